@@ -1,2 +1,6 @@
 // Process entry: the version line, the agent bridge, or the desktop application.
-int main() { return 0; }
+#include "app/choose_mode.hpp"
+
+int main() {
+    return morvik::app::choose_mode();
+}

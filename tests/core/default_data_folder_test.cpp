@@ -8,7 +8,9 @@
 using namespace morvik;
 
 TEST(DefaultDataFolder, FollowsTheXdgDataHomeElseHome) {
-    const struct { std::optional<std::string> data_home, home, folder, error; } cases[] = {
+    const struct {
+        std::optional<std::string> data_home, home, folder, error;
+    } cases[] = {
         {"/xdg", "/home/sam", "/xdg/dev.brisvandell.morvik", {}},
         {"relative", "/home/sam", "/home/sam/.local/share/dev.brisvandell.morvik", {}},
         {"", "/home/sam", "/home/sam/.local/share/dev.brisvandell.morvik", {}},
