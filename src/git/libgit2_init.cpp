@@ -1,0 +1,15 @@
+// libgit2's one-time global set-up.
+#include "git/libgit2_init.hpp"
+
+#include <git2.h>
+
+#include <mutex>
+
+namespace morvik::git {
+
+void ensure_libgit2_initialised() {
+    static std::once_flag once;
+    std::call_once(once, [] { git_libgit2_init(); });
+}
+
+}  // namespace morvik::git
