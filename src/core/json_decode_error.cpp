@@ -1,10 +1,9 @@
 // Wording of the faults met while reading JSON values into records.
 #include "core/json_decode_error.hpp"
 
+#include <fmt/format.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
-
-#include <fmt/format.h>
 
 #include "core/json_writer.hpp"
 
@@ -23,20 +22,35 @@ bool is_printable(UChar32 c) {
         case U_FORMAT_CHAR:
         case U_SURROGATE:
         case U_PRIVATE_USE_CHAR:
-        case U_UNASSIGNED: return false;
-        default: return true;
+        case U_UNASSIGNED:
+            return false;
+        default:
+            return true;
     }
 }
 
 void append_escaped(std::string& out, UChar32 c) {
     switch (c) {
-        case 0: out += "\\0"; return;
-        case '\t': out += "\\t"; return;
-        case '\r': out += "\\r"; return;
-        case '\n': out += "\\n"; return;
-        case '\\': out += "\\\\"; return;
-        case '"': out += "\\\""; return;
-        default: break;
+        case 0:
+            out += "\\0";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        case '"':
+            out += "\\\"";
+            return;
+        default:
+            break;
     }
     if (u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) || !is_printable(c)) {
         out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
@@ -70,14 +84,22 @@ std::string debug_quoted(std::string_view text) {
 
 std::string unexpected_text(const Value& value) {
     switch (value.kind) {
-        case Kind::Null: return "null";
-        case Kind::Bool: return fmt::format("boolean `{}`", value.boolean);
-        case Kind::Unsigned: return fmt::format("integer `{}`", value.unsigned_number);
-        case Kind::Signed: return fmt::format("integer `{}`", value.signed_number);
-        case Kind::Float: return fmt::format("floating point `{}`", float_text(value.float_number));
-        case Kind::String: return "string " + debug_quoted(value.text);
-        case Kind::Array: return "sequence";
-        case Kind::Object: return "map";
+        case Kind::Null:
+            return "null";
+        case Kind::Bool:
+            return fmt::format("boolean `{}`", value.boolean);
+        case Kind::Unsigned:
+            return fmt::format("integer `{}`", value.unsigned_number);
+        case Kind::Signed:
+            return fmt::format("integer `{}`", value.signed_number);
+        case Kind::Float:
+            return fmt::format("floating point `{}`", float_text(value.float_number));
+        case Kind::String:
+            return "string " + debug_quoted(value.text);
+        case Kind::Array:
+            return "sequence";
+        case Kind::Object:
+            return "map";
     }
     return "null";
 }
@@ -91,7 +113,8 @@ DecodeError invalid_type(const Value& found, std::string_view expected, Context 
 }
 
 DecodeError invalid_value(const Value& found, std::string_view expected, Context context) {
-    return {fmt::format("invalid value: {}, expected {}", unexpected_text(found), expected), context.at(found.end)};
+    return {fmt::format("invalid value: {}, expected {}", unexpected_text(found), expected),
+            context.at(found.end)};
 }
 
 DecodeError unknown_variant(std::string_view name, std::span<const std::string_view> names, Position at) {
@@ -103,12 +126,15 @@ DecodeError unknown_variant(std::string_view name, std::span<const std::string_v
         expected = fmt::format("`{}` or `{}`", names[0], names[1]);
     } else {
         expected = "one of ";
-        for (std::size_t i = 0; i < names.size(); ++i) expected += fmt::format("{}`{}`", i ? ", " : "", names[i]);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            expected += fmt::format("{}`{}`", i ? ", " : "", names[i]);
     }
     return {fmt::format("unknown variant `{}`, expected {}", name, expected), at};
 }
 
-DecodeError missing_field(std::string_view key, Position at) { return {fmt::format("missing field `{}`", key), at}; }
+DecodeError missing_field(std::string_view key, Position at) {
+    return {fmt::format("missing field `{}`", key), at};
+}
 
 DecodeError duplicate_field(std::string_view key, Position at) {
     return {fmt::format("duplicate field `{}`", key), at};
@@ -118,7 +144,9 @@ DecodeError invalid_length(std::size_t n, std::string_view expected, Position at
     return {fmt::format("invalid length {}, expected {}", n, expected), at};
 }
 
-DecodeError syntax_fault(std::string_view cause, Position at) { return {std::string(cause), at}; }
+DecodeError syntax_fault(std::string_view cause, Position at) {
+    return {std::string(cause), at};
+}
 
 DecodeError placed(DecodeError error, Position at, Context context) {
     if (!error.at.known()) error.at = context.at(at);

@@ -40,8 +40,8 @@ DecodeError invalid_value(const Value& found, std::string_view expected, Context
 // "unknown variant `{name}`, expected one of `a`, `b`, `c`" (or "`a` or `b`", "`a`",
 // "there are no variants").
 DecodeError unknown_variant(std::string_view name, std::span<const std::string_view> names, Position at);
-DecodeError missing_field(std::string_view key, Position at);     // "missing field `{key}`"
-DecodeError duplicate_field(std::string_view key, Position at);   // "duplicate field `{key}`"
+DecodeError missing_field(std::string_view key, Position at);    // "missing field `{key}`"
+DecodeError duplicate_field(std::string_view key, Position at);  // "duplicate field `{key}`"
 // "invalid length {n}, expected {expected}"
 DecodeError invalid_length(std::size_t n, std::string_view expected, Position at);
 // A fault of a syntactic kind the reader gives while matching a record ("expected value",

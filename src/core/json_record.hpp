@@ -179,7 +179,15 @@ constexpr UntaggedShape<V> untagged(std::string_view name) {
 // ---- reading and writing ------------------------------------------------------------------
 
 template <class T>
-concept Described = requires { json_shape(Tag<T>{}); };
+concept Described = requires {
+    json_shape(Tag<T>{});
+};
+
+// Whether T is a std::optional: an absent argument or field of such a type is none.
+template <class T>
+inline constexpr bool is_optional = false;
+template <class T>
+inline constexpr bool is_optional<std::optional<T>> = true;
 
 template <class T>
 Decoded<T> decode_value(const Value& value, Context context) {
@@ -209,8 +217,7 @@ Result<T> read_json(std::string_view text) {
 }
 
 template <class T>
-    requires(!std::same_as<T, Value>)
-std::string write_json(const T& t, Layout layout) {
+requires(!std::same_as<T, Value>) std::string write_json(const T& t, Layout layout) {
     return write_json(encode(t), layout);
 }
 
@@ -246,18 +253,21 @@ template <class I>
 constexpr std::string_view integer_name() {
     constexpr bool s = std::is_signed_v<I>;
     switch (sizeof(I)) {
-        case 1: return s ? "i8" : "u8";
-        case 2: return s ? "i16" : "u16";
-        case 4: return s ? "i32" : "u32";
-        default: return s ? "i64" : "u64";
+        case 1:
+            return s ? "i8" : "u8";
+        case 2:
+            return s ? "i16" : "u16";
+        case 4:
+            return s ? "i32" : "u32";
+        default:
+            return s ? "i64" : "u64";
     }
 }
 
 }  // namespace detail
 
 template <class I>
-    requires(std::integral<I> && !std::same_as<I, bool> && !std::same_as<I, char>)
-struct Codec<I> {
+requires(std::integral<I> && !std::same_as<I, bool> && !std::same_as<I, char>) struct Codec<I> {
     static Decoded<I> decode(const Value& v, Context c) {
         constexpr auto name = detail::integer_name<I>();
         if (v.kind == Kind::Unsigned) {
@@ -271,8 +281,10 @@ struct Codec<I> {
         return std::unexpected(invalid_type(v, name, c));
     }
     static Value encode(I i) {
-        if constexpr (std::is_signed_v<I>) return Value::from_signed(i);
-        else return Value::from_unsigned(i);
+        if constexpr (std::is_signed_v<I>)
+            return Value::from_signed(i);
+        else
+            return Value::from_unsigned(i);
     }
 };
 
@@ -280,10 +292,14 @@ template <>
 struct Codec<double> {
     static Decoded<double> decode(const Value& v, Context c) {
         switch (v.kind) {
-            case Kind::Unsigned: return static_cast<double>(v.unsigned_number);
-            case Kind::Signed: return static_cast<double>(v.signed_number);
-            case Kind::Float: return v.float_number;
-            default: return std::unexpected(invalid_type(v, "f64", c));
+            case Kind::Unsigned:
+                return static_cast<double>(v.unsigned_number);
+            case Kind::Signed:
+                return static_cast<double>(v.signed_number);
+            case Kind::Float:
+                return v.float_number;
+            default:
+                return std::unexpected(invalid_type(v, "f64", c));
         }
     }
     static Value encode(double d) { return Value::from_float(d); }
@@ -354,14 +370,9 @@ struct Codec<std::map<std::string, T>> {
 
 namespace detail {
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
 template <class F>
 constexpr bool may_be_absent(const F& f) {
-    return f.has_default || IsOptional<typename F::Member>::value;
+    return f.has_default || is_optional<typename F::Member>;
 }
 
 // Reads one field's value into the record; a fault without a place gets the one the reader
@@ -434,12 +445,13 @@ struct RecordCodec {
     static std::size_t index_of(const Shape& s, std::string_view key) {
         std::size_t found = count;
         std::size_t i = 0;
-        std::apply([&](const auto&... f) { ((found == count && f.key == key ? found = i : 0, ++i), ...); },
+        std::apply([&](const auto&... f) { ((found == count&& f.key == key ? found = i : 0, ++i), ...); },
                    s.fields);
         return found;
     }
 
-    static std::optional<std::string_view> first_missing(const Shape& s, const std::array<bool, count>& seen) {
+    static std::optional<std::string_view> first_missing(const Shape& s,
+                                                         const std::array<bool, count>& seen) {
         std::optional<std::string_view> missing;
         std::size_t i = 0;
         std::apply(
@@ -453,7 +465,8 @@ struct RecordCodec {
     static bool has_default_at(const Shape& s, std::size_t index) {
         bool result = false;
         std::size_t i = 0;
-        std::apply([&](const auto&... f) { ((i == index ? result = f.has_default : 0, ++i), ...); }, s.fields);
+        std::apply([&](const auto&... f) { ((i == index ? result = f.has_default : 0, ++i), ...); },
+                   s.fields);
         return result;
     }
 
@@ -462,7 +475,9 @@ struct RecordCodec {
         std::expected<void, DecodeError> result;
         std::size_t i = 0;
         std::apply(
-            [&](const auto&... f) { ((i == index ? (result = read_field(f, out, v, fault_at, c), 0) : 0, ++i), ...); },
+            [&](const auto&... f) {
+                ((i == index ? (result = read_field(f, out, v, fault_at, c), 0) : 0, ++i), ...);
+            },
             s.fields);
         return result;
     }
@@ -471,8 +486,9 @@ struct RecordCodec {
         Value out = Value::object();
         std::apply(
             [&](const auto&... f) {
-                ((f.omit && f.omit(record.*(f.member)) ? void() : void(out.add(std::string(f.key),
-                                                                              json::encode(record.*(f.member))))),
+                ((f.omit && f.omit(record.*(f.member))
+                      ? void()
+                      : void(out.add(std::string(f.key), json::encode(record.*(f.member))))),
                  ...);
             },
             s.fields);

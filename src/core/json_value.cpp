@@ -71,13 +71,20 @@ Value& Value::add(std::string key, Value value) {
 bool operator==(const Value& a, const Value& b) {
     if (a.kind != b.kind) return false;
     switch (a.kind) {
-        case Kind::Null: return true;
-        case Kind::Bool: return a.boolean == b.boolean;
-        case Kind::Unsigned: return a.unsigned_number == b.unsigned_number;
-        case Kind::Signed: return a.signed_number == b.signed_number;
-        case Kind::Float: return a.float_number == b.float_number;
-        case Kind::String: return a.text == b.text;
-        case Kind::Array: return a.items == b.items;
+        case Kind::Null:
+            return true;
+        case Kind::Bool:
+            return a.boolean == b.boolean;
+        case Kind::Unsigned:
+            return a.unsigned_number == b.unsigned_number;
+        case Kind::Signed:
+            return a.signed_number == b.signed_number;
+        case Kind::Float:
+            return a.float_number == b.float_number;
+        case Kind::String:
+            return a.text == b.text;
+        case Kind::Array:
+            return a.items == b.items;
         case Kind::Object:
             return std::ranges::equal(a.members, b.members, [](const Member& x, const Member& y) {
                 return x.key == y.key && x.value == y.value;

@@ -31,11 +31,11 @@ struct Value {
     std::uint64_t unsigned_number = 0;
     std::int64_t signed_number = 0;
     double float_number = 0;
-    std::string text;              // String: valid UTF-8
-    std::vector<Value> items;      // Array
-    std::vector<Member> members;   // Object, in text order, duplicates kept
-    Position start;                // just before the value's first byte
-    Position end;                  // at the value's last byte
+    std::string text;             // String: valid UTF-8
+    std::vector<Value> items;     // Array
+    std::vector<Member> members;  // Object, in text order, duplicates kept
+    Position start;               // just before the value's first byte
+    Position end;                 // at the value's last byte
 
     static Value null() { return {}; }
     static Value from_bool(bool b);
