@@ -29,10 +29,11 @@
 //     }
 //
 //     using CheckoutTarget = std::variant<BranchTarget, RemoteTarget, CommitTarget>;
-//     constexpr auto json_shape(json::Tag<CheckoutTarget>) {
+//     constexpr auto json_shape(json::Tag<CheckoutTarget>) {  // in the alternatives' namespace
 //         return json::tagged<CheckoutTarget>("CheckoutTarget", "kind",
 //                                            {"branch", "remote", "commit"});
 //     }
+//     // json::untagged<V>("RepoRules"): the first alternative of V that reads the value.
 //
 //     Result<Profile> p = json::read_json<Profile>(bytes);  // cause " at line L column C"
 //     std::string stored = json::write_json(*p, json::Layout::Pretty);
@@ -40,7 +41,9 @@
 //
 // Built in: bool, std::string, integers (u8..u64, i8..i64), double, std::optional<T> (null is
 // none), std::vector<T>, std::map<std::string, T> (a repeated key keeps its last value), and
-// json::Value itself (passed through unchanged). A type of another kind gets a Codec<T>
+// json::Value itself (passed through unchanged; nlohmann::json and nlohmann::ordered_json too, with
+// core/json_nlohmann.hpp). For a command argument, is_optional<T> tells whether an absent key is
+// none; decode the key's value with decode<T>. A type of another kind gets a Codec<T>
 // specialization with `static Decoded<T> decode(const Value&, Context)` and
 // `static Value encode(const T&)`.
 #pragma once

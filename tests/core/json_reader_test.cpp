@@ -117,3 +117,14 @@ TEST(ParseJson, KeepsEveryMemberInOrderWithItsPlaces) {
     EXPECT_EQ(a.value.items[1].end, (Position{2, 17}));
     EXPECT_EQ(parsed->end, (Position{2, 29}));
 }
+
+TEST(ParseJson, RefusesEveryCutShortDocumentWithoutFaulting) {
+    const std::string text = R"({"a": [1, -2.5e-3, true, null, "\u00e9\n"], "b": {"c": {}}, "d": "x"})";
+    ASSERT_TRUE(parse_json(text).has_value());
+    for (std::size_t n = 0; n < text.size(); ++n) {
+        SCOPED_TRACE(n);
+        auto parsed = parse_json(text.substr(0, n));
+        ASSERT_FALSE(parsed.has_value());
+        EXPECT_NE(parsed.error().find(" at line 1 column "), std::string::npos);
+    }
+}
