@@ -1,0 +1,81 @@
+// The job registry's three tables, each behind its own lock; no operation takes two of them.
+#include "jobs/job_registry.hpp"
+
+#include <fmt/format.h>
+
+#include <thread>
+
+namespace morvik::jobs {
+
+namespace {
+
+constexpr auto claim_retry_step = std::chrono::milliseconds{200};
+
+}  // namespace
+
+JobRegistry::JobRegistry() : busy_{"job"}, waiting_{"job"}, agent_jobs_{"job"} {}
+
+std::shared_ptr<JobRegistry> new_job_registry() { return std::make_shared<JobRegistry>(); }
+
+Status JobRegistry::claim_repository(const std::string& path) {
+    auto busy = busy_.lock();
+    if (!busy) return fail(busy.error());
+    if (!(*busy)->insert(path).second) return fail(fmt::format("a job is already running for {}", path));
+    return {};
+}
+
+void JobRegistry::release_repository(const std::string& path) {
+    auto busy = busy_.lock();
+    if (busy) (*busy)->erase(path);
+}
+
+Status JobRegistry::claim_repository_waiting(const std::string& path, std::chrono::milliseconds timeout) {
+    // The deadline is fixed before the first try, on a clock that never jumps.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!claim_repository(path)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return fail("Morvik is still busy with this repository: try again in a moment");
+        std::this_thread::sleep_for(claim_retry_step);
+    }
+    return {};
+}
+
+void JobRegistry::register_job(const std::string& id, Sender<AnswerDto> answers) {
+    auto waiting = waiting_.lock();
+    if (waiting) (*waiting)->insert_or_assign(id, std::move(answers));
+}
+
+void JobRegistry::unregister_job(const std::string& id) {
+    auto waiting = waiting_.lock();
+    if (waiting) (*waiting)->erase(id);
+}
+
+Status JobRegistry::answer_job(const std::string& id, AnswerDto answer) {
+    auto waiting = waiting_.lock();
+    if (!waiting) return fail(waiting.error());
+    auto entry = (*waiting)->find(id);
+    if (entry == (*waiting)->end()) return fail(fmt::format("no job waiting for an answer with id {}", id));
+    if (!entry->second.send(std::move(answer))) return fail("the job is no longer listening");
+    return {};
+}
+
+void JobRegistry::enter_agent_job(const std::string& id, Sender<AdoptionSignal> adoption) {
+    auto agent_jobs = agent_jobs_.lock();
+    if (agent_jobs) (*agent_jobs)->insert_or_assign(id, std::move(adoption));
+}
+
+void JobRegistry::remove_agent_job(const std::string& id) {
+    auto agent_jobs = agent_jobs_.lock();
+    if (agent_jobs) (*agent_jobs)->erase(id);
+}
+
+Status JobRegistry::adopt_agent_job(const std::string& id) {
+    auto agent_jobs = agent_jobs_.lock();
+    if (!agent_jobs) return fail(agent_jobs.error());
+    auto entry = (*agent_jobs)->find(id);
+    if (entry == (*agent_jobs)->end()) return fail(fmt::format("no agent job waiting with id {}", id));
+    if (!entry->second.send(AdoptionSignal{})) return fail("the job is no longer waiting");
+    return {};
+}
+
+}  // namespace morvik::jobs

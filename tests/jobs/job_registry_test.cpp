@@ -1,0 +1,144 @@
+#include "jobs/job_registry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace morvik::jobs;
+
+TEST(ClaimRepository, KeysByThePathTextExactly) {
+    auto registry = new_job_registry();
+    for (const char* path : {"/src/app", "/src/app/", "/SRC/app", "/src/./app"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(registry->claim_repository(path).has_value());
+    }
+}
+
+TEST(ClaimRepository, RefusesABusyFolderUntilItIsReleased) {
+    auto registry = new_job_registry();
+    ASSERT_TRUE(registry->claim_repository("/src/app").has_value());
+    auto again = registry->claim_repository("/src/app");
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error(), "a job is already running for /src/app");
+    // The first claim is still in force.
+    EXPECT_FALSE(registry->claim_repository("/src/app").has_value());
+    registry->release_repository("/src/app");
+    EXPECT_TRUE(registry->claim_repository("/src/app").has_value());
+}
+
+TEST(ReleaseRepository, OfAFolderNeverClaimedDoesNothing) {
+    auto registry = new_job_registry();
+    registry->release_repository("/never");
+    EXPECT_TRUE(registry->claim_repository("/never").has_value());
+}
+
+TEST(ClaimRepositoryWaiting, TakesAFreeFolderAtOnce) {
+    auto registry = new_job_registry();
+    EXPECT_TRUE(registry->claim_repository_waiting("/src/app", std::chrono::milliseconds{0}).has_value());
+    EXPECT_FALSE(registry->claim_repository("/src/app").has_value());
+}
+
+TEST(ClaimRepositoryWaiting, TakesAFolderReleasedWhileItWaits) {
+    auto registry = new_job_registry();
+    ASSERT_TRUE(registry->claim_repository("/src/app").has_value());
+    std::jthread holder{[&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds{300});
+        registry->release_repository("/src/app");
+    }};
+    EXPECT_TRUE(registry->claim_repository_waiting("/src/app", std::chrono::seconds{30}).has_value());
+}
+
+TEST(ClaimRepositoryWaiting, GivesUpOnAFolderThatStaysBusy) {
+    auto registry = new_job_registry();
+    ASSERT_TRUE(registry->claim_repository("/src/app").has_value());
+    auto waited = registry->claim_repository_waiting("/src/app", std::chrono::milliseconds{500});
+    ASSERT_FALSE(waited.has_value());
+    EXPECT_EQ(waited.error(), "Morvik is still busy with this repository: try again in a moment");
+}
+
+TEST(AnswerJob, RefusesAnIdNeverRegisteredOrFinished) {
+    auto registry = new_job_registry();
+    const std::string id = "4f1c2f8e-0b5e-4d43-9a55-8f0c3c1d2e7a";
+    auto answered = registry->answer_job(id, CancelAnswer{});
+    ASSERT_FALSE(answered.has_value());
+    EXPECT_EQ(answered.error(), "no job waiting for an answer with id " + id);
+
+    auto channel = make_channel<AnswerDto>();
+    registry->register_job(id, std::move(channel.sender));
+    registry->unregister_job(id);
+    EXPECT_EQ(registry->answer_job(id, CancelAnswer{}).error(), "no job waiting for an answer with id " + id);
+}
+
+TEST(AnswerJob, QueuesAnswersInOrderForTheJob) {
+    auto registry = new_job_registry();
+    auto channel = make_channel<AnswerDto>();
+    registry->register_job("job", std::move(channel.sender));
+    ASSERT_TRUE(registry->answer_job("job", PassphraseAnswer{"first"}).has_value());
+    ASSERT_TRUE(registry->answer_job("job", TrustHostAnswer{true}).has_value());
+    auto first = channel.receiver.receive();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(std::get<PassphraseAnswer>(*first).passphrase, "first");
+    auto second = channel.receiver.receive();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(std::get<TrustHostAnswer>(*second).trust);
+}
+
+TEST(AnswerJob, ReportsAJobThatNoLongerListensAndKeepsItsEntry) {
+    auto registry = new_job_registry();
+    {
+        auto channel = make_channel<AnswerDto>();
+        registry->register_job("job", std::move(channel.sender));
+    }  // the job's receiving end is gone
+    EXPECT_EQ(registry->answer_job("job", CancelAnswer{}).error(), "the job is no longer listening");
+    EXPECT_EQ(registry->answer_job("job", CancelAnswer{}).error(), "the job is no longer listening");
+}
+
+TEST(RegisterJob, ReplacesAnEarlierSenderAndClosesItsChannel) {
+    auto registry = new_job_registry();
+    auto earlier = make_channel<AnswerDto>();
+    auto later = make_channel<AnswerDto>();
+    registry->register_job("job", std::move(earlier.sender));
+    registry->register_job("job", std::move(later.sender));
+    EXPECT_FALSE(earlier.receiver.receive().has_value());  // closed, not waiting forever
+    ASSERT_TRUE(registry->answer_job("job", CancelAnswer{}).has_value());
+    EXPECT_TRUE(later.receiver.receive().has_value());
+}
+
+TEST(AdoptAgentJob, SignalsWhileTheEntryExists) {
+    auto registry = new_job_registry();
+    const std::string id = "agent-job";
+    EXPECT_EQ(registry->adopt_agent_job(id).error(), "no agent job waiting with id agent-job");
+
+    auto channel = make_channel<AdoptionSignal>();
+    registry->enter_agent_job(id, std::move(channel.sender));
+    EXPECT_TRUE(registry->adopt_agent_job(id).has_value());
+    EXPECT_TRUE(registry->adopt_agent_job(id).has_value());  // the second signal stays queued
+    EXPECT_TRUE(channel.receiver.receive().has_value());
+    EXPECT_TRUE(channel.receiver.receive().has_value());
+    registry->remove_agent_job(id);
+    EXPECT_EQ(registry->adopt_agent_job(id).error(), "no agent job waiting with id agent-job");
+}
+
+TEST(AdoptAgentJob, ReportsAnAgentJobThatStoppedWaiting) {
+    auto registry = new_job_registry();
+    {
+        auto channel = make_channel<AdoptionSignal>();
+        registry->enter_agent_job("agent-job", std::move(channel.sender));
+    }
+    EXPECT_EQ(registry->adopt_agent_job("agent-job").error(), "the job is no longer waiting");
+}
+
+TEST(Channel, ReceiveForGivesNoneWhenNothingArrives) {
+    auto channel = make_channel<int>();
+    EXPECT_FALSE(channel.receiver.receive_for(std::chrono::milliseconds{20}).has_value());
+    ASSERT_TRUE(channel.sender.send(7).has_value());
+    EXPECT_EQ(channel.receiver.receive_for(std::chrono::milliseconds{20}), 7);
+}
+
+TEST(Channel, HandsTheValueBackWhenTheReceiverIsGone) {
+    auto channel = make_channel<int>();
+    { auto gone = std::move(channel.receiver); }
+    auto sent = channel.sender.send(5);
+    ASSERT_FALSE(sent.has_value());
+    EXPECT_EQ(sent.error(), 5);
+}
