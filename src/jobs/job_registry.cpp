@@ -15,7 +15,9 @@ constexpr auto claim_retry_step = std::chrono::milliseconds{200};
 
 JobRegistry::JobRegistry() : busy_{"job"}, waiting_{"job"}, agent_jobs_{"job"} {}
 
-std::shared_ptr<JobRegistry> new_job_registry() { return std::make_shared<JobRegistry>(); }
+std::shared_ptr<JobRegistry> new_job_registry() {
+    return std::make_shared<JobRegistry>();
+}
 
 Status JobRegistry::claim_repository(const std::string& path) {
     auto busy = busy_.lock();

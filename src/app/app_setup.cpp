@@ -1,0 +1,87 @@
+// The setup step's order is fixed: later stores read the ones before them (the generated git
+// configuration reads the library, pruning agent access reads it too), and AppState is
+// registered only once it is whole. Each store adds its step at its number below.
+#include "app/app_setup.hpp"
+
+#include <memory>
+
+#include "app/app_state.hpp"
+#include "jobs/job_registry.hpp"
+
+namespace morvik::app {
+
+namespace {
+
+// A stored file's sibling in the same folder.
+std::filesystem::path sibling(const std::filesystem::path& path, const char* name) {
+    return path.parent_path() / name;
+}
+
+}  // namespace
+
+Status app_setup(AppHandle& app) {
+    // 1. The panic hook, then the starting line.
+    // TODO(#2): install_panic_hook once the panic hook exists.
+
+    // 2. The data folder.
+    auto data_folder = app.data_folder();
+    if (!data_folder) return fail(data_folder.error());
+
+    // 3. The known-hosts path.
+    const auto known_hosts_path = *data_folder / "known_hosts.json";
+
+    // 4. Known hosts.
+    // TODO(#5): load_known_hosts with known_hosts_path (a missing file is an empty store).
+
+    // 5. The data folder for every later step: the folder of the known-hosts path.
+    if (known_hosts_path.parent_path().empty()) return fail("the known hosts file has no folder");
+
+    // 6. libgit2's own folders and search paths under git/.
+    // TODO(#4): configure_libgit2 with the data folder.
+
+    // 7. The SSH known-hosts file.
+    // TODO(#5): write_ssh_known_hosts with the data folder and the store.
+
+    // 8. The library.
+    // TODO(#7): load_library with the sibling "library.json" (a missing file is an empty library).
+
+    // 9. The generated git configuration.
+    // TODO(#4): apply_git_settings with the data folder and the library.
+
+    // 10. Remote checks.
+    // TODO(#9): load_remote_checks with the sibling "remote-checks.json".
+
+    // 11. The sibling paths of the other stored files.
+    const auto library_path = sibling(known_hosts_path, "library.json");
+    const auto remote_checks_path = sibling(known_hosts_path, "remote-checks.json");
+    const auto agent_access_path = sibling(known_hosts_path, "agent-access.json");
+
+    // 12. Agent access rules (never fails). 13. Pruned against the library, saved when changed.
+    // TODO(#6): load_agent_access with agent_access_path; prune_agent_access; save_agent_access.
+
+    // 14. The job registry.
+    auto jobs = jobs::new_job_registry();
+
+    // 15. The registry of connected agents, empty.
+
+    // 16. The activity log settings (never fails; 7 days by default).
+    // TODO(#8): load_log_settings with the sibling folder "activity".
+
+    // 17. AppState, whole, registered with the application.
+    auto state = std::shared_ptr<AppState>(new AppState{
+        .known_hosts_path = known_hosts_path,
+        .library_path = library_path,
+        .remote_checks_path = remote_checks_path,
+        .agent_access_path = agent_access_path,
+        .jobs = std::move(jobs),
+    });
+    app.registry().manage(std::move(state));
+
+    // 18. The fleet client from the sibling "fleet.json", its connection, then its registration.
+
+    // 19. The main window.
+    // TODO(#11): the main window, with the navigation and new-window filters.
+    return {};
+}
+
+}  // namespace morvik::app

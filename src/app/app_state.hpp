@@ -1,0 +1,38 @@
+// The one shared application state, built whole by the setup step and registered with the
+// application; command bodies, jobs, agent tools and the fleet dispatcher reach it from there.
+//
+// Each store has a lock of its own whose poisoned text names the store ("library lock
+// poisoned"). Locks held together are taken in this order: library, agent access, agent
+// endpoint, connected agents. The activity log and known-hosts locks are never held together with
+// the library's: copy what is needed from the library and release its lock first. Never hold a
+// lock across a dialog, a network wait or an event emission.
+//
+// Header only: every module that serves commands names it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "jobs/job_registry.hpp"
+
+namespace morvik::app {
+
+struct AppState {
+    // The four stored files' paths, siblings in the data folder (which is their folder; the
+    // commands use the folder of library_path). Fixed for the run.
+    std::filesystem::path known_hosts_path;
+    std::filesystem::path library_path;
+    std::filesystem::path remote_checks_path;
+    std::filesystem::path agent_access_path;
+    // Busy repository folders, jobs waiting for an answer, agent jobs waiting to be adopted;
+    // its own locks ("job lock poisoned").
+    std::shared_ptr<jobs::JobRegistry> jobs;
+};
+
+// The data folder of the state: the folder of library_path, "." when that path has none.
+inline std::filesystem::path data_folder_of(const AppState& state) {
+    auto folder = state.library_path.parent_path();
+    return folder.empty() ? std::filesystem::path{"."} : folder;
+}
+
+}  // namespace morvik::app

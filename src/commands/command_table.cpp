@@ -1,0 +1,31 @@
+// Every command the front end can call: name, path, body, arguments in the body's order.
+// Keep the rows sorted by name; the lookup relies on it.
+#include "commands/command_table.hpp"
+
+#include <algorithm>
+
+#include "commands/app_commands.hpp"
+
+namespace morvik::commands {
+
+std::span<const Command> command_table() {
+    static const Command table[] = {
+        {"app_info", Path::Sync, app_info, inject::app()},
+        {"init_fixture_repos", Path::Sync, init_fixture_repos, arg::text("basePath")},
+        {"memory_report", Path::Sync, memory_report},
+        {"read_text_file", Path::Sync, read_text_file, arg::text("path")},
+        {"reset_app_state", Path::Sync, reset_app_state, inject::app(), inject::state()},
+        {"write_text_file", Path::Sync, write_text_file, arg::text("path"), arg::text("contents")},
+    };
+    return table;
+}
+
+const Command* find_command(std::string_view name) {
+    auto table = command_table();
+    auto row = std::lower_bound(table.begin(), table.end(), name,
+                                [](const Command& c, std::string_view n) { return c.name < n; });
+    if (row == table.end() || row->name != name) return nullptr;
+    return &*row;
+}
+
+}  // namespace morvik::commands

@@ -1,0 +1,79 @@
+// Dispatch of command calls: the name match, the two paths, and the boundary that turns a
+// fault escaping a body into an error reply.
+#include "commands/invoke_handler.hpp"
+
+#include <fmt/format.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "commands/command_table.hpp"
+#include "commands/panic_report.hpp"
+
+namespace morvik::commands {
+
+namespace {
+
+Reply fault_reply(const Command& command, std::exception_ptr fault) {
+    std::string message = report_panic(fault);
+    return failure_reply(fmt::format("command {} failed unexpectedly: {}", command.name, message));
+}
+
+// The argument record as a record parsed in memory: what the reader sees in every call,
+// whichever host delivered it.
+void drop_positions(CommandCall& call) {
+    if (auto* record = std::get_if<json::Value>(&call.body); record && record->start.known())
+        *record = json::without_positions(*record);
+}
+
+Reply run_guarded(const Command& command, CommandCall& call) {
+    try {
+        drop_positions(call);
+        return command.run(call);
+    } catch (...) {
+        return fault_reply(command, std::current_exception());
+    }
+}
+
+boost::asio::awaitable<void> command_future(const Command& command, CommandCall call) {
+    Reply reply;
+    std::exception_ptr fault;
+    try {
+        drop_positions(call);
+        if (command.run_async)
+            reply = co_await command.run_async(call);
+        else
+            reply = command.run(call);
+    } catch (...) {
+        fault = std::current_exception();
+    }
+    if (fault) reply = fault_reply(command, fault);
+    call.responder->reply(std::move(reply));
+}
+
+}  // namespace
+
+Reply command_not_found(const std::string& name) {
+    return failure_reply(fmt::format("Command {} not found", name));
+}
+
+void run_command(const Command& command, CommandCall call, Runtime& runtime) {
+    if (command.path == Path::Async) {
+        boost::asio::co_spawn(runtime.executor(), command_future(command, std::move(call)),
+                              boost::asio::detached);
+        return;
+    }
+    call.responder->reply(run_guarded(command, call));
+}
+
+Handled invoke_handler(CommandCall call, Runtime& runtime) {
+    const Command* command = find_command(call.name);
+    if (!command) {
+        call.responder->reply(command_not_found(call.name));
+        return Handled::No;
+    }
+    run_command(*command, std::move(call), runtime);
+    return Handled::Yes;
+}
+
+}  // namespace morvik::commands

@@ -1,0 +1,114 @@
+#include "commands/app_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include "command_test_app.hpp"
+#include "commands/runtime.hpp"
+#include "support/temp_dir.hpp"
+
+namespace morvik::test {
+namespace {
+
+using commands::ReplyStatus;
+
+class AppCommands : public ::testing::Test {
+protected:
+    commands::Reply invoke(std::string name, const std::string& record) {
+        auto [call, future] = make_call(app, std::move(name), record);
+        commands::invoke_handler(std::move(call), runtime);
+        return wait_for(future).reply;
+    }
+    std::string record_with_path(const std::filesystem::path& path) {
+        auto record = json::Value::object();
+        record.add("path", json::Value::from_string(path.string()));
+        return json::write_json(record, json::Layout::Compact);
+    }
+
+    TempDir dir;
+    TestApp app{dir.path()};
+    commands::Runtime runtime{{.workers = 1, .blocking_threads = 1}};
+};
+
+TEST_F(AppCommands, AppInfoAnswersNameVersionIdentifierAndDataFolder) {
+    auto reply = invoke("app_info", "{}");
+    EXPECT_EQ(reply.status, ReplyStatus::Success);
+    auto expected = json::Value::object();
+    expected.add("name", json::Value::from_string("Morvik"));
+    expected.add("version", json::Value::from_string("0.2.0"));
+    expected.add("identifier", json::Value::from_string("dev.brisvandell.morvik"));
+    expected.add("data_dir", json::Value::from_string(dir.path().string()));
+    expected.add("debug_build", json::Value::from_bool(false));
+    EXPECT_EQ(reply.json, json::write_json(expected, json::Layout::Compact));
+}
+
+TEST_F(AppCommands, AppInfoAnswersTheDataFolderError) {
+    TestApp without_folder;
+    auto [call, future] = make_call(without_folder, "app_info", "{}");
+    commands::invoke_handler(std::move(call), runtime);
+    EXPECT_EQ(wait_for(future).reply.json, error_json("no app data directory: no folder in this test"));
+}
+
+TEST_F(AppCommands, ReadTextFileAnswersTheWholeTextOrWhyNot) {
+    write_file(dir / "notes.txt", "caf\xc3\xa9\nline two\n");
+    write_file(dir / "empty.txt", "");
+    write_file(dir / "latin1.txt", "caf\xe9");
+    const struct {
+        std::string file;
+        ReplyStatus status;
+        std::string json;
+    } cases[] = {
+        {"notes.txt", ReplyStatus::Success, "\"caf\xc3\xa9\\nline two\\n\""},
+        {"empty.txt", ReplyStatus::Success, R"("")"},
+        {"latin1.txt", ReplyStatus::Failure, error_json("stream did not contain valid UTF-8")},
+        {"missing.txt", ReplyStatus::Failure, error_json("No such file or directory")},
+        {"", ReplyStatus::Failure, error_json("Is a directory")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto reply = invoke("read_text_file", record_with_path(dir / c.file));
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.json, c.json);
+    }
+}
+
+TEST_F(AppCommands, WriteTextFileReplacesTheFileAndAnswersNull) {
+    write_file(dir / "out.txt", "old");
+    auto record = json::Value::object();
+    record.add("path", json::Value::from_string((dir / "out.txt").string()));
+    record.add("contents", json::Value::from_string("new \xe2\x9c\x93"));
+    auto reply = invoke("write_text_file", json::write_json(record, json::Layout::Compact));
+    EXPECT_EQ(reply.status, ReplyStatus::Success);
+    EXPECT_EQ(reply.json, "null");
+    EXPECT_EQ(read_file(dir / "out.txt"), "new \xe2\x9c\x93");
+}
+
+TEST_F(AppCommands, WriteTextFileAnswersTheWritersError) {
+    auto record = json::Value::object();
+    record.add("path", json::Value::from_string((dir / "no-such-folder" / "out.txt").string()));
+    record.add("contents", json::Value::from_string("x"));
+    auto reply = invoke("write_text_file", json::write_json(record, json::Layout::Compact));
+    EXPECT_EQ(reply.status, ReplyStatus::Failure);
+    EXPECT_TRUE(reply.json.starts_with("\"could not ")) << reply.json;
+}
+
+TEST_F(AppCommands, DevelopmentOnlyCommandsRefuseInThisProgram) {
+    auto state = std::make_shared<app::AppState>();
+    state->jobs = jobs::new_job_registry();
+    app.registry().manage(state);
+    const struct {
+        std::string name, record;
+    } cases[] = {
+        {"memory_report", "{}"},
+        {"reset_app_state", "{}"},
+        {"init_fixture_repos", R"({"basePath":"/tmp/fixtures"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reply = invoke(c.name, c.record);
+        EXPECT_EQ(reply.status, ReplyStatus::Failure);
+        EXPECT_EQ(reply.json, error_json(c.name + " is only available in debug builds"));
+    }
+}
+
+}  // namespace
+}  // namespace morvik::test

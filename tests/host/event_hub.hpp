@@ -1,0 +1,47 @@
+// The host's side of emitted events: every subscriber of the event stream gets every event, in
+// emission order, none lost, whichever thread emitted it.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json_value.hpp"
+
+namespace morvik::test_host {
+
+// One subscriber's queue of Server-Sent Events frames. `wake` is called (from the emitting
+// thread) after frames were queued; it must not block.
+class EventQueue {
+public:
+    explicit EventQueue(std::function<void()> wake) : wake_(std::move(wake)) {}
+    // Everything queued so far, oldest first.
+    std::deque<std::string> take();
+
+private:
+    friend class EventHub;
+    std::mutex mutex_;
+    std::deque<std::string> frames_;
+    std::function<void()> wake_;
+};
+
+class EventHub {
+public:
+    std::shared_ptr<EventQueue> subscribe(std::function<void()> wake);
+    void unsubscribe(const std::shared_ptr<EventQueue>& queue);
+    void publish(std::string_view event, const json::Value& payload);
+
+private:
+    // Held while a frame goes to every queue, so that all subscribers see one order.
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<EventQueue>> queues_;
+};
+
+// "event: {name}\ndata: {compact JSON}\n\n"
+std::string event_frame(std::string_view event, const json::Value& payload);
+
+}  // namespace morvik::test_host

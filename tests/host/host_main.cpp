@@ -1,0 +1,66 @@
+// morvik-test-host: the application's own set-up step and command handler without a window,
+// served over loopback HTTP for browser tests and scripted end-to-end checks. Built with the
+// tests, never installed.
+//
+//   morvik-test-host --data-dir D --token T [--dialogs accept,decline,...] [--pick-folder PATH]
+//
+// Prints "listening on http://127.0.0.1:{port}/" once it serves; stops on SIGINT or SIGTERM.
+#include <fmt/format.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "app/app_setup.hpp"
+#include "commands/runtime.hpp"
+#include "event_hub.hpp"
+#include "host_app.hpp"
+#include "host_options.hpp"
+#include "http_server.hpp"
+#include "scripted_dialogs.hpp"
+
+namespace asio = boost::asio;
+using namespace morvik;
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto options = test_host::parse_host_options(args);
+    if (!options) {
+        fmt::print(stderr, "morvik-test-host: {}\n", options.error());
+        return 2;
+    }
+
+    test_host::EventHub events;
+    test_host::ScriptedDialogs dialogs{{options->confirmations.begin(), options->confirmations.end()},
+                                       options->picked_folder};
+    test_host::HostApp app{events, dialogs};
+    asio::io_context network;
+    asio::io_context main_loop;
+    // Declared last, so its tasks end before anything they reach goes away.
+    commands::Runtime runtime;
+
+    if (auto setup = app::app_setup(app); !setup) {
+        fmt::print(stderr, "Failed to setup app: {}\n", setup.error());
+        return 1;
+    }
+
+    test_host::HttpServer server{network, main_loop, runtime, app, events, options->token};
+    auto port = server.listen();
+    if (!port) {
+        fmt::print(stderr, "morvik-test-host: {}\n", port.error());
+        return 1;
+    }
+    fmt::print("listening on http://127.0.0.1:{}/\n", *port);
+    std::fflush(stdout);
+
+    std::jthread network_thread{[&] { network.run(); }};
+    asio::signal_set stop_signals{main_loop, SIGINT, SIGTERM};
+    stop_signals.async_wait([&](auto, int) { main_loop.stop(); });
+    auto keep_running = asio::make_work_guard(main_loop);
+    main_loop.run();
+    network.stop();
+    return 0;
+}

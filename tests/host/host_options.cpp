@@ -1,0 +1,63 @@
+// Switches are given as "--name value" or "--name=value".
+#include "host_options.hpp"
+
+#include <fmt/format.h>
+
+namespace morvik::test_host {
+
+namespace {
+
+Result<std::vector<bool>> parse_confirmations(const std::string& script) {
+    std::vector<bool> answers;
+    std::size_t start = 0;
+    while (start <= script.size()) {
+        auto end = script.find(',', start);
+        if (end == std::string::npos) end = script.size();
+        auto word = script.substr(start, end - start);
+        if (word == "accept")
+            answers.push_back(true);
+        else if (word == "decline")
+            answers.push_back(false);
+        else
+            return fail(fmt::format("--dialogs takes accept or decline, not '{}'", word));
+        start = end + 1;
+    }
+    return answers;
+}
+
+}  // namespace
+
+Result<HostOptions> parse_host_options(std::span<const std::string> args) {
+    HostOptions options;
+    bool has_data_dir = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> value;
+        if (auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        }
+        if (!value) return fail(fmt::format("{} needs a value", name));
+        if (name == "--data-dir") {
+            options.data_dir = *value;
+            has_data_dir = true;
+        } else if (name == "--token") {
+            options.token = *value;
+        } else if (name == "--dialogs") {
+            auto answers = parse_confirmations(*value);
+            if (!answers) return fail(answers.error());
+            options.confirmations = std::move(*answers);
+        } else if (name == "--pick-folder") {
+            options.picked_folder = *value;
+        } else {
+            return fail(fmt::format("unknown switch '{}'", name));
+        }
+    }
+    if (!has_data_dir || options.data_dir.empty()) return fail("--data-dir is required");
+    if (options.token.empty()) return fail("--token is required");
+    return options;
+}
+
+}  // namespace morvik::test_host

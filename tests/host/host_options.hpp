@@ -1,0 +1,23 @@
+// The headless test host's command line.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace morvik::test_host {
+
+struct HostOptions {
+    std::string data_dir;                      // --data-dir: read again by the set-up step itself
+    std::string token;                         // --token: every request must carry it
+    std::vector<bool> confirmations;           // --dialogs accept,decline,...: answers in order
+    std::optional<std::string> picked_folder;  // --pick-folder PATH: the folder picker's answer
+};
+
+// The arguments after the program name. Errors name the switch that is missing or wrong.
+Result<HostOptions> parse_host_options(std::span<const std::string> args);
+
+}  // namespace morvik::test_host

@@ -1,0 +1,181 @@
+#include "http_server.hpp"
+
+#include <fmt/format.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include "asset_route.hpp"
+#include "commands/invoke_handler.hpp"
+#include "commands/reply.hpp"
+#include "core/json_reader.hpp"
+#include "request_target.hpp"
+
+namespace morvik::test_host {
+
+namespace {
+
+using boost::system::error_code;
+using ReplyChannel = asio::experimental::concurrent_channel<void(error_code, commands::Reply)>;
+using WakeChannel = asio::experimental::concurrent_channel<void(error_code)>;
+
+constexpr std::size_t body_limit = 64 * 1024 * 1024;
+
+// Hands the reply, from whichever thread finished the call, to the waiting HTTP session.
+class ChannelResponder : public commands::Responder {
+public:
+    explicit ChannelResponder(std::shared_ptr<ReplyChannel> channel) : channel_(std::move(channel)) {}
+    void reply(commands::Reply reply) override { channel_->try_send(error_code{}, std::move(reply)); }
+
+private:
+    std::shared_ptr<ReplyChannel> channel_;
+};
+
+http::response<http::string_body> json_response(http::status status, std::string body, unsigned version) {
+    http::response<http::string_body> response{status, version};
+    response.set(http::field::content_type, "application/json");
+    response.set(http::field::cache_control, "no-store");
+    response.body() = std::move(body);
+    response.prepare_payload();
+    return response;
+}
+
+http::response<http::string_body> failure_response(http::status status, const std::string& text,
+                                                   unsigned version) {
+    return json_response(status, commands::failure_reply(text).json, version);
+}
+
+bool same_token(std::string_view a, std::string_view b) {
+    // Compared in full whatever differs, so the time taken tells nothing about the token.
+    unsigned char difference = a.size() == b.size() ? 0 : 1;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+Result<commands::CallBody> call_body(const http::request<http::string_body>& request) {
+    if (request[http::field::content_type].starts_with("application/octet-stream")) {
+        const auto& bytes = request.body();
+        return commands::RawBytes{std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+    }
+    if (request.body().empty()) return json::Value::object();
+    auto record = json::parse_json(request.body());
+    if (!record) return fail(fmt::format("the request body is not JSON: {}", record.error()));
+    return std::move(*record);
+}
+
+}  // namespace
+
+HttpServer::HttpServer(asio::io_context& network, asio::io_context& main_loop, commands::Runtime& runtime,
+                       HostApp& app, EventHub& events, std::string token)
+    : network_(network),
+      main_loop_(main_loop),
+      runtime_(runtime),
+      app_(app),
+      events_(events),
+      token_(std::move(token)),
+      acceptor_(network) {}
+
+Result<unsigned short> HttpServer::listen() {
+    error_code ec;
+    const asio::ip::tcp::endpoint loopback{asio::ip::make_address_v4("127.0.0.1"), 0};
+    acceptor_.open(loopback.protocol(), ec);
+    if (!ec) acceptor_.bind(loopback, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return fail(fmt::format("cannot listen on 127.0.0.1: {}", ec.message()));
+    asio::co_spawn(network_, accept_loop(), asio::detached);
+    return acceptor_.local_endpoint().port();
+}
+
+asio::awaitable<void> HttpServer::accept_loop() {
+    for (;;) {
+        error_code ec;
+        auto socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+        if (ec == asio::error::operation_aborted) co_return;
+        if (!ec) asio::co_spawn(network_, session(std::move(socket)), asio::detached);
+    }
+}
+
+bool HttpServer::authorized(const Request& request, const std::optional<std::string>& query_token) const {
+    auto header = request.find("X-Morvik-Token");
+    if (header != request.end() && same_token(header->value(), token_)) return true;
+    return query_token && same_token(*query_token, token_);
+}
+
+asio::awaitable<void> HttpServer::session(asio::ip::tcp::socket socket) {
+    boost::beast::tcp_stream stream{std::move(socket)};
+    boost::beast::flat_buffer buffer;
+    for (;;) {
+        error_code ec;
+        http::request_parser<http::string_body> parser;
+        parser.body_limit(body_limit);
+        co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return;  // the client closed the connection or sent no HTTP
+        Request request = parser.release();
+        const auto target = parse_request_target(request.target());
+        Response response;
+        if (!authorized(request, target.token)) {
+            response =
+                failure_response(http::status::unauthorized, "a valid token is required", request.version());
+        } else if (request.method() == http::verb::get && target.path == "/events") {
+            co_await stream_events(stream);
+            co_return;
+        } else if (request.method() == http::verb::post && target.path.starts_with("/invoke/")) {
+            response = co_await invoke(request, target.path.substr(std::string_view{"/invoke/"}.size()));
+        } else if (auto asset = serve_asset(request)) {
+            response = std::move(*asset);
+        } else {
+            response = failure_response(http::status::not_found, "nothing is served here", request.version());
+        }
+        response.keep_alive(request.keep_alive());
+        co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec || !request.keep_alive()) co_return;
+    }
+}
+
+asio::awaitable<HttpServer::Response> HttpServer::invoke(const Request& request, std::string command) {
+    auto body = call_body(request);
+    if (!body) co_return failure_response(http::status::bad_request, body.error(), request.version());
+    auto replies = std::make_shared<ReplyChannel>(co_await asio::this_coro::executor, 1);
+    commands::CommandCall call{std::move(command), std::move(*body), &app_, nullptr,
+                               std::make_unique<ChannelResponder>(replies)};
+    asio::post(main_loop_, [this, call = std::move(call)]() mutable {
+        commands::invoke_handler(std::move(call), runtime_);
+    });
+    error_code ec;
+    commands::Reply reply = co_await replies->async_receive(asio::redirect_error(asio::use_awaitable, ec));
+    if (ec)
+        co_return failure_response(http::status::service_unavailable, "the host is stopping",
+                                   request.version());
+    const auto status =
+        reply.status == commands::ReplyStatus::Success ? http::status::ok : http::status::bad_request;
+    co_return json_response(status, std::move(reply.json), request.version());
+}
+
+asio::awaitable<void> HttpServer::stream_events(boost::beast::tcp_stream& stream) {
+    stream.expires_never();
+    auto wake = std::make_shared<WakeChannel>(co_await asio::this_coro::executor, 1);
+    // A pending wake-up is enough: the queue is drained whole each time.
+    auto queue = events_.subscribe([wake] { wake->try_send(error_code{}); });
+    std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+        "Connection: close\r\n\r\n: connected\n\n";
+    error_code ec;
+    co_await asio::async_write(stream, asio::buffer(head), asio::redirect_error(asio::use_awaitable, ec));
+    while (!ec) {
+        co_await wake->async_receive(asio::redirect_error(asio::use_awaitable, ec));
+        for (const auto& frame : queue->take()) {
+            if (ec) break;
+            co_await asio::async_write(stream, asio::buffer(frame),
+                                       asio::redirect_error(asio::use_awaitable, ec));
+        }
+    }
+    events_.unsubscribe(queue);
+}
+
+}  // namespace morvik::test_host
