@@ -7,6 +7,7 @@
 
 #include "app/app_state.hpp"
 #include "jobs/job_registry.hpp"
+#include "library/library_file.hpp"
 
 namespace morvik::app {
 
@@ -43,7 +44,8 @@ Status app_setup(AppHandle& app) {
     // TODO(#5): write_ssh_known_hosts with the data folder and the store.
 
     // 8. The library.
-    // TODO(#7): load_library with the sibling "library.json" (a missing file is an empty library).
+    auto stored_library = library::load_library(sibling(known_hosts_path, "library.json"));
+    if (!stored_library) return fail(stored_library.error());
 
     // 9. The generated git configuration.
     // TODO(#4): apply_git_settings with the data folder and the library.
@@ -75,6 +77,7 @@ Status app_setup(AppHandle& app) {
         .agent_access_path = agent_access_path,
         .jobs = std::move(jobs),
     });
+    **state->library.lock() = std::move(*stored_library);
     app.registry().manage(std::move(state));
 
     // 18. The fleet client from the sibling "fleet.json", its connection, then its registration.

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/locked.hpp"
 #include "jobs/job_registry.hpp"
+#include "library/library.hpp"
 
 namespace morvik::app {
 
@@ -27,6 +29,8 @@ struct AppState {
     // Busy repository folders, jobs waiting for an answer, agent jobs waiting to be adopted;
     // its own locks ("job lock poisoned").
     std::shared_ptr<jobs::JobRegistry> jobs;
+    // The live library: the library commands change a copy and put it here once it is saved.
+    Locked<library::Library> library{"library"};
 };
 
 // The data folder of the state: the folder of library_path, "." when that path has none.
