@@ -5,9 +5,19 @@
 #include <string>
 #include <variant>
 
+#include <fmt/format.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+
 #include "agent/level.hpp"
 #include "agent/levels.hpp"
+#include "core/clock.hpp"
 #include "core/json_record.hpp"
+#include "core/logging.hpp"
+#include "core/write_atomic.hpp"
 
 namespace morvik::agent {
 
@@ -18,6 +28,8 @@ using StoredRepoEntry = std::variant<Level, Rules>;
 constexpr auto json_shape(json::Tag<StoredRepoEntry>) { return json::untagged<StoredRepoEntry>("Entry"); }
 
 namespace {
+
+constexpr std::string_view log_target = "morvik_lib::agent_access";
 
 // The record as the file may hold it, before levels are expanded.
 struct StoredAgentAccess {
@@ -43,6 +55,40 @@ Rules rules_of(StoredRepoEntry entry) {
     return std::get<Rules>(std::move(entry));
 }
 
+// The whole file, or none when it is not a file or cannot be opened or read.
+std::optional<std::string> read_bytes(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+// A free name beside the file for keeping an unreadable one: "{name}.unreadable-{unix seconds}".
+std::filesystem::path aside_name(const std::filesystem::path& path) {
+    std::string base = fmt::format("{}.unreadable-{}", path.string(), now_unix_seconds());
+    std::filesystem::path aside = base;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = fmt::format("{}-{}", base, n);
+    return aside;
+}
+
+// Loading gave the empty record for a file it could not read, and saving must not silently
+// replace the user's rules: such a file is kept under another name first.
+Status move_unreadable_aside(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return {};  // nothing to keep, or not ours to move
+    auto bytes = read_bytes(path);
+    if (bytes && read_agent_access(*bytes)) return {};
+    std::filesystem::path aside = aside_name(path);
+    std::filesystem::rename(path, aside, ec);
+    if (ec) return fail(fmt::format("could not move {} aside to {}: {}", path.string(), aside.string(), ec.message()));
+    log_warn(log_target, "moved the unreadable {} aside to {}", path.string(), aside.string());
+    return {};
+}
+
 }  // namespace
 
 Result<AgentAccess> read_agent_access(std::string_view text) {
@@ -52,6 +98,20 @@ Result<AgentAccess> read_agent_access(std::string_view text) {
                        std::move(stored->sessions)};
     for (auto& [id, entry] : stored->repos) access.repos.emplace(id, rules_of(std::move(entry)));
     return access;
+}
+
+AgentAccess load_agent_access(const std::filesystem::path& path) {
+    auto bytes = read_bytes(path);
+    if (!bytes) return {};
+    auto access = read_agent_access(*bytes);
+    if (access) return std::move(*access);
+    log_warn(log_target, "{} is unreadable ({}): no repository is open to agents", path.string(), access.error());
+    return {};
+}
+
+Status save_agent_access(const AgentAccess& access, const std::filesystem::path& path) {
+    if (auto moved = move_unreadable_aside(path); !moved) return moved;
+    return write_atomic(path, json::write_json(access, json::Layout::Pretty));
 }
 
 }  // namespace morvik::agent

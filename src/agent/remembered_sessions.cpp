@@ -2,29 +2,11 @@
 #include "agent/remembered_sessions.hpp"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
-#include <map>
 
 #include "agent/validate_rules.hpp"
+#include "core/unicode_text.hpp"
 
 namespace morvik::agent {
-namespace {
-
-// Nothing but Unicode white space; a key like that names no session.
-bool is_blank(const std::string& text) {
-    std::int32_t at = 0;
-    const auto length = static_cast<std::int32_t>(text.size());
-    while (at < length) {
-        UChar32 c = 0;
-        U8_NEXT(text.data(), at, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool touch_remembered_session(AgentAccess& access, const std::string& session, const std::string& label,
                               const std::optional<std::string>& folder, std::int64_t now) {
@@ -41,7 +23,7 @@ Status set_session_rules_for(AgentAccess& access, const AccessLibrary& library, 
                              const std::string& repo_id, const Rules& rules, const std::string& label,
                              const std::optional<std::string>& folder, std::int64_t now) {
     if (auto valid = validate_rules(rules); !valid) return valid;
-    if (is_blank(session)) return fail("which session?");
+    if (trim(session).empty()) return fail("which session?");
     if (!library.repo(repo_id)) return fail(fmt::format("no repository with id {}", repo_id));
     if (rules.empty()) {
         forget_remembered_session(access, session, repo_id);
