@@ -1,0 +1,95 @@
+#include "sshtrust/remote_ssh_host.hpp"
+
+#include <git2.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/unicode_text.hpp"
+#include "git/handles.hpp"
+#include "git/libgit2_init.hpp"
+
+namespace morvik::sshtrust {
+namespace {
+
+bool is_port(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty() || text.starts_with('+') || text.starts_with('-')) return false;
+    std::uint16_t port = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    return error == std::errc{} && end == text.data() + text.size();
+}
+
+std::optional<std::string> bare_host(std::string_view host) {
+    while (host.starts_with('[')) host.remove_prefix(1);
+    while (host.ends_with(']')) host.remove_suffix(1);
+    if (host.empty()) return std::nullopt;
+    return std::string(host);
+}
+
+std::optional<std::string> ssh_url_host(std::string_view rest) {
+    std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    std::string_view host = rest.substr(0, slash);
+    if (std::size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+    if (std::size_t colon = host.rfind(':');
+        colon != std::string_view::npos && is_port(host.substr(colon + 1)))
+        host = host.substr(0, colon);
+    return bare_host(host);
+}
+
+std::optional<std::string> scp_like_host(std::string_view url) {
+    std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon < 2) return std::nullopt;
+    std::string_view before = url.substr(0, colon);
+    if (before.find_first_of("/\\") != std::string_view::npos) return std::nullopt;
+    if (url.substr(colon + 1).starts_with("//")) return std::nullopt;
+    if (std::size_t at = before.rfind('@'); at != std::string_view::npos) before.remove_prefix(at + 1);
+    return bare_host(before);
+}
+
+std::vector<std::string> remote_urls(const std::string& path) {
+    std::vector<std::string> urls;
+    git_repository* raw = nullptr;
+    if (git_repository_open_ext(&raw, path.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) < 0) return urls;
+    git::Repository repository{raw};
+    git::StrArray names;
+    if (git_remote_list(&names.raw, repository.get()) < 0) return urls;
+    for (std::size_t i = 0; i < names.raw.count; ++i) {
+        git_remote* remote_raw = nullptr;
+        if (git_remote_lookup(&remote_raw, repository.get(), names.raw.strings[i]) < 0) continue;
+        git::Remote remote{remote_raw};
+        const char* url = git_remote_url(remote.get());
+        if (url && is_valid_utf8(url)) urls.emplace_back(url);
+    }
+    git_error_clear();  // nothing of a passed-over repository is reported
+    return urls;
+}
+
+}  // namespace
+
+std::optional<std::string> ssh_host_of_remote_url(std::string_view url) {
+    if (url.starts_with("https://") || url.starts_with("http://") || url.starts_with("file://"))
+        return std::nullopt;
+    for (std::string_view scheme : {"ssh://", "git+ssh://", "ssh+git://"})
+        if (url.starts_with(scheme)) return ssh_url_host(url.substr(scheme.size()));
+    return scp_like_host(url);
+}
+
+std::map<std::string, std::vector<std::string>> hosts_used_by(
+    const std::vector<RepositoryName>& repositories) {
+    git::ensure_libgit2_initialised();
+    std::map<std::string, std::vector<std::string>> used_by;
+    for (const RepositoryName& repository : repositories) {
+        for (const std::string& url : remote_urls(repository.path)) {
+            auto host = ssh_host_of_remote_url(url);
+            if (!host) continue;
+            auto& names = used_by[*host];
+            if (std::find(names.begin(), names.end(), repository.name) == names.end())
+                names.push_back(repository.name);
+        }
+    }
+    return used_by;
+}
+
+}  // namespace morvik::sshtrust
