@@ -8,14 +8,14 @@
 #include <boost/asio/detached.hpp>
 
 #include "commands/command_table.hpp"
-#include "commands/panic_report.hpp"
+#include "core/panic_hook.hpp"
 
 namespace morvik::commands {
 
 namespace {
 
 Reply fault_reply(const Command& command, std::exception_ptr fault) {
-    std::string message = report_panic(fault);
+    std::string message = log_panic(fault);
     return failure_reply(fmt::format("command {} failed unexpectedly: {}", command.name, message));
 }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 
-#include "commands/panic_report.hpp"
+#include "core/panic_hook.hpp"
 
 namespace morvik::commands {
 
@@ -35,7 +35,7 @@ void run_worker(asio::io_context& io) {
             io.run();
             return;
         } catch (...) {
-            report_panic(std::current_exception());
+            log_panic(std::current_exception());
         }
     }
 }

@@ -15,7 +15,10 @@
 #include <thread>
 
 #include "app/app_setup.hpp"
+#include "app/data_dir_argument.hpp"
 #include "commands/runtime.hpp"
+#include "core/log_folder.hpp"
+#include "core/logging.hpp"
 #include "event_hub.hpp"
 #include "host_app.hpp"
 #include "host_options.hpp"
@@ -25,12 +28,28 @@
 namespace asio = boost::asio;
 using namespace morvik;
 
+namespace {
+
+// The desktop program's log: standard output and logs/Morvik.log in the data folder.
+Status start_logging() {
+    auto folder = log_folder(app::data_dir_argument());
+    if (!folder) return fail(folder.error());
+    return configure_logging(*folder);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     auto options = test_host::parse_host_options(args);
     if (!options) {
         fmt::print(stderr, "morvik-test-host: {}\n", options.error());
         return 2;
+    }
+
+    if (auto logging = start_logging(); !logging) {
+        fmt::print(stderr, "morvik-test-host: {}\n", logging.error());
+        return 1;
     }
 
     test_host::EventHub events;
