@@ -5,12 +5,9 @@
 
 #include <memory>
 
-#include "agent/agent_access_file.hpp"
-#include "agent/prune_agent_access.hpp"
 #include "app/app_state.hpp"
 #include "core/panic_hook.hpp"
 #include "jobs/job_registry.hpp"
-#include "library/library_access_view.hpp"
 #include "library/library_file.hpp"
 
 namespace morvik::app {
@@ -62,13 +59,8 @@ Status app_setup(AppHandle& app) {
     const auto remote_checks_path = sibling(known_hosts_path, "remote-checks.json");
     const auto agent_access_path = sibling(known_hosts_path, "agent-access.json");
 
-    // 12. Agent access rules (never fails).
-    auto agent_access = agent::load_agent_access(agent_access_path);
-
-    // 13. Pruned against the library, and saved when that changed them; a failed save is fatal.
-    if (agent::prune_agent_access(agent_access, agent::library_ids(library::access_library_of(*stored_library)))) {
-        if (auto saved = agent::save_agent_access(agent_access, agent_access_path); !saved) return fail(saved.error());
-    }
+    // 12. Agent access rules (never fails). 13. Pruned against the library, saved when changed.
+    // TODO(#6): load_agent_access with agent_access_path; prune_agent_access; save_agent_access.
 
     // 14. The job registry.
     auto jobs = jobs::new_job_registry();
@@ -87,7 +79,6 @@ Status app_setup(AppHandle& app) {
         .jobs = std::move(jobs),
     });
     **state->library.lock() = std::move(*stored_library);
-    **state->agent_access.lock() = std::move(agent_access);
     app.registry().manage(std::move(state));
 
     // 18. The fleet client from the sibling "fleet.json", its connection, then its registration.
