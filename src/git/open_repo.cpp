@@ -1,0 +1,49 @@
+// Opening repositories by folder or worktree, with the generated configuration attached.
+#include "git/open_repo.hpp"
+
+#include <fmt/format.h>
+
+#include "git/generated_config.hpp"
+#include "git/git_error.hpp"
+#include "git/libgit2_init.hpp"
+#include "git/read_only_config.hpp"
+
+namespace morvik::git {
+
+Result<Repository> keep_config_writes_local(Repository repo) {
+    auto files = generated_files_for(git_repository_path(repo.get()));
+    if (!files || (!files->gitconfig && !files->over)) return repo;
+    git_config* raw = nullptr;
+    if (int rc = git_repository_config(&raw, repo.get()); rc < 0) return fail(take_git_error(rc).text());
+    Config config{raw};
+    if (files->gitconfig)
+        if (auto added =
+                add_read_only_file(config.get(), *files->gitconfig, GIT_CONFIG_LEVEL_GLOBAL, repo.get());
+            !added)
+            return std::unexpected(added.error());
+    if (files->over)
+        if (auto added = add_read_only_file(config.get(), *files->over, GIT_CONFIG_LEVEL_APP, repo.get());
+            !added)
+            return std::unexpected(added.error());
+    return repo;
+}
+
+Result<Repository> open_repo_at(const std::string& path) {
+    if (path.empty()) return fail("path must not be empty");
+    ensure_libgit2_initialised();
+    git_repository* raw = nullptr;
+    if (int rc = git_repository_open(&raw, path.c_str()); rc < 0)
+        return fail(fmt::format("could not open {}: {}", path, take_git_error(rc).text()));
+    auto repo = keep_config_writes_local(Repository{raw});
+    if (!repo) return fail(fmt::format("could not open {}: {}", path, repo.error()));
+    return repo;
+}
+
+Result<Repository> open_repository_configured(git_worktree* worktree) {
+    git_repository* raw = nullptr;
+    if (int rc = git_repository_open_from_worktree(&raw, worktree); rc < 0)
+        return fail(take_git_error(rc).text());
+    return keep_config_writes_local(Repository{raw});
+}
+
+}  // namespace morvik::git

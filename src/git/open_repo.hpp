@@ -1,0 +1,29 @@
+// Opening a repository for an operation: by its folder, with the program's generated
+// configuration attached so that libgit2 reads the program's settings and never the user's.
+#pragma once
+
+#include <git2.h>
+
+#include <string>
+
+#include "core/result.hpp"
+#include "git/handles.hpp"
+
+namespace morvik::git {
+
+// Attaches the generated files that serve this repository (generated_config.hpp): the
+// repository's `gitconfig` file in place of the global level, its `over` file at the highest
+// level. Both are attached read-only, so configuration writes through the repository (upstreams,
+// remotes) land in its own file. Without a configuration in use the repository passes unchanged.
+// On error the repository is closed; the error is libgit2's text.
+Result<Repository> keep_config_writes_local(Repository repo);
+
+// Opens the working folder or git folder at `path` (parent folders are not searched) and attaches
+// the generated configuration. Errors: "path must not be empty", "could not open {path}: {cause}".
+Result<Repository> open_repo_at(const std::string& path);
+
+// Opens the repository of a linked worktree and attaches the generated configuration (the
+// library-level files, since its git folder lies inside the main repository's). Error: libgit2's text.
+Result<Repository> open_repository_configured(git_worktree* worktree);
+
+}  // namespace morvik::git

@@ -1,0 +1,52 @@
+// Listing the local level of a repository's configuration.
+#include "gitconfig/repository_config_entries.hpp"
+
+#include <fmt/format.h>
+#include <git2.h>
+
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/libgit2_init.hpp"
+#include "git/open_repo.hpp"
+#include "gitconfig/listed_config_entries.hpp"
+
+namespace morvik::gitconfig {
+
+namespace {
+
+Result<git::Repository> open_for_entries(const std::string& path) {
+    git::ensure_libgit2_initialised();
+    git_repository* raw = nullptr;
+    if (int rc = git_repository_open(&raw, path.c_str()); rc < 0)
+        return fail(fmt::format("could not open {}: {}", path, git::take_git_error(rc).message));
+    auto repo = git::keep_config_writes_local(git::Repository{raw});
+    if (!repo) return fail(fmt::format("could not open {}: {}", path, repo.error()));
+    return repo;
+}
+
+Result<git::Config> local_level(git_repository* repo) {
+    git_config* raw = nullptr;
+    if (int rc = git_repository_config(&raw, repo); rc < 0) return fail(git::take_git_error(rc).message);
+    git::Config config{raw};
+    git_config* local = nullptr;
+    if (int rc = git_config_open_level(&local, config.get(), GIT_CONFIG_LEVEL_LOCAL); rc < 0)
+        return fail(git::take_git_error(rc).message);
+    return git::Config{local};
+}
+
+}  // namespace
+
+Result<std::vector<OwnConfigEntry>> repository_config_entries(const std::string& path) {
+    auto repo = open_for_entries(path);
+    if (!repo) return std::unexpected(repo.error());
+    auto local = local_level(repo->get());
+    if (!local) return std::unexpected(local.error());
+    auto listed = listed_config_entries(local->get());
+    if (!listed) return std::unexpected(listed.error());
+    std::vector<OwnConfigEntry> entries;
+    for (auto& entry : *listed)
+        entries.push_back({std::move(entry.name), std::move(entry.value), entry.include_depth > 0});
+    return entries;
+}
+
+}  // namespace morvik::gitconfig

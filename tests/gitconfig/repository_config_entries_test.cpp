@@ -1,0 +1,43 @@
+#include "gitconfig/repository_config_entries.hpp"
+
+#include <gtest/gtest.h>
+
+#include "library_fixture.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::gitconfig {
+namespace {
+
+using RepositoryConfigEntries = LibraryFixture;
+
+TEST_F(RepositoryConfigEntries, ListsTheOwnFileAndWhatItIncludes) {
+    auto repo = test::TempRepo::empty();
+    test::write_file(repo.path() / "extra.config", "[merge]\n\tff = only\n");
+    test::write_file(repo.path() / ".git" / "config",
+                     "[core]\n\tbare = false\n[include]\n\tpath = ../extra.config\n[pull]\n\trebase\n");
+    LibrarySettings library;
+    library.repos = {
+        {"r1", repo.path_text(), {values_layer({{"filemode", "false"}, {"autocrlf", "input"}})}}};
+    apply(library);
+
+    auto entries = repository_config_entries(repo.path_text());
+    ASSERT_TRUE(entries.has_value()) << entries.error();
+    EXPECT_EQ(*entries, (std::vector<OwnConfigEntry>{{"core.bare", "false", false},
+                                                     {"include.path", "../extra.config", false},
+                                                     {"merge.ff", "only", true},
+                                                     {"pull.rebase", "true", false}}));
+    EXPECT_EQ(json::write_json(entries->front(), json::Layout::Compact),
+              R"({"key":"core.bare","value":"false","included":false})");
+}
+
+TEST_F(RepositoryConfigEntries, ANonRepositoryCannotBeOpened) {
+    auto entries = repository_config_entries(data.path().string());
+    ASSERT_FALSE(entries.has_value());
+    EXPECT_TRUE(
+        entries.error().starts_with("could not open " + data.path().string() + ": could not find repository"))
+        << entries.error();
+    EXPECT_EQ(entries.error().find("class="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvik::gitconfig
