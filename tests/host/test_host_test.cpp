@@ -1,0 +1,136 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "core/json_record.hpp"
+#include "support/child_process.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace morvik::test {
+namespace {
+
+std::string random_token() {
+    EXPECT_GE(sodium_init(), 0);
+    unsigned char bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    std::string token;
+    for (unsigned char b : bytes) token += fmt::format("{:02x}", b);
+    return token;
+}
+
+// The host started on a fresh data folder, and the port it printed.
+class RunningHost {
+public:
+    RunningHost(const TempDir& dir, const std::string& token)
+        : data_dir_(dir / "data"),
+          child_({(binary_dir() / "morvik-test-host").string(), "--data-dir", data_dir_.string(), "--token",
+                  token},
+                 dir / "host.log") {
+        const std::regex listening{R"(listening on http://127\.0\.0\.1:(\d+)/)"};
+        for (int i = 0; i < 2000 && port_ == 0 && !child_.has_ended(); ++i) {
+            std::smatch found;
+            const std::string log = child_.log();
+            if (std::regex_search(log, found, listening))
+                port_ = std::stoi(found[1]);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    int port() const { return port_; }
+    std::string url(const std::string& path) const {
+        return fmt::format("http://127.0.0.1:{}{}", port_, path);
+    }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    std::string log() const { return child_.log(); }
+
+private:
+    std::filesystem::path data_dir_;
+    ChildProcess child_;
+    int port_ = 0;
+};
+
+// Status code and body of one curl request.
+std::pair<std::string, std::string> curl(std::vector<std::string> args) {
+    std::vector<std::string> argv = {"curl", "-s", "--max-time", "20", "-w", "\n%{http_code}"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto run = run_program(argv);
+    auto cut = run.out.rfind('\n');
+    if (cut == std::string::npos) return {"", run.out};
+    return {run.out.substr(cut + 1), run.out.substr(0, cut)};
+}
+
+class TestHost : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string token = random_token();
+    RunningHost host{dir, token};
+};
+
+TEST_F(TestHost, AnswersAppInfoToACallerWithTheToken) {
+    ASSERT_NE(host.port(), 0) << host.log();
+    auto [status, body] =
+        curl({"-X", "POST", "-H", "X-Morvik-Token: " + token, host.url("/invoke/app_info"), "-d", "{}"});
+    EXPECT_EQ(status, "200");
+    auto expected = json::Value::object();
+    expected.add("name", json::Value::from_string("Morvik"));
+    expected.add("version", json::Value::from_string("0.2.0"));
+    expected.add("identifier", json::Value::from_string("dev.brisvandell.morvik"));
+    expected.add("data_dir", json::Value::from_string(host.data_dir().string()));
+    expected.add("debug_build", json::Value::from_bool(false));
+    EXPECT_EQ(body, json::write_json(expected, json::Layout::Compact));
+    EXPECT_TRUE(std::filesystem::is_directory(host.data_dir()));
+}
+
+TEST_F(TestHost, RefusesCallsWithoutTheRightToken) {
+    ASSERT_NE(host.port(), 0) << host.log();
+    const std::vector<std::vector<std::string>> refused = {
+        {"-X", "POST", host.url("/invoke/app_info"), "-d", "{}"},
+        {"-X", "POST", "-H", "X-Morvik-Token: " + token + "x", host.url("/invoke/app_info"), "-d", "{}"},
+        {"-X", "POST", host.url("/invoke/app_info?token=nope"), "-d", "{}"},
+        {host.url("/events")},
+    };
+    for (const auto& args : refused) {
+        SCOPED_TRACE(args.back());
+        auto [status, body] = curl(args);
+        EXPECT_EQ(status, "401");
+        EXPECT_EQ(body, R"("a valid token is required")");
+    }
+    auto [status, body] = curl({"-X", "POST", host.url("/invoke/app_info?token=" + token), "-d", "{}"});
+    EXPECT_EQ(status, "200");
+}
+
+TEST_F(TestHost, AnswersErrorsWithAFailureStatus) {
+    ASSERT_NE(host.port(), 0) << host.log();
+    const std::string with_token = "?token=" + token;
+    const struct {
+        std::string path, body, reply;
+    } cases[] = {
+        {"/invoke/App_info", "{}", R"("Command App_info not found")"},
+        {"/invoke/%20app_info", "{}", R"("Command  app_info not found")"},
+        {"/invoke/read_text_file", "{}",
+         R"("invalid args `path` for command `read_text_file`: command read_text_file missing required key path")"},
+        {"/invoke/read_text_file", "{",
+         R"("the request body is not JSON: EOF while parsing an object at line 1 column 1")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto [status, body] = curl({"-X", "POST", host.url(c.path + with_token), "-d", c.body});
+        EXPECT_EQ(status, "400");
+        EXPECT_EQ(body, c.reply);
+    }
+}
+
+TEST_F(TestHost, ServesTheEventStreamBehindTheToken) {
+    ASSERT_NE(host.port(), 0) << host.log();
+    // The stream stays open; curl gives up after a second with what it got.
+    auto run = run_program({"curl", "-s", "-N", "--max-time", "1", host.url("/events?token=" + token)});
+    EXPECT_EQ(run.out, ": connected\n\n");
+}
+
+}  // namespace
+}  // namespace morvik::test
