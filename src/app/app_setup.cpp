@@ -7,8 +7,11 @@
 
 #include "app/app_state.hpp"
 #include "core/panic_hook.hpp"
+#include "gitconfig/generated_config_writer.hpp"
+#include "gitconfig/git_folders.hpp"
 #include "jobs/job_registry.hpp"
 #include "library/library_file.hpp"
+#include "library/library_settings_view.hpp"
 
 namespace morvik::app {
 
@@ -39,7 +42,8 @@ Status app_setup(AppHandle& app) {
     if (known_hosts_path.parent_path().empty()) return fail("the known hosts file has no folder");
 
     // 6. libgit2's own folders and search paths under git/.
-    // TODO(#4): configure_libgit2 with the data folder.
+    const auto git_data_folder = known_hosts_path.parent_path();
+    if (auto folders = gitconfig::configure_libgit2(git_data_folder); !folders) return fail(folders.error());
 
     // 7. The SSH known-hosts file.
     // TODO(#5): write_ssh_known_hosts with the data folder and the store.
@@ -49,7 +53,9 @@ Status app_setup(AppHandle& app) {
     if (!stored_library) return fail(stored_library.error());
 
     // 9. The generated git configuration.
-    // TODO(#4): apply_git_settings with the data folder and the library.
+    if (auto applied = gitconfig::apply_git_settings(git_data_folder, library::library_settings_of(*stored_library));
+        !applied)
+        return fail(applied.error());
 
     // 10. Remote checks.
     // TODO(#9): load_remote_checks with the sibling "remote-checks.json".

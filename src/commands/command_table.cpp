@@ -5,15 +5,19 @@
 #include <algorithm>
 
 #include "commands/app_commands.hpp"
+#include "commands/git_config_commands.hpp"
 
 namespace morvik::commands {
 
 std::span<const Command> command_table() {
     static const Command table[] = {
         {"app_info", Path::Sync, app_info, inject::app()},
+        {"generated_git_config", Path::Sync, generated_git_config, inject::state(), arg::opt_text("repoId")},
+        {"import_git_config_preview", Path::Sync, import_git_config_preview},
         {"init_fixture_repos", Path::Sync, init_fixture_repos, arg::text("basePath")},
         {"memory_report", Path::Sync, memory_report},
         {"read_text_file", Path::Sync, read_text_file, arg::text("path")},
+        {"repository_own_config", Path::Sync, repository_own_config, arg::text("path")},
         {"reset_app_state", Path::Sync, reset_app_state, inject::app(), inject::state()},
         {"write_text_file", Path::Sync, write_text_file, arg::text("path"), arg::text("contents")},
     };

@@ -14,6 +14,7 @@
 #include "core/write_atomic.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/libgit2_init.hpp"
 
 namespace morvik::gitconfig {
 
@@ -71,6 +72,7 @@ std::string scope_file_stem(std::string_view repo_id) {
 }
 
 Status write_config_file(const std::filesystem::path& target, const std::vector<ConfigEntry>& entries) {
+    git::ensure_libgit2_initialised();
     auto temporary = target;
     temporary.replace_extension(".gitconfig.tmp");
     remove_quietly(temporary);
