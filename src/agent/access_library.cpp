@@ -21,9 +21,15 @@ std::set<std::string> ids_of(const std::vector<T>& items) {
 
 }  // namespace
 
-const AccessLibrary::Profile* AccessLibrary::profile(const std::string& id) const { return first_with_id(profiles, id); }
-const AccessLibrary::Project* AccessLibrary::project(const std::string& id) const { return first_with_id(projects, id); }
-const AccessLibrary::Repo* AccessLibrary::repo(const std::string& id) const { return first_with_id(repos, id); }
+const AccessLibrary::Profile* AccessLibrary::profile(const std::string& id) const {
+    return first_with_id(profiles, id);
+}
+const AccessLibrary::Project* AccessLibrary::project(const std::string& id) const {
+    return first_with_id(projects, id);
+}
+const AccessLibrary::Repo* AccessLibrary::repo(const std::string& id) const {
+    return first_with_id(repos, id);
+}
 
 LibraryIds library_ids(const AccessLibrary& library) {
     return {ids_of(library.profiles), ids_of(library.projects), ids_of(library.repos)};

@@ -26,11 +26,11 @@ struct RememberedSession {
 constexpr auto json_shape(json::Tag<RememberedSession>) {
     using json::field;
     return json::record<RememberedSession>("RememberedSession",  //
-        field("label", &RememberedSession::label),
-        field("folder", &RememberedSession::folder),
-        field("first_seen", &RememberedSession::first_seen),
-        field("last_seen", &RememberedSession::last_seen),
-        field("repos", &RememberedSession::repos).or_default());
+                                           field("label", &RememberedSession::label),
+                                           field("folder", &RememberedSession::folder),
+                                           field("first_seen", &RememberedSession::first_seen),
+                                           field("last_seen", &RememberedSession::last_seen),
+                                           field("repos", &RememberedSession::repos).or_default());
 }
 
 // The whole record. Empty, it opens no repository to agents.
@@ -49,11 +49,11 @@ struct AgentAccess {
 constexpr auto json_shape(json::Tag<AgentAccess>) {
     using json::field;
     return json::record<AgentAccess>("AgentAccess",  //
-        field("morvik", &AgentAccess::morvik).or_default(),
-        field("profiles", &AgentAccess::profiles).or_default(),
-        field("projects", &AgentAccess::projects).or_default(),
-        field("repos", &AgentAccess::repos).or_default(),
-        field("sessions", &AgentAccess::sessions).or_default());
+                                     field("morvik", &AgentAccess::morvik).or_default(),
+                                     field("profiles", &AgentAccess::profiles).or_default(),
+                                     field("projects", &AgentAccess::projects).or_default(),
+                                     field("repos", &AgentAccess::repos).or_default(),
+                                     field("sessions", &AgentAccess::sessions).or_default());
 }
 
 }  // namespace morvik::agent

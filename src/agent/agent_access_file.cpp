@@ -1,16 +1,15 @@
 // Reading, loading and saving agent-access.json.
 #include "agent/agent_access_file.hpp"
 
-#include <map>
-#include <string>
-#include <variant>
-
 #include <fmt/format.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <variant>
 
 #include "agent/level.hpp"
 #include "agent/levels.hpp"
@@ -25,7 +24,9 @@ namespace morvik::agent {
 // first, so {"fetch": null} is the level and {"fetch": "allow"} is rules.
 using StoredRepoEntry = std::variant<Level, Rules>;
 
-constexpr auto json_shape(json::Tag<StoredRepoEntry>) { return json::untagged<StoredRepoEntry>("Entry"); }
+constexpr auto json_shape(json::Tag<StoredRepoEntry>) {
+    return json::untagged<StoredRepoEntry>("Entry");
+}
 
 namespace {
 
@@ -43,11 +44,11 @@ struct StoredAgentAccess {
 constexpr auto json_shape(json::Tag<StoredAgentAccess>) {
     using json::field;
     return json::record<StoredAgentAccess>("AgentAccess",  //
-        field("morvik", &StoredAgentAccess::morvik).or_default(),
-        field("profiles", &StoredAgentAccess::profiles).or_default(),
-        field("projects", &StoredAgentAccess::projects).or_default(),
-        field("repos", &StoredAgentAccess::repos).or_default(),
-        field("sessions", &StoredAgentAccess::sessions).or_default());
+                                           field("morvik", &StoredAgentAccess::morvik).or_default(),
+                                           field("profiles", &StoredAgentAccess::profiles).or_default(),
+                                           field("projects", &StoredAgentAccess::projects).or_default(),
+                                           field("repos", &StoredAgentAccess::repos).or_default(),
+                                           field("sessions", &StoredAgentAccess::sessions).or_default());
 }
 
 Rules rules_of(StoredRepoEntry entry) {
@@ -84,7 +85,9 @@ Status move_unreadable_aside(const std::filesystem::path& path) {
     if (bytes && read_agent_access(*bytes)) return {};
     std::filesystem::path aside = aside_name(path);
     std::filesystem::rename(path, aside, ec);
-    if (ec) return fail(fmt::format("could not move {} aside to {}: {}", path.string(), aside.string(), ec.message()));
+    if (ec)
+        return fail(
+            fmt::format("could not move {} aside to {}: {}", path.string(), aside.string(), ec.message()));
     log_warn(log_target, "moved the unreadable {} aside to {}", path.string(), aside.string());
     return {};
 }
@@ -94,7 +97,10 @@ Status move_unreadable_aside(const std::filesystem::path& path) {
 Result<AgentAccess> read_agent_access(std::string_view text) {
     auto stored = json::read_json<StoredAgentAccess>(text);
     if (!stored) return fail(stored.error());
-    AgentAccess access{std::move(stored->morvik), std::move(stored->profiles), std::move(stored->projects), {},
+    AgentAccess access{std::move(stored->morvik),
+                       std::move(stored->profiles),
+                       std::move(stored->projects),
+                       {},
                        std::move(stored->sessions)};
     for (auto& [id, entry] : stored->repos) access.repos.emplace(id, rules_of(std::move(entry)));
     return access;
@@ -105,7 +111,8 @@ AgentAccess load_agent_access(const std::filesystem::path& path) {
     if (!bytes) return {};
     auto access = read_agent_access(*bytes);
     if (access) return std::move(*access);
-    log_warn(log_target, "{} is unreadable ({}): no repository is open to agents", path.string(), access.error());
+    log_warn(log_target, "{} is unreadable ({}): no repository is open to agents", path.string(),
+             access.error());
     return {};
 }
 

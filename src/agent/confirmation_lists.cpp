@@ -12,7 +12,9 @@
 namespace morvik::agent {
 namespace {
 
-bool is_allowed(const EffectiveRules& rules, const std::string& tool) { return mode_of(rules, tool) == Mode::Allow; }
+bool is_allowed(const EffectiveRules& rules, const std::string& tool) {
+    return mode_of(rules, tool) == Mode::Allow;
+}
 
 // Newly lets agents use one of the confirm-first tools without asking, in a repository open to them.
 bool newly_unasked(const EffectiveRules& before, const EffectiveRules& after) {
@@ -45,13 +47,15 @@ std::vector<std::string> agent_access_summary(const AccessLibrary& library, cons
                                               const AgentAccess& after) {
     std::vector<std::string> labels;
     for (const AccessLibrary::Repo& repo : library.repos) {
-        if (newly_unasked(effective_tool_rules(before, library, repo.id), effective_tool_rules(after, library, repo.id)))
+        if (newly_unasked(effective_tool_rules(before, library, repo.id),
+                          effective_tool_rules(after, library, repo.id)))
             labels.push_back(repository_label(library, repo));
     }
     return labels;
 }
 
-std::vector<RepositoryExtras> repositories_allowing_unasked(const AccessLibrary& library, const AgentAccess& access,
+std::vector<RepositoryExtras> repositories_allowing_unasked(const AccessLibrary& library,
+                                                            const AgentAccess& access,
                                                             const RememberedSession& session) {
     std::vector<RepositoryExtras> out;
     for (const AccessLibrary::Repo& repo : library.repos) {
@@ -69,16 +73,19 @@ std::vector<RepositoryExtras> repositories_allowing_unasked(const AccessLibrary&
 
 std::vector<std::string> format_repository_lines(const std::vector<RepositoryExtras>& items) {
     std::vector<std::string> lines;
-    for (const RepositoryExtras& item : items) lines.push_back(fmt::format("{}: {}", item.label, fmt::join(item.tools, ", ")));
+    for (const RepositoryExtras& item : items)
+        lines.push_back(fmt::format("{}: {}", item.label, fmt::join(item.tools, ", ")));
     return lines;
 }
 
 bool any_group_unasked(const EffectiveRules& session, const EffectiveRules& repository) {
-    return std::ranges::any_of(confirm_unasked_tools(),
-                               [&](const std::string& tool) { return rule_allows_unasked(session, repository, tool); });
+    return std::ranges::any_of(confirm_unasked_tools(), [&](const std::string& tool) {
+        return rule_allows_unasked(session, repository, tool);
+    });
 }
 
-bool rule_allows_unasked(const EffectiveRules& session, const EffectiveRules& repository, const std::string& tool) {
+bool rule_allows_unasked(const EffectiveRules& session, const EffectiveRules& repository,
+                         const std::string& tool) {
     return is_allowed(session, tool) && !is_allowed(repository, tool);
 }
 

@@ -33,7 +33,8 @@ struct RepositoryExtras {
 // For each repository (library order) the session has rules for, the tools to which its rule
 // (the tool's, else its group's) gives more than the repository's own rules; repositories
 // without such tools are left out.
-std::vector<RepositoryExtras> repositories_allowing_unasked(const AccessLibrary& library, const AgentAccess& access,
+std::vector<RepositoryExtras> repositories_allowing_unasked(const AccessLibrary& library,
+                                                            const AgentAccess& access,
                                                             const RememberedSession& session);
 
 // "{label}: {tool}, {tool}" for each item.
@@ -44,6 +45,7 @@ std::vector<std::string> format_repository_lines(const std::vector<RepositoryExt
 bool any_group_unasked(const EffectiveRules& session, const EffectiveRules& repository);
 
 // The tool is allow for the session and missing from, or not allow in, the repository's rules.
-bool rule_allows_unasked(const EffectiveRules& session, const EffectiveRules& repository, const std::string& tool);
+bool rule_allows_unasked(const EffectiveRules& session, const EffectiveRules& repository,
+                         const std::string& tool);
 
 }  // namespace morvik::agent

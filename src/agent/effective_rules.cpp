@@ -50,7 +50,8 @@ EffectiveRules effective_tool_rules(const AgentAccess& access, const AccessLibra
     return merge_rule_layers(layers);
 }
 
-EffectiveRules overlay_session_rules(EffectiveRules rules, const Rules& session_rules, SessionOverlay overlay) {
+EffectiveRules overlay_session_rules(EffectiveRules rules, const Rules& session_rules,
+                                     SessionOverlay overlay) {
     for (auto& [tool, mode] : rules) {
         const Mode* given = session_rule_for(session_rules, tool);
         if (given && (overlay == SessionOverlay::Raise || *given < mode)) mode = *given;

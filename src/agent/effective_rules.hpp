@@ -27,7 +27,8 @@ enum class SessionOverlay { LowerOnly, Raise };
 
 // The session's key for each tool (its own, else its group's) replaces the mode; with LowerOnly
 // only where it is lower.
-EffectiveRules overlay_session_rules(EffectiveRules rules, const Rules& session_rules, SessionOverlay overlay);
+EffectiveRules overlay_session_rules(EffectiveRules rules, const Rules& session_rules,
+                                     SessionOverlay overlay);
 
 // The session's rule for the tool: the tool's own key, else its group's; null when neither.
 const Mode* session_rule_for(const Rules& session_rules, std::string_view tool);

@@ -47,7 +47,8 @@ Rules expand_level(Level level) {
     Rules rules;
     for (const ToolGroup& group : tool_groups) {
         Mode first = level_mode(level, group.tools.front());
-        bool shared = std::ranges::all_of(group.tools, [&](std::string_view t) { return level_mode(level, t) == first; });
+        bool shared = std::ranges::all_of(group.tools,
+                                          [&](std::string_view t) { return level_mode(level, t) == first; });
         if (shared) {
             rules.emplace(std::string(group.name), first);
             continue;

@@ -17,6 +17,8 @@ Mode level_mode(Level level, std::string_view tool);
 Rules expand_level(Level level);
 
 // The name the command interface knows the expansion by.
-inline Rules level_rules(Level level) { return expand_level(level); }
+inline Rules level_rules(Level level) {
+    return expand_level(level);
+}
 
 }  // namespace morvik::agent

@@ -16,8 +16,8 @@ namespace morvik::agent {
 
 // Each repository gets the rules of the level, or loses its own rules when there is no level.
 // "no repository with id {id}" for the first id that is not in the library.
-Status set_repositories_level(AgentAccess& access, const AccessLibrary& library, const std::vector<std::string>& repo_ids,
-                              std::optional<Level> level);
+Status set_repositories_level(AgentAccess& access, const AccessLibrary& library,
+                              const std::vector<std::string>& repo_ids, std::optional<Level> level);
 
 // The rules of the scope become the given ones; empty rules remove a profile's, project's or
 // repository's entry. Fails with validate_rules' texts, then "which {kind}?" without an id and

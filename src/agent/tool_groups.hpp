@@ -9,17 +9,17 @@
 namespace morvik::agent {
 
 struct ToolGroup {
-    std::string_view name;                  // the group's key in rules
+    std::string_view name;  // the group's key in rules
     std::span<const std::string_view> tools;
-    bool can_ask = false;                   // its tools may be set to ask; else ask counts as off
-    bool confirm_unasked = false;           // allowing them without asking needs the user's say-so
-    bool group_only = false;                // rules name only the group, never its tools
+    bool can_ask = false;          // its tools may be set to ask; else ask counts as off
+    bool confirm_unasked = false;  // allowing them without asking needs the user's say-so
+    bool group_only = false;       // rules name only the group, never its tools
 };
 
 namespace tool_names {
-inline constexpr std::string_view read[] = {"list_refs",     "commit_log",      "commit_detail",
-                                            "working_changes", "file_diff",     "list_stashes",
-                                            "list_submodules", "lfs_status",    "list_worktrees"};
+inline constexpr std::string_view read[] = {"list_refs",       "commit_log", "commit_detail",
+                                            "working_changes", "file_diff",  "list_stashes",
+                                            "list_submodules", "lfs_status", "list_worktrees"};
 inline constexpr std::string_view fetch[] = {"fetch", "list_locks"};
 inline constexpr std::string_view working_tree[] = {"stage", "unstage", "stash", "stash_apply"};
 inline constexpr std::string_view branches[] = {"create_branch", "switch_branch", "create_tag"};

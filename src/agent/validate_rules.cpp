@@ -16,7 +16,8 @@ Status validate_rules(const Rules& rules) {
             if (!group) return fail(fmt::format("no action or group named {}", key));
             if (group->group_only) return fail(fmt::format("{} goes with the rest of {}", key, group->name));
         }
-        if (mode == Mode::Ask && !group->can_ask) return fail(fmt::format("{} is only ever off or allowed", key));
+        if (mode == Mode::Ask && !group->can_ask)
+            return fail(fmt::format("{} is only ever off or allowed", key));
     }
     return {};
 }

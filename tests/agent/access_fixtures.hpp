@@ -16,7 +16,8 @@ inline AccessLibrary sample_library() {
     AccessLibrary library;
     library.profiles = {{"p1", "Work"}, {"p2", "Home"}};
     library.projects = {{"j1", "Apps"}};
-    library.repos = {{"r1", "p1", "j1", "api"}, {"r2", "p1", std::nullopt, "tools"}, {"r3", "p2", std::nullopt, "notes"}};
+    library.repos = {
+        {"r1", "p1", "j1", "api"}, {"r2", "p1", std::nullopt, "tools"}, {"r3", "p2", std::nullopt, "notes"}};
     return library;
 }
 

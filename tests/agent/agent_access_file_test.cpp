@@ -18,7 +18,9 @@ std::string fixture(const std::string& name) {
     return read_file(std::filesystem::path(MORVIK_SOURCE_DIR) / "tests/agent/fixtures" / name);
 }
 
-std::string written(const AgentAccess& access) { return json::write_json(access, json::Layout::Pretty); }
+std::string written(const AgentAccess& access) {
+    return json::write_json(access, json::Layout::Pretty);
+}
 
 constexpr std::string_view empty_written = R"({
   "morvik": {},
@@ -210,12 +212,16 @@ TEST(ReadAgentAccess, RefusesWhatItCannotRead) {
         {"{}{}", "trailing characters at line 1 column 3"},
         {R"({"morvik": {},})", "trailing comma at line 1 column 15"},
         {fixture("duplicate_root_key.json"), "duplicate field `morvik` at line 1 column 36"},
-        {R"({"repos": {"r1": "writer"}})", "data did not match any variant of untagged enum Entry at line 1 column 26"},
-        {R"({"profiles": {"p1": "write"}})", "invalid type: string \"write\", expected a map at line 1 column 27"},
+        {R"({"repos": {"r1": "writer"}})",
+         "data did not match any variant of untagged enum Entry at line 1 column 26"},
+        {R"({"profiles": {"p1": "write"}})",
+         "invalid type: string \"write\", expected a map at line 1 column 27"},
         {R"({"morvik": {"push": "Allow"}})",
          "unknown variant `Allow`, expected one of `off`, `ask`, `allow` at line 1 column 27"},
-        {R"({"sessions": {"s": {"label": "a", "first_seen": 1}}})", "missing field `last_seen` at line 1 column 50"},
-        {R"({"sessions": {"s": {"first_seen": 1, "last_seen": 2}}})", "missing field `label` at line 1 column 52"},
+        {R"({"sessions": {"s": {"label": "a", "first_seen": 1}}})",
+         "missing field `last_seen` at line 1 column 50"},
+        {R"({"sessions": {"s": {"first_seen": 1, "last_seen": 2}}})",
+         "missing field `label` at line 1 column 52"},
         {R"({"sessions": {"s": {"label": "a", "label": "b", "first_seen": 1, "last_seen": 2}}})",
          "duplicate field `label` at line 1 column 41"},
         {R"({"sessions": {"s": {"label": "a", "first_seen": 1.5, "last_seen": 2}}})",
@@ -234,7 +240,9 @@ TEST(ReadAgentAccess, RefusesWhatItCannotRead) {
 }
 
 TEST(DeserializeLevel, ReadsANameAnObjectOrNull) {
-    auto level = [](std::string_view text) { return deserialize_level(json::without_positions(*json::parse_json(text))); };
+    auto level = [](std::string_view text) {
+        return deserialize_level(json::without_positions(*json::parse_json(text)));
+    };
     const struct {
         std::string text;
         std::optional<Level> level;
@@ -254,7 +262,8 @@ TEST(DeserializeLevel, ReadsANameAnObjectOrNull) {
         {"3", "invalid type: integer `3`, expected string or map"},
         {"[]", "invalid type: sequence, expected string or map"},
         {R"("writer")",
-         "unknown variant `writer`, expected one of `read`, `fetch`, `write_ask`, `write`, `push`, `push_always`"},
+         "unknown variant `writer`, expected one of `read`, `fetch`, `write_ask`, `write`, `push`, "
+         "`push_always`"},
         {R"({"read": null, "push": null})", "invalid value: map, expected map with a single key"},
         {R"({"read": "x"})", "invalid type: string \"x\", expected unit"},
     };

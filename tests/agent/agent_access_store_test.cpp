@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 class AgentAccessStore : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(configure_logging(dir / "logs").has_value()); }
-    std::string log() const { return fs::exists(dir / "logs/Morvik.log") ? read_file(dir / "logs/Morvik.log") : ""; }
+    std::string log() const {
+        return fs::exists(dir / "logs/Morvik.log") ? read_file(dir / "logs/Morvik.log") : "";
+    }
     std::vector<fs::path> files() const {
         std::vector<fs::path> names;
         for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -57,7 +59,8 @@ TEST_F(AgentAccessStore, AFileThatCannotBeParsedIsLoggedAndGivesTheEmptyRecord) 
     } cases[] = {
         {"5", "invalid type: integer `5`, expected struct AgentAccess at line 1 column 1"},
         {"{} x", "trailing characters at line 1 column 4"},
-        {R"({"sessions": {"s": {"label": "a", "first_seen": 1}}})", "missing field `last_seen` at line 1 column 50"},
+        {R"({"sessions": {"s": {"label": "a", "first_seen": 1}}})",
+         "missing field `last_seen` at line 1 column 50"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -65,17 +68,19 @@ TEST_F(AgentAccessStore, AFileThatCannotBeParsedIsLoggedAndGivesTheEmptyRecord) 
         std::string before = log();
         EXPECT_EQ(load_agent_access(path), AgentAccess{});
         std::string line = log().substr(before.size());
-        EXPECT_NE(line.find(fmt::format("][morvik_lib::agent_access][WARN] {} is unreadable ({}): no repository is "
-                                        "open to agents\n",
-                                        path.string(), c.cause)),
-                  std::string::npos)
+        EXPECT_NE(
+            line.find(fmt::format("][morvik_lib::agent_access][WARN] {} is unreadable ({}): no repository is "
+                                  "open to agents\n",
+                                  path.string(), c.cause)),
+            std::string::npos)
             << line;
         EXPECT_EQ(read_file(path), c.text);  // left for the user until a save
     }
 }
 
 TEST_F(AgentAccessStore, SavesPrettyJsonThatLoadsBack) {
-    const std::string stored = read_file(fs::path(MORVIK_SOURCE_DIR) / "tests/agent/fixtures/written_form.json");
+    const std::string stored =
+        read_file(fs::path(MORVIK_SOURCE_DIR) / "tests/agent/fixtures/written_form.json");
     auto access = read_agent_access(stored);
     ASSERT_TRUE(access.has_value()) << access.error();
     ASSERT_TRUE(save_agent_access(*access, path).has_value());
@@ -83,7 +88,9 @@ TEST_F(AgentAccessStore, SavesPrettyJsonThatLoadsBack) {
     EXPECT_EQ(load_agent_access(path), *access);
 
     ASSERT_TRUE(save_agent_access(AgentAccess{}, path).has_value());
-    EXPECT_EQ(read_file(path), "{\n  \"morvik\": {},\n  \"profiles\": {},\n  \"projects\": {},\n  \"repos\": {},\n  \"sessions\": {}\n}");
+    EXPECT_EQ(read_file(path),
+              "{\n  \"morvik\": {},\n  \"profiles\": {},\n  \"projects\": {},\n  \"repos\": {},\n  "
+              "\"sessions\": {}\n}");
     EXPECT_EQ(files(), (std::vector<fs::path>{"agent-access.json"}));
     EXPECT_EQ(log(), "");
 }
@@ -95,8 +102,10 @@ TEST_F(AgentAccessStore, SavingMovesAnUnreadableFileAsideFirst) {
     ASSERT_EQ(load_agent_access(path), AgentAccess{});
     ASSERT_TRUE(save_agent_access(some_rules(), path).has_value());
 
-    EXPECT_EQ(files(), (std::vector<fs::path>{"agent-access.json", "agent-access.json.unreadable-1718000000"}));
-    EXPECT_EQ(read_file(dir / "agent-access.json.unreadable-1718000000"), "{\"morvik\": {\"read\": \"Allow\"}}");
+    EXPECT_EQ(files(),
+              (std::vector<fs::path>{"agent-access.json", "agent-access.json.unreadable-1718000000"}));
+    EXPECT_EQ(read_file(dir / "agent-access.json.unreadable-1718000000"),
+              "{\"morvik\": {\"read\": \"Allow\"}}");
     EXPECT_EQ(load_agent_access(path), some_rules());
     EXPECT_NE(log().find(fmt::format("[WARN] moved the unreadable {} aside to {}.unreadable-1718000000\n",
                                      path.string(), path.string())),
@@ -108,7 +117,7 @@ TEST_F(AgentAccessStore, SavingMovesAnUnreadableFileAsideFirst) {
     ASSERT_TRUE(save_agent_access(AgentAccess{}, path).has_value());
     ASSERT_TRUE(save_agent_access(some_rules(), path).has_value());
     EXPECT_EQ(files(), (std::vector<fs::path>{"agent-access.json", "agent-access.json.unreadable-1718000000",
-                                               "agent-access.json.unreadable-1718000000-2"}));
+                                              "agent-access.json.unreadable-1718000000-2"}));
     EXPECT_EQ(read_file(dir / "agent-access.json.unreadable-1718000000-2"), "");
 }
 
@@ -116,8 +125,10 @@ TEST_F(AgentAccessStore, ASaveThatFailsAnswersTheWritersText) {
     fs::path nowhere = dir / "missing" / "agent-access.json";
     auto saved = save_agent_access(some_rules(), nowhere);
     ASSERT_FALSE(saved.has_value());
-    EXPECT_EQ(saved.error().rfind(fmt::format("could not create {}: ", (dir / "missing" / ".agent-access.json.tmp").string()), 0),
-              0u)
+    EXPECT_EQ(
+        saved.error().rfind(
+            fmt::format("could not create {}: ", (dir / "missing" / ".agent-access.json.tmp").string()), 0),
+        0u)
         << saved.error();
 }
 

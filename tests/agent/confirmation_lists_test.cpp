@@ -27,7 +27,8 @@ TEST(RepositoryLabel, NamesProfileProjectAndRepository) {
 }
 
 TEST(ConfirmUnaskedTools, AreTheRemoteAndDestructiveTools) {
-    EXPECT_EQ(confirm_unasked_tools(), (std::vector<std::string>{"push", "push_tag", "discard_changes", "stash_drop"}));
+    EXPECT_EQ(confirm_unasked_tools(),
+              (std::vector<std::string>{"push", "push_tag", "discard_changes", "stash_drop"}));
 }
 
 TEST(AgentAccessSummary, ListsRepositoriesNewlyOpenToUnaskedTools) {
@@ -51,14 +52,22 @@ TEST(AgentAccessSummary, ListsRepositoriesNewlyOpenToUnaskedTools) {
         AgentAccess before, after;
         std::vector<std::string> labels;
     } cases[] = {
-        {"push becomes allow from ask", repo_level({{"r1", Level::Push}}), repo_level({{"r1", Level::PushAlways}}),
+        {"push becomes allow from ask",
+         repo_level({{"r1", Level::Push}}),
+         repo_level({{"r1", Level::PushAlways}}),
          {"Work › Apps › api"}},
-        {"already push_always", repo_level({{"r1", Level::PushAlways}}), repo_level({{"r1", Level::PushAlways}}), {}},
-        {"newly open with push already allowed", program({{"push", allow}}), push_alone,
+        {"already push_always",
+         repo_level({{"r1", Level::PushAlways}}),
+         repo_level({{"r1", Level::PushAlways}}),
+         {}},
+        {"newly open with push already allowed",
+         program({{"push", allow}}),
+         push_alone,
          {"Work › Apps › api", "Work › tools", "Home › notes"}},
         {"push allowed but not open", {}, program({{"push", allow}}), {}},
         {"push alone after its group", group_allowed, push_alone, {}},
-        {"destructive tools count", repo_level({{"r3", Level::Write}}),
+        {"destructive tools count",
+         repo_level({{"r3", Level::Write}}),
          [] {
              AgentAccess a;
              a.repos["r3"] = expand_level(Level::Write);
@@ -68,7 +77,10 @@ TEST(AgentAccessSummary, ListsRepositoriesNewlyOpenToUnaskedTools) {
          {"Home › notes"}},
         {"clearing everything", repo_level({{"r1", Level::PushAlways}}), {}, {}},
         {"session rules are not the repository's", repo_level({{"r1", Level::PushAlways}}), with_session, {}},
-        {"asking is no confirmation", repo_level({{"r2", Level::Write}}), repo_level({{"r2", Level::Push}}), {}},
+        {"asking is no confirmation",
+         repo_level({{"r2", Level::Write}}),
+         repo_level({{"r2", Level::Push}}),
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +99,9 @@ TEST(RepositoriesAllowingUnasked, ListsTheToolsASessionRaises) {
         std::map<std::string, Rules> session_repos;
         std::vector<RepositoryExtras> extras;
     } cases[] = {
-        {"a group rule over an asked tool and an allowed one", {{"r1", {{"remote", allow}}}}, {{"Work › Apps › api", {"push"}}}},
+        {"a group rule over an asked tool and an allowed one",
+         {{"r1", {{"remote", allow}}}},
+         {{"Work › Apps › api", {"push"}}}},
         {"rules lower or equal yield nothing", {{"r2", {{"remote", allow}, {"history", off}}}}, {}},
         {"the tool key beats the group key",
          {{"r1", {{"remote", off}, {"push", allow}}}},
@@ -129,7 +143,8 @@ TEST(RuleAllowsUnasked, ComparesTheSessionsAllowWithTheRepositorys) {
         EXPECT_EQ(rule_allows_unasked(c.session, repository, "push"), c.push);
         EXPECT_EQ(any_group_unasked(c.session, repository), c.any);
     }
-    EXPECT_TRUE(rule_allows_unasked({{"discard_changes", allow}}, repository, "discard_changes"));  // missing there
+    EXPECT_TRUE(
+        rule_allows_unasked({{"discard_changes", allow}}, repository, "discard_changes"));  // missing there
 }
 
 }  // namespace

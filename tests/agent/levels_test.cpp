@@ -20,7 +20,8 @@ TEST(ToolGroupOf, FindsTheGroupOfEachToolAndNoneForOthers) {
     }
     EXPECT_EQ(tools, 32u);
     EXPECT_EQ(tool_group_of("fetch")->name, "fetch");
-    for (std::string_view name : {"read", "remote", "list_repositories", "library_status", "introduce", "Push"})
+    for (std::string_view name :
+         {"read", "remote", "list_repositories", "library_status", "introduce", "Push"})
         EXPECT_EQ(tool_group_of(name), nullptr) << name;
 }
 
@@ -30,25 +31,73 @@ TEST(ExpandLevel, GivesTheRulesOfEachLevel) {
         Rules rules;
     } cases[] = {
         {Level::Read,
-         {{"branches", off}, {"destructive", off}, {"fetch", off}, {"history", off}, {"other", off},
-          {"read", allow}, {"remote", off}, {"working_tree", off}, {"worktrees", off}}},
+         {{"branches", off},
+          {"destructive", off},
+          {"fetch", off},
+          {"history", off},
+          {"other", off},
+          {"read", allow},
+          {"remote", off},
+          {"working_tree", off},
+          {"worktrees", off}}},
         {Level::Fetch,
-         {{"branches", off}, {"destructive", off}, {"fetch", allow}, {"history", off}, {"other", off},
-          {"read", allow}, {"remote", off}, {"working_tree", off}, {"worktrees", off}}},
+         {{"branches", off},
+          {"destructive", off},
+          {"fetch", allow},
+          {"history", off},
+          {"other", off},
+          {"read", allow},
+          {"remote", off},
+          {"working_tree", off},
+          {"worktrees", off}}},
         {Level::WriteAsk,
-         {{"add_worktree", ask}, {"branches", ask}, {"destructive", off}, {"fetch", allow}, {"history", ask},
-          {"lfs_pull", ask}, {"lock_file", off}, {"read", allow}, {"remote", off}, {"remove_worktree", off},
-          {"unlock_file", off}, {"update_submodules", ask}, {"working_tree", ask}}},
+         {{"add_worktree", ask},
+          {"branches", ask},
+          {"destructive", off},
+          {"fetch", allow},
+          {"history", ask},
+          {"lfs_pull", ask},
+          {"lock_file", off},
+          {"read", allow},
+          {"remote", off},
+          {"remove_worktree", off},
+          {"unlock_file", off},
+          {"update_submodules", ask},
+          {"working_tree", ask}}},
         {Level::Write,
-         {{"add_worktree", ask}, {"branches", allow}, {"destructive", off}, {"fetch", allow}, {"history", allow},
-          {"lfs_pull", allow}, {"lock_file", off}, {"read", allow}, {"remote", off}, {"remove_worktree", off},
-          {"unlock_file", off}, {"update_submodules", allow}, {"working_tree", allow}}},
+         {{"add_worktree", ask},
+          {"branches", allow},
+          {"destructive", off},
+          {"fetch", allow},
+          {"history", allow},
+          {"lfs_pull", allow},
+          {"lock_file", off},
+          {"read", allow},
+          {"remote", off},
+          {"remove_worktree", off},
+          {"unlock_file", off},
+          {"update_submodules", allow},
+          {"working_tree", allow}}},
         {Level::Push,
-         {{"branches", allow}, {"destructive", ask}, {"fetch", allow}, {"history", allow}, {"other", allow},
-          {"read", allow}, {"remote", ask}, {"working_tree", allow}, {"worktrees", ask}}},
+         {{"branches", allow},
+          {"destructive", ask},
+          {"fetch", allow},
+          {"history", allow},
+          {"other", allow},
+          {"read", allow},
+          {"remote", ask},
+          {"working_tree", allow},
+          {"worktrees", ask}}},
         {Level::PushAlways,
-         {{"branches", allow}, {"destructive", allow}, {"fetch", allow}, {"history", allow}, {"other", allow},
-          {"read", allow}, {"remote", allow}, {"working_tree", allow}, {"worktrees", allow}}},
+         {{"branches", allow},
+          {"destructive", allow},
+          {"fetch", allow},
+          {"history", allow},
+          {"other", allow},
+          {"read", allow},
+          {"remote", allow},
+          {"working_tree", allow},
+          {"worktrees", allow}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.level));
@@ -73,7 +122,8 @@ TEST(LevelMode, FollowsTheLevelTable) {
     };
     for (const auto& c : cases)
         for (std::size_t level = 0; level < 6; ++level)
-            EXPECT_EQ(level_mode(static_cast<Level>(level), c.tool), c.modes[level]) << c.tool << " " << level;
+            EXPECT_EQ(level_mode(static_cast<Level>(level), c.tool), c.modes[level])
+                << c.tool << " " << level;
 }
 
 }  // namespace

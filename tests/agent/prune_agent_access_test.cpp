@@ -15,7 +15,8 @@ AgentAccess rules_everywhere() {
     access.profiles = {{"p1", {{"fetch", allow}}}, {"p2", {{"history", ask}}}};
     access.projects = {{"j1", {{"remote", ask}}}};
     access.repos = {{"r1", {{"push", ask}}}, {"r3", {{"push", allow}}}};
-    access.sessions["s1"] = RememberedSession{"Claude", {}, 1, 2, {{"r1", {{"push", allow}}}, {"r3", {{"push", off}}}}};
+    access.sessions["s1"] =
+        RememberedSession{"Claude", {}, 1, 2, {{"r1", {{"push", allow}}}, {"r3", {{"push", off}}}}};
     access.sessions["s2"] = RememberedSession{"Codex", {}, 1, 2, {{"r3", {{"remote", allow}}}}};
     return access;
 }

@@ -23,11 +23,29 @@ TEST(TouchRememberedSession, RefreshesOnlyARememberedSession) {
         bool remembered;
         RememberedSession after;
     } cases[] = {
-        {"label and folder replaced", "s1", "Codex 2", "/w", true, {"Codex 2", "/w", 100, 500, {{"r1", {{"push", allow}}}}}},
-        {"an empty label keeps the stored one", "s1", "", std::nullopt, true,
+        {"label and folder replaced",
+         "s1",
+         "Codex 2",
+         "/w",
+         true,
+         {"Codex 2", "/w", 100, 500, {{"r1", {{"push", allow}}}}}},
+        {"an empty label keeps the stored one",
+         "s1",
+         "",
+         std::nullopt,
+         true,
          {"Claude", "/home/u/api", 100, 500, {{"r1", {{"push", allow}}}}}},
-        {"an empty folder is stored", "s1", "", "", true, {"Claude", "", 100, 500, {{"r1", {{"push", allow}}}}}},
-        {"an unknown session is not created", "S1", "Claude", "/w", false,
+        {"an empty folder is stored",
+         "s1",
+         "",
+         "",
+         true,
+         {"Claude", "", 100, 500, {{"r1", {{"push", allow}}}}}},
+        {"an unknown session is not created",
+         "S1",
+         "Claude",
+         "/w",
+         false,
          {"Claude", "/home/u/api", 100, 200, {{"r1", {{"push", allow}}}}}},
     };
     for (const auto& c : cases) {
@@ -53,7 +71,8 @@ TEST(SetSessionRulesFor, RefusesBadRulesBlankKeysAndUnknownRepositories) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         AgentAccess access = with_session();
-        auto set = set_session_rules_for(access, sample_library(), c.session, c.repo, c.rules, "x", "/x", 900);
+        auto set =
+            set_session_rules_for(access, sample_library(), c.session, c.repo, c.rules, "x", "/x", 900);
         ASSERT_FALSE(set.has_value());
         EXPECT_EQ(set.error(), c.error);
         EXPECT_EQ(access, with_session());
@@ -62,20 +81,26 @@ TEST(SetSessionRulesFor, RefusesBadRulesBlankKeysAndUnknownRepositories) {
 
 TEST(SetSessionRulesFor, CreatesASessionWithItsFirstRules) {
     AgentAccess access;
-    ASSERT_TRUE(set_session_rules_for(access, sample_library(), " s2 ", "r2", {{"remote", ask}}, "", std::nullopt, 900));
+    ASSERT_TRUE(set_session_rules_for(access, sample_library(), " s2 ", "r2", {{"remote", ask}}, "",
+                                      std::nullopt, 900));
     ASSERT_TRUE(access.sessions.contains(" s2 "));  // the key itself is kept untrimmed
-    EXPECT_EQ(access.sessions.at(" s2 "), (RememberedSession{"", std::nullopt, 900, 900, {{"r2", {{"remote", ask}}}}}));
+    EXPECT_EQ(access.sessions.at(" s2 "),
+              (RememberedSession{"", std::nullopt, 900, 900, {{"r2", {{"remote", ask}}}}}));
 }
 
 TEST(SetSessionRulesFor, UpdatesAnExistingSessionAndKeepsItsTimes) {
     AgentAccess access = with_session();
-    ASSERT_TRUE(set_session_rules_for(access, sample_library(), "s1", "r2", {{"history", allow}}, "Codex", "/w", 900));
+    ASSERT_TRUE(set_session_rules_for(access, sample_library(), "s1", "r2", {{"history", allow}}, "Codex",
+                                      "/w", 900));
     EXPECT_EQ(access.sessions.at("s1"),
-              (RememberedSession{"Codex", "/w", 100, 200, {{"r1", {{"push", allow}}}, {"r2", {{"history", allow}}}}}));
+              (RememberedSession{
+                  "Codex", "/w", 100, 200, {{"r1", {{"push", allow}}}, {"r2", {{"history", allow}}}}}));
 
-    ASSERT_TRUE(set_session_rules_for(access, sample_library(), "s1", "r1", {{"push", off}}, "", std::nullopt, 901));
+    ASSERT_TRUE(
+        set_session_rules_for(access, sample_library(), "s1", "r1", {{"push", off}}, "", std::nullopt, 901));
     EXPECT_EQ(access.sessions.at("s1"),
-              (RememberedSession{"Codex", "/w", 100, 200, {{"r1", {{"push", off}}}, {"r2", {{"history", allow}}}}}));
+              (RememberedSession{
+                  "Codex", "/w", 100, 200, {{"r1", {{"push", off}}}, {"r2", {{"history", allow}}}}}));
 }
 
 TEST(SetSessionRulesFor, EmptyRulesForTheLastRepositoryRemoveTheSession) {
@@ -105,7 +130,8 @@ TEST(ForgetRememberedSession, ForgetsARepositoryOrTheWholeSession) {
 
 TEST(DropUnseenSessions, KeepsSessionsSeenAtOrAfterTheCutOff) {
     AgentAccess access;
-    for (std::int64_t seen : {99, 100, 101}) access.sessions[std::to_string(seen)] = RememberedSession{"", {}, 0, seen, {}};
+    for (std::int64_t seen : {99, 100, 101})
+        access.sessions[std::to_string(seen)] = RememberedSession{"", {}, 0, seen, {}};
     EXPECT_EQ(drop_unseen_sessions(access, 100), 1u);
     EXPECT_EQ(access.sessions.size(), 2u);
     EXPECT_FALSE(access.sessions.contains("99"));
