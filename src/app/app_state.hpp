@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "agent/agent_access.hpp"
 #include "core/locked.hpp"
 #include "jobs/job_registry.hpp"
 #include "library/library.hpp"
@@ -31,6 +32,8 @@ struct AppState {
     std::shared_ptr<jobs::JobRegistry> jobs;
     // The live library: the library commands change a copy and put it here once it is saved.
     Locked<library::Library> library{"library"};
+    // The live agent access rules, stored in agent_access_path.
+    Locked<agent::AgentAccess> agent_access{"agent access"};
 };
 
 // The data folder of the state: the folder of library_path, "." when that path has none.
