@@ -12,6 +12,8 @@
 #include "jobs/job_registry.hpp"
 #include "library/library_file.hpp"
 #include "library/library_settings_view.hpp"
+#include "sshtrust/known_hosts_file.hpp"
+#include "sshtrust/ssh_known_hosts_file.hpp"
 
 namespace morvik::app {
 
@@ -36,7 +38,8 @@ Status app_setup(AppHandle& app) {
     const auto known_hosts_path = *data_folder / "known_hosts.json";
 
     // 4. Known hosts.
-    // TODO(#5): load_known_hosts with known_hosts_path (a missing file is an empty store).
+    auto known_hosts = sshtrust::load_known_hosts(known_hosts_path);
+    if (!known_hosts) return fail(known_hosts.error());
 
     // 5. The data folder for every later step: the folder of the known-hosts path.
     if (known_hosts_path.parent_path().empty()) return fail("the known hosts file has no folder");
@@ -46,7 +49,8 @@ Status app_setup(AppHandle& app) {
     if (auto folders = gitconfig::configure_libgit2(git_data_folder); !folders) return fail(folders.error());
 
     // 7. The SSH known-hosts file.
-    // TODO(#5): write_ssh_known_hosts with the data folder and the store.
+    if (auto written = sshtrust::write_ssh_known_hosts(git_data_folder, *known_hosts); !written)
+        return fail(written.error());
 
     // 8. The library.
     auto stored_library = library::load_library(sibling(known_hosts_path, "library.json"));
@@ -85,6 +89,7 @@ Status app_setup(AppHandle& app) {
         .jobs = std::move(jobs),
     });
     **state->library.lock() = std::move(*stored_library);
+    **state->known_hosts_store.lock() = std::move(*known_hosts);
     app.registry().manage(std::move(state));
 
     // 18. The fleet client from the sibling "fleet.json", its connection, then its registration.

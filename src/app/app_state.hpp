@@ -17,6 +17,7 @@
 #include "core/locked.hpp"
 #include "jobs/job_registry.hpp"
 #include "library/library.hpp"
+#include "sshtrust/known_hosts_store.hpp"
 
 namespace morvik::app {
 
@@ -32,6 +33,9 @@ struct AppState {
     std::shared_ptr<jobs::JobRegistry> jobs;
     // The live library: the library commands change a copy and put it here once it is saved.
     Locked<library::Library> library{"library"};
+    // The trusted SSH host keys, stored in known_hosts_path; each change is saved, both files,
+    // before the lock is released.
+    sshtrust::SharedKnownHosts known_hosts_store{"known hosts"};
     // The live agent access rules, stored in agent_access_path.
     Locked<agent::AgentAccess> agent_access{"agent access"};
 };

@@ -1,0 +1,12 @@
+// Commit ids as text: 40 lower-case hexadecimal digits.
+#pragma once
+
+#include <git2.h>
+
+#include <string>
+
+namespace morvik::git {
+
+std::string oid_text(const git_oid& oid);
+
+}  // namespace morvik::git

@@ -1,0 +1,382 @@
+// The remote-branch table. Local rows come from the branches and their configured upstreams;
+// remote-tracking branches that no local row shows become rows of their own; every row is then
+// measured against a remote's default branch.
+#include "git/remote_branch_table.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <span>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/unicode_text.hpp"
+#include "git/ahead_behind.hpp"
+#include "git/branch_iteration.hpp"
+#include "git/default_branch.hpp"
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/oid_text.hpp"
+#include "worktrees/worktree_branches.hpp"
+
+namespace morvik::git {
+namespace {
+
+std::string error_text(int rc) {
+    return take_git_error(rc).text();
+}
+
+// One remote-tracking branch, split into its remote and the branch name on that remote.
+struct RemoteBranch {
+    std::string remote;
+    std::string branch;
+    std::string full;  // "{remote}/{branch}"
+    git_oid commit;
+};
+
+// What every row is built from, read once per table.
+struct TableInput {
+    git_repository* repo = nullptr;
+    const RepoRemoteChecks* checks = nullptr;
+    std::vector<RemoteRow> remotes;
+    std::map<std::string, std::string> worktrees;  // branch to another worktree's folder
+    std::vector<RemoteBranch> remote_branches;     // in the iterator's order
+    std::vector<git_oid> remote_commits;
+    std::unordered_set<std::string> tracked;  // upstreams some local branch has
+    std::unordered_set<std::string> shown;    // remote-tracking branches a local row shows
+};
+
+Result<std::vector<RemoteRow>> read_remotes(git_repository* repo, const RepoRemoteChecks* checks) {
+    StrArray names;
+    if (int rc = git_remote_list(&names.raw, repo); rc < 0) return fail(error_text(rc));
+    std::vector<std::string> valid;
+    for (std::size_t i = 0; i < names.raw.count; ++i)
+        if (is_valid_utf8(names.raw.strings[i])) valid.emplace_back(names.raw.strings[i]);
+    std::stable_sort(valid.begin(), valid.end());
+    std::vector<RemoteRow> rows;
+    for (auto& name : valid) {
+        RemoteRow row{name, default_branch_of(repo, name), std::nullopt};
+        if (checks)
+            if (auto check = checks->find(name); check != checks->end())
+                row.checked_at =
+                    static_cast<std::int64_t>(std::min<std::uint64_t>(check->second.checked_at, INT64_MAX));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The remote a remote-tracking name belongs to: the longest remote name followed by "/" and at
+// least one more character, so that origin/mirror/x belongs to a remote "origin/mirror".
+const RemoteRow* remote_of(std::string_view name, const std::vector<RemoteRow>& remotes) {
+    const RemoteRow* found = nullptr;
+    for (const auto& remote : remotes) {
+        const auto& r = remote.name;
+        bool fits = name.size() > r.size() + 1 && name.starts_with(r) && name[r.size()] == '/';
+        if (fits && (!found || r.size() > found->name.size())) found = &remote;
+    }
+    return found;
+}
+
+Status read_remote_branches(TableInput& in) {
+    return for_each_branch(in.repo, GIT_BRANCH_REMOTE, {}, [&](git_reference* ref) -> Status {
+        auto name = readable_branch_name(ref);
+        if (!name || name->ends_with("/HEAD")) return {};
+        const RemoteRow* remote = remote_of(*name, in.remotes);
+        const git_oid* commit = git_reference_target(ref);
+        if (!remote || !commit) return {};
+        in.remote_branches.push_back({remote->name, name->substr(remote->name.size() + 1), *name, *commit});
+        in.remote_commits.push_back(*commit);
+        return {};
+    });
+}
+
+Status read_tracked_names(TableInput& in) {
+    return for_each_branch(in.repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
+        git_reference* raw = nullptr;
+        if (git_branch_upstream(&raw, ref) < 0) {
+            git_error_clear();
+            return {};
+        }
+        Reference upstream{raw};
+        if (auto name = readable_branch_name(upstream.get())) in.tracked.insert(std::move(*name));
+        return {};
+    });
+}
+
+// Commits a walk from `start` yields with the hidden commits and their history left out, up to
+// the cap. An item counts even when the walk reports it as an error.
+Result<std::uint64_t> count_walk(git_repository* repo, const git_oid& start,
+                                 std::span<const git_oid> hidden) {
+    git_revwalk* raw = nullptr;
+    if (int rc = git_revwalk_new(&raw, repo); rc < 0) return fail(error_text(rc));
+    Revwalk walk{raw};
+    if (int rc = git_revwalk_push(walk.get(), &start); rc < 0) return fail(error_text(rc));
+    for (const auto& oid : hidden)
+        if (int rc = git_revwalk_hide(walk.get(), &oid); rc < 0) return fail(error_text(rc));
+    std::uint64_t count = 0;
+    git_oid next;
+    while (count < walk_count_cap && git_revwalk_next(&next, walk.get()) != GIT_ITEROVER) ++count;
+    git_error_clear();
+    return count;
+}
+
+std::optional<git_oid> commit_of(git_repository* repo, const std::string& refname) {
+    git_oid oid;
+    if (git_reference_name_to_id(&oid, repo, refname.c_str()) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    return oid;
+}
+
+std::optional<std::string> config_text(git_config* config, const std::string& key) {
+    Buf value;
+    if (git_config_get_string_buf(&value.raw, config, key.c_str()) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    return std::string(value.raw.ptr, value.raw.size);
+}
+
+struct Upstream {
+    std::optional<std::string> remote;  // the configured remote, when there is an upstream
+    std::optional<std::string> name;    // "{remote}/{branch}"
+    UpstreamState state = UpstreamState::None;
+};
+
+// The upstream as configured: a local upstream (remote ".") counts as none.
+Upstream configured_upstream(const TableInput& in, git_config* config, const std::string& branch) {
+    auto remote = config_text(config, fmt::format("branch.{}.remote", branch));
+    auto merge = config_text(config, fmt::format("branch.{}.merge", branch));
+    if (!remote || !merge || *remote == ".") return {};
+    std::string_view rest = *merge;
+    if (rest.starts_with("refs/heads/")) rest.remove_prefix(std::string_view("refs/heads/").size());
+    Upstream up{remote, fmt::format("{}/{}", *remote, rest), UpstreamState::RemoteMissing};
+    bool known =
+        std::any_of(in.remotes.begin(), in.remotes.end(), [&](const auto& r) { return r.name == *remote; });
+    if (known)
+        up.state =
+            commit_of(in.repo, "refs/remotes/" + *up.name) ? UpstreamState::Tracked : UpstreamState::Gone;
+    return up;
+}
+
+const RemoteBranch* remote_branch_named(const TableInput& in, const std::string& full) {
+    for (const auto& rb : in.remote_branches)
+        if (rb.full == full) return &rb;
+    return nullptr;
+}
+
+const RemoteRow* remote_row_named(const TableInput& in, const std::string& name) {
+    for (const auto& row : in.remotes)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+std::vector<RemoteCell> local_cells(TableInput& in, const Upstream& up, const std::string& branch,
+                                    const git_oid& commit) {
+    std::vector<RemoteCell> cells;
+    bool has_upstream_cell = up.state == UpstreamState::Tracked || up.state == UpstreamState::Gone;
+    for (const auto& remote : in.remotes) {
+        RemoteCell cell;
+        if (has_upstream_cell && remote.name == *up.remote) {
+            cell.state = up.state == UpstreamState::Tracked ? CellState::Tracked : CellState::Gone;
+            cell.ref_name = up.name;
+            in.shown.insert(*up.name);
+        } else if (auto same = fmt::format("{}/{}", remote.name, branch); !in.tracked.contains(same)) {
+            if (const RemoteBranch* namesake = remote_branch_named(in, same)) {
+                cell.state = CellState::Namesake;
+                cell.ref_name = same;
+                auto distance = ahead_behind(in.repo, commit, namesake->commit).value_or(AheadBehind{});
+                cell.ahead = distance.ahead;
+                cell.behind = distance.behind;
+                in.shown.insert(same);
+            }
+        }
+        cells.push_back(std::move(cell));
+    }
+    return cells;
+}
+
+// The base a local row is measured against: the upstream remote's default branch, else that of
+// the first namesake's remote, else that of "origin" (or of the first remote).
+std::optional<std::string> local_base_candidate(const TableInput& in, const Upstream& up,
+                                                const std::vector<RemoteCell>& cells) {
+    if (up.state == UpstreamState::Tracked || up.state == UpstreamState::Gone)
+        if (const RemoteRow* remote = remote_row_named(in, *up.remote); remote && remote->default_branch)
+            return remote->default_branch;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].state == CellState::Namesake) {
+            if (in.remotes[i].default_branch) return in.remotes[i].default_branch;
+            break;
+        }
+    if (in.remotes.empty()) return std::nullopt;
+    const RemoteRow* origin = remote_row_named(in, "origin");
+    return (origin ? *origin : in.remotes.front()).default_branch;
+}
+
+// Sets base, contained_in and not_in_base. A row of the default branch itself has no base.
+Status measure_against_base(const TableInput& in, RemoteBranchRow& row,
+                            const std::optional<std::string>& candidate,
+                            const std::optional<std::string>& upstream, const git_oid& start) {
+    if (!candidate || candidate == upstream) return {};
+    for (const auto& cell : row.cells)
+        if (cell.ref_name == candidate) return {};
+    auto base_commit = commit_of(in.repo, "refs/remotes/" + *candidate);
+    if (!base_commit) return {};
+    auto count = count_walk(in.repo, start, std::span(&*base_commit, 1));
+    if (!count) return fail(count.error());
+    row.base = candidate;
+    row.not_in_base = *count;
+    if (*count == 0) row.contained_in = candidate;
+    return {};
+}
+
+// Remote-tracking branches other than the upstream whose commit is the branch's or descends from it.
+std::vector<std::string> holders(const TableInput& in, const git_oid& commit,
+                                 const std::optional<std::string>& upstream) {
+    std::vector<std::string> out;
+    for (const auto& rb : in.remote_branches) {
+        if (rb.full == upstream) continue;
+        if (git_oid_equal(&rb.commit, &commit) || git_graph_descendant_of(in.repo, &rb.commit, &commit) == 1)
+            out.push_back(rb.full);
+    }
+    git_error_clear();
+    return out;
+}
+
+Status fill_publishing(const TableInput& in, BranchRow& local, const git_oid& commit, bool distance_known) {
+    bool count = local.upstream_state == UpstreamState::None ||
+                 (local.upstream_state == UpstreamState::Tracked && distance_known && local.ahead >= 1);
+    if (!count) return {};
+    auto unpublished = count_walk(in.repo, commit, in.remote_commits);
+    if (!unpublished) return fail(unpublished.error());
+    local.unpublished = *unpublished;
+    if (*unpublished == 0 && local.ahead >= 1) local.held_by = holders(in, commit, local.upstream);
+    return {};
+}
+
+Result<RemoteBranchRow> local_row(TableInput& in, git_config* config, git_reference* ref,
+                                  const std::string& name, const git_oid& commit) {
+    BranchRow local;
+    local.is_head = git_branch_is_head(ref) == 1;
+    Upstream up = configured_upstream(in, config, name);
+    local.upstream = up.name;
+    local.upstream_state = up.state;
+    bool distance_known = false;
+    if (up.state == UpstreamState::Tracked)
+        if (auto upstream_commit = commit_of(in.repo, "refs/remotes/" + *up.name))
+            if (auto distance = ahead_behind(in.repo, commit, *upstream_commit)) {
+                local.ahead = distance->ahead;
+                local.behind = distance->behind;
+                distance_known = true;
+            }
+    if (auto filled = fill_publishing(in, local, commit, distance_known); !filled)
+        return fail(filled.error());
+    if (auto folder = in.worktrees.find(name); folder != in.worktrees.end()) local.worktree = folder->second;
+
+    RemoteBranchRow row{name, std::nullopt, local_cells(in, up, name, commit), std::nullopt, std::nullopt, 0};
+    if (auto measured =
+            measure_against_base(in, row, local_base_candidate(in, up, row.cells), up.name, commit);
+        !measured)
+        return fail(measured.error());
+    row.local = std::move(local);
+    return row;
+}
+
+Result<std::vector<RemoteBranchRow>> local_rows(TableInput& in) {
+    git_config* raw = nullptr;
+    if (int rc = git_repository_config(&raw, in.repo); rc < 0) return fail(error_text(rc));
+    Config config{raw};
+    if (auto read = read_tracked_names(in); !read) return fail(read.error());
+    std::vector<RemoteBranchRow> rows;
+    auto listed = for_each_branch(in.repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
+        auto name = readable_branch_name(ref);
+        const git_oid* commit = git_reference_target(ref);
+        if (!name || !commit) return {};
+        auto row = local_row(in, config.get(), ref, *name, *commit);
+        if (!row) return fail(row.error());
+        rows.push_back(std::move(*row));
+        return {};
+    });
+    if (!listed) return fail(listed.error());
+    return rows;
+}
+
+// Remote-tracking branches no local row shows, one row per branch name; the full name is the key
+// when a local branch has that name, so the local row keeps it.
+Result<std::vector<RemoteBranchRow>> remote_only_rows(const TableInput& in,
+                                                      const std::vector<RemoteBranchRow>& locals) {
+    std::unordered_set<std::string> local_names;
+    for (const auto& row : locals) local_names.insert(row.name);
+    std::map<std::string, std::vector<const RemoteBranch*>> groups;
+    for (const auto& rb : in.remote_branches)
+        if (!in.shown.contains(rb.full))
+            groups[local_names.contains(rb.branch) ? rb.full : rb.branch].push_back(&rb);
+
+    std::vector<RemoteBranchRow> rows;
+    for (const auto& [key, group] : groups) {
+        RemoteBranchRow row{key, std::nullopt, {}, std::nullopt, std::nullopt, 0};
+        for (const auto& remote : in.remotes) {
+            RemoteCell cell;
+            auto held =
+                std::find_if(group.begin(), group.end(), [&](auto* rb) { return rb->remote == remote.name; });
+            if (held != group.end()) {
+                cell.state = CellState::Present;
+                cell.ref_name = (*held)->full;
+            }
+            row.cells.push_back(std::move(cell));
+        }
+        const RemoteBranch& first = *group.front();
+        const RemoteRow* remote = remote_row_named(in, first.remote);
+        if (auto measured = measure_against_base(in, row, remote->default_branch, std::nullopt, first.commit);
+            !measured)
+            return fail(measured.error());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A cell's branch is deleted on the server when the remote's last check found it missing and the
+// remote-tracking branch still points where it pointed then; a fetch that moves it ends that.
+void mark_deleted_on_server(const TableInput& in, std::vector<RemoteBranchRow>& rows) {
+    if (!in.checks) return;
+    for (auto& row : rows)
+        for (std::size_t i = 0; i < row.cells.size(); ++i) {
+            auto& cell = row.cells[i];
+            const auto& remote = in.remotes[i].name;
+            auto check = in.checks->find(remote);
+            if (!cell.ref_name || check == in.checks->end()) continue;
+            auto recorded = check->second.missing.find(cell.ref_name->substr(remote.size() + 1));
+            if (recorded == check->second.missing.end()) continue;
+            auto now = commit_of(in.repo, "refs/remotes/" + *cell.ref_name);
+            cell.deleted_on_server = now && oid_text(*now) == recorded->second;
+        }
+}
+
+}  // namespace
+
+Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks) {
+    TableInput in;
+    in.repo = repo;
+    in.checks = checks;
+    auto remotes = read_remotes(repo, checks);
+    if (!remotes) return fail(remotes.error());
+    in.remotes = std::move(*remotes);
+    if (const char* folder = git_repository_workdir(repo); folder && !git_repository_is_bare(repo))
+        in.worktrees = worktrees::branches_in_other_worktrees(folder);
+    if (auto read = read_remote_branches(in); !read) return fail(read.error());
+
+    auto rows = local_rows(in);
+    if (!rows) return fail(rows.error());
+    auto remote_only = remote_only_rows(in, *rows);
+    if (!remote_only) return fail(remote_only.error());
+    std::move(remote_only->begin(), remote_only->end(), std::back_inserter(*rows));
+    mark_deleted_on_server(in, *rows);
+    std::stable_sort(rows->begin(), rows->end(),
+                     [](const auto& a, const auto& b) { return a.name < b.name; });
+    return RemoteBranchTable{std::move(in.remotes), std::move(*rows)};
+}
+
+}  // namespace morvik::git

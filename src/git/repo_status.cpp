@@ -1,0 +1,109 @@
+// The status summary. Unpushed branches without an upstream are found with one reachability
+// query per branch against every remote commit, not one descendant test per remote commit.
+#include "git/repo_status.hpp"
+
+#include <algorithm>
+
+#include "git/ahead_behind.hpp"
+#include "git/branch_iteration.hpp"
+#include "git/changed_file_count.hpp"
+#include "git/current_head.hpp"
+#include "git/open_repo.hpp"
+#include "worktrees/list_worktrees.hpp"
+
+namespace morvik::git {
+namespace {
+
+// The commits remote-tracking branches point at, and the newest commit time of every branch,
+// remote branch and tag that leads to a commit.
+struct ReferenceScan {
+    std::vector<git_oid> remote_commits;
+    std::optional<std::int64_t> last_activity;
+};
+
+Result<ReferenceScan> scan_references(git_repository* repo) {
+    git_reference_iterator* raw = nullptr;
+    if (int rc = git_reference_iterator_new(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
+    ReferenceIterator refs{raw};
+    ReferenceScan scan;
+    for (;;) {
+        git_reference* ref_raw = nullptr;
+        int rc = git_reference_next(&ref_raw, refs.get());
+        if (rc == GIT_ITEROVER) return scan;
+        if (rc < 0) return fail(take_git_error(rc).text());
+        Reference ref{ref_raw};
+        bool remote = git_reference_is_remote(ref.get());
+        if (!remote && !git_reference_is_branch(ref.get()) && !git_reference_is_tag(ref.get())) continue;
+        git_object* peeled_raw = nullptr;
+        if (git_reference_peel(&peeled_raw, ref.get(), GIT_OBJECT_COMMIT) < 0) {
+            git_error_clear();  // a tag of a tree, a broken reference
+            continue;
+        }
+        Object peeled{peeled_raw};
+        auto* commit = reinterpret_cast<git_commit*>(peeled.get());
+        if (remote) scan.remote_commits.push_back(*git_commit_id(commit));
+        std::int64_t time = git_commit_committer(commit)->when.time;
+        scan.last_activity = std::max(scan.last_activity.value_or(time), time);
+    }
+}
+
+// Whether some remote commit is the commit or has it in its history.
+bool on_some_remote(git_repository* repo, const git_oid& commit, const std::vector<git_oid>& remote_commits) {
+    if (remote_commits.empty()) return false;
+    int found = git_graph_reachable_from_any(repo, &commit, remote_commits.data(), remote_commits.size());
+    git_error_clear();
+    return found == 1;
+}
+
+// Ahead and behind of the current branch, its upstream's name, and the count of unpushed branches.
+Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_commits, RepoStatus& out) {
+    return for_each_branch(repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* branch) -> Status {
+        const git_oid* commit = git_reference_target(branch);
+        if (!commit) return {};  // a symbolic branch
+        git_reference* raw = nullptr;
+        bool has_upstream = git_branch_upstream(&raw, branch) == 0;
+        git_error_clear();
+        Reference upstream{raw};
+        std::optional<AheadBehind> distance;
+        if (has_upstream)
+            if (const git_oid* upstream_commit = git_reference_target(upstream.get()))
+                distance = ahead_behind(repo, *commit, *upstream_commit);
+        if (git_branch_is_head(branch) == 1) {
+            out.ahead = distance ? distance->ahead : 0;
+            out.behind = distance ? distance->behind : 0;
+            if (has_upstream) out.upstream = readable_branch_name(upstream.get());
+        }
+        bool unpushed =
+            has_upstream ? distance && distance->ahead >= 1 : !on_some_remote(repo, *commit, remote_commits);
+        if (unpushed) ++out.unpushed_branches;
+        return {};
+    });
+}
+
+}  // namespace
+
+Result<RepoStatus> repo_status(const std::string& path) {
+    RepoStatus out;
+    {
+        auto repo = open_repo_at(path);
+        if (!repo) return fail(repo.error());
+        out.current_branch = current_head(repo->get()).branch;
+        if (!git_repository_is_bare(repo->get())) {
+            auto count = changed_file_count(repo->get());
+            if (!count) return fail(count.error().text());
+            out.changed_files = *count;
+        }
+        auto scan = scan_references(repo->get());
+        if (!scan) return fail(scan.error());
+        out.last_activity = scan->last_activity;
+        if (auto read = read_branches(repo->get(), scan->remote_commits, out); !read)
+            return fail(read.error());
+    }
+    auto worktrees = worktrees::list_worktrees(path, worktrees::ChangedFiles::Count);
+    if (worktrees) out.worktrees = std::move(*worktrees);
+    // TODO(#9): submodules_out counts the rows of list_submodules whose state is not "in_sync",
+    // once the submodule listing exists; until then it stays 0.
+    return out;
+}
+
+}  // namespace morvik::git

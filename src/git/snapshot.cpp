@@ -1,0 +1,122 @@
+// The repository snapshot: HEAD, the branch, remote-branch and tag lists, the remote-branch and
+// tag tables, and the worktrees, read in that order; the first failure ends it.
+#include "git/snapshot.hpp"
+
+#include <algorithm>
+
+#include "git/ahead_behind.hpp"
+#include "git/branch_iteration.hpp"
+#include "git/current_head.hpp"
+#include "git/oid_text.hpp"
+#include "git/open_repo.hpp"
+#include "worktrees/list_worktrees.hpp"
+
+namespace morvik::git {
+namespace {
+
+constexpr const char* invalid_name = "(invalid utf-8)";
+
+void sort_names(std::vector<std::string>& names) {
+    std::stable_sort(names.begin(), names.end());
+}
+
+// The upstream as libgit2 resolves it; a configured upstream whose remote-tracking branch is gone
+// has none.
+void read_upstream(git_repository* repo, git_reference* branch, BranchBrief& brief) {
+    git_reference* raw = nullptr;
+    if (git_branch_upstream(&raw, branch) < 0) {
+        git_error_clear();
+        return;
+    }
+    Reference upstream{raw};
+    const char* name = git_reference_shorthand(upstream.get());
+    brief.upstream = is_valid_utf8(name) ? name : invalid_name;
+    const git_oid* local = git_reference_target(branch);
+    const git_oid* remote = git_reference_target(upstream.get());
+    if (!local || !remote) return;
+    auto distance = ahead_behind(repo, *local, *remote).value_or(AheadBehind{});
+    brief.ahead = distance.ahead;
+    brief.behind = distance.behind;
+}
+
+Result<std::vector<BranchBrief>> local_branches(git_repository* repo) {
+    std::vector<BranchBrief> out;
+    auto listed =
+        for_each_branch(repo, GIT_BRANCH_LOCAL, {"could not list branches: ", "could not read a branch: "},
+                        [&](git_reference* ref) -> Status {
+                            const char* name = nullptr;
+                            if (int rc = git_branch_name(&name, ref); rc < 0)
+                                return fail("could not read a branch name: " + take_git_error(rc).text());
+                            BranchBrief brief;
+                            brief.name = is_valid_utf8(name) ? name : invalid_name;
+                            brief.is_head = git_branch_is_head(ref) == 1;
+                            read_upstream(repo, ref, brief);
+                            out.push_back(std::move(brief));
+                            return {};
+                        });
+    if (!listed) return fail(listed.error());
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return out;
+}
+
+// Real remote-tracking branches only: a remote's HEAD pointer and unreadable names are left out.
+Result<std::vector<std::string>> remote_branch_names(git_repository* repo) {
+    std::vector<std::string> out;
+    auto listed = for_each_branch(repo, GIT_BRANCH_REMOTE,
+                                  {"could not list remote branches: ", "could not read a remote branch: "},
+                                  [&](git_reference* ref) -> Status {
+                                      auto name = readable_branch_name(ref);
+                                      if (name && !name->ends_with("/HEAD")) out.push_back(std::move(*name));
+                                      return {};
+                                  });
+    if (!listed) return fail(listed.error());
+    sort_names(out);
+    return out;
+}
+
+Result<std::vector<std::string>> tag_names(git_repository* repo) {
+    StrArray names;
+    if (int rc = git_tag_list(&names.raw, repo); rc < 0)
+        return fail("could not list tags: " + take_git_error(rc).text());
+    std::vector<std::string> out(names.raw.strings, names.raw.strings + names.raw.count);
+    sort_names(out);
+    return out;
+}
+
+}  // namespace
+
+Result<RepoSnapshot> snapshot_repository(const std::string& path, const RepoRemoteChecks* checks) {
+    auto repo = open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    return build_repo_snapshot(repo->get(), path, checks);
+}
+
+Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string& path,
+                                         const RepoRemoteChecks* checks) {
+    RepoSnapshot out;
+    auto head = current_head(repo);
+    out.current_branch = std::move(head.branch);
+    out.head = std::move(head.commit);
+    out.detached = git_repository_head_detached(repo) == 1;
+    git_error_clear();
+    auto branches = local_branches(repo);
+    if (!branches) return fail(branches.error());
+    out.branches = std::move(*branches);
+    auto remote_branches = remote_branch_names(repo);
+    if (!remote_branches) return fail(remote_branches.error());
+    out.remote_branches = std::move(*remote_branches);
+    auto tags = tag_names(repo);
+    if (!tags) return fail(tags.error());
+    out.tags = std::move(*tags);
+    auto table = remote_branch_table(repo, checks);
+    if (!table) return fail(table.error());
+    out.tag_rows = collect_tag_rows(out.tags, table->remotes, repo, checks);
+    out.remotes = std::move(table->remotes);
+    out.rows = std::move(table->rows);
+    out.path = path;
+    auto worktrees = worktrees::list_worktrees(path, worktrees::ChangedFiles::Skip);
+    if (worktrees) out.worktrees = std::move(*worktrees);
+    return out;
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,55 @@
+// Tags lined up against the remotes.
+#include "git/tag_rows.hpp"
+
+#include "git/handles.hpp"
+#include "git/oid_text.hpp"
+
+namespace morvik::git {
+namespace {
+
+std::optional<std::string> tag_commit(git_repository* repo, const std::string& tag) {
+    git_object* raw = nullptr;
+    if (git_revparse_single(&raw, repo, ("refs/tags/" + tag).c_str()) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    Object target{raw};
+    git_object* peeled_raw = nullptr;
+    if (git_object_peel(&peeled_raw, target.get(), GIT_OBJECT_COMMIT) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    Object peeled{peeled_raw};
+    return oid_text(*git_object_id(peeled.get()));
+}
+
+TagCell tag_cell(const std::string& tag, const std::string& commit, const RemoteCheck* check) {
+    if (!check || !check->tags) return {TagState::Unchecked, std::nullopt};
+    auto seen = check->tags->find(tag);
+    if (seen == check->tags->end()) return {TagState::Missing, std::nullopt};
+    if (seen->second == commit) return {TagState::Same, std::nullopt};
+    return {TagState::Different, seen->second};
+}
+
+}  // namespace
+
+std::vector<TagRow> collect_tag_rows(const std::vector<std::string>& tags,
+                                     const std::vector<RemoteRow>& remotes, git_repository* repo,
+                                     const RepoRemoteChecks* checks) {
+    std::vector<TagRow> rows;
+    for (const auto& tag : tags) {
+        auto commit = tag_commit(repo, tag);
+        if (!commit) continue;
+        TagRow row{tag, *commit, {}};
+        for (const auto& remote : remotes) {
+            const RemoteCheck* check = nullptr;
+            if (checks)
+                if (auto found = checks->find(remote.name); found != checks->end()) check = &found->second;
+            row.cells.push_back(tag_cell(tag, *commit, check));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,55 @@
+// Tags lined up against the remotes: what each remote's last check saw of every tag.
+#pragma once
+
+#include <git2.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json_record.hpp"
+#include "git/remote_branch_table.hpp"
+#include "git/remote_check.hpp"
+
+namespace morvik::git {
+
+enum class TagState { Same, Missing, Different, Unchecked };
+
+struct TagCell {
+    TagState state = TagState::Unchecked;
+    std::optional<std::string> server_commit;  // only for "different"
+    friend bool operator==(const TagCell&, const TagCell&) = default;
+};
+
+struct TagRow {
+    std::string name;
+    std::string commit;          // the commit the tag leads to, through annotated tags
+    std::vector<TagCell> cells;  // one per remote, in remote order
+    friend bool operator==(const TagRow&, const TagRow&) = default;
+};
+
+// One row per tag that leads to a commit, in the order given; never fails.
+std::vector<TagRow> collect_tag_rows(const std::vector<std::string>& tags,
+                                     const std::vector<RemoteRow>& remotes, git_repository* repo,
+                                     const RepoRemoteChecks* checks);
+
+constexpr auto json_shape(json::Tag<TagState>) {
+    return json::choices<TagState>("TagState", {{"same", TagState::Same},
+                                                {"missing", TagState::Missing},
+                                                {"different", TagState::Different},
+                                                {"unchecked", TagState::Unchecked}});
+}
+
+constexpr auto json_shape(json::Tag<TagCell>) {
+    using json::field;
+    return json::record<TagCell>("TagCell", field("state", &TagCell::state),
+                                 field("server_commit", &TagCell::server_commit));
+}
+
+constexpr auto json_shape(json::Tag<TagRow>) {
+    using json::field;
+    return json::record<TagRow>("TagRow", field("name", &TagRow::name), field("commit", &TagRow::commit),
+                                field("cells", &TagRow::cells));
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,120 @@
+// The worktrees of a repository, read through the main repository so that a linked worktree
+// sees the same list as its main folder.
+#include "worktrees/list_worktrees.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/unicode_text.hpp"
+#include "git/current_head.hpp"
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/libgit2_init.hpp"
+#include "git/open_repo.hpp"
+#include "worktrees/count_changed_files.hpp"
+#include "worktrees/worktree_paths.hpp"
+
+namespace morvik::worktrees {
+namespace {
+
+// Opens a folder with the generated configuration attached. Error: libgit2's message.
+Result<git::Repository> open_folder(const std::string& folder) {
+    git::ensure_libgit2_initialised();
+    git_repository* raw = nullptr;
+    if (int rc = git_repository_open(&raw, folder.c_str()); rc < 0)
+        return fail(git::take_git_error(rc).message);
+    return git::keep_config_writes_local(git::Repository{raw});
+}
+
+Status add_count(WorktreeInfo& row, git_repository* repo, ChangedFiles changed_files) {
+    if (changed_files == ChangedFiles::Skip) return {};
+    auto count = count_changed_files(repo);
+    if (!count) return fail(count.error());
+    row.changed_files = *count;
+    return {};
+}
+
+Result<WorktreeInfo> main_row(git_repository* main, const std::string& folder, const std::string& asked,
+                              ChangedFiles changed_files) {
+    WorktreeInfo row;
+    row.path = worktree_display_path(folder);
+    row.is_main = true;
+    row.is_current = same_path(folder, asked);
+    auto head = worktree_head(main);
+    row.branch = std::move(head.branch);
+    row.head = std::move(head.head);
+    if (auto counted = add_count(row, main, changed_files); !counted) return fail(counted.error());
+    return row;
+}
+
+// One linked worktree; none when libgit2 cannot look it up.
+Result<std::optional<WorktreeInfo>> linked_row(git_repository* main, const std::string& name,
+                                               const std::string& asked, ChangedFiles changed_files) {
+    git_worktree* raw = nullptr;
+    if (git_worktree_lookup(&raw, main, name.c_str()) < 0) return std::nullopt;
+    git::Worktree worktree{raw};
+    WorktreeInfo row;
+    row.name = name;
+    const char* folder = git_worktree_path(worktree.get());
+    row.path = worktree_display_path(folder);
+    row.is_current = same_path(folder, asked);
+    row.locked = git_worktree_is_locked(nullptr, worktree.get()) > 0;
+    if (git_worktree_validate(worktree.get()) < 0) {
+        row.missing = true;
+        return row;
+    }
+    auto repo = git::open_repository_configured(worktree.get());
+    if (!repo) {
+        row.missing = true;
+        return row;
+    }
+    auto head = worktree_head(repo->get());
+    row.branch = std::move(head.branch);
+    row.head = std::move(head.head);
+    if (auto counted = add_count(row, repo->get(), changed_files); !counted) return fail(counted.error());
+    return row;
+}
+
+Result<std::vector<std::string>> linked_names(git_repository* main) {
+    git::StrArray names;
+    if (int rc = git_worktree_list(&names.raw, main); rc < 0) return fail(git::take_git_error(rc).message);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < names.raw.count; ++i)
+        if (is_valid_utf8(names.raw.strings[i])) out.emplace_back(names.raw.strings[i]);
+    std::stable_sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+Result<std::vector<WorktreeInfo>> list_worktrees(const std::string& path, ChangedFiles changed_files) {
+    auto repo = open_folder(path);
+    if (!repo) return fail(fmt::format("could not open {}: {}", path, repo.error()));
+    if (git_repository_is_bare(repo->get())) return std::vector<WorktreeInfo>{};
+    auto folder = repository_work_folder(repo->get());
+    if (!folder) return fail(folder.error());
+    auto main = open_folder(*folder);
+    if (!main) return fail(main.error());
+
+    std::vector<WorktreeInfo> rows;
+    auto first = main_row(main->get(), *folder, path, changed_files);
+    if (!first) return fail(first.error());
+    rows.push_back(std::move(*first));
+    auto names = linked_names(main->get());
+    if (!names) return fail(names.error());
+    for (const auto& name : *names) {
+        auto row = linked_row(main->get(), name, path, changed_files);
+        if (!row) return fail(row.error());
+        if (*row) rows.push_back(std::move(**row));
+    }
+    return rows;
+}
+
+WorktreeHead worktree_head(git_repository* repo) {
+    auto head = git::current_head(repo);
+    if (head.commit) head.commit->resize(7);
+    return {std::move(head.branch), std::move(head.commit)};
+}
+
+}  // namespace morvik::worktrees

@@ -1,0 +1,25 @@
+// Which worktree of a repository has a branch checked out.
+#include "worktrees/worktree_branches.hpp"
+
+#include "worktrees/list_worktrees.hpp"
+
+namespace morvik::worktrees {
+
+std::map<std::string, std::string> branches_in_other_worktrees(const std::string& path) {
+    std::map<std::string, std::string> out;
+    auto rows = list_worktrees(path, ChangedFiles::Skip);
+    if (!rows) return out;
+    for (const auto& row : *rows)
+        if (!row.is_current && row.branch) out.emplace(*row.branch, row.path);
+    return out;
+}
+
+std::optional<std::string> worktree_of_branch(const std::string& path, const std::string& branch) {
+    auto rows = list_worktrees(path, ChangedFiles::Skip);
+    if (!rows) return std::nullopt;
+    for (const auto& row : *rows)
+        if (row.branch == branch) return row.path;
+    return std::nullopt;
+}
+
+}  // namespace morvik::worktrees

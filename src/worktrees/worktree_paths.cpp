@@ -1,0 +1,56 @@
+// Worktree paths.
+#include "worktrees/worktree_paths.hpp"
+
+#include <algorithm>
+
+#include "core/unicode_text.hpp"
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+
+namespace morvik::worktrees {
+namespace {
+
+std::string without_trailing_slashes(std::string text) {
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string normalized_path_key(const std::filesystem::path& path) {
+    return without_trailing_slashes(path.string());
+}
+
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return normalized_path_key(a) == normalized_path_key(b);
+}
+
+std::string worktree_display_path(const std::filesystem::path& path) {
+    return without_trailing_slashes(replace_invalid_utf8(path.string()));
+}
+
+std::string worktree_relative_text(const std::filesystem::path& path, const std::filesystem::path& repo) {
+    auto relative = path.lexically_proximate(repo);
+    bool inside = !relative.empty() && relative != "." && *relative.begin() != "..";
+    return replace_invalid_utf8(inside ? relative.string() : path.string());
+}
+
+Result<std::string> repository_work_folder(git_repository* repo) {
+    git_repository* raw = nullptr;
+    if (int rc = git_repository_open(&raw, git_repository_commondir(repo)); rc < 0)
+        return fail(git::take_git_error(rc).message);
+    git::Repository main{raw};
+    const char* folder = git_repository_workdir(main.get());
+    if (git_repository_is_bare(main.get()) || !folder) return fail("a bare repository has no working folder");
+    return without_trailing_slashes(folder);
+}
+
+std::filesystem::path worktree_folder_for(const std::filesystem::path& main_folder,
+                                          const std::string& branch) {
+    std::string name = branch;
+    std::replace(name.begin(), name.end(), '/', '-');
+    std::replace(name.begin(), name.end(), '\\', '-');
+    return main_folder / ".worktrees" / name;
+}
+
+}  // namespace morvik::worktrees
