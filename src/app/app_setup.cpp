@@ -5,11 +5,14 @@
 
 #include <memory>
 
+#include "agent/agent_access_file.hpp"
+#include "agent/prune_agent_access.hpp"
 #include "app/app_state.hpp"
 #include "core/panic_hook.hpp"
 #include "gitconfig/generated_config_writer.hpp"
 #include "gitconfig/git_folders.hpp"
 #include "jobs/job_registry.hpp"
+#include "library/library_access_view.hpp"
 #include "library/library_file.hpp"
 #include "library/library_settings_view.hpp"
 #include "sshtrust/known_hosts_file.hpp"
@@ -69,8 +72,15 @@ Status app_setup(AppHandle& app) {
     const auto remote_checks_path = sibling(known_hosts_path, "remote-checks.json");
     const auto agent_access_path = sibling(known_hosts_path, "agent-access.json");
 
-    // 12. Agent access rules (never fails). 13. Pruned against the library, saved when changed.
-    // TODO(#6): load_agent_access with agent_access_path; prune_agent_access; save_agent_access.
+    // 12. Agent access rules (never fails).
+    auto agent_access = agent::load_agent_access(agent_access_path);
+
+    // 13. Pruned against the library, and saved when that changed them; a failed save is fatal.
+    auto library_ids = agent::library_ids(library::access_library_of(*stored_library));
+    if (agent::prune_agent_access(agent_access, library_ids)) {
+        auto saved = agent::save_agent_access(agent_access, agent_access_path);
+        if (!saved) return fail(saved.error());
+    }
 
     // 14. The job registry.
     auto jobs = jobs::new_job_registry();
@@ -90,6 +100,7 @@ Status app_setup(AppHandle& app) {
     });
     **state->library.lock() = std::move(*stored_library);
     **state->known_hosts_store.lock() = std::move(*known_hosts);
+    **state->agent_access.lock() = std::move(agent_access);
     app.registry().manage(std::move(state));
 
     // 18. The fleet client from the sibling "fleet.json", its connection, then its registration.
