@@ -14,10 +14,12 @@ namespace morvik::commands {
 namespace {
 
 // The library's repositories, copied so that none is opened with a lock held.
-std::vector<sshtrust::RepositoryName> library_repositories(app::AppState&) {
-    // TODO(#7): copy each repository entry's path and name under the library lock (a poisoned
-    // lock gives none).
-    return {};
+std::vector<sshtrust::RepositoryName> library_repositories(app::AppState& state) {
+    auto library = state.library.lock();
+    if (!library) return {};  // a poisoned library only leaves used_by empty
+    std::vector<sshtrust::RepositoryName> repositories;
+    for (const auto& repo : (*library)->repos) repositories.push_back({repo.path, repo.name});
+    return repositories;
 }
 
 // The fingerprint a key of the host is stored with, found by the text the view shows for it.

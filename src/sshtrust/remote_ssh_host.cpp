@@ -8,6 +8,7 @@
 #include "core/unicode_text.hpp"
 #include "git/handles.hpp"
 #include "git/libgit2_init.hpp"
+#include "git/open_repo.hpp"
 
 namespace morvik::sshtrust {
 namespace {
@@ -50,14 +51,14 @@ std::optional<std::string> scp_like_host(std::string_view url) {
 
 std::vector<std::string> remote_urls(const std::string& path) {
     std::vector<std::string> urls;
-    git_repository* raw = nullptr;
-    if (git_repository_open_ext(&raw, path.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) < 0) return urls;
-    git::Repository repository{raw};
+    // Opened with the generated configuration, so that the program's URL rewrites apply.
+    auto repository = git::open_repo_at(path);
+    if (!repository) return urls;
     git::StrArray names;
-    if (git_remote_list(&names.raw, repository.get()) < 0) return urls;
+    if (git_remote_list(&names.raw, repository->get()) < 0) return urls;
     for (std::size_t i = 0; i < names.raw.count; ++i) {
         git_remote* remote_raw = nullptr;
-        if (git_remote_lookup(&remote_raw, repository.get(), names.raw.strings[i]) < 0) continue;
+        if (git_remote_lookup(&remote_raw, repository->get(), names.raw.strings[i]) < 0) continue;
         git::Remote remote{remote_raw};
         const char* url = git_remote_url(remote.get());
         if (url && is_valid_utf8(url)) urls.emplace_back(url);

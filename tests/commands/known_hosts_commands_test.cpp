@@ -9,6 +9,7 @@
 #include "sshtrust/known_hosts_file.hpp"
 #include "support/https_file_server.hpp"
 #include "support/temp_dir.hpp"
+#include "support/temp_repo.hpp"
 
 namespace morvik::test {
 namespace {
@@ -60,6 +61,24 @@ TEST_F(KnownHostsCommands, KnownHostsShowsTheStoreWithoutKeyTexts) {
                   R"(",)"
                   R"("replaced_at":5,"by":")" +
                   ed_shown + R"("}],"published":null,"used_by":[]}]})");
+}
+
+TEST_F(KnownHostsCommands, KnownHostsNamesTheLibrarysRepositoriesThatReachEachHost) {
+    TempRepo over_ssh = TempRepo::empty();
+    over_ssh.git({"remote", "add", "origin", "git@git.example:team/one.git"});
+    over_ssh.git({"remote", "add", "backup", "ssh://git.example:2222/one.git"});
+    TempRepo over_https = TempRepo::empty();
+    over_https.git({"remote", "add", "origin", "https://git.example/team/two.git"});
+    library::Library library;
+    for (auto [name, repo] : {std::pair{"one", &over_ssh}, {"two", &over_https}, {"one", &over_ssh}}) {
+        library::RepoEntry entry;
+        entry.name = name;
+        entry.path = repo->path_text();
+        library.repos.push_back(entry);
+    }
+    **state->library.lock() = library;
+    auto reply = invoke("known_hosts", "{}");
+    EXPECT_TRUE(reply.json.ends_with(R"("published":null,"used_by":["one"]}]})")) << reply.json;
 }
 
 TEST_F(KnownHostsCommands, RemoveKnownHostTakesTheFingerprintAsTheViewShowsIt) {
