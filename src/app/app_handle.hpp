@@ -8,6 +8,7 @@
 #include "app/dialogs.hpp"
 #include "app/event_sink.hpp"
 #include "app/state_registry.hpp"
+#include "app/window_shell.hpp"
 #include "core/result.hpp"
 
 namespace morvik::app {
@@ -20,6 +21,8 @@ public:
     // per-user folder, created when missing. Errors: "no app data directory: {cause}", "could not
     // create {folder}: {cause}".
     virtual Result<std::filesystem::path> data_folder() = 0;
+    // The window shell that makes the application's windows; none in the headless test host.
+    virtual WindowShell* window_shell() { return nullptr; }
 };
 
 }  // namespace morvik::app

@@ -8,6 +8,7 @@
 #include "agent/agent_access_file.hpp"
 #include "agent/prune_agent_access.hpp"
 #include "app/app_state.hpp"
+#include "app/open_main_window.hpp"
 #include "core/panic_hook.hpp"
 #include "gitconfig/generated_config_writer.hpp"
 #include "gitconfig/git_folders.hpp"
@@ -105,8 +106,8 @@ Status app_setup(AppHandle& app) {
 
     // 18. The fleet client from the sibling "fleet.json", its connection, then its registration.
 
-    // 19. The main window.
-    // TODO(#11): the main window, with the navigation and new-window filters.
+    // 19. The main window, with the navigation and new-window filters.
+    if (auto opened = open_main_window(app); !opened) return opened;
     return {};
 }
 

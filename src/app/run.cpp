@@ -1,15 +1,74 @@
-// The desktop application: start-up, the window shell and its event loop.
+// The desktop application: libgit2's options, the window shell with its facilities, the command
+// handler and the setup step, the context built on a thread of its own, then the event loop.
 #include "app/run.hpp"
 
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
+#include <glib.h>
 
-#include "core/app_identity.hpp"
+#include <cstdio>
+#include <exception>
+
+#include "app/app_data_folder.hpp"
+#include "app/app_setup.hpp"
+#include "app/context_thread.hpp"
+#include "app/data_dir_argument.hpp"
+#include "app/set_libgit2_options.hpp"
+#include "commands/invoke_handler.hpp"
+#include "commands/runtime.hpp"
+#include "core/log_folder.hpp"
+#include "core/logging.hpp"
+#include "core/panic_hook.hpp"
+#include "gitconfig/program_home.hpp"
+#include "shell/shell.hpp"
 
 namespace morvik::app {
 
+namespace {
+
+// A fatal end of start-up: the line on standard error and the exit code of a fault.
+constexpr int fault_exit_code = 101;
+
+int stop(const std::string& line) {
+    fmt::print(stderr, "{}\n", line);
+    std::fflush(stderr);
+    return fault_exit_code;
+}
+
+Status start_logging() {
+    auto folder = log_folder(data_dir_argument());
+    if (!folder) return fail(folder.error());
+    return configure_logging(*folder);
+}
+
+}  // namespace
+
 int run() {
-    // Start-up and the window shell are built into this step; until then it only reports.
-    spdlog::info("{} {} started without a window", product_name, app_version);
+    // libgit2 1.5.1 reads the SSH known-hosts file under $HOME, so HOME becomes git/home in the
+    // data folder, before any thread starts. GLib keeps the first home it is asked for: the user's.
+    g_get_home_dir();
+    if (auto folder = app_data_folder())
+        if (auto home = gitconfig::use_program_home(*folder); !home)
+            return stop(fmt::format("error while running the application: {}", home.error()));
+    set_libgit2_options();
+    if (auto logging = start_logging(); !logging)
+        return stop(fmt::format("error while running the application: {}", logging.error()));
+
+    // Declared before the runtime, so that tasks still running at the end reach a live shell.
+    shell::Shell shell{shell::desktop_facilities(), app_data_folder};
+    commands::Runtime runtime;
+    shell.set_invoke_handler([&runtime](commands::CommandCall call) { commands::invoke_handler(std::move(call), runtime); });
+    shell.set_setup(app_setup);
+
+    auto context = generate_context_on_thread(shell::generate_context);
+    if (!context) return stop(context.error());
+
+    try {
+        if (auto ran = shell.run(std::move(*context)); !ran)
+            return stop(fmt::format("error while running the application: {}", ran.error()));
+    } catch (...) {
+        // A failed setup step, or a fault on the main loop: logged as a panic, then the end.
+        return stop(log_panic(std::current_exception()));
+    }
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "commands/app_commands.hpp"
 #include "commands/git_config_commands.hpp"
+#include "commands/window_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
 
 namespace morvik::commands {
@@ -20,11 +21,13 @@ std::span<const Command> command_table() {
         {"init_fixture_repos", Path::Sync, init_fixture_repos, arg::text("basePath")},
         {"known_hosts", Path::Sync, known_hosts, inject::state()},
         {"memory_report", Path::Sync, memory_report},
+        {"pick_repository_folder", Path::Async, pick_repository_folder, inject::app()},
         {"read_text_file", Path::Sync, read_text_file, arg::text("path")},
         {"remove_known_host", Path::Sync, remove_known_host, inject::state(), arg::text("host"),
          arg::opt_text("fingerprint")},
         {"repository_own_config", Path::Sync, repository_own_config, arg::text("path")},
         {"reset_app_state", Path::Sync, reset_app_state, inject::app(), inject::state()},
+        {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
         {"set_confirm_host_keys_over_https", Path::Sync, set_confirm_host_keys_over_https, inject::state(),
          arg::flag("on")},
         {"set_host_published_keys", Path::Sync, set_host_published_keys, inject::state(), arg::text("host"),

@@ -1,0 +1,21 @@
+#include "app/open_main_window.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "app/navigation_filters.hpp"
+#include "core/app_identity.hpp"
+
+namespace morvik::app {
+
+Status open_main_window(AppHandle& app) {
+    WindowShell* shell = app.window_shell();
+    if (!shell) return {};
+    const auto labels = shell->window_labels();
+    if (std::ranges::find(labels, "main") == labels.end())
+        return fail(fmt::format("{} has no main window", shell->config_file_name()));
+    return shell->create_window("main", std::string(product_name), WindowFilters{refuse_navigation, refuse_new_window});
+}
+
+}  // namespace morvik::app

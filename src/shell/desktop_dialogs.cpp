@@ -1,0 +1,96 @@
+#include "shell/desktop_dialogs.hpp"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <future>
+
+namespace morvik::shell {
+
+struct DesktopDialogs::Request {
+    DesktopDialogs* owner;
+    Show show;
+    std::promise<std::optional<std::string>> promise;
+    std::once_flag answered;
+
+    void answer(std::optional<std::string> value) {
+        std::call_once(answered, [&] { promise.set_value(std::move(value)); });
+    }
+};
+
+namespace {
+
+std::optional<std::string> run_confirmation(GtkWindow* parent, const std::string& title, const std::string& message,
+                                            const std::string& confirm_label) {
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                               "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Cancel", GTK_RESPONSE_CANCEL, confirm_label.c_str(),
+                           GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    if (response == GTK_RESPONSE_ACCEPT) return "accepted";
+    return std::nullopt;
+}
+
+// A local folder answers its path; one the file system layer reaches otherwise, its URL.
+std::optional<std::string> run_folder_picker(GtkWindow* parent) {
+    GtkFileChooserNative* picker =
+        gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    std::optional<std::string> chosen;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(picker)) == GTK_RESPONSE_ACCEPT) {
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(picker);
+        char* text = gtk_file_chooser_get_filename(chooser);
+        if (!text) text = gtk_file_chooser_get_uri(chooser);
+        if (text) chosen = text;
+        g_free(text);
+    }
+    g_object_unref(picker);
+    return chosen;
+}
+
+}  // namespace
+
+DesktopDialogs::DesktopDialogs() : main_thread_(std::this_thread::get_id()) {}
+
+bool DesktopDialogs::confirm(const std::string& title, const std::string& message,
+                             const std::string& confirm_label) {
+    return ask([=](GtkWindow* parent) { return run_confirmation(parent, title, message, confirm_label); })
+        .has_value();
+}
+
+std::optional<std::string> DesktopDialogs::pick_folder() { return ask(run_folder_picker); }
+
+std::optional<std::string> DesktopDialogs::ask(Show show) {
+    if (std::this_thread::get_id() == main_thread_) return show(parent_);
+    auto request = std::make_shared<Request>(this, std::move(show));
+    auto answer = request->promise.get_future();
+    {
+        std::lock_guard lock{mutex_};
+        if (shut_down_) return std::nullopt;
+        waiting_.push_back(request);
+    }
+    // Always a source of the main loop: g_main_context_invoke would run the dialog right here on
+    // this thread whenever the loop happens not to hold its context.
+    g_idle_add_full(G_PRIORITY_DEFAULT, &DesktopDialogs::show_request, new std::shared_ptr<Request>(request), nullptr);
+    auto value = answer.get();
+    std::lock_guard lock{mutex_};
+    std::erase(waiting_, request);
+    return value;
+}
+
+int DesktopDialogs::show_request(void* raw) {
+    std::unique_ptr<std::shared_ptr<Request>> request{static_cast<std::shared_ptr<Request>*>(raw)};
+    auto& r = **request;
+    r.answer(r.show(r.owner->parent_));
+    return G_SOURCE_REMOVE;
+}
+
+void DesktopDialogs::shut_down() {
+    std::lock_guard lock{mutex_};
+    shut_down_ = true;
+    for (auto& request : waiting_) request->answer(std::nullopt);
+}
+
+}  // namespace morvik::shell

@@ -1,0 +1,166 @@
+// morvik-shell-probe: the real window shell and set-up step with the test page in place of the
+// front end, for the window tests under Xvfb. Built with the tests, never installed.
+//
+//   morvik-shell-probe --data-dir D
+//
+// Besides the program's commands it serves the page's probe commands: probe_echo (replies with
+// its arguments after emitting them as "probe-echoed"), probe_burst (emits "probe-burst" count
+// times from a worker thread), probe_report (prints "probe report: {json}") and probe_done
+// (prints "probe done: {json}" and closes the window), probe_click (a real primary-button click
+// of the pointer at x, y of the page, with Ctrl held when `ctrl` is true). Links opened outside
+// are printed as "opened outside: {address}". Log lines go to standard output as in the program.
+#include <gtk/gtk.h>
+
+#include <fmt/format.h>
+
+#include <boost/asio/post.hpp>
+
+#include <cstdio>
+
+#include "app/app_data_folder.hpp"
+#include "app/app_setup.hpp"
+#include "app/data_dir_argument.hpp"
+#include "commands/invoke_handler.hpp"
+#include "commands/reply.hpp"
+#include "commands/runtime.hpp"
+#include "core/json_writer.hpp"
+#include "core/log_folder.hpp"
+#include "core/logging.hpp"
+#include "shell/desktop_clipboard.hpp"
+#include "shell/shell.hpp"
+
+namespace morvik::test {
+const shell::AssetTable& test_page_assets();
+}
+
+namespace {
+
+using namespace morvik;
+
+void print_line(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+class RecordingOpener final : public shell::Opener {
+public:
+    Status open_path(const std::string& path) override {
+        print_line("opened path: " + path);
+        return {};
+    }
+    Status reveal_items(const std::vector<std::string>& paths) override {
+        print_line("revealed: " + paths.front());
+        return {};
+    }
+    Status open_address(const std::string& address) override {
+        print_line("opened outside: " + address);
+        return {};
+    }
+};
+
+std::string args_text(const commands::CommandCall& call) {
+    if (const auto* args = std::get_if<json::Value>(&call.body)) return json::write_json(*args, json::Layout::Compact);
+    return fmt::format("{{\"bytes\":{}}}", std::get<commands::RawBytes>(call.body).bytes.size());
+}
+
+void probe_echo(commands::CommandCall call, commands::Runtime& runtime) {
+    // From a worker, like an asynchronous command: the event goes out before the reply.
+    boost::asio::post(runtime.executor(), [call = std::make_shared<commands::CommandCall>(std::move(call))] {
+        json::Value payload = json::Value::object();
+        if (const auto* args = std::get_if<json::Value>(&call->body)) payload = *args;
+        call->app->emit("probe-echoed", payload);
+        auto echo = json::Value::object();
+        echo.add("echo", payload);
+        echo.add("text", json::Value::from_string(args_text(*call)));
+        call->responder->reply(commands::success_reply(echo));
+    });
+}
+
+void probe_burst(commands::CommandCall call, commands::Runtime& runtime) {
+    boost::asio::post(runtime.executor(), [call = std::make_shared<commands::CommandCall>(std::move(call))] {
+        std::uint64_t count = 0;
+        if (const auto* args = std::get_if<json::Value>(&call->body))
+            if (const auto* n = args->find("count")) count = n->unsigned_number;
+        for (std::uint64_t i = 0; i < count; ++i) call->app->emit("probe-burst", json::Value::from_unsigned(i));
+        auto reply = json::Value::object();
+        reply.add("count", json::Value::from_unsigned(count));
+        call->responder->reply(commands::success_reply(reply));
+    });
+}
+
+// Press and release of the primary button, as the display server would deliver them.
+void click_at(double x, double y, bool ctrl) {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* view = nullptr;
+    for (GList* node = windows; node && !view; node = node->next)
+        if (GTK_IS_BIN(node->data) && gtk_widget_get_visible(GTK_WIDGET(node->data)))
+            view = gtk_bin_get_child(GTK_BIN(node->data));
+    g_list_free(windows);
+    if (!view) return;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    for (const auto type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(view)));
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = x;
+        event->button.y = y;
+        event->button.button = 1;
+        event->button.state = ctrl ? GDK_CONTROL_MASK : 0;
+        gdk_event_set_device(event, pointer);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+void probe_click(const commands::CommandCall& call) {
+    const auto& args = std::get<json::Value>(call.body);
+    const auto number = [&](const char* key) {
+        const auto* value = args.find(key);
+        if (!value) return 0.0;
+        if (value->kind == json::Kind::Float) return value->float_number;
+        return static_cast<double>(value->unsigned_number);
+    };
+    const auto* ctrl = args.find("ctrl");
+    click_at(number("x"), number("y"), ctrl && ctrl->boolean);
+    call.responder->reply(commands::success_reply(json::Value::null()));
+}
+
+void handle(commands::CommandCall call, commands::Runtime& runtime) {
+    if (call.name == "probe_click") return probe_click(call);
+    if (call.name == "probe_echo") return probe_echo(std::move(call), runtime);
+    if (call.name == "probe_burst") return probe_burst(std::move(call), runtime);
+    if (call.name == "probe_report" || call.name == "probe_done") {
+        print_line(fmt::format("{}: {}", call.name == "probe_report" ? "probe report" : "probe done", args_text(call)));
+        call.responder->reply(commands::success_reply(json::Value::null()));
+        if (call.name == "probe_done") gtk_main_quit();
+        return;
+    }
+    commands::invoke_handler(std::move(call), runtime);
+}
+
+}  // namespace
+
+int main() {
+    auto folder = log_folder(app::data_dir_argument());
+    if (!folder || !configure_logging(*folder)) {
+        print_line("probe: cannot start logging");
+        return 2;
+    }
+    shell::Facilities facilities{std::make_unique<shell::DesktopDialogs>(), std::make_unique<RecordingOpener>(),
+                                 std::make_unique<shell::DesktopClipboard>()};
+    shell::Shell shell{std::move(facilities), app::app_data_folder};
+    commands::Runtime runtime;
+    shell.set_invoke_handler([&runtime](commands::CommandCall call) { handle(std::move(call), runtime); });
+    shell.set_setup(app::app_setup);
+    try {
+        if (auto ran = shell.run(shell::context_with_assets(test::test_page_assets())); !ran) {
+            print_line("probe: " + ran.error());
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        print_line(std::string("probe: ") + e.what());
+        return 1;
+    }
+    return 0;
+}

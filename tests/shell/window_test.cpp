@@ -1,0 +1,124 @@
+// The real window under Xvfb: the probe program runs the shell and the set-up step with the test
+// page, which calls commands, listens to events and tries what the shell must refuse.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/json_reader.hpp"
+#include "core/json_writer.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace morvik::shell {
+namespace {
+
+struct ProbeRun {
+    test::ProgramRun run;
+    json::Value report;
+};
+
+ProbeRun run_probe(const std::filesystem::path& data_folder) {
+    ProbeRun probe;
+    probe.run = test::run_program({"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1400x1000x24",
+                                   (test::binary_dir() / "morvik-shell-probe").string(), "--data-dir",
+                                   data_folder.string()});
+    const std::string marker = "probe report: ";
+    const auto at = probe.run.out.find(marker);
+    if (at == std::string::npos) return probe;
+    const auto end = probe.run.out.find('\n', at);
+    auto report = json::parse_json(probe.run.out.substr(at + marker.size(), end - at - marker.size()));
+    if (report) probe.report = json::without_positions(*report);
+    return probe;
+}
+
+std::string text_at(const json::Value& record, std::string_view key) {
+    const auto* value = record.find(key);
+    return value ? json::write_json(*value, json::Layout::Compact) : "(absent)";
+}
+
+std::string error_of(const json::Value& report, std::string_view key) {
+    const auto* settled = report.find(key);
+    if (!settled || !settled->find("error")) return "(no error)";
+    return settled->find("error")->text;
+}
+
+TEST(Window, ServesThePageAndCarriesCommandsAndEventsBothWays) {
+    test::TempDir data;
+    const auto probe = run_probe(data.path());
+    ASSERT_EQ(probe.run.exit_code, 0) << probe.run.out << probe.run.err;
+    const auto& report = probe.report;
+    ASSERT_TRUE(report.is_object()) << probe.run.out;
+    EXPECT_EQ(text_at(report, "failure"), "(absent)");
+
+    EXPECT_EQ(text_at(report, "title"), R"("Probe")");
+    EXPECT_EQ(text_at(report, "address"), R"("morvik://localhost/index.html")");
+    const std::string sent = R"({"text":"hello — \"quoted\" </script>"})";
+    EXPECT_EQ(text_at(*report.find("reply"), "echo"), sent);
+    EXPECT_EQ(text_at(*report.find("event"), "event"), R"("probe-echoed")");
+    EXPECT_EQ(text_at(*report.find("event"), "payload"), sent);
+    EXPECT_EQ(report.find("event")->find("id")->kind, json::Kind::Unsigned);
+
+    // 200 events from a worker thread, all of them, in emission order.
+    std::string expected_burst = "[";
+    for (int i = 0; i < 200; ++i) expected_burst += (i ? "," : "") + std::to_string(i);
+    EXPECT_EQ(text_at(report, "burst"), expected_burst + "]");
+
+    const auto& app_info = *report.find("app_info");
+    EXPECT_EQ(text_at(*app_info.find("value"), "name"), R"("Morvik")");
+    EXPECT_EQ(app_info.find("value")->find("data_dir")->text, data.path().string());
+    EXPECT_EQ(text_at(*report.find("bytes")->find("value"), "text"), R"("{\"bytes\":3}")");
+    EXPECT_EQ(text_at(*report.find("toggle_devtools"), "ok"), "true");
+    EXPECT_EQ(text_at(*report.find("write_text"), "ok"), "true");
+    EXPECT_EQ(text_at(*report.find("unlisten"), "ok"), "true");
+}
+
+TEST(Window, RefusesWhatThePageMayNotDoAndLogsTheFilters) {
+    test::TempDir data;
+    const auto probe = run_probe(data.path());
+    ASSERT_EQ(probe.run.exit_code, 0) << probe.run.out << probe.run.err;
+    const auto& report = probe.report;
+    ASSERT_TRUE(report.is_object()) << probe.run.out;
+
+    EXPECT_EQ(error_of(report, "unknown"), "Command no_such_command not found");
+    EXPECT_EQ(error_of(report, "open_url"), "plugin:opener|open_url not allowed for window main");
+    EXPECT_EQ(error_of(report, "read_text"), "plugin:clipboard-manager|read_text not allowed for window main");
+    EXPECT_EQ(error_of(report, "ask"), "plugin:dialog|ask not allowed for window main");
+    EXPECT_EQ(error_of(report, "message"), "plugin:dialog|message is not available in this window shell");
+    EXPECT_EQ(error_of(report, "missing_text"),
+              "invalid args `text` for command `plugin:clipboard-manager|write_text`: command "
+              "plugin:clipboard-manager|write_text missing required key text");
+
+    // The page's policy: no inline script, style attributes and data: images work, no network.
+    EXPECT_EQ(text_at(report, "inline_script_ran"), "false");
+    EXPECT_EQ(text_at(report, "style_width"), "123");
+    EXPECT_EQ(text_at(report, "data_image"), "true");
+    EXPECT_EQ(text_at(report, "outside_fetch"), R"("failed")");
+    EXPECT_EQ(text_at(report, "window_open"), "true");
+
+    const auto& out = probe.run.out;
+    for (const auto* line : {"[morvik_lib][WARN] Refused a new window: https://example.org/new-window",
+                             "[morvik_lib][WARN] Refused a navigation away from the app: https://example.net/plain-click",
+                             "[morvik_lib][WARN] Refused a navigation away from the app: https://example.com/away",
+                             "opened outside: https://example.net/blank-target",
+                             "opened outside: mailto:someone@example.net",
+                             "probe done: {\"address\":\"morvik://localhost/index.html\"}"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    // Links the opener takes are not refusals.
+    EXPECT_EQ(out.find("Refused a new window: https://example.net/blank-target"), std::string::npos);
+}
+
+TEST(Window, LocalStorageIsKeptInTheDataFolderBetweenRuns) {
+    test::TempDir data;
+    const auto first = run_probe(data.path());
+    ASSERT_EQ(first.run.exit_code, 0) << first.run.out << first.run.err;
+    EXPECT_EQ(text_at(first.report, "stored_before"), "null");
+    EXPECT_EQ(text_at(first.report, "local_storage"), R"("kept")");
+    EXPECT_TRUE(std::filesystem::is_directory(data.path() / "webview"));
+
+    const auto second = run_probe(data.path());
+    ASSERT_EQ(second.run.exit_code, 0) << second.run.out << second.run.err;
+    EXPECT_EQ(text_at(second.report, "stored_before"), R"("kept")");
+}
+
+}  // namespace
+}  // namespace morvik::shell
