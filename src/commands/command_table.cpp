@@ -8,30 +8,59 @@
 #include "commands/git_config_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
+#include "commands/library_commands.hpp"
 
 namespace morvik::commands {
 
 std::span<const Command> command_table() {
     static const Command table[] = {
+        {"add_repository", Path::Sync, add_repository, inject::state(), arg::text("profileId"),
+         arg::opt_text("projectId"), arg::text("path")},
         {"app_info", Path::Sync, app_info, inject::app()},
         {"check_host_published_keys", Path::Async, check_host_published_keys, inject::state(),
          arg::text("host")},
+        {"create_profile", Path::Sync, create_profile, inject::state(), arg::text("name"),
+         arg::text("color")},
+        {"create_project", Path::Sync, create_project, inject::state(), arg::text("profileId"),
+         arg::text("name")},
+        {"delete_profile", Path::Sync, delete_profile, inject::state(), arg::text("profileId")},
+        {"delete_project", Path::Sync, delete_project, inject::state(), arg::text("projectId")},
         {"generated_git_config", Path::Sync, generated_git_config, inject::state(), arg::opt_text("repoId")},
+        {"get_library", Path::Sync, get_library, inject::state()},
         {"import_git_config_preview", Path::Sync, import_git_config_preview},
         {"init_fixture_repos", Path::Sync, init_fixture_repos, arg::text("basePath")},
         {"known_hosts", Path::Sync, known_hosts, inject::state()},
         {"memory_report", Path::Sync, memory_report},
+        {"move_project", Path::Sync, move_project, inject::state(), arg::text("projectId"),
+         arg::text("profileId")},
+        {"move_repository", Path::Sync, move_repository, inject::state(), arg::text("repoId"),
+         arg::text("profileId"), arg::opt_text("projectId")},
         {"pick_repository_folder", Path::Async, pick_repository_folder, inject::app()},
         {"read_text_file", Path::Sync, read_text_file, arg::text("path")},
         {"remove_known_host", Path::Sync, remove_known_host, inject::state(), arg::text("host"),
          arg::opt_text("fingerprint")},
+        {"remove_repository", Path::Sync, remove_repository, inject::state(), arg::text("repoId")},
+        {"rename_project", Path::Sync, rename_project, inject::state(), arg::text("projectId"),
+         arg::text("name")},
         {"repository_own_config", Path::Sync, repository_own_config, arg::text("path")},
         {"reset_app_state", Path::Sync, reset_app_state, inject::app(), inject::state()},
+        {"set_git_settings", Path::Sync, set_git_settings, inject::state(), arg::text("kind"),
+         arg::opt_text("id"), arg::of<gitconfig::GitSettingsLayer>("settings")},
+        {"set_merge_commit", Path::Sync, set_merge_commit, inject::state(), arg::text("kind"),
+         arg::text("id"), arg::opt_flag("value")},
+        {"set_project_auth", Path::Sync, set_project_auth, inject::state(), arg::text("projectId"),
+         arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
+        {"set_repository_auth", Path::Sync, set_repository_auth, inject::state(), arg::text("repoId"),
+         arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
         {"set_confirm_host_keys_over_https", Path::Sync, set_confirm_host_keys_over_https, inject::state(),
          arg::flag("on")},
         {"set_host_published_keys", Path::Sync, set_host_published_keys, inject::state(), arg::text("host"),
          arg::opt_text("url")},
+        {"trust_folder", Path::Sync, trust_folder, inject::state(), arg::text("path")},
+        {"update_profile", Path::Sync, update_profile, inject::state(), arg::text("profileId"),
+         arg::text("name"), arg::text("color"), arg::opt_text("sshKeyPath"), arg::flag("useAgent"),
+         arg::opt_text("authorName"), arg::opt_text("authorEmail"), arg::opt_flag("alwaysMergeCommit")},
         {"write_text_file", Path::Sync, write_text_file, arg::text("path"), arg::text("contents")},
     };
     return table;

@@ -3,12 +3,11 @@
 #include "core/read_stored_file.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "core/file_descriptor.hpp"
 
@@ -16,7 +15,9 @@ namespace morvik {
 
 namespace {
 
-std::string os_error_text(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
+std::string os_error_text(int error) {
+    return fmt::format("{} (os error {})", std::strerror(error), error);
+}
 
 }  // namespace
 

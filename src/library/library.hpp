@@ -73,15 +73,17 @@ const Project* find_project(const Library& library, const std::string& id);
 RepoEntry* find_repo(Library& library, const std::string& id);
 const RepoEntry* find_repo(const Library& library, const std::string& id);
 // The first project with the id that belongs to the profile, or null.
-const Project* find_project_of_profile(const Library& library, const std::string& id, const std::string& profile_id);
+const Project* find_project_of_profile(const Library& library, const std::string& id,
+                                       const std::string& profile_id);
 
 // Keys in the stored order. Every key is written, unset ones as null, except `git`, which is
 // written only when its layer is not empty. The array form may stop early only where every value
 // left off has a default: after `use_agent`, after a project's `name`, after an entry's `path`,
-// after `repos`.
+// after `repos`. One field a line, in the stored order:
+// clang-format off
 constexpr auto json_shape(json::Tag<Profile>) {
     using json::field;
-    return json::record<Profile>("Profile",  //
+    return json::record<Profile>("Profile",
         field("id", &Profile::id),
         field("name", &Profile::name),
         field("color", &Profile::color),
@@ -95,7 +97,7 @@ constexpr auto json_shape(json::Tag<Profile>) {
 
 constexpr auto json_shape(json::Tag<Project>) {
     using json::field;
-    return json::record<Project>("Project",  //
+    return json::record<Project>("Project",
         field("id", &Project::id),
         field("profile_id", &Project::profile_id),
         field("name", &Project::name),
@@ -107,7 +109,7 @@ constexpr auto json_shape(json::Tag<Project>) {
 
 constexpr auto json_shape(json::Tag<RepoEntry>) {
     using json::field;
-    return json::record<RepoEntry>("RepoEntry",  //
+    return json::record<RepoEntry>("RepoEntry",
         field("id", &RepoEntry::id),
         field("profile_id", &RepoEntry::profile_id),
         field("project_id", &RepoEntry::project_id),
@@ -121,11 +123,12 @@ constexpr auto json_shape(json::Tag<RepoEntry>) {
 
 constexpr auto json_shape(json::Tag<Library>) {
     using json::field;
-    return json::record<Library>("Library",  //
+    return json::record<Library>("Library",
         field("profiles", &Library::profiles),
         field("projects", &Library::projects),
         field("repos", &Library::repos),
         field("git", &Library::git).or_default().omit_when_empty());
 }
+// clang-format on
 
 }  // namespace morvik::library

@@ -8,7 +8,9 @@
 
 namespace morvik::library {
 
-Result<Library> read_library(std::string_view text) { return json::read_json<Library>(text); }
+Result<Library> read_library(std::string_view text) {
+    return json::read_json<Library>(text);
+}
 
 Result<Library> load_library(const std::filesystem::path& path) {
     auto bytes = read_stored_file(path);
@@ -19,12 +21,16 @@ Result<Library> load_library(const std::filesystem::path& path) {
     return library;
 }
 
-std::string stored_library_text(const Library& library) { return json::write_json(library, json::Layout::Pretty); }
+std::string stored_library_text(const Library& library) {
+    return json::write_json(library, json::Layout::Pretty);
+}
 
 Status save_library(const Library& library, const std::filesystem::path& path) {
     return write_atomic(path, stored_library_text(library));
 }
 
-std::string serialize_library(const Library& library) { return json::write_json(library, json::Layout::Compact); }
+std::string serialize_library(const Library& library) {
+    return json::write_json(library, json::Layout::Compact);
+}
 
 }  // namespace morvik::library

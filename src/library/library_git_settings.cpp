@@ -1,9 +1,9 @@
 // Replacing a level's Git settings layer, and trusting a folder.
 #include "library/library_git_settings.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "core/unicode_text.hpp"
 #include "gitconfig/validate_git_settings.hpp"
@@ -55,8 +55,9 @@ Status trust_folder(Library& library, const std::string& folder) {
     std::string cleaned = without_trailing_separators(trim(folder));
     if (cleaned.empty()) return fail("path must not be empty");
     GitSettingsLayer layer = library.git;
-    auto& trusted = layer.lists.try_emplace("trusted_folders", gitconfig::ListValue{gitconfig::ListMode::Add, {}})
-                        .first->second;
+    auto& trusted =
+        layer.lists.try_emplace("trusted_folders", gitconfig::ListValue{gitconfig::ListMode::Add, {}})
+            .first->second;
     bool listed = std::any_of(trusted.entries.begin(), trusted.entries.end(),
                               [&](const std::string& entry) { return trim(entry) == cleaned; });
     if (!listed) trusted.entries.push_back(cleaned);

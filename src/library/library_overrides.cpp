@@ -7,8 +7,8 @@
 
 namespace morvik::library {
 
-Status set_project_auth(Library& library, const std::string& project_id, const std::optional<std::string>& ssh_key_path,
-                        std::optional<bool> use_agent) {
+Status set_project_auth(Library& library, const std::string& project_id,
+                        const std::optional<std::string>& ssh_key_path, std::optional<bool> use_agent) {
     Project* project = find_project(library, project_id);
     if (!project) return fail("no such project");
     project->ssh_key_path = clean_key_path(ssh_key_path);
@@ -16,8 +16,8 @@ Status set_project_auth(Library& library, const std::string& project_id, const s
     return {};
 }
 
-Status set_repository_auth(Library& library, const std::string& repo_id, const std::optional<std::string>& ssh_key_path,
-                           std::optional<bool> use_agent) {
+Status set_repository_auth(Library& library, const std::string& repo_id,
+                           const std::optional<std::string>& ssh_key_path, std::optional<bool> use_agent) {
     RepoEntry* repo = find_repo(library, repo_id);
     if (!repo) return fail("no such repository");
     repo->ssh_key_path = clean_key_path(ssh_key_path);
@@ -25,7 +25,8 @@ Status set_repository_auth(Library& library, const std::string& repo_id, const s
     return {};
 }
 
-Status set_merge_commit(Library& library, const std::string& level, const std::string& id, std::optional<bool> value) {
+Status set_merge_commit(Library& library, const std::string& level, const std::string& id,
+                        std::optional<bool> value) {
     if (level == "repo") {
         RepoEntry* repo = find_repo(library, id);
         if (!repo) return fail("no such repository");

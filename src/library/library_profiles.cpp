@@ -20,7 +20,8 @@ Status create_profile(Library& library, const std::string& name, const std::stri
 }
 
 Status update_profile(Library& library, const std::string& profile_id, const std::string& name,
-                      const std::string& color, const std::optional<std::string>& ssh_key_path, bool use_agent) {
+                      const std::string& color, const std::optional<std::string>& ssh_key_path,
+                      bool use_agent) {
     auto cleaned = clean_name(name);
     if (!cleaned) return fail(cleaned.error());
     Profile* profile = find_profile(library, profile_id);

@@ -17,7 +17,8 @@ Status create_profile(Library& library, const std::string& name, const std::stri
 // Sets the cleaned name, the colour, the key path (blank: none) and the agent flag.
 // Errors: "name must not be empty", "no such profile".
 Status update_profile(Library& library, const std::string& profile_id, const std::string& name,
-                      const std::string& color, const std::optional<std::string>& ssh_key_path, bool use_agent);
+                      const std::string& color, const std::optional<std::string>& ssh_key_path,
+                      bool use_agent);
 
 // Sets the author name and e-mail, each trimmed; absent or blank clears it. Error: "no such profile".
 Status set_profile_identity(Library& library, const std::string& profile_id,

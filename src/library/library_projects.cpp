@@ -10,7 +10,9 @@ namespace morvik::library {
 
 namespace {
 
-bool in_project(const RepoEntry& repo, const std::string& project_id) { return repo.project_id == project_id; }
+bool in_project(const RepoEntry& repo, const std::string& project_id) {
+    return repo.project_id == project_id;
+}
 
 // Whether moving the project's entries would put one path twice into the target profile.
 bool clashes_in_target(const Library& library, const std::string& project_id, const std::string& profile_id) {
@@ -51,7 +53,8 @@ Status move_project(Library& library, const std::string& project_id, const std::
     Project* project = find_project(library, project_id);
     if (!project) return fail("no such project");
     if (!find_profile(library, profile_id)) return fail("no such profile");
-    if (clashes_in_target(library, project_id, profile_id)) return fail("this repository is already in this profile");
+    if (clashes_in_target(library, project_id, profile_id))
+        return fail("this repository is already in this profile");
     for (RepoEntry& repo : library.repos)
         if (in_project(repo, project_id)) repo.profile_id = profile_id;
     project->profile_id = profile_id;

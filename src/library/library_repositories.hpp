@@ -17,8 +17,8 @@ namespace morvik::library {
 // the texts of opening the folder ("path must not be empty", "could not open {path}: {cause}",
 // ...), "this folder is a worktree of a repository already in this profile: it shows under it",
 // "this repository is already in this profile" (exact path text; other profiles may have it).
-Status add_repository(Library& library, const std::string& profile_id, const std::optional<std::string>& project_id,
-                      const std::string& path);
+Status add_repository(Library& library, const std::string& profile_id,
+                      const std::optional<std::string>& project_id, const std::string& path);
 
 // Puts the entry into the target profile and project (none: no project). Errors:
 // "no such repository", "no such profile", "no such project" (none of the target profile),

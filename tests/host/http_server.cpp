@@ -119,7 +119,10 @@ asio::awaitable<void> HttpServer::session(asio::ip::tcp::socket socket) {
         Request request = parser.release();
         const auto target = parse_request_target(request.target());
         Response response;
-        if (!authorized(request, target.token)) {
+        // The embedded files are in the program for anyone to read; only commands and events
+        // need the token, so that a browser can load the page and its scripts by plain address.
+        const bool is_asset = request.method() == http::verb::get && target.path != "/events";
+        if (!is_asset && !authorized(request, target.token)) {
             response =
                 failure_response(http::status::unauthorized, "a valid token is required", request.version());
         } else if (request.method() == http::verb::get && target.path == "/events") {

@@ -132,5 +132,20 @@ TEST_F(TestHost, ServesTheEventStreamBehindTheToken) {
     EXPECT_EQ(run.out, ": connected\n\n");
 }
 
+TEST_F(TestHost, ServesTheEmbeddedFrontEndWithItsPolicyToABrowserWithoutTheToken) {
+    ASSERT_NE(host.port(), 0) << host.log();
+    for (const char* path : {"/", "/settings/", "/index.html"}) {
+        SCOPED_TRACE(path);
+        auto run = run_program({"curl", "-s", "--max-time", "20", "-D", "-", host.url(path)});
+        EXPECT_NE(run.out.find("HTTP/1.1 200 OK"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("Content-Type: text/html"), std::string::npos);
+        EXPECT_NE(run.out.find("Content-Security-Policy: default-src 'self'; script-src 'self' 'sha256-"),
+                  std::string::npos);
+        EXPECT_NE(run.out.find("<div id=\"app\"></div>"), std::string::npos);
+    }
+    auto [status, body] = curl({"-X", "POST", host.url("/invoke/app_info"), "-d", "{}"});
+    EXPECT_EQ(status, "401");
+}
+
 }  // namespace
 }  // namespace morvik::test

@@ -78,8 +78,8 @@ Library example_library() {
     profile.git.values["pull_rebase"] = "true";
     library.profiles.push_back(profile);
     library.projects.push_back(Project{"j1", "p1", "Tools", std::nullopt, true, std::nullopt, {}});
-    library.repos.push_back(
-        RepoEntry{"r1", "p1", std::nullopt, "r\u00e9po", "/home/ada/r\u00e9po", std::nullopt, std::nullopt, false, {}});
+    library.repos.push_back(RepoEntry{
+        "r1", "p1", std::nullopt, "r\u00e9po", "/home/ada/r\u00e9po", std::nullopt, std::nullopt, false, {}});
     library.git.lists["trusted_folders"] = {gitconfig::ListMode::Add, {"/srv/shared"}};
     return library;
 }
@@ -113,15 +113,17 @@ TEST(LoadLibrary, ReadsTheStoredFormAndSavingWritesTheSameBytes) {
 }
 
 TEST(SerializeLibrary, WritesTheCompactForm) {
-    EXPECT_EQ(serialize_library(example_library()),
-              R"({"profiles":[{"id":"p1","name":"Work","color":"#a6e3a1","ssh_key_path":"C:\\keys\\id_ed25519",)"
-              R"("use_agent":false,"author_name":"Ada","author_email":null,"always_merge_commit":true,)"
-              R"("git":{"values":{"pull_rebase":"true"}}}],)"
-              R"("projects":[{"id":"j1","profile_id":"p1","name":"Tools","ssh_key_path":null,"use_agent":true,)"
-              R"("always_merge_commit":null}],)"
-              "\"repos\":[{\"id\":\"r1\",\"profile_id\":\"p1\",\"project_id\":null,\"name\":\"r\u00e9po\","
-              "\"path\":\"/home/ada/r\u00e9po\",\"ssh_key_path\":null,\"use_agent\":null,\"always_merge_commit\":false}],"
-              R"("git":{"lists":{"trusted_folders":{"mode":"add","entries":["/srv/shared"]}}}})");
+    EXPECT_EQ(
+        serialize_library(example_library()),
+        R"({"profiles":[{"id":"p1","name":"Work","color":"#a6e3a1","ssh_key_path":"C:\\keys\\id_ed25519",)"
+        R"("use_agent":false,"author_name":"Ada","author_email":null,"always_merge_commit":true,)"
+        R"("git":{"values":{"pull_rebase":"true"}}}],)"
+        R"("projects":[{"id":"j1","profile_id":"p1","name":"Tools","ssh_key_path":null,"use_agent":true,)"
+        R"("always_merge_commit":null}],)"
+        "\"repos\":[{\"id\":\"r1\",\"profile_id\":\"p1\",\"project_id\":null,\"name\":\"r\u00e9po\","
+        "\"path\":\"/home/ada/"
+        "r\u00e9po\",\"ssh_key_path\":null,\"use_agent\":null,\"always_merge_commit\":false}],"
+        R"("git":{"lists":{"trusted_folders":{"mode":"add","entries":["/srv/shared"]}}}})");
 }
 
 TEST(LoadLibrary, ReportsACorruptFileWithItsPathAndPlaceAndLeavesIt) {
@@ -132,7 +134,8 @@ TEST(LoadLibrary, ReportsACorruptFileWithItsPathAndPlaceAndLeavesIt) {
         {"  \n\t", "EOF while parsing a value at line 2 column 1"},
         {"\xEF\xBB\xBF{\"profiles\":[],\"projects\":[],\"repos\":[]}", "expected value at line 1 column 1"},
         {R"({"profiles":[],"projects":[]})", "missing field `repos` at line 1 column 29"},
-        {R"({"profiles":[],"projects":[],"repos":[],"repos":[]})", "duplicate field `repos` at line 1 column 47"},
+        {R"({"profiles":[],"projects":[],"repos":[],"repos":[]})",
+         "duplicate field `repos` at line 1 column 47"},
         {"\"x\"", "invalid type: string \"x\", expected struct Library at line 1 column 3"},
         {"{\"profiles\":[{\"id\":\"p\",\"name\":\"n\",\"color\":\"c\"}],\n\"projects\":[],\"repos\":[]}",
          "missing field `use_agent` at line 1 column 46"},

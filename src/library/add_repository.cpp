@@ -1,0 +1,73 @@
+// Adding a repository folder to a profile: it must open and read as a repository, and a linked
+// worktree stands for its main repository.
+#include <algorithm>
+#include <filesystem>
+
+#include "core/uuid.hpp"
+#include "git/open_repo.hpp"
+#include "git/snapshot.hpp"
+#include "library/library_repositories.hpp"
+#include "worktrees/worktree_paths.hpp"
+
+namespace morvik::library {
+
+namespace {
+
+std::string without_trailing_separators(std::string path) {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+}
+
+// The main working folder of the repository at the folder, or none when it cannot be found
+// (a bare main repository included): the folder is then added under its own path.
+std::optional<std::string> main_work_folder(const std::string& folder) {
+    auto repo = git::open_repo_at(folder);
+    if (!repo) return std::nullopt;
+    auto main = worktrees::repository_work_folder(repo->get());
+    if (!main) return std::nullopt;
+    return *main;
+}
+
+// The last component of the path, trailing separators ignored; the whole text when it has none.
+std::string entry_name(const std::string& path) {
+    std::string name = std::filesystem::path(without_trailing_separators(path)).filename().string();
+    return name.empty() ? path : name;
+}
+
+bool profile_has(const Library& library, const std::string& profile_id, auto&& matches) {
+    return std::any_of(library.repos.begin(), library.repos.end(),
+                       [&](const RepoEntry& r) { return r.profile_id == profile_id && matches(r.path); });
+}
+
+}  // namespace
+
+Status add_repository(Library& library, const std::string& profile_id,
+                      const std::optional<std::string>& project_id, const std::string& path) {
+    if (!find_profile(library, profile_id)) return fail("no such profile");
+    if (project_id && !find_project_of_profile(library, *project_id, profile_id))
+        return fail("no such project");
+    // The folder must read as a repository; the snapshot itself is not kept.
+    if (auto snapshot = git::snapshot_repository(path, nullptr); !snapshot) return fail(snapshot.error());
+
+    std::string to_add = path;
+    if (auto main = main_work_folder(path); main && !worktrees::same_path(*main, path)) {
+        auto is_main = [&](const std::string& p) { return worktrees::same_path(p, *main); };
+        if (profile_has(library, profile_id, is_main))
+            return fail(
+                "this folder is a worktree of a repository already in this profile: it shows under it");
+        to_add = without_trailing_separators(*main);
+    }
+    if (profile_has(library, profile_id, [&](const std::string& p) { return p == to_add; }))
+        return fail("this repository is already in this profile");
+
+    RepoEntry entry;
+    entry.id = new_uuid_v4();
+    entry.profile_id = profile_id;
+    entry.project_id = project_id;
+    entry.name = entry_name(to_add);
+    entry.path = std::move(to_add);
+    library.repos.push_back(std::move(entry));
+    return {};
+}
+
+}  // namespace morvik::library

@@ -1,0 +1,41 @@
+// The headless test host (morvik-test-host) started on a data folder, and calls to its commands
+// over loopback HTTP with its token.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "support/child_process.hpp"
+
+namespace morvik::test {
+
+// A command's reply as the host answers it: the HTTP status ("200" for a value, "400" for an
+// error text) and the reply's JSON text.
+struct HostReply {
+    std::string status;
+    std::string body;
+};
+
+class RunningHost {
+public:
+    // Starts the host and waits until it prints its port or ends (a set-up step that fails ends it).
+    RunningHost(const std::filesystem::path& data_dir, const std::filesystem::path& log_file);
+
+    bool is_serving() const { return port_ != 0; }
+    int port() const { return port_; }
+    const std::string& token() const { return token_; }
+    // What the host wrote so far (its log lines and, when set-up failed, its fatal message).
+    std::string log() const { return child_.log(); }
+    // Whether the host has ended, waiting for it up to 20 seconds.
+    bool wait_until_ended();
+
+    // POST /invoke/{command} with the JSON argument record.
+    HostReply invoke(const std::string& command, const std::string& record) const;
+
+private:
+    std::string token_;
+    ChildProcess child_;
+    int port_ = 0;
+};
+
+}  // namespace morvik::test
