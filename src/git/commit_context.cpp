@@ -1,0 +1,155 @@
+// Commit context: containing branches, first-parent lines and the merges in between.
+#include "git/commit_context.hpp"
+
+#include <algorithm>
+
+#include "core/unicode_text.hpp"
+#include "git/commit_texts.hpp"
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/lookup_commit.hpp"
+#include "git/oid_text.hpp"
+#include "git/open_repo.hpp"
+#include "git/resolve_commit_id.hpp"
+
+namespace morvik::git {
+namespace {
+
+struct BranchTip {
+    RefLabel label;
+    git_oid tip;
+};
+
+// A remote's HEAD (symbolic), a name that is not UTF-8 and a branch without target are passed over.
+std::optional<BranchTip> tip_of(git_reference* ref, git_branch_t type) {
+    if (git_reference_symbolic_target(ref) != nullptr) return std::nullopt;
+    const char* name = git_reference_shorthand(ref);
+    if (!is_valid_utf8(name)) return std::nullopt;
+    const git_oid* target = git_reference_target(ref);
+    if (target == nullptr) return std::nullopt;
+    return BranchTip{{name, type == GIT_BRANCH_LOCAL ? RefKind::Local : RefKind::Remote}, *target};
+}
+
+// Every local and remote branch in branch order.
+Result<std::vector<BranchTip>> branch_tips(git_repository* repo) {
+    git_branch_iterator* raw = nullptr;
+    if (int rc = git_branch_iterator_new(&raw, repo, GIT_BRANCH_ALL); rc < 0) return fail(take_git_error(rc).text());
+    BranchIterator branches{raw};
+    std::vector<BranchTip> tips;
+    for (;;) {
+        git_reference* next = nullptr;
+        git_branch_t type;
+        int rc = git_branch_next(&next, &type, branches.get());
+        if (rc == GIT_ITEROVER) break;
+        if (rc < 0) return fail(take_git_error(rc).text());
+        Reference ref{next};
+        if (auto tip = tip_of(ref.get(), type)) tips.push_back(std::move(*tip));
+    }
+    std::ranges::stable_sort(tips, [](const BranchTip& a, const BranchTip& b) { return label_before(a.label, b.label); });
+    return tips;
+}
+
+Result<bool> descends_from(git_repository* repo, const git_oid& commit, const git_oid& ancestor) {
+    int rc = git_graph_descendant_of(repo, &commit, &ancestor);
+    if (rc < 0) return fail(take_git_error(rc).text());
+    return rc == 1;
+}
+
+// The commits of the tip's first-parent line that are neither the commit nor its ancestors,
+// newest first.
+Result<std::vector<git_oid>> first_parent_line(git_repository* repo, const git_oid& tip, const git_oid& commit) {
+    git_revwalk* raw = nullptr;
+    if (int rc = git_revwalk_new(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
+    Revwalk walk{raw};
+    if (int rc = git_revwalk_simplify_first_parent(walk.get()); rc < 0) return fail(take_git_error(rc).text());
+    if (int rc = git_revwalk_push(walk.get(), &tip); rc < 0) return fail(take_git_error(rc).text());
+    if (int rc = git_revwalk_hide(walk.get(), &commit); rc < 0) return fail(take_git_error(rc).text());
+    std::vector<git_oid> line;
+    git_oid id;
+    for (;;) {
+        int rc = git_revwalk_next(&id, walk.get());
+        if (rc == GIT_ITEROVER) return line;
+        if (rc < 0) return fail(take_git_error(rc).text());
+        line.push_back(id);
+    }
+}
+
+// The oldest commit of the line that descends from the commit. Descendants form the newest part
+// of a first-parent line (a first-parent child of a descendant descends too), so a binary
+// search finds the boundary.
+Result<git_oid> merge_on_line(git_repository* repo, const std::vector<git_oid>& line, const git_oid& commit) {
+    std::size_t low = 0;
+    std::size_t high = line.size() - 1;
+    while (low < high) {
+        std::size_t middle = (low + high + 1) / 2;
+        auto descends = descends_from(repo, line[middle], commit);
+        if (!descends) return std::unexpected(descends.error());
+        if (*descends)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return line[low];
+}
+
+Status add_merge(git_repository* repo, CommitContext& context, const git_oid& merge, const RefLabel& branch) {
+    std::string id = oid_text(merge);
+    auto known = std::ranges::find(context.merged, id, &MergeLink::merge);
+    if (known != context.merged.end()) {
+        known->into.push_back(branch);
+        return {};
+    }
+    auto commit = lookup_commit(repo, merge);
+    if (!commit) return std::unexpected(commit.error());
+    context.merged.push_back({id, short_id_of(id), commit_summary_text(commit->get()), {branch}});
+    return {};
+}
+
+// Places the commit on the branch's first-parent line, or finds the merge that brought it in.
+Status place_on_branch(git_repository* repo, CommitContext& context, const BranchTip& branch, const git_oid& commit) {
+    auto line = first_parent_line(repo, branch.tip, commit);
+    if (!line) return std::unexpected(line.error());
+    if (line->empty()) return fail("the first-parent walk came back empty");
+    auto oldest = lookup_commit(repo, line->back());
+    if (!oldest) return std::unexpected(oldest.error());
+    const git_oid* first_parent = git_commit_parent_id(oldest->get(), 0);
+    if (first_parent && git_oid_equal(first_parent, &commit)) {
+        context.on_line_of.push_back(branch.label);
+        return {};
+    }
+    auto merge = merge_on_line(repo, *line, commit);
+    if (!merge) return std::unexpected(merge.error());
+    return add_merge(repo, context, *merge, branch.label);
+}
+
+}  // namespace
+
+Result<CommitContext> commit_context(const std::string& path, const std::string& id) {
+    auto repo = open_repo_at(path);
+    if (!repo) return std::unexpected(repo.error());
+    auto resolved = resolve_commit_id(repo->get(), id);
+    if (!resolved) return std::unexpected(resolved.error());
+    const git_oid commit = *git_commit_id(resolved->get());
+    auto tips = branch_tips(repo->get());
+    if (!tips) return std::unexpected(tips.error());
+
+    CommitContext context;
+    for (const BranchTip& branch : *tips) {
+        bool at_tip = git_oid_equal(&branch.tip, &commit);
+        if (!at_tip) {
+            auto contains = descends_from(repo->get(), branch.tip, commit);
+            if (!contains) return std::unexpected(contains.error());
+            if (!*contains) continue;
+        }
+        context.contained_in.push_back(branch.label);
+        if (at_tip) {
+            context.on_line_of.push_back(branch.label);
+            continue;
+        }
+        if (auto placed = place_on_branch(repo->get(), context, branch, commit); !placed)
+            return std::unexpected(placed.error());
+    }
+    return context;
+}
+
+}  // namespace morvik::git

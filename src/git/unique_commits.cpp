@@ -1,0 +1,63 @@
+// Unique commits of a branch: a walk from its tip with every other branch and tag hidden.
+#include "git/unique_commits.hpp"
+
+#include <fmt/format.h>
+
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/open_repo.hpp"
+#include "git/reference_iteration.hpp"
+
+namespace morvik::git {
+namespace {
+
+constexpr std::uint64_t max_counted = 1000;
+
+// Only branches, remote branches and tags count as elsewhere: kept references, notes and stashes
+// do not keep a commit alive for the user.
+bool counts_as_elsewhere(git_reference* ref) {
+    return git_reference_is_branch(ref) || git_reference_is_remote(ref) || git_reference_is_tag(ref);
+}
+
+Status hide_other_references(git_repository* repo, git_revwalk* walk, const std::string& own_name) {
+    return for_each_reference(repo, [&](git_reference* ref) -> Status {
+        if (git_reference_name(ref) == own_name || !counts_as_elsewhere(ref)) return {};
+        auto commit = peeled_commit_id(ref);
+        if (!commit) return {};
+        if (int rc = git_revwalk_hide(walk, &*commit); rc < 0) return fail(take_git_error(rc).text());
+        return {};
+    });
+}
+
+}  // namespace
+
+Result<std::uint64_t> branch_unique_commits(const std::string& path, const std::string& branch) {
+    auto repo = open_repo_at(path);
+    if (!repo) return std::unexpected(repo.error());
+    git_reference* found = nullptr;
+    if (git_branch_lookup(&found, repo->get(), branch.c_str(), GIT_BRANCH_LOCAL) < 0) {
+        git_error_clear();
+        return fail(fmt::format("no such branch: {}", branch));
+    }
+    Reference ref{found};
+    const git_oid* tip = git_reference_target(ref.get());
+    if (tip == nullptr) return fail(fmt::format("no such branch: {}", branch));
+
+    git_revwalk* raw = nullptr;
+    if (int rc = git_revwalk_new(&raw, repo->get()); rc < 0) return fail(take_git_error(rc).text());
+    Revwalk walk{raw};
+    if (int rc = git_revwalk_push(walk.get(), tip); rc < 0) return fail(take_git_error(rc).text());
+    if (auto hidden = hide_other_references(repo->get(), walk.get(), "refs/heads/" + branch); !hidden)
+        return std::unexpected(hidden.error());
+    std::uint64_t count = 0;
+    git_oid id;
+    while (count < max_counted) {
+        int rc = git_revwalk_next(&id, walk.get());
+        if (rc == GIT_ITEROVER) break;
+        ++count;  // an item the walk failed to produce still counts as read
+    }
+    git_error_clear();
+    return count;
+}
+
+}  // namespace morvik::git
