@@ -13,6 +13,7 @@
 #include "gitconfig/generated_config_writer.hpp"
 #include "gitconfig/git_folders.hpp"
 #include "jobs/job_registry.hpp"
+#include "jobs/remote_checks.hpp"
 #include "library/library_access_view.hpp"
 #include "library/library_file.hpp"
 #include "library/library_settings_view.hpp"
@@ -66,7 +67,8 @@ Status app_setup(AppHandle& app) {
         return fail(applied.error());
 
     // 10. Remote checks.
-    // TODO(#9): load_remote_checks with the sibling "remote-checks.json".
+    auto remote_checks = jobs::load_remote_checks(sibling(known_hosts_path, "remote-checks.json"));
+    if (!remote_checks) return fail(remote_checks.error());
 
     // 11. The sibling paths of the other stored files.
     const auto library_path = sibling(known_hosts_path, "library.json");
@@ -102,6 +104,7 @@ Status app_setup(AppHandle& app) {
     **state->library.lock() = std::move(*stored_library);
     **state->known_hosts_store.lock() = std::move(*known_hosts);
     **state->agent_access.lock() = std::move(agent_access);
+    **state->remote_checks.lock() = std::move(*remote_checks);
     app.registry().manage(std::move(state));
 
     // 18. The fleet client from the sibling "fleet.json", its connection, then its registration.

@@ -16,6 +16,7 @@
 #include "agent/agent_access.hpp"
 #include "core/locked.hpp"
 #include "jobs/job_registry.hpp"
+#include "jobs/remote_checks.hpp"
 #include "library/library.hpp"
 #include "sshtrust/known_hosts_store.hpp"
 
@@ -38,6 +39,9 @@ struct AppState {
     sshtrust::SharedKnownHosts known_hosts_store{"known hosts"};
     // The live agent access rules, stored in agent_access_path.
     Locked<agent::AgentAccess> agent_access{"agent access"};
+    // The last remote check of each repository and remote, stored in remote_checks_path; held
+    // while a snapshot that shows them is built.
+    Locked<jobs::RemoteChecks> remote_checks{"remote checks"};
 };
 
 // The data folder of the state: the folder of library_path, "." when that path has none.

@@ -5,10 +5,12 @@
 #include <algorithm>
 
 #include "commands/app_commands.hpp"
+#include "commands/clone_destination_command.hpp"
 #include "commands/git_config_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
 #include "commands/library_commands.hpp"
+#include "commands/repository_reading_commands.hpp"
 
 namespace morvik::commands {
 
@@ -19,6 +21,8 @@ std::span<const Command> command_table() {
         {"app_info", Path::Sync, app_info, inject::app()},
         {"check_host_published_keys", Path::Async, check_host_published_keys, inject::state(),
          arg::text("host")},
+        {"clone_destination", Path::Sync, clone_destination, inject::state(), arg::text("profileId"),
+         arg::text("url")},
         {"create_profile", Path::Sync, create_profile, inject::state(), arg::text("name"),
          arg::text("color")},
         {"create_project", Path::Sync, create_project, inject::state(), arg::text("profileId"),
@@ -35,6 +39,7 @@ std::span<const Command> command_table() {
          arg::text("profileId")},
         {"move_repository", Path::Sync, move_repository, inject::state(), arg::text("repoId"),
          arg::text("profileId"), arg::opt_text("projectId")},
+        {"open_repository", Path::Async, open_repository, inject::state(), arg::text("path")},
         {"pick_repository_folder", Path::Async, pick_repository_folder, inject::app()},
         {"read_text_file", Path::Sync, read_text_file, arg::text("path")},
         {"remove_known_host", Path::Sync, remove_known_host, inject::state(), arg::text("host"),
@@ -42,14 +47,11 @@ std::span<const Command> command_table() {
         {"remove_repository", Path::Sync, remove_repository, inject::state(), arg::text("repoId")},
         {"rename_project", Path::Sync, rename_project, inject::state(), arg::text("projectId"),
          arg::text("name")},
+        {"repo_status", Path::Async, repo_status, inject::app(), arg::text("path")},
         {"repository_own_config", Path::Sync, repository_own_config, arg::text("path")},
         {"reset_app_state", Path::Sync, reset_app_state, inject::app(), inject::state()},
-        {"set_confirm_host_keys_over_https", Path::Sync, set_confirm_host_keys_over_https, inject::state(),
-         arg::flag("on")},
         {"set_git_settings", Path::Sync, set_git_settings, inject::state(), arg::text("kind"),
          arg::opt_text("id"), arg::of<gitconfig::GitSettingsLayer>("settings")},
-        {"set_host_published_keys", Path::Sync, set_host_published_keys, inject::state(), arg::text("host"),
-         arg::opt_text("url")},
         {"set_merge_commit", Path::Sync, set_merge_commit, inject::state(), arg::text("kind"),
          arg::text("id"), arg::opt_flag("value")},
         {"set_project_auth", Path::Sync, set_project_auth, inject::state(), arg::text("projectId"),
@@ -57,6 +59,10 @@ std::span<const Command> command_table() {
         {"set_repository_auth", Path::Sync, set_repository_auth, inject::state(), arg::text("repoId"),
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
+        {"set_confirm_host_keys_over_https", Path::Sync, set_confirm_host_keys_over_https, inject::state(),
+         arg::flag("on")},
+        {"set_host_published_keys", Path::Sync, set_host_published_keys, inject::state(), arg::text("host"),
+         arg::opt_text("url")},
         {"trust_folder", Path::Sync, trust_folder, inject::state(), arg::text("path")},
         {"update_profile", Path::Sync, update_profile, inject::state(), arg::text("profileId"),
          arg::text("name"), arg::text("color"), arg::opt_text("sshKeyPath"), arg::flag("useAgent"),

@@ -1,0 +1,24 @@
+// The repository reading commands: the snapshot of an opened repository with its recorded remote
+// checks, and the status summary of a library repository.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <string>
+
+#include "app/app_handle.hpp"
+#include "app/app_state.hpp"
+#include "core/result.hpp"
+#include "git/repo_status.hpp"
+#include "git/snapshot.hpp"
+
+namespace morvik::commands {
+
+// Holds the remote-checks lock while the snapshot is built, so that no check is recorded halfway
+// through it. Errors: "remote checks lock poisoned", and those of snapshot_repository.
+Result<git::RepoSnapshot> open_repository(app::AppState& state, const std::string& path);
+
+// Reads the status on the runtime's blocking pool. Errors: those of repo_status, or the failed
+// task's own text.
+boost::asio::awaitable<Result<git::RepoStatus>> repo_status(app::AppHandle& app, std::string path);
+
+}  // namespace morvik::commands
