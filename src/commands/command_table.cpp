@@ -7,6 +7,7 @@
 #include "commands/app_commands.hpp"
 #include "commands/clone_destination_command.hpp"
 #include "commands/git_config_commands.hpp"
+#include "commands/history_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
 #include "commands/library_commands.hpp"
@@ -19,10 +20,15 @@ std::span<const Command> command_table() {
         {"add_repository", Path::Sync, add_repository, inject::state(), arg::text("profileId"),
          arg::opt_text("projectId"), arg::text("path")},
         {"app_info", Path::Sync, app_info, inject::app()},
+        {"branch_unique_commits", Path::Async, branch_unique_commits, arg::text("path"), arg::text("branch")},
         {"check_host_published_keys", Path::Async, check_host_published_keys, inject::state(),
          arg::text("host")},
         {"clone_destination", Path::Sync, clone_destination, inject::state(), arg::text("profileId"),
          arg::text("url")},
+        {"commit_context", Path::Async, commit_context, arg::text("path"), arg::text("id")},
+        {"commit_detail", Path::Async, commit_detail, arg::text("path"), arg::text("id")},
+        {"commit_log", Path::Async, commit_log, arg::text("path"), arg::u64("skip"), arg::u64("limit"),
+         arg::of<std::optional<git::LogFilter>>("filter")},
         {"create_profile", Path::Sync, create_profile, inject::state(), arg::text("name"),
          arg::text("color")},
         {"create_project", Path::Sync, create_project, inject::state(), arg::text("profileId"),

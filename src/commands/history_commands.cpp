@@ -1,0 +1,25 @@
+// History commands: each is one call of the engine's reading side.
+#include "commands/history_commands.hpp"
+
+#include "git/unique_commits.hpp"
+
+namespace morvik::commands {
+
+Result<git::LogPage> commit_log(const std::string& path, std::uint64_t skip, std::uint64_t limit,
+                                const std::optional<git::LogFilter>& filter) {
+    return git::log_page(path, skip, limit, filter.value_or(git::LogFilter{}));
+}
+
+Result<git::CommitDetail> commit_detail(const std::string& path, const std::string& id) {
+    return git::commit_detail(path, id);
+}
+
+Result<git::CommitContext> commit_context(const std::string& path, const std::string& id) {
+    return git::commit_context(path, id);
+}
+
+Result<std::uint64_t> branch_unique_commits(const std::string& path, const std::string& branch) {
+    return git::branch_unique_commits(path, branch);
+}
+
+}  // namespace morvik::commands

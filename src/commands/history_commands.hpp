@@ -1,0 +1,29 @@
+// The history view's reading commands: the log page with its graph, one commit's detail and
+// context, a file's change in a commit, and what deleting a branch would leave unreachable.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "git/commit_context.hpp"
+#include "git/commit_detail.hpp"
+#include "git/commit_log.hpp"
+#include "git/log_filter.hpp"
+
+namespace morvik::commands {
+
+// The page of `skip` and `limit` as given; no filter (or null) is the empty filter.
+Result<git::LogPage> commit_log(const std::string& path, std::uint64_t skip, std::uint64_t limit,
+                                const std::optional<git::LogFilter>& filter);
+
+Result<git::CommitDetail> commit_detail(const std::string& path, const std::string& id);
+
+Result<git::CommitContext> commit_context(const std::string& path, const std::string& id);
+
+// A bare count from 0 to 1000.
+Result<std::uint64_t> branch_unique_commits(const std::string& path, const std::string& branch);
+
+}  // namespace morvik::commands
