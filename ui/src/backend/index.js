@@ -1,0 +1,27 @@
+// The backend client: the one module through which every screen reaches the back end.
+export { invoke, listen, writeClipboardText, openPath, revealItemInDir } from './bridge.js';
+export { fleetPath, parseFleetPath, guardedCommands } from './fleetPaths.js';
+export { remoteState, remoteStateKey, noteRemoteState } from './remoteState.js';
+export { callRepository } from './callRepository.js';
+export { runChange } from './runChange.js';
+export { callLibrary } from './callLibrary.js';
+export { pendingCommands, keepCommands, takeCommands } from './pendingCommands.js';
+export { errorText, isOwnershipError } from './errorText.js';
+export { followJob } from './followJob.js';
+export * from './events.js';
+export * from './calls/agentCalls.js';
+export * from './calls/fleetCalls.js';
+export * from './calls/knownHostsCalls.js';
+export * from './calls/activityCalls.js';
+export * from './calls/settingsCalls.js';
+export * from './calls/appCalls.js';
+export * from './calls/libraryCalls.js';
+export * from './calls/repositoryReads.js';
+export * from './calls/jobStarts.js';
+export * from './calls/changeCalls.js';
+export * from './forms/library.js';
+export * from './forms/repository.js';
+export * from './forms/jobs.js';
+export * from './forms/agents.js';
+export * from './forms/fleet.js';
+export * from './forms/app.js';

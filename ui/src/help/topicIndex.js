@@ -1,0 +1,7 @@
+// Every help topic by its id, as the help documents give them; a help link shows the id of a topic
+// that is not in it.
+export const topicIndex = new Map();
+
+export function topicTitle(id) {
+  return topicIndex.get(id)?.title ?? id;
+}

@@ -1,0 +1,221 @@
+// The application shell in headless Chromium against the real back end: start-up under the
+// window's content security policy, the library read, the header, the quick switcher, the context
+// menu's placement, the status log, and screenshots of both themes at two widths.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { findChromium, launchChromium } from './support/browser.js';
+import { buildFrontEnd } from './support/buildFrontEnd.js';
+import { startDevServer } from './support/devServer.js';
+import { installHostBridge } from './support/hostBridge.js';
+import { hostInvoke, hostProgram, isMissingCommand, startHost } from './support/hostProcess.js';
+import { startPageServer } from './support/pageServer.js';
+
+const program = hostProgram();
+const chromiumPath = findChromium();
+const skip = !program
+  ? 'morvik-test-host is not built (make test builds it, or set MORVIK_TEST_HOST): browser tests skipped'
+  : !chromiumPath
+    ? 'no chromium on PATH: browser tests skipped'
+    : false;
+if (skip) console.log(`# ${skip}`);
+
+const screenshots = process.env.MORVIK_SCREENSHOTS ?? join(tmpdir(), 'morvik-ui-screenshots');
+
+describe('application shell', { skip }, () => {
+  let host;
+  let dist;
+  let pages;
+  let browser;
+  let repoFolder;
+
+  before(async () => {
+    dist = await buildFrontEnd();
+    host = await startHost(program);
+    pages = await startPageServer(dist, host);
+    browser = await launchChromium(chromiumPath);
+    repoFolder = mkdtempSync(join(tmpdir(), 'morvik-ui-repo-'));
+    execFileSync('git', ['init', '-q', '-b', 'main', join(repoFolder, 'api-server')]);
+    const library = await hostInvoke(host, 'create_profile', { name: 'Work', color: '#f5c2e7' });
+    const profileId = library.profiles[0].id;
+    const withProject = await hostInvoke(host, 'create_project', { profileId, name: 'Platform' });
+    await hostInvoke(host, 'add_repository', {
+      profileId,
+      projectId: withProject.projects[0].id,
+      path: join(repoFolder, 'api-server'),
+    });
+    mkdirSync(screenshots, { recursive: true });
+  });
+
+  after(async () => {
+    await browser?.close();
+    await pages?.close();
+    await host?.stop();
+    if (dist) rmSync(dist, { recursive: true, force: true });
+    if (repoFolder) rmSync(repoFolder, { recursive: true, force: true });
+  });
+
+  async function openPage(url, { width = 1280, height = 800, appearance } = {}) {
+    const context = await browser.newContext({ viewport: { width, height } });
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push(message.text());
+    });
+    await page.addInitScript(installHostBridge);
+    if (appearance) {
+      await page.addInitScript((value) => localStorage.setItem('morvik:appearance', value), JSON.stringify(appearance));
+    }
+    await page.goto(url);
+    await page.getByRole('heading', { name: 'Morvik', level: 1 }).waitFor();
+    return { page, context, problems };
+  }
+
+  test('starts under the policy, reads the real library and shows the header', async () => {
+    const { page, context, problems } = await openPage(pages.url);
+    assert.equal(await page.title(), 'Morvik');
+    assert.equal(await page.locator('html').getAttribute('data-theme'), 'dark');
+    await page.getByRole('button', { name: 'Help', exact: true }).waitFor();
+    await page.getByRole('button', { name: 'Settings' }).waitFor();
+    assert.equal(await page.locator('.key-hint').textContent(), 'Ctrl+P');
+
+    await page.keyboard.press('Control+p');
+    const switcher = page.getByRole('dialog', { name: 'Switch repository' });
+    await switcher.getByRole('option').first().waitFor();
+    assert.deepEqual(await switcher.locator('.switcher-trail').allTextContents(), ['Work › Platform › api-server']);
+    assert.equal(problems.filter((p) => /Content Security Policy/i.test(p)).length, 0, problems.join('\n'));
+    await context.close();
+  });
+
+  test('Ctrl+P opens and closes the quick switcher, which filters and goes to the chosen repository', async () => {
+    const { page, context } = await openPage(pages.url);
+    await page.keyboard.press('Control+p');
+    const switcher = page.getByRole('dialog', { name: 'Switch repository' });
+    const input = switcher.getByPlaceholder('Jump to a repository…');
+    await input.waitFor();
+    assert.equal(await input.evaluate((el) => el === document.activeElement), true);
+
+    await input.fill('platform nothing-like-this');
+    await switcher.getByText('No repository matches.').waitFor();
+    await input.fill('work api');
+    await switcher.getByRole('option', { selected: true }).waitFor();
+    await page.keyboard.press('Enter');
+    await page.waitForURL(/#\/repo\//);
+    assert.equal(await switcher.count(), 0);
+
+    await page.keyboard.press('Control+P');
+    await switcher.waitFor();
+    assert.equal(await switcher.locator('[aria-current="true"]').count(), 1);
+    await page.keyboard.press('Control+p');
+    await switcher.waitFor({ state: 'detached' });
+
+    await page.keyboard.press('F1');
+    assert.equal(await page.getByRole('button', { name: 'Help', exact: true }).getAttribute('aria-pressed'), 'true');
+    await context.close();
+  });
+
+  test('the status log shows a real log_append and its "log-entry" event', async (t) => {
+    try {
+      await hostInvoke(host, 'log_read', { scope: 'all', repoId: null, before: null, limit: 1 });
+    } catch (error) {
+      if (isMissingCommand(error, 'log_read')) {
+        t.skip('the back end has no activity log yet (Command log_read not found)');
+        return;
+      }
+      throw error;
+    }
+    const { page, context } = await openPage(pages.url);
+    const log = page.getByRole('region', { name: 'Status log' });
+    await log.getByRole('tab', { name: 'All' }).click();
+    const repoId = (await hostInvoke(host, 'get_library')).repos[0].id;
+    await hostInvoke(host, 'log_append', {
+      repoId,
+      kind: 'success',
+      text: 'Committed <b>bold</b> on main',
+      commands: ['git commit -m "x"'],
+    });
+    await log.getByText('Committed <b>bold</b> on main').waitFor();
+    await log.getByText('git commit -m "x"').waitFor();
+    await log.getByRole('button', { name: 'Copy the command' }).first().click();
+    const copied = await page.evaluate(() => window.__MORVIK_SHELL_CALLS__.at(-1));
+    assert.deepEqual(copied, { command: 'write_text', args: { text: 'git commit -m "x"' } });
+
+    await page.reload();
+    const reread = page.getByRole('region', { name: 'Status log' });
+    await reread.getByText('Committed <b>bold</b> on main').waitFor();
+    await context.close();
+  });
+
+  test('screenshots: dark and light at 900 and 1280 wide', async () => {
+    for (const theme of ['dark', 'light']) {
+      for (const width of [900, 1280]) {
+        const { page, context } = await openPage(pages.url, { width, appearance: { theme } });
+        assert.equal(await page.locator('html').getAttribute('data-theme'), theme);
+        await page.keyboard.press('Control+p');
+        await page.getByRole('option').first().waitFor();
+        await page.screenshot({ path: join(screenshots, `shell-${theme}-${width}.png`) });
+        await context.close();
+      }
+    }
+    console.log(`# screenshots in ${screenshots}`);
+  });
+});
+
+describe('context menu placement', { skip }, () => {
+  let host;
+  let dev;
+  let browser;
+
+  before(async () => {
+    host = await startHost(program);
+    dev = await startDevServer(host);
+    browser = await launchChromium(chromiumPath);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await dev?.close();
+    await host?.stop();
+  });
+
+  test('a menu opened at the bottom-right corner ends 4 pixels inside the window', async () => {
+    const context = await browser.newContext({ viewport: { width: 900, height: 600 } });
+    const page = await context.newPage();
+    await page.addInitScript(installHostBridge);
+    await page.goto(dev.url);
+    await page.getByRole('heading', { name: 'Morvik', level: 1 }).waitFor();
+    await page.evaluate(async () => {
+      const { useContextMenu } = await import('/src/shell/useContextMenu.js');
+      const items = [
+        { label: 'Check out', icon: 'branch', run: () => (window.__picked = 'checkout') },
+        'divider',
+        { label: 'Delete…', icon: 'trash', danger: true, disabled: 'It is checked out' },
+      ];
+      document.addEventListener('contextmenu', (event) => useContextMenu().open(event, items));
+    });
+    await page.mouse.click(899, 599, { button: 'right' });
+    const menu = page.locator('.menu-host');
+    await menu.waitFor();
+    await page.waitForFunction(() => {
+      const r = document.querySelector('.menu-host').getBoundingClientRect();
+      return Math.round(r.right) === 896 && Math.round(r.bottom) === 596;
+    });
+    const disabled = page.getByRole('menuitem', { name: 'Delete…' });
+    assert.equal(await disabled.getAttribute('title'), 'It is checked out');
+    await disabled.click({ force: true });
+    await menu.waitFor();
+    await page.getByRole('menuitem', { name: 'Check out' }).click();
+    await menu.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => window.__picked), 'checkout');
+
+    await page.mouse.click(450, 300, { button: 'right' });
+    await menu.waitFor();
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+    await context.close();
+  });
+});
