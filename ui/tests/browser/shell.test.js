@@ -110,11 +110,31 @@ describe('application shell', { skip }, () => {
     await page.keyboard.press('Control+P');
     await switcher.waitFor();
     assert.equal(await switcher.locator('[aria-current="true"]').count(), 1);
-    await page.keyboard.press('Control+p');
-    await switcher.waitFor({ state: 'detached' });
-
     await page.keyboard.press('F1');
     assert.equal(await page.getByRole('button', { name: 'Help', exact: true }).getAttribute('aria-pressed'), 'true');
+    await page.keyboard.press('Control+p');
+    await switcher.waitFor({ state: 'detached' });
+    await context.close();
+  });
+
+  test('the status log offers the repository tab only in a repository', async () => {
+    const { page, context } = await openPage(pages.url);
+    await page.evaluate(() => localStorage.setItem('morvik:status-log', '{"expanded":false,"height":180,"tab":"repo"}'));
+    await page.reload();
+    const log = page.getByRole('region', { name: 'Status log' });
+    const tabs = log.getByRole('tablist', { name: 'Which log' });
+    await tabs.waitFor();
+    assert.deepEqual(await tabs.getByRole('tab').allTextContents(), ['Agents', 'All']);
+    assert.equal(await tabs.getByRole('tab', { name: 'Agents' }).getAttribute('aria-selected'), 'true');
+    await log.getByText("What agents do through Morvik's MCP server, in any repository, is reported here.").waitFor();
+
+    const repoId = (await hostInvoke(host, 'get_library')).repos[0].id;
+    await page.goto(`${pages.url}#/repo/${repoId}`);
+    await tabs.getByRole('tab', { name: 'This repository' }).waitFor();
+    assert.equal(await tabs.getByRole('tab', { name: 'This repository' }).getAttribute('aria-selected'), 'true');
+    await log.getByRole('button', { name: 'Show the whole log' }).click();
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('morvik:status-log')));
+    assert.deepEqual(stored, { expanded: true, height: 180, tab: 'repo' });
     await context.close();
   });
 
