@@ -53,7 +53,8 @@ std::string repository_name(const std::string& url) {
     while (!name.empty() && name.back() == '/') name.pop_back();
     if (auto cut = name.find_last_of("/:\\"); cut != std::string::npos) name.erase(0, cut + 1);
     if (code_point_count(name) > 3 && name.ends_with(".git")) name.resize(name.size() - 4);
-    if (name.empty()) return "repository";
+    // "." or ".." would put the clone beside or above the base folder instead of inside it.
+    if (name.empty() || name == "." || name == "..") return "repository";
     return name;
 }
 

@@ -16,6 +16,8 @@ TEST(SuggestCloneDestination, TakesTheRepositoryNameFromTheUrl) {
         {"C:\\src\\tool", "tool"},
         {".git", "repository"},
         {"", "repository"},
+        {"git@example.com:team/..", "repository"},
+        {"https://example.com/.", "repository"},
         {"a.git.git", "a.git"},
         {"x/a.git", "a"},
         {"x/é.git", "é"},
