@@ -4,11 +4,19 @@
 
 #include <algorithm>
 #include <future>
+#include <vector>
 
 namespace morvik::shell {
 
+struct DesktopDialogs::Shared {
+    std::mutex mutex;
+    GtkWindow* parent = nullptr;
+    bool shut_down = false;
+    std::vector<std::shared_ptr<Request>> waiting;
+};
+
 struct DesktopDialogs::Request {
-    DesktopDialogs* owner;
+    std::shared_ptr<Shared> shared;
     Show show;
     std::promise<std::optional<std::string>> promise;
     std::once_flag answered;
@@ -52,7 +60,12 @@ std::optional<std::string> run_folder_picker(GtkWindow* parent) {
 
 }  // namespace
 
-DesktopDialogs::DesktopDialogs() : main_thread_(std::this_thread::get_id()) {}
+DesktopDialogs::DesktopDialogs() : main_thread_(std::this_thread::get_id()), shared_(std::make_shared<Shared>()) {}
+
+void DesktopDialogs::set_parent(GtkWindow* parent) {
+    std::lock_guard lock{shared_->mutex};
+    shared_->parent = parent;
+}
 
 bool DesktopDialogs::confirm(const std::string& title, const std::string& message,
                              const std::string& confirm_label) {
@@ -63,34 +76,40 @@ bool DesktopDialogs::confirm(const std::string& title, const std::string& messag
 std::optional<std::string> DesktopDialogs::pick_folder() { return ask(run_folder_picker); }
 
 std::optional<std::string> DesktopDialogs::ask(Show show) {
-    if (std::this_thread::get_id() == main_thread_) return show(parent_);
-    auto request = std::make_shared<Request>(this, std::move(show));
+    if (std::this_thread::get_id() == main_thread_) return show(shared_->parent);
+    auto request = std::make_shared<Request>(shared_, std::move(show));
     auto answer = request->promise.get_future();
     {
-        std::lock_guard lock{mutex_};
-        if (shut_down_) return std::nullopt;
-        waiting_.push_back(request);
+        std::lock_guard lock{shared_->mutex};
+        if (shared_->shut_down) return std::nullopt;
+        shared_->waiting.push_back(request);
     }
     // Always a source of the main loop: g_main_context_invoke would run the dialog right here on
     // this thread whenever the loop happens not to hold its context.
     g_idle_add_full(G_PRIORITY_DEFAULT, &DesktopDialogs::show_request, new std::shared_ptr<Request>(request), nullptr);
     auto value = answer.get();
-    std::lock_guard lock{mutex_};
-    std::erase(waiting_, request);
+    std::lock_guard lock{shared_->mutex};
+    std::erase(shared_->waiting, request);
     return value;
 }
 
 int DesktopDialogs::show_request(void* raw) {
     std::unique_ptr<std::shared_ptr<Request>> request{static_cast<std::shared_ptr<Request>*>(raw)};
     auto& r = **request;
-    r.answer(r.show(r.owner->parent_));
+    GtkWindow* parent = nullptr;
+    {
+        std::lock_guard lock{r.shared->mutex};
+        if (r.shared->shut_down) return G_SOURCE_REMOVE;  // answered already
+        parent = r.shared->parent;
+    }
+    r.answer(r.show(parent));
     return G_SOURCE_REMOVE;
 }
 
 void DesktopDialogs::shut_down() {
-    std::lock_guard lock{mutex_};
-    shut_down_ = true;
-    for (auto& request : waiting_) request->answer(std::nullopt);
+    std::lock_guard lock{shared_->mutex};
+    shared_->shut_down = true;
+    for (auto& request : shared_->waiting) request->answer(std::nullopt);
 }
 
 }  // namespace morvik::shell

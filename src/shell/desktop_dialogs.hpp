@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "app/dialogs.hpp"
 
@@ -24,21 +23,20 @@ public:
     std::optional<std::string> pick_folder() override;
 
     // The window the dialogs belong to; set on the main thread.
-    void set_parent(GtkWindow* parent) { parent_ = parent; }
+    void set_parent(GtkWindow* parent);
     // Answers every waiting dialog as cancelled, and every later one at once (the loop ended).
     void shut_down();
 
 private:
     struct Request;
+    struct Shared;
     using Show = std::function<std::optional<std::string>(GtkWindow* parent)>;
     std::optional<std::string> ask(Show show);
     static int show_request(void* request);
 
     std::thread::id main_thread_;
-    GtkWindow* parent_ = nullptr;
-    std::mutex mutex_;
-    bool shut_down_ = false;
-    std::vector<std::shared_ptr<Request>> waiting_;
+    // Shared with the requests, which may outlive these dialogs in the main loop's queue.
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace morvik::shell

@@ -136,9 +136,10 @@ MainWindow::MainWindow(ShellServices& services, const WindowConfig& entry, const
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(entry.width), static_cast<gint>(entry.height));
-    // The limit sits on the web view, so that it holds for the page whatever the decorations take.
-    gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<gint>(entry.min_width.value_or(0)),
-                                static_cast<gint>(entry.min_height.value_or(0)));
+    GdkGeometry limits{};
+    limits.min_width = static_cast<gint>(entry.min_width.value_or(0));
+    limits.min_height = static_cast<gint>(entry.min_height.value_or(0));
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     connect_signals();
     webkit_web_view_load_uri(view_, app_address(entry.url).c_str());

@@ -1,12 +1,9 @@
 // The desktop mode of the real program: start-up under Xvfb, and its fatal ends.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
-#include "support/child_process.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/xvfb.hpp"
 
 namespace morvik::app {
 namespace {
@@ -26,8 +23,9 @@ TEST(Run, WithoutADisplayTheApplicationFailsToRun) {
 TEST(Run, ACorruptLibraryStopsStartUpAndStaysAsItWas) {
     test::TempDir data;
     test::write_file(data / "library.json", "{\"profiles\": [");
-    const auto run = test::run_program(
-        {"timeout", "60", "xvfb-run", "-a", morvik_program(), "--data-dir", data.path().string()});
+    auto argv = test::under_xvfb({morvik_program(), "--data-dir", data.path().string()});
+    argv.insert(argv.begin(), {"timeout", "60"});
+    const auto run = test::run_program(argv);
     EXPECT_EQ(run.exit_code, 101) << run.out << run.err;
     const std::string fatal =
         "panic: Failed to setup app: " + (data / "library.json").string() + " is corrupt: ";
@@ -39,17 +37,21 @@ TEST(Run, ACorruptLibraryStopsStartUpAndStaysAsItWas) {
 TEST(Run, AFirstStartWithAnEmptyDataFolderCreatesGitAndOpensTheWindow) {
     test::TempDir data;
     const auto folder = data / "fresh";
-    test::ChildProcess program({"xvfb-run", "-a", morvik_program(), "--data-dir", folder.string()}, data / "out.log");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    // The web view's data folder is made with the main window's web view, at the end of set-up.
-    while (!std::filesystem::exists(folder / "webview") && !program.has_ended() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(program.has_ended()) << program.log();
-    EXPECT_TRUE(std::filesystem::is_directory(folder / "git")) << program.log();
-    EXPECT_TRUE(std::filesystem::exists(folder / "webview")) << program.log();
-    EXPECT_NE(program.log().find("[morvik_lib::diagnostics][INFO] Morvik 0.2.0 starting"), std::string::npos);
-    EXPECT_EQ(program.log().find("panic"), std::string::npos) << program.log();
+    // The web view's data folder is made with the main window's web view, at the end of set-up;
+    // the script then ends the program itself, so that nothing outlives the display.
+    const std::string script =
+        "\"$1\" --data-dir \"$2\" & pid=$!\n"
+        "for i in $(seq 600); do [ -d \"$2/webview\" ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        "if kill -0 $pid 2>/dev/null; then echo 'still running with its window'; kill $pid; fi\n"
+        "wait $pid\n";
+    auto argv = test::under_xvfb({"sh", "-c", script, "sh", morvik_program(), folder.string()});
+    argv.insert(argv.begin(), {"timeout", "120"});
+    const auto run = test::run_program(argv);
+    EXPECT_NE(run.out.find("still running with its window"), std::string::npos) << run.out << run.err;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "git"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "webview"));
+    EXPECT_NE(run.out.find("[morvik_lib::diagnostics][INFO] Morvik 0.2.0 starting"), std::string::npos);
+    EXPECT_EQ(run.out.find("panic"), std::string::npos) << run.out;
 }
 
 }  // namespace

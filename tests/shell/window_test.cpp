@@ -8,6 +8,7 @@
 #include "core/json_writer.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/xvfb.hpp"
 
 namespace morvik::shell {
 namespace {
@@ -19,9 +20,10 @@ struct ProbeRun {
 
 ProbeRun run_probe(const std::filesystem::path& data_folder) {
     ProbeRun probe;
-    probe.run = test::run_program({"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1400x1000x24",
-                                   (test::binary_dir() / "morvik-shell-probe").string(), "--data-dir",
-                                   data_folder.string()});
+    auto argv = test::under_xvfb(
+        {(test::binary_dir() / "morvik-shell-probe").string(), "--data-dir", data_folder.string()});
+    argv.insert(argv.begin(), {"timeout", "120"});
+    probe.run = test::run_program(argv);
     const std::string marker = "probe report: ";
     const auto at = probe.run.out.find(marker);
     if (at == std::string::npos) return probe;
@@ -51,6 +53,9 @@ TEST(Window, ServesThePageAndCarriesCommandsAndEventsBothWays) {
     EXPECT_EQ(text_at(report, "failure"), "(absent)");
 
     EXPECT_EQ(text_at(report, "title"), R"("Probe")");
+    // The entry's inner size, and its minimum when asked for less.
+    EXPECT_EQ(text_at(report, "size"), "[1280,800]");
+    EXPECT_EQ(text_at(report, "resized"), "[900,600]");
     EXPECT_EQ(text_at(report, "address"), R"("morvik://localhost/index.html")");
     const std::string sent = R"({"text":"hello — \"quoted\" </script>"})";
     EXPECT_EQ(text_at(*report.find("reply"), "echo"), sent);

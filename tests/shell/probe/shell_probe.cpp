@@ -8,7 +8,8 @@
 // times from a worker thread), probe_report (prints "probe report: {json}") and probe_done
 // (prints "probe done: {json}" and closes the window), probe_click (a real primary-button click
 // of the pointer at x, y of the page, with Ctrl held when `ctrl` is true). Links opened outside
-// are printed as "opened outside: {address}". Log lines go to standard output as in the program.
+// are printed as "opened outside: {address}"; probe_resize asks for the window's size to be
+// `width` by `height`. Log lines go to standard output as in the program.
 #include <gtk/gtk.h>
 
 #include <fmt/format.h>
@@ -113,21 +114,32 @@ void click_at(double x, double y, bool ctrl) {
     }
 }
 
+double number_at(const commands::CommandCall& call, const char* key) {
+    const auto* value = std::get<json::Value>(call.body).find(key);
+    if (!value) return 0.0;
+    if (value->kind == json::Kind::Float) return value->float_number;
+    return static_cast<double>(value->unsigned_number);
+}
+
 void probe_click(const commands::CommandCall& call) {
-    const auto& args = std::get<json::Value>(call.body);
-    const auto number = [&](const char* key) {
-        const auto* value = args.find(key);
-        if (!value) return 0.0;
-        if (value->kind == json::Kind::Float) return value->float_number;
-        return static_cast<double>(value->unsigned_number);
-    };
-    const auto* ctrl = args.find("ctrl");
-    click_at(number("x"), number("y"), ctrl && ctrl->boolean);
+    const auto* ctrl = std::get<json::Value>(call.body).find("ctrl");
+    click_at(number_at(call, "x"), number_at(call, "y"), ctrl && ctrl->boolean);
+    call.responder->reply(commands::success_reply(json::Value::null()));
+}
+
+void probe_resize(const commands::CommandCall& call) {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* node = windows; node; node = node->next)
+        if (gtk_widget_get_visible(GTK_WIDGET(node->data)))
+            gtk_window_resize(GTK_WINDOW(node->data), static_cast<int>(number_at(call, "width")),
+                              static_cast<int>(number_at(call, "height")));
+    g_list_free(windows);
     call.responder->reply(commands::success_reply(json::Value::null()));
 }
 
 void handle(commands::CommandCall call, commands::Runtime& runtime) {
     if (call.name == "probe_click") return probe_click(call);
+    if (call.name == "probe_resize") return probe_resize(call);
     if (call.name == "probe_echo") return probe_echo(std::move(call), runtime);
     if (call.name == "probe_burst") return probe_burst(std::move(call), runtime);
     if (call.name == "probe_report" || call.name == "probe_done") {

@@ -28,6 +28,7 @@ async function run() {
     title: document.title,
     address: location.href,
     stored_before: localStorage.getItem("morvik:probe"),
+    size: [window.innerWidth, window.innerHeight],
   };
 
   const echoed = [];
@@ -89,6 +90,10 @@ async function run() {
     await pause(200);
     link.remove();
   }
+
+  await invoke("probe_resize", { width: 500, height: 300 });
+  await pause(300);
+  results.resized = [window.innerWidth, window.innerHeight];
 
   await invoke("probe_report", results);
   location.href = "https://example.com/away";

@@ -1,0 +1,13 @@
+// Programs that need a display run under xvfb-run, each on a display of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace morvik::test {
+
+// argv run under "xvfb-run" with a 1400x1000 screen. The display number is searched from a
+// random start, so that tests running at the same time do not race for the same display.
+std::vector<std::string> under_xvfb(const std::vector<std::string>& argv);
+
+}  // namespace morvik::test
