@@ -1,3 +1,4 @@
+// The application's own origin and the addresses of its pages.
 #include "shell/asset_origin.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Reading the bridge's message of one command call.
 #include "shell/bridge_message.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// The web view's context menu without navigation, opening elsewhere or inspection.
 #include "shell/context_menu_filter.hpp"
 
 #include <webkit2/webkit2.h>

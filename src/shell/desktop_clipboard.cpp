@@ -1,3 +1,4 @@
+// Clipboard text through GTK.
 #include "shell/desktop_clipboard.hpp"
 
 #include <gtk/gtk.h>
@@ -7,9 +8,8 @@ namespace morvik::shell {
 Status DesktopClipboard::write_text(const std::string& text) {
     ::GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     if (!clipboard) return fail("the clipboard is not available");
+    // GTK hands the text to a clipboard manager itself when the program ends.
     gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
-    // Kept after the program ends, where the desktop has a clipboard manager.
-    gtk_clipboard_store(clipboard);
     return {};
 }
 

@@ -1,3 +1,4 @@
+// GTK dialogs for command bodies, shown on the main thread.
 #include "shell/desktop_dialogs.hpp"
 
 #include <gtk/gtk.h>

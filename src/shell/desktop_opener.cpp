@@ -1,3 +1,4 @@
+// Opening through GIO, showing files through the file manager's D-Bus interface.
 #include "shell/desktop_opener.hpp"
 
 #include <gio/gio.h>
@@ -11,11 +12,10 @@ namespace morvik::shell {
 
 namespace {
 
-template <class T>
-struct GFreeWith {
-    void operator()(T* p) const { g_free(p); }
+struct GFree {
+    void operator()(char* text) const { g_free(text); }
 };
-using GText = std::unique_ptr<char, GFreeWith<char>>;
+using GText = std::unique_ptr<char, GFree>;
 
 struct ErrorHolder {
     GError* error = nullptr;

@@ -1,3 +1,4 @@
+// The page's alert and confirm boxes as GTK message dialogs, answered asynchronously.
 #include "shell/script_dialogs.hpp"
 
 #include <webkit2/webkit2.h>
