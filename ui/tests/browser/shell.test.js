@@ -58,17 +58,23 @@ describe('application shell', { skip }, () => {
     if (repoFolder) rmSync(repoFolder, { recursive: true, force: true });
   });
 
-  async function openPage(url, { width = 1280, height = 800, appearance } = {}) {
+  async function openPage(url, { width = 1280, height = 800, appearance, statusLog, token = null } = {}) {
     const context = await browser.newContext({ viewport: { width, height } });
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (error) => problems.push(error.message));
+    // Commands the back end does not offer yet answer 400; what matters here is a script the page
+    // could not run or a resource the policy refused.
     page.on('console', (message) => {
-      if (message.type() === 'error') problems.push(message.text());
+      if (message.type() === 'error' && /Content Security Policy|Refused to/i.test(message.text())) {
+        problems.push(message.text());
+      }
     });
-    await page.addInitScript(installHostBridge);
-    if (appearance) {
-      await page.addInitScript((value) => localStorage.setItem('morvik:appearance', value), JSON.stringify(appearance));
+    await page.addInitScript(installHostBridge, token);
+    const stored = { appearance, 'status-log': statusLog };
+    for (const [name, value] of Object.entries(stored)) {
+      if (value === undefined) continue;
+      await page.addInitScript(([key, text]) => localStorage.setItem(key, text), [`morvik:${name}`, JSON.stringify(value)]);
     }
     await page.goto(url);
     await page.getByRole('heading', { name: 'Morvik', level: 1 }).waitFor();
@@ -87,7 +93,20 @@ describe('application shell', { skip }, () => {
     const switcher = page.getByRole('dialog', { name: 'Switch repository' });
     await switcher.getByRole('option').first().waitFor();
     assert.deepEqual(await switcher.locator('.switcher-trail').allTextContents(), ['Work › Platform › api-server']);
-    assert.equal(problems.filter((p) => /Content Security Policy/i.test(p)).length, 0, problems.join('\n'));
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test("the headless host's own page, its embedded front end, shows the shell reading the library", async () => {
+    const served = await fetch(`${host.url}/`);
+    assert.match(served.headers.get('content-security-policy'), /script-src 'self' 'sha256-/);
+    const { page, context, problems } = await openPage(`${host.url}/`, { token: host.token });
+    assert.equal(await page.title(), 'Morvik');
+    await page.keyboard.press('Control+p');
+    const switcher = page.getByRole('dialog', { name: 'Switch repository' });
+    await switcher.getByRole('option').first().waitFor();
+    assert.deepEqual(await switcher.locator('.switcher-trail').allTextContents(), ['Work › Platform › api-server']);
+    assert.deepEqual(problems, []);
     await context.close();
   });
 
@@ -171,13 +190,33 @@ describe('application shell', { skip }, () => {
   });
 
   test('screenshots: dark and light at 900 and 1280 wide', async () => {
+    const repoId = (await hostInvoke(host, 'get_library')).repos[0].id;
+    try {
+      await hostInvoke(host, 'log_append', { repoId, kind: 'info', text: 'Already up to date.', commands: [] });
+      await hostInvoke(host, 'log_append', {
+        repoId,
+        kind: 'error',
+        text: 'a job is already running for /src/api-server',
+        commands: [],
+      });
+      await hostInvoke(host, 'log_append', {
+        repoId,
+        kind: 'success',
+        text: 'Committed Add the health check on main',
+        commands: ['git add -- src/health.rs', 'git commit -m "Add the health check"'],
+      });
+    } catch (error) {
+      if (!isMissingCommand(error, 'log_append')) throw error;
+    }
+    const statusLog = { expanded: true, height: 220, tab: 'all' };
     for (const theme of ['dark', 'light']) {
       for (const width of [900, 1280]) {
-        const { page, context } = await openPage(pages.url, { width, appearance: { theme } });
+        const { page, context } = await openPage(pages.url, { width, appearance: { theme }, statusLog });
         assert.equal(await page.locator('html').getAttribute('data-theme'), theme);
+        await page.screenshot({ path: join(screenshots, `shell-${theme}-${width}.png`) });
         await page.keyboard.press('Control+p');
         await page.getByRole('option').first().waitFor();
-        await page.screenshot({ path: join(screenshots, `shell-${theme}-${width}.png`) });
+        await page.screenshot({ path: join(screenshots, `switcher-${theme}-${width}.png`) });
         await context.close();
       }
     }

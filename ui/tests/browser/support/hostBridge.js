@@ -1,7 +1,8 @@
 // Stands in for the window shell's injected bridge in browser tests: the same internal object,
 // with commands sent over HTTP to the headless host and events read from its event stream. The
-// shell's own clipboard and opener commands are answered here and recorded.
-export function installHostBridge() {
+// shell's own clipboard and opener commands are answered here and recorded. `token` is the
+// host's, for a page the host serves itself; a page behind the test's own server goes without.
+export function installHostBridge(token = null) {
   if (window.__MORVIK_INTERNALS__) return;
   const callbacks = new Map();
   const subscriptions = new Map();
@@ -10,7 +11,7 @@ export function installHostBridge() {
   const shellCalls = [];
   window.__MORVIK_SHELL_CALLS__ = shellCalls;
 
-  const stream = new EventSource('/events');
+  const stream = new EventSource(token ? `/events?token=${encodeURIComponent(token)}` : '/events');
   const streamOpen = new Promise((resolve) => stream.addEventListener('open', resolve, { once: true }));
   const delivered = new Set();
 
@@ -58,7 +59,7 @@ export function installHostBridge() {
     if (shell[cmd]) return shell[cmd](args);
     const response = await fetch(`/invoke/${cmd}`, {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
+      headers: token ? { 'Content-Type': 'application/json', 'X-Morvik-Token': token } : { 'Content-Type': 'application/json' },
       body: JSON.stringify(args),
     });
     const value = await response.json();
