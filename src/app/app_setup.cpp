@@ -14,6 +14,7 @@
 #include "gitconfig/git_folders.hpp"
 #include "jobs/job_registry.hpp"
 #include "jobs/remote_checks.hpp"
+#include "library/activity_log.hpp"
 #include "library/library_access_view.hpp"
 #include "library/library_file.hpp"
 #include "library/library_settings_view.hpp"
@@ -91,7 +92,7 @@ Status app_setup(AppHandle& app) {
     // 15. The registry of connected agents, empty.
 
     // 16. The activity log settings (never fails; 7 days by default).
-    // TODO(#8): load_log_settings with the sibling folder "activity".
+    auto activity_log = library::load_log_settings(sibling(known_hosts_path, "activity"));
 
     // 17. AppState, whole, registered with the application.
     auto state = std::shared_ptr<AppState>(new AppState{
@@ -105,6 +106,7 @@ Status app_setup(AppHandle& app) {
     **state->known_hosts_store.lock() = std::move(*known_hosts);
     **state->agent_access.lock() = std::move(agent_access);
     **state->remote_checks.lock() = std::move(*remote_checks);
+    **state->activity_log.lock() = std::move(activity_log);
     app.registry().manage(std::move(state));
 
     // 18. The fleet client from the sibling "fleet.json", its connection, then its registration.

@@ -17,6 +17,7 @@
 #include "core/locked.hpp"
 #include "jobs/job_registry.hpp"
 #include "jobs/remote_checks.hpp"
+#include "library/activity_log.hpp"
 #include "library/library.hpp"
 #include "sshtrust/known_hosts_store.hpp"
 
@@ -39,6 +40,9 @@ struct AppState {
     sshtrust::SharedKnownHosts known_hosts_store{"known hosts"};
     // The live agent access rules, stored in agent_access_path.
     Locked<agent::AgentAccess> agent_access{"agent access"};
+    // The activity log: its folder and the days kept; held for each append, page read, clear and
+    // change of the kept days.
+    Locked<library::ActivityLog> activity_log{"activity log"};
     // The last remote check of each repository and remote, stored in remote_checks_path; held
     // while a snapshot that shows them is built.
     Locked<jobs::RemoteChecks> remote_checks{"remote checks"};

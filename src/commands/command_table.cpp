@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "commands/activity_commands.hpp"
 #include "commands/app_commands.hpp"
 #include "commands/clone_destination_command.hpp"
 #include "commands/git_config_commands.hpp"
@@ -40,6 +41,12 @@ std::span<const Command> command_table() {
         {"import_git_config_preview", Path::Sync, import_git_config_preview},
         {"init_fixture_repos", Path::Sync, init_fixture_repos, arg::text("basePath")},
         {"known_hosts", Path::Sync, known_hosts, inject::state()},
+        {"log_append", Path::Sync, log_append, inject::app(), arg::text("repoId"), arg::text("kind"),
+         arg::text("text"), arg::texts("commands")},
+        {"log_clear", Path::Sync, log_clear, inject::state(), arg::text("scope"), arg::opt_text("repoId")},
+        {"log_days", Path::Sync, log_days, inject::state()},
+        {"log_read", Path::Sync, log_read, inject::state(), arg::text("scope"), arg::opt_text("repoId"),
+         arg::opt_text("before"), arg::opt_u64("limit")},
         {"memory_report", Path::Sync, memory_report},
         {"move_project", Path::Sync, move_project, inject::state(), arg::text("projectId"),
          arg::text("profileId")},
@@ -62,6 +69,7 @@ std::span<const Command> command_table() {
          arg::opt_text("id"), arg::of<gitconfig::GitSettingsLayer>("settings")},
         {"set_host_published_keys", Path::Sync, set_host_published_keys, inject::state(), arg::text("host"),
          arg::opt_text("url")},
+        {"set_log_days", Path::Sync, set_log_days, inject::state(), arg::u32("days")},
         {"set_merge_commit", Path::Sync, set_merge_commit, inject::state(), arg::text("kind"),
          arg::text("id"), arg::opt_flag("value")},
         {"set_project_auth", Path::Sync, set_project_auth, inject::state(), arg::text("projectId"),

@@ -34,10 +34,6 @@ std::string last_os_error() {
     return std::system_category().message(errno);
 }
 
-bool is_log_kind(const std::string& kind) {
-    return kind == "info" || kind == "error" || kind == "success";
-}
-
 Entry stamped(const NewEntry& request, const std::vector<std::string>& secrets) {
     Entry entry;
     entry.time = activity_time_now();
@@ -81,6 +77,11 @@ bool exists_for_sure(const fs::path& file) {
 
 }  // namespace
 
+Status check_log_kind(const std::string& kind) {
+    if (kind == "info" || kind == "error" || kind == "success") return {};
+    return fail(fmt::format("not a log kind: {}", kind));
+}
+
 Status create_log_folder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
@@ -89,7 +90,7 @@ Status create_log_folder(const fs::path& folder) {
 }
 
 Result<Entry> ActivityLog::append(const NewEntry& request, const std::vector<std::string>& secrets) {
-    if (!is_log_kind(request.kind)) return fail(fmt::format("not a log kind: {}", request.kind));
+    if (auto kind = check_log_kind(request.kind); !kind) return std::unexpected(kind.error());
     Entry entry = stamped(request, secrets);
     if (auto made = create_log_folder(folder_); !made) return std::unexpected(made.error());
     const std::int64_t today = day_of_millis(entry.time);

@@ -83,6 +83,9 @@ private:
 // and creates no folder; never fails.
 ActivityLog load_log_settings(const std::filesystem::path& folder);
 
+// Only "info", "error" and "success" are kinds of entries. Error: "not a log kind: {kind}".
+Status check_log_kind(const std::string& kind);
+
 // Creates the folder with its parents. Error: "could not create {folder}: {cause}".
 Status create_log_folder(const std::filesystem::path& folder);
 
