@@ -10,6 +10,8 @@ export async function startDevServer(host) {
   const server = await createServer({
     root: ui,
     logLevel: 'warn',
+    // Bundled before the page asks, so that no late discovery reloads it mid-test.
+    optimizeDeps: { include: ['vue', 'vue-router'] },
     server: { host: '127.0.0.1', port: 0, hmr: false, proxy: { '/invoke': toHost, '/events': toHost } },
   });
   await server.listen();
