@@ -18,6 +18,7 @@
 #include "library/library_access_view.hpp"
 #include "library/library_file.hpp"
 #include "library/library_settings_view.hpp"
+#include "mcp/agent_registry.hpp"
 #include "sshtrust/known_hosts_file.hpp"
 #include "sshtrust/ssh_known_hosts_file.hpp"
 
@@ -90,6 +91,7 @@ Status app_setup(AppHandle& app) {
     auto jobs = jobs::new_job_registry();
 
     // 15. The registry of connected agents, empty.
+    auto agents = mcp::new_agent_registry();
 
     // 16. The activity log settings (never fails; 7 days by default).
     auto activity_log = library::load_log_settings(sibling(known_hosts_path, "activity"));
@@ -100,6 +102,7 @@ Status app_setup(AppHandle& app) {
         .library_path = library_path,
         .remote_checks_path = remote_checks_path,
         .agent_access_path = agent_access_path,
+        .agents = std::move(agents),
         .jobs = std::move(jobs),
     });
     **state->library.lock() = std::move(*stored_library);

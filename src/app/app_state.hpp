@@ -19,6 +19,7 @@
 #include "jobs/remote_checks.hpp"
 #include "library/activity_log.hpp"
 #include "library/library.hpp"
+#include "mcp/agent_registry.hpp"
 #include "sshtrust/known_hosts_store.hpp"
 
 namespace morvik::app {
@@ -30,6 +31,9 @@ struct AppState {
     std::filesystem::path library_path;
     std::filesystem::path remote_checks_path;
     std::filesystem::path agent_access_path;
+    // The connected agents, shared by reference with the agent endpoint while one runs; its own
+    // lock ("agents lock poisoned").
+    std::shared_ptr<mcp::AgentRegistry> agents;
     // Busy repository folders, jobs waiting for an answer, agent jobs waiting to be adopted;
     // its own locks ("job lock poisoned").
     std::shared_ptr<jobs::JobRegistry> jobs;

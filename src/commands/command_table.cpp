@@ -9,10 +9,10 @@
 #include "commands/clone_destination_command.hpp"
 #include "commands/git_config_commands.hpp"
 #include "commands/history_commands.hpp"
-#include "commands/window_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
 #include "commands/library_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
+#include "commands/window_commands.hpp"
 
 namespace morvik::commands {
 

@@ -47,6 +47,8 @@ private:
 
 // Runs work on the blocking pool of the runtime the calling task runs on, freeing the worker
 // meanwhile; the task resumes on its own executor with the work's result, or the work's exception.
+// Name the work before the co_await (`auto read = [..]{..}; co_await run_blocking(std::move(read))`):
+// g++ 12 destroys a temporary lambda with captures twice when it is built inside the co_await.
 template <class Work>
 asio::awaitable<std::invoke_result_t<Work>> run_blocking(Work work) {
     using R = std::invoke_result_t<Work>;

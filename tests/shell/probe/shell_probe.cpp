@@ -9,7 +9,8 @@
 // (prints "probe done: {json}" and closes the window), probe_click (a real primary-button click
 // of the pointer at x, y of the page, with Ctrl held when `ctrl` is true). Links opened outside
 // are printed as "opened outside: {address}"; probe_resize asks for the window's size to be
-// `width` by `height`. Log lines go to standard output as in the program.
+// `width` by `height` and answers the size the window then has. Log lines go to standard output
+// as in the program.
 #include <gtk/gtk.h>
 
 #include <fmt/format.h>
@@ -127,14 +128,31 @@ void probe_click(const commands::CommandCall& call) {
     call.responder->reply(commands::success_reply(json::Value::null()));
 }
 
-void probe_resize(const commands::CommandCall& call) {
+GtkWindow* visible_window() {
+    GtkWindow* found = nullptr;
     GList* windows = gtk_window_list_toplevels();
-    for (GList* node = windows; node; node = node->next)
-        if (gtk_widget_get_visible(GTK_WIDGET(node->data)))
-            gtk_window_resize(GTK_WINDOW(node->data), static_cast<int>(number_at(call, "width")),
-                              static_cast<int>(number_at(call, "height")));
+    for (GList* node = windows; node && !found; node = node->next)
+        if (gtk_widget_get_visible(GTK_WIDGET(node->data))) found = GTK_WINDOW(node->data);
     g_list_free(windows);
-    call.responder->reply(commands::success_reply(json::Value::null()));
+    return found;
+}
+
+// Answers the window's size as GTK keeps it, a moment after the resize: the page's own
+// innerHeight can keep the asked-for height under Xvfb, where no window manager answers.
+void probe_resize(commands::CommandCall& call) {
+    GtkWindow* window = visible_window();
+    if (window)
+        gtk_window_resize(window, static_cast<int>(number_at(call, "width")),
+                          static_cast<int>(number_at(call, "height")));
+    auto* responder = call.responder.release();
+    g_timeout_add(500, [](gpointer data) -> gboolean {
+        std::unique_ptr<commands::Responder> responder{static_cast<commands::Responder*>(data)};
+        int width = 0, height = 0;
+        if (GtkWindow* shown = visible_window()) gtk_window_get_size(shown, &width, &height);
+        responder->reply(commands::success_reply(json::Value::array(
+            {json::Value::from_unsigned(std::uint64_t(width)), json::Value::from_unsigned(std::uint64_t(height))})));
+        return G_SOURCE_REMOVE;
+    }, responder);
 }
 
 void handle(commands::CommandCall call, commands::Runtime& runtime) {

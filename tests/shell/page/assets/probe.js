@@ -91,9 +91,7 @@ async function run() {
     link.remove();
   }
 
-  await invoke("probe_resize", { width: 500, height: 300 });
-  await pause(300);
-  results.resized = [window.innerWidth, window.innerHeight];
+  results.resized = await invoke("probe_resize", { width: 500, height: 300 });
 
   await invoke("probe_report", results);
   location.href = "https://example.com/away";
