@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/unicode_text.hpp"
+#include "git/commit_descendants.hpp"
 #include "git/commit_texts.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
@@ -49,40 +50,15 @@ Result<std::vector<BranchTip>> branch_tips(git_repository* repo) {
     return tips;
 }
 
-Result<bool> descends_from(git_repository* repo, const git_oid& commit, const git_oid& ancestor) {
-    int rc = git_graph_descendant_of(repo, &commit, &ancestor);
-    if (rc < 0) return fail(take_git_error(rc).text());
-    return rc == 1;
-}
-
-// The commits of the tip's first-parent line that are neither the commit nor its ancestors,
-// newest first.
-Result<std::vector<git_oid>> first_parent_line(git_repository* repo, const git_oid& tip, const git_oid& commit) {
-    git_revwalk* raw = nullptr;
-    if (int rc = git_revwalk_new(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
-    Revwalk walk{raw};
-    if (int rc = git_revwalk_simplify_first_parent(walk.get()); rc < 0) return fail(take_git_error(rc).text());
-    if (int rc = git_revwalk_push(walk.get(), &tip); rc < 0) return fail(take_git_error(rc).text());
-    if (int rc = git_revwalk_hide(walk.get(), &commit); rc < 0) return fail(take_git_error(rc).text());
-    std::vector<git_oid> line;
-    git_oid id;
-    for (;;) {
-        int rc = git_revwalk_next(&id, walk.get());
-        if (rc == GIT_ITEROVER) return line;
-        if (rc < 0) return fail(take_git_error(rc).text());
-        line.push_back(id);
-    }
-}
-
 // The oldest commit of the line that descends from the commit. Descendants form the newest part
 // of a first-parent line (a first-parent child of a descendant descends too), so a binary
 // search finds the boundary.
-Result<git_oid> merge_on_line(git_repository* repo, const std::vector<git_oid>& line, const git_oid& commit) {
+Result<git_oid> merge_on_line(CommitDescendants& part, const std::vector<git_oid>& line) {
     std::size_t low = 0;
     std::size_t high = line.size() - 1;
     while (low < high) {
         std::size_t middle = (low + high + 1) / 2;
-        auto descends = descends_from(repo, line[middle], commit);
+        auto descends = part.descends(line[middle]);
         if (!descends) return std::unexpected(descends.error());
         if (*descends)
             low = middle;
@@ -106,8 +82,10 @@ Status add_merge(git_repository* repo, CommitContext& context, const git_oid& me
 }
 
 // Places the commit on the branch's first-parent line, or finds the merge that brought it in.
-Status place_on_branch(git_repository* repo, CommitContext& context, const BranchTip& branch, const git_oid& commit) {
-    auto line = first_parent_line(repo, branch.tip, commit);
+Status place_on_branch(git_repository* repo, CommitDescendants& part, CommitContext& context, const BranchTip& branch,
+                       const git_oid& commit) {
+    // The line from the tip down to the commit or its ancestry, the commit left out.
+    auto line = part.first_parent_line(branch.tip);
     if (!line) return std::unexpected(line.error());
     if (line->empty()) return fail("the first-parent walk came back empty");
     auto oldest = lookup_commit(repo, line->back());
@@ -117,7 +95,7 @@ Status place_on_branch(git_repository* repo, CommitContext& context, const Branc
         context.on_line_of.push_back(branch.label);
         return {};
     }
-    auto merge = merge_on_line(repo, *line, commit);
+    auto merge = merge_on_line(part, *line);
     if (!merge) return std::unexpected(merge.error());
     return add_merge(repo, context, *merge, branch.label);
 }
@@ -133,20 +111,25 @@ Result<CommitContext> commit_context(const std::string& path, const std::string&
     auto tips = branch_tips(repo->get());
     if (!tips) return std::unexpected(tips.error());
 
+    // One walk above the commit answers every branch's descent test and first-parent line.
+    std::vector<git_oid> other_tips;
+    for (const BranchTip& branch : *tips)
+        if (!git_oid_equal(&branch.tip, &commit)) other_tips.push_back(branch.tip);
+    auto part = CommitDescendants::read(repo->get(), other_tips, commit);
+    if (!part) return std::unexpected(part.error());
+
     CommitContext context;
     for (const BranchTip& branch : *tips) {
-        bool at_tip = git_oid_equal(&branch.tip, &commit);
-        if (!at_tip) {
-            auto contains = descends_from(repo->get(), branch.tip, commit);
-            if (!contains) return std::unexpected(contains.error());
-            if (!*contains) continue;
-        }
-        context.contained_in.push_back(branch.label);
-        if (at_tip) {
+        if (git_oid_equal(&branch.tip, &commit)) {
+            context.contained_in.push_back(branch.label);
             context.on_line_of.push_back(branch.label);
             continue;
         }
-        if (auto placed = place_on_branch(repo->get(), context, branch, commit); !placed)
+        auto contains = part->descends(branch.tip);
+        if (!contains) return std::unexpected(contains.error());
+        if (!*contains) continue;
+        context.contained_in.push_back(branch.label);
+        if (auto placed = place_on_branch(repo->get(), *part, context, branch, commit); !placed)
             return std::unexpected(placed.error());
     }
     return context;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "history_fixture.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -85,6 +88,76 @@ TEST(CommitContext, ACommitOnNoBranchHasAnEmptyContext) {
     EXPECT_TRUE(context.on_line_of.empty());
     EXPECT_TRUE(context.merged.empty());
     EXPECT_TRUE(context.contained_in.empty());
+}
+
+// What git says of the commit's context, branch by branch, in the same order.
+CommitContext context_by_git(const TempRepo& repo, const std::string& commit, const Labels& branches) {
+    auto rev = [&](const std::string& r) { return repo.git({"rev-parse", r}).substr(0, 40); };
+    auto is_ancestor = [&](const std::string& a, const std::string& b) {
+        return test::run_program({"git", "-C", repo.path_text(), "merge-base", "--is-ancestor", a, b}).exit_code == 0;
+    };
+    CommitContext context;
+    for (const RefLabel& branch : branches) {
+        std::string ref = branch.kind == RefKind::Local ? "refs/heads/" + branch.name : "refs/remotes/" + branch.name;
+        std::string tip = rev(ref);
+        if (!is_ancestor(commit, tip)) continue;
+        context.contained_in.push_back(branch);
+        std::string listed = repo.git({"rev-list", "--first-parent", tip, "^" + commit});
+        std::vector<std::string> line;
+        for (std::size_t at = 0; at + 40 <= listed.size(); at += 41) line.push_back(listed.substr(at, 40));
+        if (line.empty() || rev(line.back() + "^1") == commit) {
+            context.on_line_of.push_back(branch);
+            continue;
+        }
+        std::string merge = line.front();
+        for (const auto& id : line)
+            if (is_ancestor(commit, id)) merge = id;
+        auto known = std::ranges::find(context.merged, merge, &MergeLink::merge);
+        if (known != context.merged.end()) {
+            known->into.push_back(branch);
+        } else {
+            std::string summary = repo.git({"log", "-1", "--format=%s", merge});
+            summary.pop_back();
+            context.merged.push_back({merge, merge.substr(0, 7), summary, {branch}});
+        }
+    }
+    return context;
+}
+
+TEST(CommitContext, AgreesWithGitOnEveryCommitOfNestedMerges) {
+    // main: A B M2 C M3; topic: T1 T2 (merged at M2, after taking sub S1 at MT); side: D, merged at M3
+    // from a point before B, with the second parents nested.
+    TempRepo repo = TempRepo::empty();
+    auto ids = test::import_history(repo, {{"A", {}, 100},
+                                          {"B", {"A"}, 200},
+                                          {"T1", {"A"}, 300},
+                                          {"S1", {"T1"}, 350},
+                                          {"T2", {"T1"}, 400},
+                                          {"MT", {"T2", "S1"}, 450},
+                                          {"M2", {"B", "MT"}, 500},
+                                          {"C", {"M2"}, 600},
+                                          {"D", {"A"}, 650},
+                                          {"M3", {"C", "D"}, 700},
+                                          {"E", {"D"}, 800}});
+    repo.git({"update-ref", "refs/heads/main", ids["M3"]});
+    repo.git({"update-ref", "refs/heads/topic", ids["MT"]});
+    repo.git({"update-ref", "refs/heads/side", ids["E"]});
+    repo.git({"update-ref", "refs/remotes/origin/main", ids["M2"]});
+    repo.git({"update-ref", "refs/remotes/origin/sub", ids["S1"]});
+    const Labels branches{local("main"), local("side"), local("topic"), remote("origin/main"), remote("origin/sub")};
+    for (const auto& [name, id] : ids) {
+        SCOPED_TRACE(name);
+        auto ours = context_of(repo, id);
+        auto theirs = context_by_git(repo, id, branches);
+        EXPECT_EQ(ours.contained_in, theirs.contained_in);
+        EXPECT_EQ(ours.on_line_of, theirs.on_line_of);
+        ASSERT_EQ(ours.merged.size(), theirs.merged.size());
+        for (std::size_t i = 0; i < ours.merged.size(); ++i) {
+            EXPECT_EQ(ours.merged[i].merge, theirs.merged[i].merge);
+            EXPECT_EQ(ours.merged[i].summary, theirs.merged[i].summary);
+            EXPECT_EQ(ours.merged[i].into, theirs.merged[i].into);
+        }
+    }
 }
 
 TEST(CommitContext, RefusesAnIdThatNamesNoCommit) {

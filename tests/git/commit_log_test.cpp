@@ -211,26 +211,32 @@ std::vector<std::string> messages(const LogPage& page) {
 TEST(LogPage, AFilterPicksCommitsByAuthorAndInclusiveTimes) {
     PeopleHistory h;
     using V = std::vector<std::string>;
+    constexpr std::int64_t none = INT64_MIN;  // the table's mark for a time that is not set
     const struct {
-        LogFilter filter;
+        const char* author;  // nullptr: not set
+        std::int64_t since, until;
         V expected;
     } cases[] = {
-        {{"ADA", {}, {}}, V{"c3", "c1"}},          // capitals match a lower-case name
-        {{"  lovelace\t", {}, {}}, V{"c1"}},       // trimmed
-        {{"navy", {}, {}}, V{"c2"}},               // part of an e-mail only
-        {{"example.org", {}, {}}, V{"c3"}},        // an e-mail in capitals
-        {{"émile", {}, {}}, V{"c5"}},              // Unicode lower-casing
-        {{"ada lo", {}, {}}, V{"c1"}},             // inner blanks stay
-        {{"nobody", {}, {}}, V{}},
-        {{{}, 300, 300}, V{"c3"}},                 // both ends inclusive
-        {{{}, 200, {}}, V{"c5", "c4", "c3", "c2"}},
-        {{{}, {}, 200}, V{"c2", "c1"}},
-        {{{}, 400, 300}, V{}},                     // since after until
-        {{"example.com", 150, 450}, V{"c4"}},
+        {"ADA", none, none, V{"c3", "c1"}},      // capitals match a lower-case name
+        {"  lovelace\t", none, none, V{"c1"}},   // trimmed
+        {"navy", none, none, V{"c2"}},           // part of an e-mail only
+        {"example.org", none, none, V{"c3"}},    // an e-mail in capitals
+        {"émile", none, none, V{"c5"}},          // Unicode lower-casing
+        {"ada lo", none, none, V{"c1"}},         // inner blanks stay
+        {"nobody", none, none, V{}},
+        {nullptr, 300, 300, V{"c3"}},            // both ends inclusive
+        {nullptr, 200, none, V{"c5", "c4", "c3", "c2"}},
+        {nullptr, none, 200, V{"c2", "c1"}},
+        {nullptr, 400, 300, V{}},                // since after until
+        {"example.com", 150, 450, V{"c4"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.filter.author.value_or("-"));
-        auto page = page_of(h.repo, 0, 500, c.filter);
+        SCOPED_TRACE(c.author ? c.author : "-");
+        LogFilter filter;
+        if (c.author) filter.author = c.author;
+        if (c.since != none) filter.since = c.since;
+        if (c.until != none) filter.until = c.until;
+        auto page = page_of(h.repo, 0, 500, filter);
         EXPECT_EQ(messages(page), c.expected);
         EXPECT_FALSE(page.has_more);
         EXPECT_EQ(page.lane_count, c.expected.empty() ? 0u : 1u);
