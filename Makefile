@@ -19,7 +19,7 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@if [ -f ui/package.json ]; then cd ui && npm test --silent; fi
+	@if [ -f ui/package.json ]; then cd ui && MORVIK_TEST_HOST=$(abspath $(BUILD))/morvik-test-host npm test --silent; fi
 
 bench: build
 	@cmake --build $(BUILD) --target benchmarks

@@ -164,6 +164,9 @@ TEST_F(Dispatch, AnswersArgumentErrorsOfTableRowsBeforeTheirBodies) {
         std::string name, record, json;
     } cases[] = {
         {"read_text_file", "{}", missing("path", "read_text_file")},
+        // An asynchronous row answers from its task, before its body looks at the folder.
+        {"repo_status", "{}", missing("path", "repo_status")},
+        {"repo_status", R"({"Path":"/tmp","state":{}})", missing("path", "repo_status")},
         {"read_text_file", R"({"Path":"/etc/hostname"})", missing("path", "read_text_file")},
         {"write_text_file", "{}", missing("path", "write_text_file")},
         {"write_text_file", R"({"path":"/nonexistent/x"})", missing("contents", "write_text_file")},
