@@ -65,6 +65,7 @@ protected:
         .library_path = dir / "library.json",
         .remote_checks_path = dir / "remote-checks.json",
         .agent_access_path = dir / "agent-access.json",
+        .agents = mcp::new_agent_registry(),
         .jobs = jobs::new_job_registry(),
     }};
     Runtime runtime{{.workers = 1, .blocking_threads = 1}};

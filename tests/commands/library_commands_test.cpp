@@ -26,6 +26,7 @@ std::unique_ptr<app::AppState> state_in(const fs::path& folder) {
         .library_path = folder / "library.json",
         .remote_checks_path = folder / "remote-checks.json",
         .agent_access_path = folder / "agent-access.json",
+        .agents = mcp::new_agent_registry(),
         .jobs = jobs::new_job_registry(),
     });
 }
