@@ -7,13 +7,15 @@
 #include <optional>
 
 #include "git/clone_destination.hpp"
+#include "gitconfig/program_home.hpp"
 
 namespace morvik::commands {
 namespace {
 
+// The user's own home: the program points HOME at its own folder for libgit2.
 std::optional<std::string> home_folder() {
-    for (const char* name : {"HOME", "USERPROFILE"})
-        if (const char* value = std::getenv(name)) return std::string(value);
+    if (auto home = gitconfig::real_home()) return home->string();
+    if (const char* value = std::getenv("USERPROFILE")) return std::string(value);
     return std::nullopt;
 }
 

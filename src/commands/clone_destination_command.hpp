@@ -8,8 +8,8 @@
 
 namespace morvik::commands {
 
-// From the profile's repositories (library order), HOME (else USERPROFILE) and the profile's
-// name, under the library lock; nothing on disk is read. Errors: "library lock poisoned",
+// From the profile's repositories (library order), the user's real HOME (else USERPROFILE) and
+// the profile's name, under the library lock; nothing on disk is read. Errors: "library lock poisoned",
 // "no profile with id {}".
 Result<std::string> clone_destination(app::AppState& state, const std::string& profile_id,
                                       const std::string& url);

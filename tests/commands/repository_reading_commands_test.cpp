@@ -6,6 +6,7 @@
 
 #include "command_test_app.hpp"
 #include "commands/runtime.hpp"
+#include "gitconfig/program_home.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 
@@ -110,6 +111,35 @@ TEST_F(RepositoryReadingCommands, CloneDestinationFollowsTheProfilesRepositories
         ::setenv("HOME", home->c_str(), 1);
     else
         ::unsetenv("HOME");
+}
+
+// The desktop program points HOME at its own folder for libgit2; a clone still goes under the
+// user's own home.
+TEST_F(RepositoryReadingCommands, CloneDestinationUsesTheUsersHomeNotTheProgramsStandIn) {
+    {
+        auto library = state->library.lock();
+        library::Profile profile;
+        profile.id = "p1";
+        profile.name = "Work";
+        (*library)->profiles.push_back(profile);
+    }
+    const char* variables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                               "XDG_CACHE_HOME"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : variables) {
+        const char* value = std::getenv(name);
+        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("HOME", "/home/me", 1);
+    ASSERT_TRUE(gitconfig::use_program_home(dir.path()));
+    EXPECT_NE(std::string(std::getenv("HOME")), "/home/me");
+    EXPECT_EQ(invoke("clone_destination", R"({"profileId": "p1", "url": "git@host:team/tool.git"})").json,
+              R"("/home/me/Repos/Work/tool")");
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        if (saved[i])
+            ::setenv(variables[i], saved[i]->c_str(), 1);
+        else
+            ::unsetenv(variables[i]);
 }
 
 }  // namespace
