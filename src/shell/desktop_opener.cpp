@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "shell/user_launch_context.hpp"
+
 namespace morvik::shell {
 
 namespace {
@@ -34,7 +36,7 @@ GText uri_of_path(const std::string& path) {
 
 Status launch(const char* uri, const std::string& what) {
     ErrorHolder failure;
-    if (!g_app_info_launch_default_for_uri(uri, nullptr, &failure.error))
+    if (!g_app_info_launch_default_for_uri(uri, user_launch_context().get(), &failure.error))
         return fail(fmt::format("could not open {}: {}", what, failure.text()));
     return {};
 }
@@ -49,7 +51,7 @@ void show_items_answered(GObject* bus, GAsyncResult* result, gpointer folder_uri
     }
     // No file manager offers the interface: open the folder itself.
     ErrorHolder ignored;
-    g_app_info_launch_default_for_uri(folder.get(), nullptr, &ignored.error);
+    g_app_info_launch_default_for_uri(folder.get(), user_launch_context().get(), &ignored.error);
 }
 
 }  // namespace
