@@ -50,24 +50,6 @@ Result<std::vector<BranchTip>> branch_tips(git_repository* repo) {
     return tips;
 }
 
-// The oldest commit of the line that descends from the commit. Descendants form the newest part
-// of a first-parent line (a first-parent child of a descendant descends too), so a binary
-// search finds the boundary.
-Result<git_oid> merge_on_line(CommitDescendants& part, const std::vector<git_oid>& line) {
-    std::size_t low = 0;
-    std::size_t high = line.size() - 1;
-    while (low < high) {
-        std::size_t middle = (low + high + 1) / 2;
-        auto descends = part.descends(line[middle]);
-        if (!descends) return std::unexpected(descends.error());
-        if (*descends)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return line[low];
-}
-
 Status add_merge(git_repository* repo, CommitContext& context, const git_oid& merge, const RefLabel& branch) {
     std::string id = oid_text(merge);
     auto known = std::ranges::find(context.merged, id, &MergeLink::merge);
@@ -81,23 +63,16 @@ Status add_merge(git_repository* repo, CommitContext& context, const git_oid& me
     return {};
 }
 
-// Places the commit on the branch's first-parent line, or finds the merge that brought it in.
-Status place_on_branch(git_repository* repo, CommitDescendants& part, CommitContext& context, const BranchTip& branch,
-                       const git_oid& commit) {
-    // The line from the tip down to the commit or its ancestry, the commit left out.
-    auto line = part.first_parent_line(branch.tip);
-    if (!line) return std::unexpected(line.error());
-    if (line->empty()) return fail("the first-parent walk came back empty");
-    auto oldest = lookup_commit(repo, line->back());
-    if (!oldest) return std::unexpected(oldest.error());
-    const git_oid* first_parent = git_commit_parent_id(oldest->get(), 0);
-    if (first_parent && git_oid_equal(first_parent, &commit)) {
+// Places the commit on the branch's first-parent line, or finds the merge that brought it in:
+// the oldest commit of that line that descends from it.
+Status place_on_branch(git_repository* repo, CommitDescendants& part, CommitContext& context, const BranchTip& branch) {
+    auto ends = part.line_ends(branch.tip);
+    if (!ends) return std::unexpected(ends.error());
+    if (ends->oldest_is_child) {
         context.on_line_of.push_back(branch.label);
         return {};
     }
-    auto merge = merge_on_line(part, *line);
-    if (!merge) return std::unexpected(merge.error());
-    return add_merge(repo, context, *merge, branch.label);
+    return add_merge(repo, context, ends->oldest_descendant, branch.label);
 }
 
 }  // namespace
@@ -129,7 +104,7 @@ Result<CommitContext> commit_context(const std::string& path, const std::string&
         if (!contains) return std::unexpected(contains.error());
         if (!*contains) continue;
         context.contained_in.push_back(branch.label);
-        if (auto placed = place_on_branch(repo->get(), *part, context, branch, commit); !placed)
+        if (auto placed = place_on_branch(repo->get(), *part, context, branch); !placed)
             return std::unexpected(placed.error());
     }
     return context;

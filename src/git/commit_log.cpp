@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/unicode_text.hpp"
+#include "git/commit_graph.hpp"
 #include "git/commit_texts.hpp"
 #include "git/git_error.hpp"
 #include "git/graph_lanes.hpp"
@@ -85,10 +86,13 @@ std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
 }
 
 // Lanes depend only on the commits before a row, so one pass in walk order assigns them, skips
-// the first `skip` commits and builds the rows of the rest, each commit looked up once.
+// the first `skip` commits and builds the rows of the rest, each commit looked up once. A skipped
+// commit needs only its parents, which the commit-graph gives without a look-up when it holds it.
 Result<LogPage> unfiltered_page(git_repository* repo, Walk& walk, std::uint64_t skip, std::uint64_t target) {
     LogPage page;
     GraphLanes lanes;
+    std::optional<CommitGraph> graph = skip > 0 ? CommitGraph::open(repo) : std::nullopt;
+    std::vector<git_oid> graph_parents;
     git_oid id;
     for (std::uint64_t taken = 0;; ++taken) {
         if (taken == target) {
@@ -98,6 +102,10 @@ Result<LogPage> unfiltered_page(git_repository* repo, Walk& walk, std::uint64_t 
         int rc = git_revwalk_next(&id, walk.walk.get());
         if (rc == GIT_ITEROVER) break;
         if (rc < 0) return fail(take_git_error(rc).text());
+        if (taken < skip && graph && graph->parents(id, graph_parents)) {
+            lanes.pass(id, graph_parents);
+            continue;
+        }
         auto commit = lookup_commit(repo, id);
         if (!commit) return std::unexpected(commit.error());
         std::vector<git_oid> parents = parent_ids(commit->get());

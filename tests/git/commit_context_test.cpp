@@ -1,8 +1,10 @@
 #include "git/commit_context.hpp"
 
+#include <git2.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "history_fixture.hpp"
 #include "support/run_program.hpp"
@@ -124,6 +126,33 @@ CommitContext context_by_git(const TempRepo& repo, const std::string& commit, co
     return context;
 }
 
+// Writes 0, "not computed", as the topological level of one commit in the commit-graph file, as
+// graphs of old git versions hold it.
+void clear_level(const std::filesystem::path& graph_file, const std::string& id) {
+    std::string bytes = test::read_file(graph_file);
+    auto be = [&](std::size_t at, int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    std::size_t lookup = 0, data = 0;
+    for (std::size_t entry = 8; be(entry, 4) != 0; entry += 12) {
+        if (bytes.compare(entry, 4, "OIDL") == 0) lookup = be(entry + 4, 8);
+        if (bytes.compare(entry, 4, "CDAT") == 0) data = be(entry + 4, 8);
+    }
+    git_oid oid;
+    git_oid_fromstr(&oid, id.c_str());
+    std::size_t index = 0;
+    while (bytes.compare(lookup + index * 20, 20, reinterpret_cast<const char*>(oid.id), 20) != 0) ++index;
+    std::size_t level = data + index * 36 + 28;
+    bytes[level] = 0;
+    bytes[level + 1] = 0;
+    bytes[level + 2] = 0;
+    bytes[level + 3] = static_cast<char>(bytes[level + 3] & 0x03);  // keep the time's upper bits
+    std::filesystem::permissions(graph_file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    test::write_file(graph_file, bytes);
+}
+
 TEST(CommitContext, AgreesWithGitOnEveryCommitOfNestedMerges) {
     // main: A B M2 C M3; topic: T1 T2 (merged at M2, after taking sub S1 at MT); side: D, merged at M3
     // from a point before B, with the second parents nested.
@@ -145,19 +174,32 @@ TEST(CommitContext, AgreesWithGitOnEveryCommitOfNestedMerges) {
     repo.git({"update-ref", "refs/remotes/origin/main", ids["M2"]});
     repo.git({"update-ref", "refs/remotes/origin/sub", ids["S1"]});
     const Labels branches{local("main"), local("side"), local("topic"), remote("origin/main"), remote("origin/sub")};
-    for (const auto& [name, id] : ids) {
-        SCOPED_TRACE(name);
-        auto ours = context_of(repo, id);
-        auto theirs = context_by_git(repo, id, branches);
-        EXPECT_EQ(ours.contained_in, theirs.contained_in);
-        EXPECT_EQ(ours.on_line_of, theirs.on_line_of);
-        ASSERT_EQ(ours.merged.size(), theirs.merged.size());
-        for (std::size_t i = 0; i < ours.merged.size(); ++i) {
-            EXPECT_EQ(ours.merged[i].merge, theirs.merged[i].merge);
-            EXPECT_EQ(ours.merged[i].summary, theirs.merged[i].summary);
-            EXPECT_EQ(ours.merged[i].into, theirs.merged[i].into);
+    auto agree_on_every_commit = [&] {
+        for (const auto& [name, id] : ids) {
+            SCOPED_TRACE(name);
+            auto ours = context_of(repo, id);
+            auto theirs = context_by_git(repo, id, branches);
+            EXPECT_EQ(ours.contained_in, theirs.contained_in);
+            EXPECT_EQ(ours.on_line_of, theirs.on_line_of);
+            ASSERT_EQ(ours.merged.size(), theirs.merged.size());
+            for (std::size_t i = 0; i < ours.merged.size(); ++i) {
+                EXPECT_EQ(ours.merged[i].merge, theirs.merged[i].merge);
+                EXPECT_EQ(ours.merged[i].summary, theirs.merged[i].summary);
+                EXPECT_EQ(ours.merged[i].into, theirs.merged[i].into);
+            }
         }
-    }
+    };
+    agree_on_every_commit();
+    repo.git({"commit-graph", "write", "--reachable"});  // parents and levels now come from the graph
+    agree_on_every_commit();
+    // A root without a computed level: levels cannot bound the search below the commits above it.
+    clear_level(repo.path() / ".git/objects/info/commit-graph", ids["A"]);
+    agree_on_every_commit();
+    // Commits newer than the graph: some questions are bounded by levels, others walked.
+    auto newer = test::import_history(repo, {{"N1", {ids["E"]}, 900}, {"N2", {ids["M3"], "N1"}, 1000}});
+    repo.git({"update-ref", "refs/heads/main", newer["N2"]});
+    ids.insert(newer.begin(), newer.end());
+    agree_on_every_commit();
 }
 
 TEST(CommitContext, RefusesAnIdThatNamesNoCommit) {

@@ -88,6 +88,21 @@ TEST(LogPage, ARowKeepsItsLanesOnEveryPage) {
     }
 }
 
+TEST(LogPage, SkippedCommitsReadFromACommitGraphGiveTheSameLanes) {
+    MergeHistory h;
+    auto extra = test::import_history(h.repo, {{"X", {h.ids["S"]}, 5000}, {"O", {"X", h.ids["M"], h.ids["A"]}, 6000}});
+    h.repo.git({"update-ref", "refs/heads/octopus", extra["O"]});
+    std::vector<std::string> before;
+    for (std::uint64_t skip = 0; skip < 6; ++skip)
+        before.push_back(json::write_json(page_of(h.repo, skip, 2), json::Layout::Compact));
+    for (const char* version : {"1", "2"}) {
+        SCOPED_TRACE(version);
+        h.repo.git({"-c", std::string("commitGraph.generationVersion=") + version, "commit-graph", "write", "--reachable"});
+        for (std::uint64_t skip = 0; skip < 6; ++skip)
+            EXPECT_EQ(json::write_json(page_of(h.repo, skip, 2), json::Layout::Compact), before[skip]) << skip;
+    }
+}
+
 TEST(LogPage, PagesAtTheEdgesOfTheHistory) {
     MergeHistory h;  // four commits, two lanes
     const struct {
