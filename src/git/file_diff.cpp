@@ -1,0 +1,52 @@
+// Finding one file in a diff and answering its rows.
+#include "git/file_diff.hpp"
+
+#include <filesystem>
+
+#include "git/first_parent_diff.hpp"
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/open_repo.hpp"
+#include "git/resolve_commit_id.hpp"
+#include "git/submodule_diff_rows.hpp"
+
+namespace morvik::git {
+namespace {
+
+bool names(const char* delta_path, const std::filesystem::path& wanted) {
+    return delta_path != nullptr && std::filesystem::path(delta_path) == wanted;
+}
+
+bool is_gitlink(const git_diff_delta& delta) {
+    return delta.new_file.mode == GIT_FILEMODE_COMMIT || delta.old_file.mode == GIT_FILEMODE_COMMIT;
+}
+
+}  // namespace
+
+Result<std::vector<DiffLine>> file_rows_in_diff(git_repository* repo, git_diff* diff, const std::string& file_path) {
+    const std::filesystem::path wanted(file_path);
+    for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff, i);
+        if (!names(delta->new_file.path, wanted) && !names(delta->old_file.path, wanted)) continue;
+        if (is_gitlink(*delta)) return submodule_diff_rows(repo, file_path, delta->old_file.id, delta->new_file.id);
+        git_patch* raw = nullptr;
+        if (int rc = git_patch_from_diff(&raw, diff, i); rc < 0) return fail(take_git_error(rc).text());
+        if (raw == nullptr) return std::vector<DiffLine>{};
+        Patch patch{raw};
+        return diff_rows(patch.get());
+    }
+    return std::vector<DiffLine>{};
+}
+
+Result<std::vector<DiffLine>> commit_file_diff(const std::string& path, const std::string& id,
+                                               const std::string& file_path) {
+    auto repo = open_repo_at(path);
+    if (!repo) return std::unexpected(repo.error());
+    auto commit = resolve_commit_id(repo->get(), id);
+    if (!commit) return std::unexpected(commit.error());
+    auto diff = first_parent_diff(repo->get(), commit->get());
+    if (!diff) return std::unexpected(diff.error());
+    return file_rows_in_diff(repo->get(), diff->get(), file_path);
+}
+
+}  // namespace morvik::git
