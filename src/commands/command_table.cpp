@@ -36,6 +36,7 @@ std::span<const Command> command_table() {
          arg::text("name")},
         {"delete_profile", Path::Sync, delete_profile, inject::state(), arg::text("profileId")},
         {"delete_project", Path::Sync, delete_project, inject::state(), arg::text("projectId")},
+        {"file_diff", Path::Async, file_diff, arg::text("path"), arg::text("id"), arg::text("filePath")},
         {"generated_git_config", Path::Sync, generated_git_config, inject::state(), arg::opt_text("repoId")},
         {"get_library", Path::Sync, get_library, inject::state()},
         {"import_git_config_preview", Path::Sync, import_git_config_preview},

@@ -1,6 +1,7 @@
 // History commands: each is one call of the engine's reading side.
 #include "commands/history_commands.hpp"
 
+#include "git/file_diff.hpp"
 #include "git/unique_commits.hpp"
 
 namespace morvik::commands {
@@ -16,6 +17,11 @@ Result<git::CommitDetail> commit_detail(const std::string& path, const std::stri
 
 Result<git::CommitContext> commit_context(const std::string& path, const std::string& id) {
     return git::commit_context(path, id);
+}
+
+Result<std::vector<git::DiffLine>> file_diff(const std::string& path, const std::string& id,
+                                             const std::string& file_path) {
+    return git::commit_file_diff(path, id, file_path);
 }
 
 Result<std::uint64_t> branch_unique_commits(const std::string& path, const std::string& branch) {

@@ -11,6 +11,7 @@
 #include "git/commit_context.hpp"
 #include "git/commit_detail.hpp"
 #include "git/commit_log.hpp"
+#include "git/diff_rows.hpp"
 #include "git/log_filter.hpp"
 
 namespace morvik::commands {
@@ -22,6 +23,10 @@ Result<git::LogPage> commit_log(const std::string& path, std::uint64_t skip, std
 Result<git::CommitDetail> commit_detail(const std::string& path, const std::string& id);
 
 Result<git::CommitContext> commit_context(const std::string& path, const std::string& id);
+
+// The rows of one file's change in the commit against its first parent.
+Result<std::vector<git::DiffLine>> file_diff(const std::string& path, const std::string& id,
+                                             const std::string& file_path);
 
 // A bare count from 0 to 1000.
 Result<std::uint64_t> branch_unique_commits(const std::string& path, const std::string& branch);

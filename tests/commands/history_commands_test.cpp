@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(HistoryCommands, AreAsynchronousRowsOfTheTable) {
-    for (const char* name : {"branch_unique_commits", "commit_context", "commit_detail", "commit_log"}) {
+    for (const char* name : {"branch_unique_commits", "commit_context", "commit_detail", "commit_log", "file_diff"}) {
         SCOPED_TRACE(name);
         const commands::Command* row = commands::find_command(name);
         ASSERT_NE(row, nullptr);
@@ -77,6 +77,14 @@ TEST_F(HistoryCommands, CommitDetailAndContextReplyWithTheirRecords) {
     auto unknown = call("commit_detail", args(R"(,"id":"123")"));
     EXPECT_EQ(unknown.reply.status, ReplyStatus::Failure);
     EXPECT_EQ(unknown.reply.json, error_json("no such commit"));
+}
+
+TEST_F(HistoryCommands, FileDiffRepliesWithTheRowsOfOneFile) {
+    auto answer = call("file_diff", args(R"(,"id":")" + rev("HEAD") + R"(","filePath":"file2.txt")"));
+    EXPECT_EQ(answer.reply.json, R"([{"kind":"hunk","text":"@@ -0,0 +1 @@"},{"kind":"add","text":"content 2"}])");
+    auto missing = call("file_diff", args(R"(,"id":")" + rev("HEAD") + "\""));
+    EXPECT_EQ(missing.reply.json, error_json("invalid args `filePath` for command `file_diff`: command file_diff "
+                                             "missing required key filePath"));
 }
 
 TEST_F(HistoryCommands, BranchUniqueCommitsRepliesWithABareNumber) {
