@@ -6,8 +6,6 @@
 #include "git/first_parent_diff.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
-#include "git/open_repo.hpp"
-#include "git/resolve_commit_id.hpp"
 #include "git/submodule_diff_rows.hpp"
 
 namespace morvik::git {
@@ -40,13 +38,9 @@ Result<std::vector<DiffLine>> file_rows_in_diff(git_repository* repo, git_diff* 
 
 Result<std::vector<DiffLine>> commit_file_diff(const std::string& path, const std::string& id,
                                                const std::string& file_path) {
-    auto repo = open_repo_at(path);
-    if (!repo) return std::unexpected(repo.error());
-    auto commit = resolve_commit_id(repo->get(), id);
-    if (!commit) return std::unexpected(commit.error());
-    auto diff = first_parent_diff(repo->get(), commit->get());
-    if (!diff) return std::unexpected(diff.error());
-    return file_rows_in_diff(repo->get(), diff->get(), file_path);
+    auto opened = open_commit_diff(path, id);
+    if (!opened) return std::unexpected(opened.error());
+    return file_rows_in_diff(opened->repo.get(), opened->diff.get(), file_path);
 }
 
 }  // namespace morvik::git

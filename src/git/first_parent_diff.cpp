@@ -2,6 +2,8 @@
 #include "git/first_parent_diff.hpp"
 
 #include "git/git_error.hpp"
+#include "git/open_repo.hpp"
+#include "git/resolve_commit_id.hpp"
 
 namespace morvik::git {
 namespace {
@@ -34,6 +36,16 @@ Result<Diff> first_parent_diff(git_repository* repo, git_commit* commit) {
     Diff diff{raw};
     if (int rc = git_diff_find_similar(diff.get(), nullptr); rc < 0) return fail(take_git_error(rc).text());
     return diff;
+}
+
+Result<CommitDiff> open_commit_diff(const std::string& path, const std::string& id) {
+    auto repo = open_repo_at(path);
+    if (!repo) return std::unexpected(repo.error());
+    auto commit = resolve_commit_id(repo->get(), id);
+    if (!commit) return std::unexpected(commit.error());
+    auto diff = first_parent_diff(repo->get(), commit->get());
+    if (!diff) return std::unexpected(diff.error());
+    return CommitDiff{std::move(*repo), std::move(*commit), std::move(*diff)};
 }
 
 }  // namespace morvik::git

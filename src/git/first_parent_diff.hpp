@@ -3,6 +3,8 @@
 
 #include <git2.h>
 
+#include <string>
+
 #include "core/result.hpp"
 #include "git/handles.hpp"
 
@@ -12,5 +14,17 @@ namespace morvik::git {
 // libgit2's default options and rename detection as the repository's settings allow. A merge is
 // diffed like any commit. Error: libgit2's text.
 Result<Diff> first_parent_diff(git_repository* repo, git_commit* commit);
+
+// A commit named by id and its first-parent diff, with the repository they live in; the
+// repository is closed last.
+struct CommitDiff {
+    Repository repo;
+    Commit commit;
+    Diff diff;
+};
+
+// Opens the repository, resolves the id and diffs. Errors: those of open_repo_at, "no such
+// commit", libgit2's text.
+Result<CommitDiff> open_commit_diff(const std::string& path, const std::string& id);
 
 }  // namespace morvik::git
