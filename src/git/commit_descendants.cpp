@@ -52,6 +52,7 @@ std::uint32_t CommitDescendants::node_of(const git_oid& id) {
     parent_count_.push_back(0);
     descent_.push_back(Descent::Unknown);
     ancestor_.push_back(false);
+    line_ends_.emplace_back(UINT32_MAX, UINT32_MAX);
     return found->second;
 }
 
@@ -61,9 +62,7 @@ Result<std::span<const std::uint32_t>> CommitDescendants::parents_of(std::uint32
         if (!graph_ || !graph_->parents(ids_[node], ids)) {
             auto commit = lookup_commit(repo_, ids_[node]);
             if (!commit) return std::unexpected(commit.error());
-            ids.clear();
-            for (unsigned i = 0; i < git_commit_parentcount(commit->get()); ++i)
-                ids.push_back(*git_commit_parent_id(commit->get(), i));
+            ids = parent_ids(commit->get());
         }
         std::vector<std::uint32_t> nodes;
         for (const git_oid& parent : ids) nodes.push_back(node_of(parent));
@@ -165,8 +164,8 @@ Result<CommitDescendants::LineEnds> CommitDescendants::line_ends(const git_oid& 
     std::vector<std::uint32_t> path;
     std::pair<std::uint32_t, std::uint32_t> below{UINT32_MAX, UINT32_MAX};  // oldest, oldest descendant
     for (std::uint32_t node = start;;) {
-        if (auto settled = line_memo_.find(node); settled != line_memo_.end()) {
-            below = settled->second;
+        if (line_ends_[node].first != UINT32_MAX) {
+            below = line_ends_[node];
             break;
         }
         path.push_back(node);
@@ -182,7 +181,7 @@ Result<CommitDescendants::LineEnds> CommitDescendants::line_ends(const git_oid& 
         // The oldest descendant is this node unless the one below it on the line descends.
         std::uint32_t oldest_descendant = *descends && below.second == UINT32_MAX ? *node : below.second;
         below = {oldest, *descends ? oldest_descendant : UINT32_MAX};
-        line_memo_[*node] = below;
+        line_ends_[*node] = below;
     }
     auto parents = parents_of(below.first);
     if (!parents) return std::unexpected(parents.error());

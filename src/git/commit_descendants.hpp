@@ -77,9 +77,9 @@ private:
     std::vector<std::uint32_t> parents_;
     std::vector<Descent> descent_;
     std::vector<bool> ancestor_;  // found among the commit's ancestors (levels only)
-    // Settled first-parent lines, by node: the oldest commit, the oldest descendant, whether the
-    // oldest one's first parent is the commit; none until settled.
-    std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> line_memo_;
+    // Settled first-parent lines, by node: the line's oldest commit and its oldest descendant
+    // (unsettled when UINT32_MAX).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> line_ends_;
     // The commit's ancestors not expanded yet, highest level first.
     std::priority_queue<std::pair<std::uint32_t, std::uint32_t>> frontier_;
 };

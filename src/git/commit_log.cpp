@@ -53,12 +53,6 @@ Result<Walk> start_walk(git_repository* repo) {
     return walk;
 }
 
-std::vector<git_oid> parent_ids(const git_commit* commit) {
-    std::vector<git_oid> parents(git_commit_parentcount(commit));
-    for (unsigned i = 0; i < parents.size(); ++i) parents[i] = *git_commit_parent_id(commit, i);
-    return parents;
-}
-
 LogRow make_row(git_commit* commit, std::span<const git_oid> parents, LabelMap& labels, LaneRecord lanes) {
     LogRow row;
     row.id = oid_text(*git_commit_id(commit));

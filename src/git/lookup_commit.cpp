@@ -11,4 +11,10 @@ Result<Commit> lookup_commit(git_repository* repo, const git_oid& id) {
     return Commit{raw};
 }
 
+std::vector<git_oid> parent_ids(const git_commit* commit) {
+    std::vector<git_oid> parents(git_commit_parentcount(commit));
+    for (unsigned i = 0; i < parents.size(); ++i) parents[i] = *git_commit_parent_id(commit, i);
+    return parents;
+}
+
 }  // namespace morvik::git

@@ -33,10 +33,7 @@ std::map<std::string, std::string> import_branching(const TempRepo& repo) {
 std::vector<git_oid> looked_up_parents(git_repository* repo, const git_oid& id) {
     auto commit = lookup_commit(repo, id);
     EXPECT_TRUE(commit.has_value());
-    std::vector<git_oid> parents;
-    for (unsigned i = 0; commit && i < git_commit_parentcount(commit->get()); ++i)
-        parents.push_back(*git_commit_parent_id(commit->get(), i));
-    return parents;
+    return commit ? parent_ids(commit->get()) : std::vector<git_oid>{};
 }
 
 bool same(const std::vector<git_oid>& a, const std::vector<git_oid>& b) {

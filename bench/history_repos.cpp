@@ -1,0 +1,248 @@
+// Generating the benchmark histories with git fast-import, and their commit-graph forms.
+#include "history_repos.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <stdexcept>
+
+#include "run_quietly.hpp"
+
+namespace morvik::bench {
+namespace {
+
+constexpr std::int64_t first_time = 1'500'000'000;
+constexpr std::uint64_t tag_every = 1000;
+constexpr unsigned feature_slots = 40;
+constexpr unsigned remote_topics_kept = 200;
+
+const std::array<const char*, 8> authors = {
+    "Ada Lovelace <ada@example.com>",       "Grace Hopper <grace@example.com>",
+    "Linus Torvalds <linus@example.org>",   "Margaret Hamilton <margaret@example.net>",
+    "Dennis Ritchie <dmr@example.com>",     "Barbara Liskov <liskov@example.edu>",
+    "Ken Thompson <ken@example.com>",       "Frances Allen <fran@example.org>",
+};
+
+// A fixed sequence, so every run generates the same history.
+class Random {
+public:
+    std::uint32_t below(std::uint32_t n) {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>((state_ >> 33) % n);
+    }
+
+private:
+    std::uint64_t state_ = 0x5eed;
+};
+
+struct FileWrite {
+    std::string path;
+    std::string content;
+};
+
+// Writes a fast-import stream into git, buffered.
+class ImportStream {
+public:
+    explicit ImportStream(const std::filesystem::path& repo) {
+        std::string command = fmt::format("git --git-dir='{}' fast-import --quiet", repo.string());
+        pipe_ = popen(command.c_str(), "w");
+        if (!pipe_) throw std::runtime_error("cannot start git fast-import");
+    }
+    ~ImportStream() {
+        if (pipe_) pclose(pipe_);
+    }
+
+    // A commit on `ref` with these parents (marks) and file writes; answers its mark.
+    std::uint64_t commit(const std::string& ref, const std::vector<std::uint64_t>& parents,
+                         const std::vector<FileWrite>& files, const std::string& message, const char* author) {
+        std::uint64_t mark = next_mark_++;
+        std::int64_t time = first_time + static_cast<std::int64_t>(mark) * 60;
+        fmt::format_to(std::back_inserter(buffer_), "commit {}\nmark :{}\nauthor {} {} +0000\ncommitter {} {} +0000\n",
+                       ref, mark, author, time, author, time);
+        fmt::format_to(std::back_inserter(buffer_), "data {}\n{}\n", message.size(), message);
+        for (std::size_t i = 0; i < parents.size(); ++i)
+            fmt::format_to(std::back_inserter(buffer_), "{} :{}\n", i == 0 ? "from" : "merge", parents[i]);
+        for (const auto& f : files)
+            fmt::format_to(std::back_inserter(buffer_), "M 100644 inline {}\ndata {}\n{}\n", f.path, f.content.size(),
+                           f.content);
+        buffer_ += '\n';
+        flush_when_full();
+        return mark;
+    }
+
+    void point(const std::string& ref, std::uint64_t mark) {
+        fmt::format_to(std::back_inserter(buffer_), "reset {}\nfrom :{}\n\n", ref, mark);
+        flush_when_full();
+    }
+
+    void finish() {
+        flush();
+        int status = pclose(pipe_);
+        pipe_ = nullptr;
+        if (status != 0) throw std::runtime_error("git fast-import failed");
+    }
+
+private:
+    void flush_when_full() {
+        if (buffer_.size() > (1u << 20)) flush();
+    }
+    void flush() {
+        if (std::fwrite(buffer_.data(), 1, buffer_.size(), pipe_) != buffer_.size())
+            throw std::runtime_error("cannot write to git fast-import");
+        buffer_.clear();
+    }
+
+    std::FILE* pipe_ = nullptr;
+    std::string buffer_;
+    std::uint64_t next_mark_ = 1;
+};
+
+std::string file_path(std::uint32_t n) { return fmt::format("d{:02}/f{:02}.txt", n / 16 % 16, n % 16); }
+
+void generate_linear(ImportStream& stream, std::uint64_t commits) {
+    Random random;
+    std::deque<std::uint64_t> recent;
+    for (std::uint64_t i = 0; i < commits; ++i) {
+        std::vector<std::uint64_t> parents;
+        if (!recent.empty()) parents.push_back(recent.back());
+        FileWrite write{file_path(random.below(256)), fmt::format("line {}\n", i)};
+        auto mark = stream.commit("refs/heads/main", parents, {write}, fmt::format("Change {}", i),
+                                  authors[random.below(authors.size())]);
+        if ((i + 1) % tag_every == 0) stream.point(fmt::format("refs/tags/v{}", (i + 1) / tag_every), mark);
+        recent.push_back(mark);
+        if (recent.size() > 4) recent.pop_front();
+    }
+    stream.point("refs/remotes/origin/main", recent.front());
+}
+
+struct Feature {
+    std::uint64_t serial = 0;
+    std::uint64_t tip = 0;  // 0: not forked from main yet
+    std::uint32_t length = 0;
+    std::uint32_t target = 0;
+    std::map<std::string, std::string> changes;  // what the merge brings into main
+};
+
+void generate_branchy(ImportStream& stream, std::uint64_t commits) {
+    Random random;
+    std::uint64_t serial = 0;
+    auto new_feature = [&] { return Feature{++serial, 0, 0, 3 + random.below(78), {}}; };
+    std::vector<Feature> features(feature_slots);
+    for (auto& f : features) f = new_feature();
+    std::deque<std::pair<std::uint64_t, std::uint64_t>> merged;  // serial, tip
+    std::uint64_t main_tip = 0, main_commits = 0, origin_main = 0;
+    for (std::uint64_t count = 0; count < commits;) {
+        const char* author = authors[random.below(authors.size())];
+        FileWrite write{file_path(random.below(256)), fmt::format("line {}\n", count)};
+        if (main_tip == 0 || random.below(100) < 30) {
+            std::vector<std::uint64_t> parents;
+            if (main_tip) parents.push_back(main_tip);
+            main_tip = stream.commit("refs/heads/main", parents, {write}, fmt::format("Change {} on main", count), author);
+            ++count;
+            if (++main_commits % tag_every == 0) stream.point(fmt::format("refs/tags/v{}", main_commits / tag_every), main_tip);
+            continue;
+        }
+        unsigned slot = random.below(feature_slots);
+        Feature& f = features[slot];
+        std::string ref = fmt::format("refs/heads/feature-{:02}", slot);
+        f.tip = stream.commit(ref, {f.tip ? f.tip : main_tip}, {write},
+                              fmt::format("Change {} on topic {}", count, f.serial), author);
+        f.changes[write.path] = write.content;
+        ++count;
+        if (++f.length < f.target || count == commits) continue;
+        std::vector<FileWrite> brought;
+        for (const auto& [path, content] : f.changes) brought.push_back({path, content});
+        origin_main = main_tip;
+        main_tip = stream.commit("refs/heads/main", {main_tip, f.tip}, brought,
+                                 fmt::format("Merge topic {}", f.serial), author);
+        ++count;
+        merged.emplace_back(f.serial, f.tip);
+        if (merged.size() > remote_topics_kept) merged.pop_front();
+        f = new_feature();
+    }
+    for (const auto& [topic, tip] : merged) stream.point(fmt::format("refs/remotes/origin/topic-{}", topic), tip);
+    stream.point("refs/remotes/origin/main", origin_main ? origin_main : main_tip);
+}
+
+std::filesystem::path repo_folder(const std::filesystem::path& folder, Shape shape, std::uint64_t commits,
+                                  GraphForm graph) {
+    std::string name = fmt::format("{}-{}", shape_name(shape), commits);
+    if (graph != GraphForm::None) name += "-graph-" + graph_form_name(graph);
+    return folder / (name + ".git");
+}
+
+const char* const stamp = "morvik-bench-ready";
+
+void run_or_throw(const std::vector<std::string>& argv) {
+    if (run_quietly(argv) != 0) {
+        std::string line;
+        for (const auto& a : argv) line += " " + a;
+        throw std::runtime_error("failed:" + line);
+    }
+}
+
+void generate(const std::filesystem::path& repo, Shape shape, std::uint64_t commits) {
+    std::filesystem::remove_all(repo);
+    run_or_throw({"git", "init", "-q", "--bare", repo.string()});
+    ImportStream stream{repo};
+    if (shape == Shape::Linear)
+        generate_linear(stream, commits);
+    else
+        generate_branchy(stream, commits);
+    stream.finish();
+    // As a real repository keeps most of its references.
+    run_or_throw({"git", "--git-dir=" + repo.string(), "pack-refs", "--all"});
+}
+
+void derive(const std::filesystem::path& base, const std::filesystem::path& repo, GraphForm graph) {
+    std::filesystem::remove_all(repo);
+    // Hard links share the pack; the graph is written beside it through a new file.
+    run_or_throw({"cp", "-al", base.string(), repo.string()});
+    std::filesystem::remove(repo / stamp);
+    std::vector<std::string> write{"git", "--git-dir=" + repo.string()};
+    if (graph == GraphForm::Version1) {
+        write.push_back("-c");
+        write.push_back("commitGraph.generationVersion=1");
+    }
+    for (const char* a : {"commit-graph", "write", "--reachable"}) write.push_back(a);
+    run_or_throw(write);
+}
+
+}  // namespace
+
+std::string shape_name(Shape shape) { return shape == Shape::Linear ? "linear" : "branchy"; }
+
+std::string graph_form_name(GraphForm form) {
+    switch (form) {
+        case GraphForm::None:
+            return "none";
+        case GraphForm::Default:
+            return "default";
+        default:
+            return "v1";
+    }
+}
+
+BenchRepo ensure_bench_repo(const std::filesystem::path& folder, Shape shape, std::uint64_t commits, GraphForm graph) {
+    auto base = repo_folder(folder, shape, commits, GraphForm::None);
+    std::filesystem::create_directories(folder);
+    if (!std::filesystem::exists(base / stamp)) {
+        std::fprintf(stderr, "generating %s ...\n", base.c_str());
+        generate(base, shape, commits);
+        std::FILE* f = std::fopen((base / stamp).c_str(), "w");
+        if (f) std::fclose(f);
+    }
+    auto repo = repo_folder(folder, shape, commits, graph);
+    if (graph != GraphForm::None && !std::filesystem::exists(repo / stamp)) {
+        std::fprintf(stderr, "writing the %s commit-graph of %s ...\n", graph_form_name(graph).c_str(), base.c_str());
+        derive(base, repo, graph);
+        std::FILE* f = std::fopen((repo / stamp).c_str(), "w");
+        if (f) std::fclose(f);
+    }
+    return {shape, commits, graph, repo};
+}
+
+}  // namespace morvik::bench
