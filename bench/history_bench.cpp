@@ -53,7 +53,8 @@ Options read_options(int& argc, char** argv) {
             for (const auto& s : split(a.substr(8))) options.sizes.push_back(std::stoull(s));
         } else if (a.starts_with("--shapes=")) {
             options.shapes.clear();
-            for (const auto& s : split(a.substr(9))) options.shapes.push_back(s == "linear" ? Shape::Linear : Shape::Branchy);
+            for (const auto& s : split(a.substr(9)))
+                options.shapes.push_back(s == "linear" ? Shape::Linear : Shape::Branchy);
         } else {
             argv[kept++] = argv[i];
         }
@@ -62,11 +63,14 @@ Options read_options(int& argc, char** argv) {
     return options;
 }
 
-void fail_run(benchmark::State& state, const std::string& error) { state.SkipWithError(error.c_str()); }
+void fail_run(benchmark::State& state, const std::string& error) {
+    state.SkipWithError(error.c_str());
+}
 
 void bench_git_log(benchmark::State& state, const BenchRepo& repo) {
-    std::vector<std::string> argv{"git", "--git-dir=" + repo.path.string(), "log", "--topo-order", "--date-order",
-                                  "-n",  "500",                             "--all"};
+    std::vector<std::string> argv{
+        "git",  "--git-dir=" + repo.path.string(), "log", "--topo-order", "--date-order", "-n", "500",
+        "--all"};
     for (auto _ : state)
         if (run_quietly(argv) != 0) return fail_run(state, "git log failed");
 }
@@ -140,14 +144,17 @@ void register_all(const Options& options) {
                     std::fprintf(stderr, "%s: %s\n", repo.path.c_str(), marks.error().c_str());
                     continue;
                 }
-                std::string on = fmt::format("{}/{}/graph:{}", shape_name(shape), size, graph_form_name(graph));
+                std::string on =
+                    fmt::format("{}/{}/graph:{}", shape_name(shape), size, graph_form_name(graph));
                 add("git_log_500/" + on, [repo](benchmark::State& s) { bench_git_log(s, repo); });
-                add("commit_log_first_page/" + on, [repo](benchmark::State& s) { bench_commit_log(s, repo, 0); });
+                add("commit_log_first_page/" + on,
+                    [repo](benchmark::State& s) { bench_commit_log(s, repo, 0); });
                 add("commit_log_first_page_unverified/" + on,
                     [repo](benchmark::State& s) { bench_commit_log_unverified(s, repo); });
                 add("commit_log_skip_50000/" + on,
                     [repo](benchmark::State& s) { bench_commit_log(s, repo, deep_skip); });
-                add("commit_log_phases_skip_50000/" + on, [repo](benchmark::State& s) { bench_phases(s, repo); });
+                add("commit_log_phases_skip_50000/" + on,
+                    [repo](benchmark::State& s) { bench_phases(s, repo); });
                 std::string detail_id = marks->merge.value_or(marks->head);
                 add((marks->merge ? "commit_detail_merge/" : "commit_detail_head/") + on,
                     [repo, detail_id](benchmark::State& s) { bench_commit_detail(s, repo, detail_id); });

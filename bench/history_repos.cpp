@@ -20,10 +20,10 @@ constexpr unsigned feature_slots = 40;
 constexpr unsigned remote_topics_kept = 200;
 
 const std::array<const char*, 8> authors = {
-    "Ada Lovelace <ada@example.com>",       "Grace Hopper <grace@example.com>",
-    "Linus Torvalds <linus@example.org>",   "Margaret Hamilton <margaret@example.net>",
-    "Dennis Ritchie <dmr@example.com>",     "Barbara Liskov <liskov@example.edu>",
-    "Ken Thompson <ken@example.com>",       "Frances Allen <fran@example.org>",
+    "Ada Lovelace <ada@example.com>",     "Grace Hopper <grace@example.com>",
+    "Linus Torvalds <linus@example.org>", "Margaret Hamilton <margaret@example.net>",
+    "Dennis Ritchie <dmr@example.com>",   "Barbara Liskov <liskov@example.edu>",
+    "Ken Thompson <ken@example.com>",     "Frances Allen <fran@example.org>",
 };
 
 // A fixed sequence, so every run generates the same history.
@@ -57,17 +57,19 @@ public:
 
     // A commit on `ref` with these parents (marks) and file writes; answers its mark.
     std::uint64_t commit(const std::string& ref, const std::vector<std::uint64_t>& parents,
-                         const std::vector<FileWrite>& files, const std::string& message, const char* author) {
+                         const std::vector<FileWrite>& files, const std::string& message,
+                         const char* author) {
         std::uint64_t mark = next_mark_++;
         std::int64_t time = first_time + static_cast<std::int64_t>(mark) * 60;
-        fmt::format_to(std::back_inserter(buffer_), "commit {}\nmark :{}\nauthor {} {} +0000\ncommitter {} {} +0000\n",
-                       ref, mark, author, time, author, time);
+        fmt::format_to(std::back_inserter(buffer_),
+                       "commit {}\nmark :{}\nauthor {} {} +0000\ncommitter {} {} +0000\n", ref, mark, author,
+                       time, author, time);
         fmt::format_to(std::back_inserter(buffer_), "data {}\n{}\n", message.size(), message);
         for (std::size_t i = 0; i < parents.size(); ++i)
             fmt::format_to(std::back_inserter(buffer_), "{} :{}\n", i == 0 ? "from" : "merge", parents[i]);
         for (const auto& f : files)
-            fmt::format_to(std::back_inserter(buffer_), "M 100644 inline {}\ndata {}\n{}\n", f.path, f.content.size(),
-                           f.content);
+            fmt::format_to(std::back_inserter(buffer_), "M 100644 inline {}\ndata {}\n{}\n", f.path,
+                           f.content.size(), f.content);
         buffer_ += '\n';
         flush_when_full();
         return mark;
@@ -100,7 +102,9 @@ private:
     std::uint64_t next_mark_ = 1;
 };
 
-std::string file_path(std::uint32_t n) { return fmt::format("d{:02}/f{:02}.txt", n / 16 % 16, n % 16); }
+std::string file_path(std::uint32_t n) {
+    return fmt::format("d{:02}/f{:02}.txt", n / 16 % 16, n % 16);
+}
 
 void generate_linear(ImportStream& stream, std::uint64_t commits) {
     Random random;
@@ -140,9 +144,11 @@ void generate_branchy(ImportStream& stream, std::uint64_t commits) {
         if (main_tip == 0 || random.below(100) < 30) {
             std::vector<std::uint64_t> parents;
             if (main_tip) parents.push_back(main_tip);
-            main_tip = stream.commit("refs/heads/main", parents, {write}, fmt::format("Change {} on main", count), author);
+            main_tip = stream.commit("refs/heads/main", parents, {write},
+                                     fmt::format("Change {} on main", count), author);
             ++count;
-            if (++main_commits % tag_every == 0) stream.point(fmt::format("refs/tags/v{}", main_commits / tag_every), main_tip);
+            if (++main_commits % tag_every == 0)
+                stream.point(fmt::format("refs/tags/v{}", main_commits / tag_every), main_tip);
             continue;
         }
         unsigned slot = random.below(feature_slots);
@@ -163,7 +169,8 @@ void generate_branchy(ImportStream& stream, std::uint64_t commits) {
         if (merged.size() > remote_topics_kept) merged.pop_front();
         f = new_feature();
     }
-    for (const auto& [topic, tip] : merged) stream.point(fmt::format("refs/remotes/origin/topic-{}", topic), tip);
+    for (const auto& [topic, tip] : merged)
+        stream.point(fmt::format("refs/remotes/origin/topic-{}", topic), tip);
     stream.point("refs/remotes/origin/main", origin_main ? origin_main : main_tip);
 }
 
@@ -213,7 +220,9 @@ void derive(const std::filesystem::path& base, const std::filesystem::path& repo
 
 }  // namespace
 
-std::string shape_name(Shape shape) { return shape == Shape::Linear ? "linear" : "branchy"; }
+std::string shape_name(Shape shape) {
+    return shape == Shape::Linear ? "linear" : "branchy";
+}
 
 std::string graph_form_name(GraphForm form) {
     switch (form) {
@@ -226,7 +235,8 @@ std::string graph_form_name(GraphForm form) {
     }
 }
 
-BenchRepo ensure_bench_repo(const std::filesystem::path& folder, Shape shape, std::uint64_t commits, GraphForm graph) {
+BenchRepo ensure_bench_repo(const std::filesystem::path& folder, Shape shape, std::uint64_t commits,
+                            GraphForm graph) {
     auto base = repo_folder(folder, shape, commits, GraphForm::None);
     std::filesystem::create_directories(folder);
     if (!std::filesystem::exists(base / stamp)) {
@@ -237,7 +247,8 @@ BenchRepo ensure_bench_repo(const std::filesystem::path& folder, Shape shape, st
     }
     auto repo = repo_folder(folder, shape, commits, graph);
     if (graph != GraphForm::None && !std::filesystem::exists(repo / stamp)) {
-        std::fprintf(stderr, "writing the %s commit-graph of %s ...\n", graph_form_name(graph).c_str(), base.c_str());
+        std::fprintf(stderr, "writing the %s commit-graph of %s ...\n", graph_form_name(graph).c_str(),
+                     base.c_str());
         derive(base, repo, graph);
         std::FILE* f = std::fopen((repo / stamp).c_str(), "w");
         if (f) std::fclose(f);

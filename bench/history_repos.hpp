@@ -27,6 +27,7 @@ struct BenchRepo {
 
 // The repository of this shape and size in this form under `folder`, generated (or derived from
 // the generated one by hard links) when it is not there yet. Throws when git fails.
-BenchRepo ensure_bench_repo(const std::filesystem::path& folder, Shape shape, std::uint64_t commits, GraphForm graph);
+BenchRepo ensure_bench_repo(const std::filesystem::path& folder, Shape shape, std::uint64_t commits,
+                            GraphForm graph);
 
 }  // namespace morvik::bench

@@ -33,7 +33,8 @@ Result<Landmarks> find_landmarks(const std::string& path) {
     if (!repo) return std::unexpected(repo.error());
     auto line = first_parent_line(repo->get());
     if (!line) return std::unexpected(line.error());
-    Landmarks marks{git::oid_text(line->front()), std::nullopt, git::oid_text((*line)[line->size() * 9 / 10])};
+    Landmarks marks{git::oid_text(line->front()), std::nullopt,
+                    git::oid_text((*line)[line->size() * 9 / 10])};
     for (std::size_t i = 0; i < line->size() && i < 1000; ++i) {
         auto commit = git::lookup_commit(repo->get(), (*line)[i]);
         if (commit && git_commit_parentcount(commit->get()) > 1) {

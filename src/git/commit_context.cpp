@@ -34,7 +34,8 @@ std::optional<BranchTip> tip_of(git_reference* ref, git_branch_t type) {
 // Every local and remote branch in branch order.
 Result<std::vector<BranchTip>> branch_tips(git_repository* repo) {
     git_branch_iterator* raw = nullptr;
-    if (int rc = git_branch_iterator_new(&raw, repo, GIT_BRANCH_ALL); rc < 0) return fail(take_git_error(rc).text());
+    if (int rc = git_branch_iterator_new(&raw, repo, GIT_BRANCH_ALL); rc < 0)
+        return fail(take_git_error(rc).text());
     BranchIterator branches{raw};
     std::vector<BranchTip> tips;
     for (;;) {
@@ -46,7 +47,8 @@ Result<std::vector<BranchTip>> branch_tips(git_repository* repo) {
         Reference ref{next};
         if (auto tip = tip_of(ref.get(), type)) tips.push_back(std::move(*tip));
     }
-    std::ranges::stable_sort(tips, [](const BranchTip& a, const BranchTip& b) { return label_before(a.label, b.label); });
+    std::ranges::stable_sort(
+        tips, [](const BranchTip& a, const BranchTip& b) { return label_before(a.label, b.label); });
     return tips;
 }
 
@@ -65,7 +67,8 @@ Status add_merge(git_repository* repo, CommitContext& context, const git_oid& me
 
 // Places the commit on the branch's first-parent line, or finds the merge that brought it in:
 // the oldest commit of that line that descends from it.
-Status place_on_branch(git_repository* repo, CommitDescendants& part, CommitContext& context, const BranchTip& branch) {
+Status place_on_branch(git_repository* repo, CommitDescendants& part, CommitContext& context,
+                       const BranchTip& branch) {
     auto ends = part.line_ends(branch.tip);
     if (!ends) return std::unexpected(ends.error());
     if (ends->oldest_is_child) {

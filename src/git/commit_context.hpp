@@ -32,8 +32,8 @@ Result<CommitContext> commit_context(const std::string& path, const std::string&
 constexpr auto json_shape(json::Tag<MergeLink>) {
     using json::field;
     return json::record<MergeLink>("MergeLink", field("merge", &MergeLink::merge),
-                                   field("short_id", &MergeLink::short_id), field("summary", &MergeLink::summary),
-                                   field("into", &MergeLink::into));
+                                   field("short_id", &MergeLink::short_id),
+                                   field("summary", &MergeLink::summary), field("into", &MergeLink::into));
 }
 
 constexpr auto json_shape(json::Tag<CommitContext>) {

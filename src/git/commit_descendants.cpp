@@ -33,7 +33,8 @@ Status CommitDescendants::read_walked_part() {
     Revwalk walk{raw};
     for (const git_oid& tip : tips_)
         if (int rc = git_revwalk_push(walk.get(), &tip); rc < 0) return fail(take_git_error(rc).text());
-    if (int rc = git_revwalk_hide(walk.get(), &ids_[the_commit]); rc < 0) return fail(take_git_error(rc).text());
+    if (int rc = git_revwalk_hide(walk.get(), &ids_[the_commit]); rc < 0)
+        return fail(take_git_error(rc).text());
     git_oid id;
     for (;;) {
         int rc = git_revwalk_next(&id, walk.get());

@@ -29,7 +29,8 @@ namespace morvik::git {
 class CommitDescendants {
 public:
     // The repository must stay open while this is used. Error: libgit2's text.
-    static Result<CommitDescendants> read(git_repository* repo, std::span<const git_oid> tips, const git_oid& commit);
+    static Result<CommitDescendants> read(git_repository* repo, std::span<const git_oid> tips,
+                                          const git_oid& commit);
 
     // Whether the id has the commit in its history (the commit itself does not). Error: libgit2's text.
     Result<bool> descends(const git_oid& id);

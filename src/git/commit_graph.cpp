@@ -17,15 +17,15 @@
 namespace morvik::git {
 namespace {
 
-constexpr std::uint32_t chunk_fanout = 0x4f494446;     // "OIDF"
-constexpr std::uint32_t chunk_lookup = 0x4f49444c;     // "OIDL"
-constexpr std::uint32_t chunk_data = 0x43444154;       // "CDAT"
-constexpr std::uint32_t chunk_edges = 0x45444745;      // "EDGE"
+constexpr std::uint32_t chunk_fanout = 0x4f494446;  // "OIDF"
+constexpr std::uint32_t chunk_lookup = 0x4f49444c;  // "OIDL"
+constexpr std::uint32_t chunk_data = 0x43444154;    // "CDAT"
+constexpr std::uint32_t chunk_edges = 0x45444745;   // "EDGE"
 constexpr std::uint32_t no_parent = 0x70000000;
 constexpr std::uint32_t edge_flag = 0x80000000;
 constexpr std::uint32_t generation_cap = 0x3fffffff;
 constexpr std::size_t hash_size = GIT_OID_RAWSZ;
-constexpr std::size_t data_entry = hash_size + 16;      // tree, two parents, generation and time
+constexpr std::size_t data_entry = hash_size + 16;  // tree, two parents, generation and time
 constexpr std::size_t header_size = 8;
 constexpr std::size_t chunk_entry = 12;
 
@@ -33,7 +33,9 @@ std::uint32_t be32(const unsigned char* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-std::uint64_t be64(const unsigned char* p) { return (std::uint64_t{be32(p)} << 32) | be32(p + 4); }
+std::uint64_t be64(const unsigned char* p) {
+    return (std::uint64_t{be32(p)} << 32) | be32(p + 4);
+}
 
 }  // namespace
 
@@ -80,11 +82,13 @@ namespace {
 using Layer = CommitGraph::Layer;
 
 // Maps the file and checks what look-ups rely on: signature, versions, the chunks and their sizes.
-std::unique_ptr<Layer> open_layer(const std::filesystem::path& file, std::uint32_t expected_bases, std::uint32_t base) {
+std::unique_ptr<Layer> open_layer(const std::filesystem::path& file, std::uint32_t expected_bases,
+                                  std::uint32_t base) {
     FileDescriptor fd{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
     if (!fd.is_open()) return nullptr;
     struct stat info {};
-    if (fstat(fd.get(), &info) != 0 || info.st_size < static_cast<off_t>(header_size + chunk_entry + hash_size))
+    if (fstat(fd.get(), &info) != 0 ||
+        info.st_size < static_cast<off_t>(header_size + chunk_entry + hash_size))
         return nullptr;
     auto layer = std::make_unique<Layer>();
     layer->size = static_cast<std::size_t>(info.st_size);
@@ -125,7 +129,8 @@ std::unique_ptr<Layer> open_layer(const std::filesystem::path& file, std::uint32
                 break;  // generation data, Bloom filters, bases: not needed for parents
         }
     }
-    if (!layer->fanout || !layer->ids || !layer->data || be32(layer->fanout + 255 * 4) != layer->count) return nullptr;
+    if (!layer->fanout || !layer->ids || !layer->data || be32(layer->fanout + 255 * 4) != layer->count)
+        return nullptr;
     if (data_size != std::uint64_t{layer->count} * data_entry || edges_size % 4 != 0) return nullptr;
     layer->edge_count = static_cast<std::uint32_t>(edges_size / 4);
     layer->base = base;
@@ -171,7 +176,8 @@ std::optional<CommitGraph> CommitGraph::open(git_repository* repo) {
 const git_oid* CommitGraph::oid_at(std::uint32_t position) const {
     for (const auto& layer : layers_)
         if (position >= layer->base && position - layer->base < layer->count)
-            return reinterpret_cast<const git_oid*>(layer->ids + std::size_t{position - layer->base} * hash_size);
+            return reinterpret_cast<const git_oid*>(layer->ids +
+                                                    std::size_t{position - layer->base} * hash_size);
     return nullptr;
 }
 

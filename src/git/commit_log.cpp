@@ -38,7 +38,8 @@ Status push_start_points(git_repository* repo, Walk& walk) {
         auto commit = peeled_commit_id(ref);
         if (!commit) return {};
         walk.labels[*commit].push_back(std::move(*label));
-        if (int rc = git_revwalk_push(walk.walk.get(), &*commit); rc < 0) return fail(take_git_error(rc).text());
+        if (int rc = git_revwalk_push(walk.walk.get(), &*commit); rc < 0)
+            return fail(take_git_error(rc).text());
         return {};
     });
 }
@@ -76,7 +77,8 @@ LogRow make_row(git_commit* commit, std::span<const git_oid> parents, LabelMap& 
 }
 
 std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                             : a + b;
 }
 
 // Lanes depend only on the commits before a row, so one pass in walk order assigns them, skips
@@ -141,7 +143,8 @@ Result<LogPage> filtered_page(git_repository* repo, Walk& walk, std::uint64_t sk
 
 }  // namespace
 
-Result<LogPage> log_page(const std::string& path, std::uint64_t skip, std::uint64_t limit, const LogFilter& filter) {
+Result<LogPage> log_page(const std::string& path, std::uint64_t skip, std::uint64_t limit,
+                         const LogFilter& filter) {
     auto repo = open_repo_at(path);
     if (!repo) return std::unexpected(repo.error());
     auto walk = start_walk(repo->get());

@@ -35,7 +35,8 @@ struct LogPage {
 
 // Rows `skip` to `skip + limit` of the history (with a non-empty filter: of the matching commits,
 // without lanes). Errors: those of open_repo_at, libgit2's text.
-Result<LogPage> log_page(const std::string& path, std::uint64_t skip, std::uint64_t limit, const LogFilter& filter);
+Result<LogPage> log_page(const std::string& path, std::uint64_t skip, std::uint64_t limit,
+                         const LogFilter& filter);
 
 constexpr auto json_shape(json::Tag<LogRow>) {
     using json::field;
@@ -50,7 +51,8 @@ constexpr auto json_shape(json::Tag<LogRow>) {
 constexpr auto json_shape(json::Tag<LogPage>) {
     using json::field;
     return json::record<LogPage>("LogPage", field("rows", &LogPage::rows),
-                                 field("lane_count", &LogPage::lane_count), field("has_more", &LogPage::has_more));
+                                 field("lane_count", &LogPage::lane_count),
+                                 field("has_more", &LogPage::has_more));
 }
 
 }  // namespace morvik::git

@@ -10,8 +10,12 @@ std::string text_or_empty(const char* text) {
     return text;
 }
 
-std::string commit_summary_text(git_commit* commit) { return text_or_empty(git_commit_summary(commit)); }
+std::string commit_summary_text(git_commit* commit) {
+    return text_or_empty(git_commit_summary(commit));
+}
 
-std::string short_id_of(const std::string& id) { return id.substr(0, 7); }
+std::string short_id_of(const std::string& id) {
+    return id.substr(0, 7);
+}
 
 }  // namespace morvik::git

@@ -42,14 +42,16 @@ bool append_row(std::vector<DiffLine>& rows, DiffLine row) {
 Result<bool> append_hunk(git_patch* patch, std::size_t hunk_index, std::vector<DiffLine>& rows) {
     const git_diff_hunk* hunk = nullptr;
     std::size_t lines = 0;
-    if (int rc = git_patch_get_hunk(&hunk, &lines, patch, hunk_index); rc < 0) return fail(take_git_error(rc).text());
+    if (int rc = git_patch_get_hunk(&hunk, &lines, patch, hunk_index); rc < 0)
+        return fail(take_git_error(rc).text());
     if (!append_row(rows, {DiffKind::Hunk, diff_line_text({hunk->header, hunk->header_len})})) return false;
     for (std::size_t i = 0; i < lines; ++i) {
         const git_diff_line* line = nullptr;
         if (int rc = git_patch_get_line_in_hunk(&line, patch, hunk_index, i); rc < 0)
             return fail(take_git_error(rc).text());
         auto kind = kind_of(line->origin);
-        if (kind && !append_row(rows, {*kind, diff_line_text({line->content, line->content_len})})) return false;
+        if (kind && !append_row(rows, {*kind, diff_line_text({line->content, line->content_len})}))
+            return false;
     }
     return true;
 }

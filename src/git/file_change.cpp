@@ -8,7 +8,9 @@
 namespace morvik::git {
 namespace {
 
-std::string path_text(const char* path) { return path ? replace_invalid_utf8(path) : std::string(); }
+std::string path_text(const char* path) {
+    return path ? replace_invalid_utf8(path) : std::string();
+}
 
 FileChange change_of(const git_diff_delta& delta) {
     FileChange change;
@@ -33,7 +35,8 @@ FileChange change_of(const git_diff_delta& delta) {
             change.path = path_text(delta.new_file.path);
             break;
     }
-    change.submodule = delta.new_file.mode == GIT_FILEMODE_COMMIT || delta.old_file.mode == GIT_FILEMODE_COMMIT;
+    change.submodule =
+        delta.new_file.mode == GIT_FILEMODE_COMMIT || delta.old_file.mode == GIT_FILEMODE_COMMIT;
     return change;
 }
 

@@ -38,11 +38,10 @@ constexpr auto json_shape(json::Tag<FileStatus>) {
 
 constexpr auto json_shape(json::Tag<FileChange>) {
     using json::field;
-    return json::record<FileChange>("FileChange", field("path", &FileChange::path),
-                                    field("old_path", &FileChange::old_path), field("status", &FileChange::status),
-                                    field("additions", &FileChange::additions),
-                                    field("deletions", &FileChange::deletions),
-                                    field("submodule", &FileChange::submodule));
+    return json::record<FileChange>(
+        "FileChange", field("path", &FileChange::path), field("old_path", &FileChange::old_path),
+        field("status", &FileChange::status), field("additions", &FileChange::additions),
+        field("deletions", &FileChange::deletions), field("submodule", &FileChange::submodule));
 }
 
 }  // namespace morvik::git

@@ -15,7 +15,8 @@ namespace morvik::git {
 // The rows of the first delta whose new path, or else old path, is `file_path` (compared as
 // paths, component by component): a submodule's rows for a gitlink, else its patch's rows; the
 // empty list when no delta names the path. Error: libgit2's text.
-Result<std::vector<DiffLine>> file_rows_in_diff(git_repository* repo, git_diff* diff, const std::string& file_path);
+Result<std::vector<DiffLine>> file_rows_in_diff(git_repository* repo, git_diff* diff,
+                                                const std::string& file_path);
 
 // The file's rows in the commit against its first parent. Errors: those of open_repo_at, "no
 // such commit", libgit2's text.

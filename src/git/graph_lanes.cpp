@@ -19,7 +19,9 @@ LaneRecord GraphLanes::assign(const git_oid& commit, std::span<const git_oid> pa
     return record;
 }
 
-void GraphLanes::pass(const git_oid& commit, std::span<const git_oid> parents) { step(commit, parents, nullptr); }
+void GraphLanes::pass(const git_oid& commit, std::span<const git_oid> parents) {
+    step(commit, parents, nullptr);
+}
 
 void GraphLanes::step(const git_oid& commit, std::span<const git_oid> parents, LaneRecord* record) {
     std::vector<std::uint32_t> incoming;
@@ -39,7 +41,8 @@ void GraphLanes::step(const git_oid& commit, std::span<const git_oid> parents, L
         record->incoming.assign(incoming.begin(), incoming.end());
         // Every slot waiting for another commit passes by; those waiting for this one end here.
         for (std::uint32_t slot = 0; slot < waiting_for_.size(); ++slot)
-            if (waiting_for_[slot] && !git_oid_equal(&*waiting_for_[slot], &commit)) record->through.push_back(slot);
+            if (waiting_for_[slot] && !git_oid_equal(&*waiting_for_[slot], &commit))
+                record->through.push_back(slot);
     }
     for (std::uint32_t slot : incoming) free_slot(slot);
     for (std::size_t i = 0; i < parents.size(); ++i) {

@@ -49,7 +49,7 @@ private:
     void free_slot(std::uint32_t slot);
 
     std::vector<std::optional<git_oid>> waiting_for_;  // by slot index
-    std::set<std::uint32_t> free_;                      // free slots, lowest first
+    std::set<std::uint32_t> free_;                     // free slots, lowest first
     // For each awaited commit, the slots waiting for it, ascending.
     std::unordered_map<git_oid, std::vector<std::uint32_t>, OidHash, OidEqual> waiters_;
 };

@@ -23,6 +23,8 @@ bool label_before(const RefLabel& a, const RefLabel& b) {
     return a.name < b.name;  // std::string compares as unsigned bytes
 }
 
-void sort_labels(std::vector<RefLabel>& labels) { std::ranges::stable_sort(labels, label_before); }
+void sort_labels(std::vector<RefLabel>& labels) {
+    std::ranges::stable_sort(labels, label_before);
+}
 
 }  // namespace morvik::git

@@ -30,8 +30,8 @@ bool label_before(const RefLabel& a, const RefLabel& b);
 void sort_labels(std::vector<RefLabel>& labels);
 
 constexpr auto json_shape(json::Tag<RefKind>) {
-    return json::choices<RefKind>("RefKind",
-                                  {{"local", RefKind::Local}, {"remote", RefKind::Remote}, {"tag", RefKind::Tag}});
+    return json::choices<RefKind>(
+        "RefKind", {{"local", RefKind::Local}, {"remote", RefKind::Remote}, {"tag", RefKind::Tag}});
 }
 
 constexpr auto json_shape(json::Tag<RefLabel>) {

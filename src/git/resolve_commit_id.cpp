@@ -7,7 +7,8 @@
 namespace morvik::git {
 
 Result<Commit> resolve_commit_id(git_repository* repo, const std::string& id) {
-    bool hexadecimal = std::ranges::all_of(id, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    bool hexadecimal =
+        std::ranges::all_of(id, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
     if (id.size() < 4 || !hexadecimal) return fail("no such commit");
     git_object* raw = nullptr;
     if (git_revparse_single(&raw, repo, id.c_str()) < 0) {

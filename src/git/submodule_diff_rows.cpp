@@ -70,12 +70,14 @@ std::vector<std::string> commits_between(git_repository* repo, const git_oid& fr
     return lines;
 }
 
-std::vector<DiffLine> submodule_diff_rows(git_repository* repo, const std::string& file_path, const git_oid& old_id,
-                                          const git_oid& new_id) {
-    std::vector<DiffLine> rows{{DiffKind::Hunk, fmt::format("Submodule {}: {} \u2192 {}", file_path,
-                                                            short_id_or_nothing(old_id), short_id_or_nothing(new_id))}};
+std::vector<DiffLine> submodule_diff_rows(git_repository* repo, const std::string& file_path,
+                                          const git_oid& old_id, const git_oid& new_id) {
+    std::vector<DiffLine> rows{
+        {DiffKind::Hunk, fmt::format("Submodule {}: {} \u2192 {}", file_path, short_id_or_nothing(old_id),
+                                     short_id_or_nothing(new_id))}};
     if (git_oid_equal(&old_id, &new_id)) {
-        rows.push_back({DiffKind::Context, "Its commit is the same; it has changes of its own inside. Open it to see them."});
+        rows.push_back({DiffKind::Context,
+                        "Its commit is the same; it has changes of its own inside. Open it to see them."});
         return rows;
     }
     if (git_oid_is_zero(&old_id) || git_oid_is_zero(&new_id)) return rows;  // added or removed

@@ -16,8 +16,8 @@ constexpr std::size_t max_submodule_commits = 2000;
 
 // The header "Submodule {path}: {old} → {new}", then the commits moved over ("add" forward,
 // "del" back, newest first each), or a row saying why none are listed. Never fails.
-std::vector<DiffLine> submodule_diff_rows(git_repository* repo, const std::string& file_path, const git_oid& old_id,
-                                          const git_oid& new_id);
+std::vector<DiffLine> submodule_diff_rows(git_repository* repo, const std::string& file_path,
+                                          const git_oid& old_id, const git_oid& new_id);
 
 // The first 7 hex digits of the id, or "nothing" for the all-zero id.
 std::string short_id_or_nothing(const git_oid& id);

@@ -20,7 +20,9 @@ protected:
         commands::invoke_handler(std::move(command_call), runtime);
         return wait_for(future);
     }
-    std::string args(const std::string& more) { return R"({"path":")" + repo.path_text() + "\"" + more + "}"; }
+    std::string args(const std::string& more) {
+        return R"({"path":")" + repo.path_text() + "\"" + more + "}";
+    }
     std::string rev(const std::string& revision) { return repo.git({"rev-parse", revision}).substr(0, 40); }
 
     TempRepo repo = TempRepo::with_commits(2);
@@ -29,7 +31,8 @@ protected:
 };
 
 TEST_F(HistoryCommands, AreAsynchronousRowsOfTheTable) {
-    for (const char* name : {"branch_unique_commits", "commit_context", "commit_detail", "commit_log", "file_diff"}) {
+    for (const char* name :
+         {"branch_unique_commits", "commit_context", "commit_detail", "commit_log", "file_diff"}) {
         SCOPED_TRACE(name);
         const commands::Command* row = commands::find_command(name);
         ASSERT_NE(row, nullptr);
@@ -58,22 +61,26 @@ TEST_F(HistoryCommands, CommitLogTakesAFilterAndRefusesABadOne) {
     EXPECT_EQ(refused.reply.json, error_json("invalid args `filter` for command `commit_log`: invalid type: "
                                              "floating point `1.5`, expected i64"));
     auto missing = call("commit_log", args(R"(,"limit":1)"));
-    EXPECT_EQ(missing.reply.json,
-              error_json("invalid args `skip` for command `commit_log`: command commit_log missing required key skip"));
+    EXPECT_EQ(
+        missing.reply.json,
+        error_json(
+            "invalid args `skip` for command `commit_log`: command commit_log missing required key skip"));
 }
 
 TEST_F(HistoryCommands, CommitDetailAndContextReplyWithTheirRecords) {
     std::string head = rev("HEAD");
     auto detail = call("commit_detail", args(R"(,"id":")" + head.substr(0, 7) + "\""));
     ASSERT_EQ(detail.reply.status, ReplyStatus::Success) << detail.reply.json;
-    EXPECT_TRUE(detail.reply.json.starts_with(R"({"id":")" + head + R"(","message":"commit 2","author_name")"))
+    EXPECT_TRUE(
+        detail.reply.json.starts_with(R"({"id":")" + head + R"(","message":"commit 2","author_name")"))
         << detail.reply.json;
     EXPECT_TRUE(detail.reply.json.ends_with(
         R"("files":[{"path":"file2.txt","old_path":null,"status":"added","additions":1,"deletions":0,"submodule":false}]})"))
         << detail.reply.json;
     auto context = call("commit_context", args(R"(,"id":")" + head + "\""));
-    EXPECT_EQ(context.reply.json,
-              R"({"on_line_of":[{"name":"main","kind":"local"}],"merged":[],"contained_in":[{"name":"main","kind":"local"}]})");
+    EXPECT_EQ(
+        context.reply.json,
+        R"({"on_line_of":[{"name":"main","kind":"local"}],"merged":[],"contained_in":[{"name":"main","kind":"local"}]})");
     auto unknown = call("commit_detail", args(R"(,"id":"123")"));
     EXPECT_EQ(unknown.reply.status, ReplyStatus::Failure);
     EXPECT_EQ(unknown.reply.json, error_json("no such commit"));
@@ -81,10 +88,12 @@ TEST_F(HistoryCommands, CommitDetailAndContextReplyWithTheirRecords) {
 
 TEST_F(HistoryCommands, FileDiffRepliesWithTheRowsOfOneFile) {
     auto answer = call("file_diff", args(R"(,"id":")" + rev("HEAD") + R"(","filePath":"file2.txt")"));
-    EXPECT_EQ(answer.reply.json, R"([{"kind":"hunk","text":"@@ -0,0 +1 @@"},{"kind":"add","text":"content 2"}])");
+    EXPECT_EQ(answer.reply.json,
+              R"([{"kind":"hunk","text":"@@ -0,0 +1 @@"},{"kind":"add","text":"content 2"}])");
     auto missing = call("file_diff", args(R"(,"id":")" + rev("HEAD") + "\""));
-    EXPECT_EQ(missing.reply.json, error_json("invalid args `filePath` for command `file_diff`: command file_diff "
-                                             "missing required key filePath"));
+    EXPECT_EQ(missing.reply.json,
+              error_json("invalid args `filePath` for command `file_diff`: command file_diff "
+                         "missing required key filePath"));
 }
 
 TEST_F(HistoryCommands, BranchUniqueCommitsRepliesWithABareNumber) {

@@ -21,8 +21,12 @@ CommitContext context_of(const TempRepo& repo, const std::string& id) {
     return context.value_or(CommitContext{});
 }
 
-RefLabel local(const std::string& name) { return {name, RefKind::Local}; }
-RefLabel remote(const std::string& name) { return {name, RefKind::Remote}; }
+RefLabel local(const std::string& name) {
+    return {name, RefKind::Local};
+}
+RefLabel remote(const std::string& name) {
+    return {name, RefKind::Remote};
+}
 
 using Labels = std::vector<RefLabel>;
 
@@ -96,11 +100,13 @@ TEST(CommitContext, ACommitOnNoBranchHasAnEmptyContext) {
 CommitContext context_by_git(const TempRepo& repo, const std::string& commit, const Labels& branches) {
     auto rev = [&](const std::string& r) { return repo.git({"rev-parse", r}).substr(0, 40); };
     auto is_ancestor = [&](const std::string& a, const std::string& b) {
-        return test::run_program({"git", "-C", repo.path_text(), "merge-base", "--is-ancestor", a, b}).exit_code == 0;
+        return test::run_program({"git", "-C", repo.path_text(), "merge-base", "--is-ancestor", a, b})
+                   .exit_code == 0;
     };
     CommitContext context;
     for (const RefLabel& branch : branches) {
-        std::string ref = branch.kind == RefKind::Local ? "refs/heads/" + branch.name : "refs/remotes/" + branch.name;
+        std::string ref =
+            branch.kind == RefKind::Local ? "refs/heads/" + branch.name : "refs/remotes/" + branch.name;
         std::string tip = rev(ref);
         if (!is_ancestor(commit, tip)) continue;
         context.contained_in.push_back(branch);
@@ -149,7 +155,8 @@ void clear_level(const std::filesystem::path& graph_file, const std::string& id)
     bytes[level + 1] = 0;
     bytes[level + 2] = 0;
     bytes[level + 3] = static_cast<char>(bytes[level + 3] & 0x03);  // keep the time's upper bits
-    std::filesystem::permissions(graph_file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    std::filesystem::permissions(graph_file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
     test::write_file(graph_file, bytes);
 }
 
@@ -158,22 +165,23 @@ TEST(CommitContext, AgreesWithGitOnEveryCommitOfNestedMerges) {
     // from a point before B, with the second parents nested.
     TempRepo repo = TempRepo::empty();
     auto ids = test::import_history(repo, {{"A", {}, 100},
-                                          {"B", {"A"}, 200},
-                                          {"T1", {"A"}, 300},
-                                          {"S1", {"T1"}, 350},
-                                          {"T2", {"T1"}, 400},
-                                          {"MT", {"T2", "S1"}, 450},
-                                          {"M2", {"B", "MT"}, 500},
-                                          {"C", {"M2"}, 600},
-                                          {"D", {"A"}, 650},
-                                          {"M3", {"C", "D"}, 700},
-                                          {"E", {"D"}, 800}});
+                                           {"B", {"A"}, 200},
+                                           {"T1", {"A"}, 300},
+                                           {"S1", {"T1"}, 350},
+                                           {"T2", {"T1"}, 400},
+                                           {"MT", {"T2", "S1"}, 450},
+                                           {"M2", {"B", "MT"}, 500},
+                                           {"C", {"M2"}, 600},
+                                           {"D", {"A"}, 650},
+                                           {"M3", {"C", "D"}, 700},
+                                           {"E", {"D"}, 800}});
     repo.git({"update-ref", "refs/heads/main", ids["M3"]});
     repo.git({"update-ref", "refs/heads/topic", ids["MT"]});
     repo.git({"update-ref", "refs/heads/side", ids["E"]});
     repo.git({"update-ref", "refs/remotes/origin/main", ids["M2"]});
     repo.git({"update-ref", "refs/remotes/origin/sub", ids["S1"]});
-    const Labels branches{local("main"), local("side"), local("topic"), remote("origin/main"), remote("origin/sub")};
+    const Labels branches{local("main"), local("side"), local("topic"), remote("origin/main"),
+                          remote("origin/sub")};
     auto agree_on_every_commit = [&] {
         for (const auto& [name, id] : ids) {
             SCOPED_TRACE(name);

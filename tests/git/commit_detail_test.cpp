@@ -74,7 +74,8 @@ TEST(CommitDetail, AnAbbreviationGivesTheSameDetailAsTheFullId) {
     auto full = detail_of(repo, id);
     auto short_form = detail_of(repo, id.substr(0, 7));
     EXPECT_EQ(short_form.id, id);
-    EXPECT_EQ(json::write_json(short_form, json::Layout::Compact), json::write_json(full, json::Layout::Compact));
+    EXPECT_EQ(json::write_json(short_form, json::Layout::Compact),
+              json::write_json(full, json::Layout::Compact));
 }
 
 TEST(CommitDetail, ARootCommitAddsEveryFile) {
@@ -85,8 +86,9 @@ TEST(CommitDetail, ARootCommitAddsEveryFile) {
     auto detail = detail_of(repo, id);
     EXPECT_TRUE(detail.parents.empty());
     EXPECT_EQ(detail.message, "root");
-    EXPECT_EQ(detail.files, (std::vector<FileChange>{{"a.txt", std::nullopt, FileStatus::Added, 2, 0, false},
-                                                     {"dir/b.txt", std::nullopt, FileStatus::Added, 1, 0, false}}));
+    EXPECT_EQ(detail.files,
+              (std::vector<FileChange>{{"a.txt", std::nullopt, FileStatus::Added, 2, 0, false},
+                                       {"dir/b.txt", std::nullopt, FileStatus::Added, 1, 0, false}}));
 }
 
 TEST(CommitDetail, FilesMatchGitsCountsAgainstTheFirstParent) {
@@ -131,7 +133,8 @@ TEST(CommitDetail, ARenameIsOneEntryWithBothPaths) {
     repo.git({"mv", "old.txt", "new.txt"});
     auto id = repo.commit_all("renamed");
     auto detail = detail_of(repo, id);
-    EXPECT_EQ(detail.files, (std::vector<FileChange>{{"new.txt", "old.txt", FileStatus::Renamed, 0, 0, false}}));
+    EXPECT_EQ(detail.files,
+              (std::vector<FileChange>{{"new.txt", "old.txt", FileStatus::Renamed, 0, 0, false}}));
 }
 
 TEST(CommitDetail, AMovedSubmoduleIsMarked) {

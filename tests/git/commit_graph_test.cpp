@@ -18,14 +18,14 @@ using test::TempRepo;
 // Two roots, merges, and octopus merges of three and four parents.
 std::map<std::string, std::string> import_branching(const TempRepo& repo) {
     auto ids = test::import_history(repo, {{"A", {}, 100},
-                                          {"R", {}, 110},
-                                          {"B", {"A"}, 200},
-                                          {"C", {"A"}, 300},
-                                          {"D", {"B"}, 400},
-                                          {"M", {"D", "C"}, 500},
-                                          {"O3", {"M", "R", "C"}, 600},
-                                          {"O4", {"O3", "B", "D", "R"}, 700},
-                                          {"E", {"O4"}, 800}});
+                                           {"R", {}, 110},
+                                           {"B", {"A"}, 200},
+                                           {"C", {"A"}, 300},
+                                           {"D", {"B"}, 400},
+                                           {"M", {"D", "C"}, 500},
+                                           {"O3", {"M", "R", "C"}, 600},
+                                           {"O4", {"O3", "B", "D", "R"}, 700},
+                                           {"E", {"O4"}, 800}});
     repo.git({"update-ref", "refs/heads/main", ids["E"]});
     return ids;
 }
@@ -63,7 +63,8 @@ TEST(CommitGraph, GivesTheParentsOfEveryCommitInBothGenerationVersions) {
         SCOPED_TRACE(version);
         auto repo = TempRepo::empty();
         import_branching(repo);
-        repo.git({"-c", std::string("commitGraph.generationVersion=") + version, "commit-graph", "write", "--reachable"});
+        repo.git({"-c", std::string("commitGraph.generationVersion=") + version, "commit-graph", "write",
+                  "--reachable"});
         expect_every_commit_matches(repo, 9);
     }
 }
@@ -77,7 +78,7 @@ TEST(CommitGraph, GivesEachCommitItsTopologicalLevel) {
     auto graph = CommitGraph::open(opened->get());
     ASSERT_TRUE(graph.has_value());
     // A root stands at level 1, every other commit one above its highest parent.
-    std::map<std::string, std::uint32_t> expected{{"A", 1}, {"R", 1}, {"B", 2}, {"C", 2}, {"D", 3},
+    std::map<std::string, std::uint32_t> expected{{"A", 1}, {"R", 1},  {"B", 2},  {"C", 2}, {"D", 3},
                                                   {"M", 4}, {"O3", 5}, {"O4", 6}, {"E", 7}};
     for (const auto& [name, level] : expected) {
         SCOPED_TRACE(name);
@@ -122,7 +123,8 @@ TEST(CommitGraph, IsNoneWithoutAFileOrWithADamagedOne) {
     repo.git({"commit-graph", "write", "--reachable"});
     auto file = repo.path() / ".git/objects/info/commit-graph";
     std::string bytes = test::read_file(file);
-    std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
     for (std::size_t cut : {std::size_t{10}, bytes.size() / 2, bytes.size() - 21}) {
         SCOPED_TRACE(cut);
         test::write_file(file, bytes.substr(0, cut));

@@ -26,7 +26,9 @@ std::vector<std::string> ids_of(const LogPage& page) {
     return ids;
 }
 
-LaneRecord lanes_of(const LogRow& row) { return {row.lane, row.incoming, row.outgoing, row.through}; }
+LaneRecord lanes_of(const LogRow& row) {
+    return {row.lane, row.incoming, row.outgoing, row.through};
+}
 
 // M merges S into B, both on the root A; S is newer than B, so the walk reads M, S, B, A.
 struct MergeHistory {
@@ -90,16 +92,19 @@ TEST(LogPage, ARowKeepsItsLanesOnEveryPage) {
 
 TEST(LogPage, SkippedCommitsReadFromACommitGraphGiveTheSameLanes) {
     MergeHistory h;
-    auto extra = test::import_history(h.repo, {{"X", {h.ids["S"]}, 5000}, {"O", {"X", h.ids["M"], h.ids["A"]}, 6000}});
+    auto extra =
+        test::import_history(h.repo, {{"X", {h.ids["S"]}, 5000}, {"O", {"X", h.ids["M"], h.ids["A"]}, 6000}});
     h.repo.git({"update-ref", "refs/heads/octopus", extra["O"]});
     std::vector<std::string> before;
     for (std::uint64_t skip = 0; skip < 6; ++skip)
         before.push_back(json::write_json(page_of(h.repo, skip, 2), json::Layout::Compact));
     for (const char* version : {"1", "2"}) {
         SCOPED_TRACE(version);
-        h.repo.git({"-c", std::string("commitGraph.generationVersion=") + version, "commit-graph", "write", "--reachable"});
+        h.repo.git({"-c", std::string("commitGraph.generationVersion=") + version, "commit-graph", "write",
+                    "--reachable"});
         for (std::uint64_t skip = 0; skip < 6; ++skip)
-            EXPECT_EQ(json::write_json(page_of(h.repo, skip, 2), json::Layout::Compact), before[skip]) << skip;
+            EXPECT_EQ(json::write_json(page_of(h.repo, skip, 2), json::Layout::Compact), before[skip])
+                << skip;
     }
 }
 
@@ -111,16 +116,11 @@ TEST(LogPage, PagesAtTheEdgesOfTheHistory) {
         bool has_more;
         std::uint64_t lane_count;
     } cases[] = {
-        {0, 4, 4, false, 2},   // exactly skip + limit commits
-        {1, 3, 3, false, 2},
-        {0, 3, 3, true, 2},
-        {0, 1, 1, true, 2},    // M alone opens both lanes
-        {4, 10, 0, false, 2},  // past the end: the lanes of all commits taken still count
-        {9, 10, 0, false, 2},
-        {0, 0, 0, true, 0},    // limit 0: nothing taken
-        {3, 0, 0, true, 2},
-        {4, 0, 0, false, 2},
-        {2, UINT64_MAX, 2, false, 2},  // skip + limit saturates
+        {0, 4, 4, false, 2},                                            // exactly skip + limit commits
+        {1, 3, 3, false, 2},  {0, 3, 3, true, 2},  {0, 1, 1, true, 2},  // M alone opens both lanes
+        {4, 10, 0, false, 2},                      // past the end: the lanes of all commits taken still count
+        {9, 10, 0, false, 2}, {0, 0, 0, true, 0},  // limit 0: nothing taken
+        {3, 0, 0, true, 2},   {4, 0, 0, false, 2}, {2, UINT64_MAX, 2, false, 2},  // skip + limit saturates
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.skip << "+" << c.limit);
@@ -143,8 +143,8 @@ TEST(LogPage, RowsCarryTheCommitsTexts) {
     auto repo = TempRepo::with_commits(1);
     repo.write("x.txt", "x\n");
     repo.git({"add", "x.txt"});
-    repo.git({"commit", "-q", "-m", "First line\ncontinued\n\nbody", "--author=Ada Lovelace <ada@example.com>",
-              "--date=@1700000000 +0200"});
+    repo.git({"commit", "-q", "-m", "First line\ncontinued\n\nbody",
+              "--author=Ada Lovelace <ada@example.com>", "--date=@1700000000 +0200"});
     auto page = page_of(repo, 0, 1);
     ASSERT_EQ(page.rows.size(), 1u);
     const LogRow& row = page.rows[0];
@@ -208,12 +208,12 @@ TEST(LogPage, AFolderThatIsNoRepositoryFails) {
 
 struct PeopleHistory {
     TempRepo repo = TempRepo::empty();
-    std::map<std::string, std::string> ids = test::import_history(
-        repo, {{"c1", {}, 100, "ada lovelace", "ada@example.com"},
-               {"c2", {"c1"}, 200, "Grace Hopper", "grace@navy.example"},
-               {"c3", {"c2"}, 300, "Ada Byron", "countess@EXAMPLE.org"},
-               {"c4", {"c3"}, 400, "Linus", "linus@example.com"},
-               {"c5", {"c4"}, 500, "ÉMILE", "emile@example.com"}});
+    std::map<std::string, std::string> ids =
+        test::import_history(repo, {{"c1", {}, 100, "ada lovelace", "ada@example.com"},
+                                    {"c2", {"c1"}, 200, "Grace Hopper", "grace@navy.example"},
+                                    {"c3", {"c2"}, 300, "Ada Byron", "countess@EXAMPLE.org"},
+                                    {"c4", {"c3"}, 400, "Linus", "linus@example.com"},
+                                    {"c5", {"c4"}, 500, "ÉMILE", "emile@example.com"}});
     PeopleHistory() { repo.git({"update-ref", "refs/heads/main", ids["c5"]}); }
 };
 
@@ -232,17 +232,17 @@ TEST(LogPage, AFilterPicksCommitsByAuthorAndInclusiveTimes) {
         std::int64_t since, until;
         V expected;
     } cases[] = {
-        {"ADA", none, none, V{"c3", "c1"}},      // capitals match a lower-case name
-        {"  lovelace\t", none, none, V{"c1"}},   // trimmed
-        {"navy", none, none, V{"c2"}},           // part of an e-mail only
-        {"example.org", none, none, V{"c3"}},    // an e-mail in capitals
-        {"émile", none, none, V{"c5"}},          // Unicode lower-casing
-        {"ada lo", none, none, V{"c1"}},         // inner blanks stay
+        {"ADA", none, none, V{"c3", "c1"}},     // capitals match a lower-case name
+        {"  lovelace\t", none, none, V{"c1"}},  // trimmed
+        {"navy", none, none, V{"c2"}},          // part of an e-mail only
+        {"example.org", none, none, V{"c3"}},   // an e-mail in capitals
+        {"émile", none, none, V{"c5"}},         // Unicode lower-casing
+        {"ada lo", none, none, V{"c1"}},        // inner blanks stay
         {"nobody", none, none, V{}},
-        {nullptr, 300, 300, V{"c3"}},            // both ends inclusive
+        {nullptr, 300, 300, V{"c3"}},  // both ends inclusive
         {nullptr, 200, none, V{"c5", "c4", "c3", "c2"}},
         {nullptr, none, 200, V{"c2", "c1"}},
-        {nullptr, 400, 300, V{}},                // since after until
+        {nullptr, 400, 300, V{}},  // since after until
         {"example.com", 150, 450, V{"c4"}},
     };
     for (const auto& c : cases) {

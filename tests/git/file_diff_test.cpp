@@ -93,7 +93,9 @@ struct Superproject {
         repo.git({"submodule", "add", "-q", sub.path_text(), "sub"});
         added = repo.commit_all("add sub");
     }
-    std::string sub_rev(const std::string& r) const { return repo.git({"-C", "sub", "rev-parse", r}).substr(0, 40); }
+    std::string sub_rev(const std::string& r) const {
+        return repo.git({"-C", "sub", "rev-parse", r}).substr(0, 40);
+    }
     std::string line(const std::string& r) const {
         std::string summary = repo.git({"-C", "sub", "log", "-1", "--format=%s", r});
         summary.pop_back();
@@ -113,7 +115,8 @@ TEST(CommitFileDiff, ASubmoduleMovedBackListsTheCommitsItLeft) {
     s.repo.git({"-C", "sub", "checkout", "-q", "HEAD~3"});
     auto id = s.repo.commit_all("move sub back");
     EXPECT_EQ(rows_of(s.repo, id, "sub"),
-              (Rows{{DiffKind::Hunk, "Submodule sub: " + head.substr(0, 7) + " \u2192 " + s.sub_rev("HEAD").substr(0, 7)},
+              (Rows{{DiffKind::Hunk,
+                     "Submodule sub: " + head.substr(0, 7) + " \u2192 " + s.sub_rev("HEAD").substr(0, 7)},
                     {DiffKind::Del, s.line(head)},
                     {DiffKind::Del, s.line(head + "~1")},
                     {DiffKind::Del, s.line(head + "~2")}}));

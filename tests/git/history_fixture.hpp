@@ -41,14 +41,16 @@ inline std::map<std::string, std::string> import_history(const TempRepo& repo,
             std::string parent = known != marks.end() ? ":" + std::to_string(known->second) : c.parents[i];
             stream += (i == 0 ? "from " : "merge ") + parent + "\n";
         }
-        stream += "M 644 inline " + c.name + ".txt\ndata " + std::to_string(content.size()) + "\n" + content + "\n";
+        stream +=
+            "M 644 inline " + c.name + ".txt\ndata " + std::to_string(content.size()) + "\n" + content + "\n";
     }
     auto marks_file = repo.path() / ".git" / "fixture-marks";
     RunOptions options;
     options.cwd = repo.path();
     options.env = {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}};
     options.input = stream;
-    auto run = run_program({"git", "fast-import", "--quiet", "--export-marks=" + marks_file.string()}, options);
+    auto run =
+        run_program({"git", "fast-import", "--quiet", "--export-marks=" + marks_file.string()}, options);
     if (run.exit_code != 0) throw std::runtime_error("git fast-import failed: " + run.err);
     repo.git({"update-ref", "-d", "refs/fixture/import"});
 

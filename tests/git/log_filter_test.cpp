@@ -47,10 +47,12 @@ TEST(LogFilter, RefusesWhatIsNoFilter) {
     } cases[] = {
         {R"({"since":1.5})", "invalid type: floating point `1.5`, expected i64 at line 1 column 12"},
         {R"({"since":"10"})", "invalid type: string \"10\", expected i64 at line 1 column 13"},
-        {R"({"until":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 28"},
+        {R"({"until":9223372036854775808})",
+         "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 28"},
         {R"({"author":5})", "invalid type: integer `5`, expected a string at line 1 column 11"},
         {R"({"author":"a","author":"b"})", "duplicate field `author` at line 1 column 22"},
-        {R"(["ada",null])", "invalid length 2, expected struct LogFilter with 3 elements at line 1 column 12"},
+        {R"(["ada",null])",
+         "invalid length 2, expected struct LogFilter with 3 elements at line 1 column 12"},
         {R"("ada")", "invalid type: string \"ada\", expected struct LogFilter at line 1 column 5"},
     };
     for (const auto& c : cases) {

@@ -49,7 +49,9 @@ TEST(BranchUniqueCommits, StopsCountingAtAThousand) {
     auto repo = TempRepo::with_commits(1);
     std::vector<test::FixtureCommit> commits;
     for (int i = 0; i < 2500; ++i)
-        commits.push_back({"c" + std::to_string(i), i == 0 ? std::vector<std::string>{} : std::vector{"c" + std::to_string(i - 1)}, 1000 + i});
+        commits.push_back({"c" + std::to_string(i),
+                           i == 0 ? std::vector<std::string>{} : std::vector{"c" + std::to_string(i - 1)},
+                           1000 + i});
     auto ids = test::import_history(repo, commits);
     repo.git({"update-ref", "refs/heads/long", ids["c2499"]});
     EXPECT_EQ(unique_of(repo, "long"), 1000u);
@@ -60,7 +62,8 @@ TEST(BranchUniqueCommits, RefusesANameThatIsNoLocalBranch) {
     repo.git({"update-ref", "refs/remotes/origin/only-remote", "HEAD"});
     for (const char* name : {"missing", "only-remote", "origin/only-remote"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(branch_unique_commits(repo.path_text(), name).error(), std::string("no such branch: ") + name);
+        EXPECT_EQ(branch_unique_commits(repo.path_text(), name).error(),
+                  std::string("no such branch: ") + name);
     }
     EXPECT_EQ(branch_unique_commits("", "main").error(), "path must not be empty");
 }
