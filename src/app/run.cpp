@@ -11,11 +11,10 @@
 #include "app/app_data_folder.hpp"
 #include "app/app_setup.hpp"
 #include "app/context_thread.hpp"
-#include "app/data_dir_argument.hpp"
 #include "app/set_libgit2_options.hpp"
+#include "app/start_logging.hpp"
 #include "commands/invoke_handler.hpp"
 #include "commands/runtime.hpp"
-#include "core/log_folder.hpp"
 #include "core/logging.hpp"
 #include "core/panic_hook.hpp"
 #include "gitconfig/program_home.hpp"
@@ -32,12 +31,6 @@ int stop(const std::string& line) {
     fmt::print(stderr, "{}\n", line);
     std::fflush(stderr);
     return fault_exit_code;
-}
-
-Status start_logging() {
-    auto folder = log_folder(data_dir_argument());
-    if (!folder) return fail(folder.error());
-    return configure_logging(*folder);
 }
 
 }  // namespace

@@ -15,10 +15,8 @@
 #include <thread>
 
 #include "app/app_setup.hpp"
-#include "app/data_dir_argument.hpp"
+#include "app/start_logging.hpp"
 #include "commands/runtime.hpp"
-#include "core/log_folder.hpp"
-#include "core/logging.hpp"
 #include "event_hub.hpp"
 #include "host_app.hpp"
 #include "host_options.hpp"
@@ -30,13 +28,6 @@ using namespace morvik;
 
 namespace {
 
-// The desktop program's log: standard output and logs/Morvik.log in the data folder.
-Status start_logging() {
-    auto folder = log_folder(app::data_dir_argument());
-    if (!folder) return fail(folder.error());
-    return configure_logging(*folder);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +38,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (auto logging = start_logging(); !logging) {
+    if (auto logging = app::start_logging(); !logging) {
         fmt::print(stderr, "morvik-test-host: {}\n", logging.error());
         return 1;
     }

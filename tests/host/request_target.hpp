@@ -14,7 +14,4 @@ struct RequestTarget {
 
 RequestTarget parse_request_target(std::string_view target);
 
-// %XX sequences decoded; a malformed one stays as it is.
-std::string percent_decode(std::string_view text);
-
 }  // namespace morvik::test_host

@@ -21,13 +21,11 @@
 
 #include "app/app_data_folder.hpp"
 #include "app/app_setup.hpp"
-#include "app/data_dir_argument.hpp"
+#include "app/start_logging.hpp"
 #include "commands/invoke_handler.hpp"
 #include "commands/reply.hpp"
 #include "commands/runtime.hpp"
 #include "core/json_writer.hpp"
-#include "core/log_folder.hpp"
-#include "core/logging.hpp"
 #include "shell/desktop_clipboard.hpp"
 #include "shell/shell.hpp"
 
@@ -172,8 +170,7 @@ void handle(commands::CommandCall call, commands::Runtime& runtime) {
 }  // namespace
 
 int main() {
-    auto folder = log_folder(app::data_dir_argument());
-    if (!folder || !configure_logging(*folder)) {
+    if (!app::start_logging()) {
         print_line("probe: cannot start logging");
         return 2;
     }
