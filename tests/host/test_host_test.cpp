@@ -1,58 +1,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sodium.h>
-
-#include <chrono>
-#include <regex>
-#include <thread>
 
 #include "core/json_record.hpp"
-#include "support/child_process.hpp"
+#include "support/running_host.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace morvik::test {
 namespace {
-
-std::string random_token() {
-    EXPECT_GE(sodium_init(), 0);
-    unsigned char bytes[16];
-    randombytes_buf(bytes, sizeof bytes);
-    std::string token;
-    for (unsigned char b : bytes) token += fmt::format("{:02x}", b);
-    return token;
-}
-
-// The host started on a fresh data folder, and the port it printed.
-class RunningHost {
-public:
-    RunningHost(const TempDir& dir, const std::string& token)
-        : data_dir_(dir / "data"),
-          child_({(binary_dir() / "morvik-test-host").string(), "--data-dir", data_dir_.string(), "--token",
-                  token},
-                 dir / "host.log") {
-        const std::regex listening{R"(listening on http://127\.0\.0\.1:(\d+)/)"};
-        for (int i = 0; i < 2000 && port_ == 0 && !child_.has_ended(); ++i) {
-            std::smatch found;
-            const std::string log = child_.log();
-            if (std::regex_search(log, found, listening))
-                port_ = std::stoi(found[1]);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    int port() const { return port_; }
-    std::string url(const std::string& path) const {
-        return fmt::format("http://127.0.0.1:{}{}", port_, path);
-    }
-    const std::filesystem::path& data_dir() const { return data_dir_; }
-    std::string log() const { return child_.log(); }
-
-private:
-    std::filesystem::path data_dir_;
-    ChildProcess child_;
-    int port_ = 0;
-};
 
 // Status code and body of one curl request.
 std::pair<std::string, std::string> curl(std::vector<std::string> args) {
@@ -67,32 +22,36 @@ std::pair<std::string, std::string> curl(std::vector<std::string> args) {
 class TestHost : public ::testing::Test {
 protected:
     TempDir dir;
-    std::string token = random_token();
-    RunningHost host{dir, token};
+    std::filesystem::path data_dir = dir / "data";
+    RunningHost host{data_dir, dir / "host.log"};
+    const std::string token = host.token();
+    std::string url(const std::string& path) const {
+        return fmt::format("http://127.0.0.1:{}{}", host.port(), path);
+    }
 };
 
 TEST_F(TestHost, AnswersAppInfoToACallerWithTheToken) {
     ASSERT_NE(host.port(), 0) << host.log();
     auto [status, body] =
-        curl({"-X", "POST", "-H", "X-Morvik-Token: " + token, host.url("/invoke/app_info"), "-d", "{}"});
+        curl({"-X", "POST", "-H", "X-Morvik-Token: " + token, url("/invoke/app_info"), "-d", "{}"});
     EXPECT_EQ(status, "200");
     auto expected = json::Value::object();
     expected.add("name", json::Value::from_string("Morvik"));
     expected.add("version", json::Value::from_string("0.2.0"));
     expected.add("identifier", json::Value::from_string("dev.brisvandell.morvik"));
-    expected.add("data_dir", json::Value::from_string(host.data_dir().string()));
+    expected.add("data_dir", json::Value::from_string(data_dir.string()));
     expected.add("debug_build", json::Value::from_bool(false));
     EXPECT_EQ(body, json::write_json(expected, json::Layout::Compact));
-    EXPECT_TRUE(std::filesystem::is_directory(host.data_dir()));
+    EXPECT_TRUE(std::filesystem::is_directory(data_dir));
 }
 
 TEST_F(TestHost, RefusesCallsWithoutTheRightToken) {
     ASSERT_NE(host.port(), 0) << host.log();
     const std::vector<std::vector<std::string>> refused = {
-        {"-X", "POST", host.url("/invoke/app_info"), "-d", "{}"},
-        {"-X", "POST", "-H", "X-Morvik-Token: " + token + "x", host.url("/invoke/app_info"), "-d", "{}"},
-        {"-X", "POST", host.url("/invoke/app_info?token=nope"), "-d", "{}"},
-        {host.url("/events")},
+        {"-X", "POST", url("/invoke/app_info"), "-d", "{}"},
+        {"-X", "POST", "-H", "X-Morvik-Token: " + token + "x", url("/invoke/app_info"), "-d", "{}"},
+        {"-X", "POST", url("/invoke/app_info?token=nope"), "-d", "{}"},
+        {url("/events")},
     };
     for (const auto& args : refused) {
         SCOPED_TRACE(args.back());
@@ -100,7 +59,7 @@ TEST_F(TestHost, RefusesCallsWithoutTheRightToken) {
         EXPECT_EQ(status, "401");
         EXPECT_EQ(body, R"("a valid token is required")");
     }
-    auto [status, body] = curl({"-X", "POST", host.url("/invoke/app_info?token=" + token), "-d", "{}"});
+    auto [status, body] = curl({"-X", "POST", url("/invoke/app_info?token=" + token), "-d", "{}"});
     EXPECT_EQ(status, "200");
 }
 
@@ -119,7 +78,7 @@ TEST_F(TestHost, AnswersErrorsWithAFailureStatus) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        auto [status, body] = curl({"-X", "POST", host.url(c.path + with_token), "-d", c.body});
+        auto [status, body] = curl({"-X", "POST", url(c.path + with_token), "-d", c.body});
         EXPECT_EQ(status, "400");
         EXPECT_EQ(body, c.reply);
     }
@@ -128,7 +87,7 @@ TEST_F(TestHost, AnswersErrorsWithAFailureStatus) {
 TEST_F(TestHost, ServesTheEventStreamBehindTheToken) {
     ASSERT_NE(host.port(), 0) << host.log();
     // The stream stays open; curl gives up after a second with what it got.
-    auto run = run_program({"curl", "-s", "-N", "--max-time", "1", host.url("/events?token=" + token)});
+    auto run = run_program({"curl", "-s", "-N", "--max-time", "1", url("/events?token=" + token)});
     EXPECT_EQ(run.out, ": connected\n\n");
 }
 
@@ -136,14 +95,14 @@ TEST_F(TestHost, ServesTheEmbeddedFrontEndWithItsPolicyToABrowserWithoutTheToken
     ASSERT_NE(host.port(), 0) << host.log();
     for (const char* path : {"/", "/settings/", "/index.html"}) {
         SCOPED_TRACE(path);
-        auto run = run_program({"curl", "-s", "--max-time", "20", "-D", "-", host.url(path)});
+        auto run = run_program({"curl", "-s", "--max-time", "20", "-D", "-", url(path)});
         EXPECT_NE(run.out.find("HTTP/1.1 200 OK"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("Content-Type: text/html"), std::string::npos);
         EXPECT_NE(run.out.find("Content-Security-Policy: default-src 'self'; script-src 'self' 'sha256-"),
                   std::string::npos);
         EXPECT_NE(run.out.find("<div id=\"app\"></div>"), std::string::npos);
     }
-    auto [status, body] = curl({"-X", "POST", host.url("/invoke/app_info"), "-d", "{}"});
+    auto [status, body] = curl({"-X", "POST", url("/invoke/app_info"), "-d", "{}"});
     EXPECT_EQ(status, "401");
 }
 
