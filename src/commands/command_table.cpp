@@ -7,12 +7,14 @@
 #include "commands/activity_commands.hpp"
 #include "commands/app_commands.hpp"
 #include "commands/clone_destination_command.hpp"
+#include "commands/commit_commands.hpp"
 #include "commands/git_config_commands.hpp"
 #include "commands/history_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
 #include "commands/library_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
 #include "commands/window_commands.hpp"
+#include "commands/working_tree_commands.hpp"
 
 namespace morvik::commands {
 
@@ -30,12 +32,18 @@ std::span<const Command> command_table() {
         {"commit_detail", Path::Async, commit_detail, arg::text("path"), arg::text("id")},
         {"commit_log", Path::Async, commit_log, arg::text("path"), arg::u64("skip"), arg::u64("limit"),
          arg::of<std::optional<git::LogFilter>>("filter")},
+        {"create_commit", Path::Async, create_commit, inject::state(), arg::text("path"),
+         arg::text("summary"), arg::text("description"), arg::text("authorName"), arg::text("authorEmail")},
         {"create_profile", Path::Sync, create_profile, inject::state(), arg::text("name"),
          arg::text("color")},
         {"create_project", Path::Sync, create_project, inject::state(), arg::text("profileId"),
          arg::text("name")},
         {"delete_profile", Path::Sync, delete_profile, inject::state(), arg::text("profileId")},
         {"delete_project", Path::Sync, delete_project, inject::state(), arg::text("projectId")},
+        {"discard_changes", Path::Async, discard_changes, inject::state(), arg::text("path"),
+         arg::opt_texts("paths")},
+        {"discard_unstaged", Path::Async, discard_unstaged, inject::state(), arg::text("path"),
+         arg::opt_texts("paths")},
         {"file_diff", Path::Async, file_diff, arg::text("path"), arg::text("id"), arg::text("filePath")},
         {"generated_git_config", Path::Sync, generated_git_config, inject::state(), arg::opt_text("repoId")},
         {"get_library", Path::Sync, get_library, inject::state()},
@@ -77,8 +85,12 @@ std::span<const Command> command_table() {
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
         {"set_repository_auth", Path::Sync, set_repository_auth, inject::state(), arg::text("repoId"),
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
+        {"stage_paths", Path::Async, stage_paths, inject::state(), arg::text("path"), arg::texts("paths")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
         {"trust_folder", Path::Sync, trust_folder, inject::state(), arg::text("path")},
+        {"undo_commit", Path::Async, undo_commit, inject::state(), arg::text("path")},
+        {"unstage_paths", Path::Async, unstage_paths, inject::state(), arg::text("path"),
+         arg::texts("paths")},
         {"update_profile", Path::Sync, update_profile, inject::state(), arg::text("profileId"),
          arg::text("name"), arg::text("color"), arg::opt_text("sshKeyPath"), arg::flag("useAgent"),
          arg::opt_text("authorName"), arg::opt_text("authorEmail"), arg::opt_flag("alwaysMergeCommit")},

@@ -1,0 +1,19 @@
+// The paths of a status list and of an index's conflicts, as the changing operations name them.
+#pragma once
+
+#include <git2.h>
+
+#include <string>
+#include <vector>
+
+namespace morvik::git {
+
+// One path per entry in list order: the index change's old path when there is one, else the
+// work-folder change's; paths that are not UTF-8 are skipped.
+std::vector<std::string> collect_status_paths(git_status_list* list);
+
+// One path per conflict in index order: our side's, else their side's, else the ancestor's,
+// invalid UTF-8 replaced. Entries the iterator cannot read, or without any side, are skipped.
+std::vector<std::string> collect_conflict_paths(git_index* index);
+
+}  // namespace morvik::git

@@ -1,0 +1,91 @@
+// read_head, the shared checks and the path collectors on repositories made by git.
+#include <gtest/gtest.h>
+
+#include "change_fixtures.hpp"
+#include "git/oid_text.hpp"
+#include "git/open_repo.hpp"
+#include "git/path_collectors.hpp"
+#include "git/read_head.hpp"
+#include "git/repo_checks.hpp"
+#include "git/repository_index.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::git {
+namespace {
+
+using test::TempRepo;
+
+Repository opened(const TempRepo& repo) {
+    auto opened = open_repo_at(repo.path_text());
+    EXPECT_TRUE(opened.has_value()) << opened.error();
+    return std::move(*opened);
+}
+
+std::string head_id(const TempRepo& repo) {
+    return repo.git({"rev-parse", "HEAD"}).substr(0, 40);
+}
+
+TEST(ReadHead, AnswersTheBranchShortNameOrNoneWhenDetached) {
+    auto fresh = TempRepo::empty();
+    EXPECT_EQ(read_head(opened(fresh).get()).error(), "this repository has no commits yet");
+
+    auto repo = TempRepo::with_commits(2);
+    repo.git({"switch", "-q", "-c", "feature/login"});
+    auto on_branch = read_head(opened(repo).get());
+    ASSERT_TRUE(on_branch.has_value());
+    EXPECT_EQ(on_branch->branch, "feature/login");
+    EXPECT_EQ(oid_text(*git_commit_id(on_branch->commit.get())), head_id(repo));
+
+    repo.git({"checkout", "-q", "--detach", "HEAD~1"});
+    auto detached = read_head(opened(repo).get());
+    ASSERT_TRUE(detached.has_value());
+    EXPECT_EQ(detached->branch, std::nullopt);
+    EXPECT_EQ(oid_text(*git_commit_id(detached->commit.get())), head_id(repo));
+}
+
+TEST(RepoChecks, RefuseABareRepositoryAndAnOperationUnderWay) {
+    auto bare = TempRepo::bare();
+    EXPECT_EQ(require_work_tree(opened(bare).get()).error(), "a bare repository has no working tree");
+
+    auto repo = TempRepo::with_commits(1);
+    EXPECT_TRUE(require_clean_state(opened(repo).get()).has_value());
+    test::start_conflicted_merge(repo);
+    EXPECT_EQ(require_clean_state(opened(repo).get()).error(),
+              "another operation (merge, rebase, …) is in progress");
+}
+
+TEST(ChangedPaths, ListUntrackedFilesOnlyWhenAskedAndNeverIgnoredOnes) {
+    auto repo = TempRepo::with_commits(1);
+    repo.write(".git/info/exclude", "*.log\n");
+    repo.write("new/inner.txt", "new\n");
+    repo.write("debug.log", "ignored\n");
+    auto handle = opened(repo);
+    EXPECT_EQ(changed_paths(handle.get(), Untracked::Excluded).value(), std::vector<std::string>{});
+    EXPECT_EQ(changed_paths(handle.get(), Untracked::Included).value(),
+              std::vector<std::string>{"new/inner.txt"});
+    repo.write("file1.txt", "changed\n");
+    EXPECT_EQ(changed_paths(handle.get(), Untracked::Excluded).value(),
+              std::vector<std::string>{"file1.txt"});
+}
+
+TEST(CollectConflictPaths, NamesTheirSideWhenOurSideDeletedTheFile) {
+    auto repo = TempRepo::with_commits(1);
+    repo.write("both.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"switch", "-q", "-c", "other"});
+    repo.write("file1.txt", "theirs\n");
+    repo.write("both.txt", "theirs\n");
+    repo.commit_all("theirs");
+    repo.git({"switch", "-q", "main"});
+    repo.git({"rm", "-q", "file1.txt"});
+    repo.write("both.txt", "ours\n");
+    repo.commit_all("ours");
+    EXPECT_ANY_THROW(repo.git({"merge", "-q", "other"}));
+    auto handle = opened(repo);
+    auto index = repository_index(handle.get());
+    ASSERT_TRUE(index.has_value());
+    EXPECT_EQ(collect_conflict_paths(index->get()), (std::vector<std::string>{"both.txt", "file1.txt"}));
+}
+
+}  // namespace
+}  // namespace morvik::git
