@@ -13,6 +13,7 @@
 #include "commands/known_hosts_commands.hpp"
 #include "commands/library_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
+#include "commands/staging_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/working_tree_commands.hpp"
 
@@ -50,6 +51,8 @@ std::span<const Command> command_table() {
         {"import_git_config_preview", Path::Sync, import_git_config_preview},
         {"init_fixture_repos", Path::Sync, init_fixture_repos, arg::text("basePath")},
         {"known_hosts", Path::Sync, known_hosts, inject::state()},
+        {"list_kept", Path::Async, list_kept, arg::text("path")},
+        {"list_stashes", Path::Async, list_stashes, arg::text("path")},
         {"log_append", Path::Sync, log_append, inject::app(), arg::text("repoId"), arg::text("kind"),
          arg::text("text"), arg::texts("commands")},
         {"log_clear", Path::Sync, log_clear, inject::state(), arg::text("scope"), arg::opt_text("repoId")},

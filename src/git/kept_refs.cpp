@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <cstdint>
 #include <vector>
 
@@ -26,17 +25,6 @@ namespace {
 constexpr std::int64_t retention_millis = 2'592'000'000;  // 30 days
 constexpr const char* kept_work_message = "Uncommitted work, kept by Morvik before it was discarded";
 
-// The stamp of a kept name's rest: the part before the first "-", with at most one leading "+".
-std::optional<std::int64_t> read_stamp(std::string_view rest) {
-    rest = rest.substr(0, rest.find('-'));
-    if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-    if (rest.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-    if (error != std::errc{} || end != rest.data() + rest.size()) return std::nullopt;
-    return value;
-}
-
 Status prune_older_than(git_repository* repo, const std::string& prefix, std::int64_t cutoff) {
     const std::string glob = prefix + "*";
     git_reference_iterator* raw = nullptr;
@@ -51,7 +39,7 @@ Status prune_older_than(git_repository* repo, const std::string& prefix, std::in
         if (rc < 0) return fail(take_git_error(rc).text());
         std::string_view text{name};
         if (!is_valid_utf8(text) || !text.starts_with(prefix)) continue;
-        auto stamp = read_stamp(text.substr(prefix.size()));
+        auto stamp = read_kept_stamp(text.substr(prefix.size()));
         if (stamp && *stamp < cutoff) old.emplace_back(text);
     }
     for (const auto& name : old)
@@ -185,7 +173,7 @@ Result<std::optional<KeptNote>> keep_agent_backup(const std::string& path,
     }
     if (!commit) return std::nullopt;
     auto kept =
-        keep_ref(repo->get(), fmt::format("{}{}/", branch_backup_root, name), *commit, backup_reflog_message);
+        keep_ref(repo->get(), fmt::format("{}{}/", kept_branch_prefix, name), *commit, backup_reflog_message);
     if (!kept) return fail(kept.error());
     return *kept;
 }
@@ -199,7 +187,7 @@ Result<std::optional<KeptNote>> keep_uncommitted_work(const std::string& path) {
     auto commit = kept_work_commit(repo->get());
     if (!commit) return could_not_keep(commit.error());
     if (!*commit) return std::nullopt;
-    auto kept = keep_ref(repo->get(), kept_work_prefix, **commit, kept_work_reflog_message);
+    auto kept = keep_ref(repo->get(), std::string{kept_work_prefix}, **commit, kept_work_reflog_message);
     if (!kept) return could_not_keep(kept.error());
     return *kept;
 }

@@ -7,16 +7,13 @@
 #include <string>
 
 #include "core/result.hpp"
+#include "git/kept_list.hpp"
 
 namespace morvik::git {
 
-// Uncommitted work kept before a discard or a hard reset: "refs/morvik/wip/{stamp}".
-inline constexpr const char* kept_work_prefix = "refs/morvik/wip/";
-// A dropped stash: "refs/morvik/stash/{stamp}". It lies outside "refs/morvik/backup/", where
-// branch backups live, so the backup of a branch named "stash" can never pass for a stash.
-inline constexpr const char* kept_stash_prefix = "refs/morvik/stash/";
-// A branch's tip, or a detached HEAD's commit under the name "HEAD": "refs/morvik/backup/{name}/{stamp}".
-inline constexpr const char* branch_backup_root = "refs/morvik/backup/";
+// The names kept under (kept_work_prefix, kept_stash_prefix, kept_branch_prefix) are the lists'
+// (kept_list.hpp): a branch backup is "{kept_branch_prefix}{branch}/{stamp}", a detached HEAD's
+// under the branch name "HEAD".
 
 inline constexpr const char* backup_reflog_message = "morvik: backup before an agent's operation";
 inline constexpr const char* kept_work_reflog_message = "morvik: uncommitted work, before discarding";

@@ -8,7 +8,7 @@
 
 #include "app/app_state.hpp"
 #include "commands/commit_commands.hpp"
-#include "commands/working_tree_commands.hpp"
+#include "commands/staging_commands.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::commands {
