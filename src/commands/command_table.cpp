@@ -10,6 +10,7 @@
 #include "commands/commit_commands.hpp"
 #include "commands/git_config_commands.hpp"
 #include "commands/history_commands.hpp"
+#include "commands/kept_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
 #include "commands/library_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
@@ -45,6 +46,9 @@ std::span<const Command> command_table() {
          arg::opt_texts("paths")},
         {"discard_unstaged", Path::Async, discard_unstaged, inject::state(), arg::text("path"),
          arg::opt_texts("paths")},
+        {"drop_kept", Path::Async, drop_kept, inject::state(), arg::text("path"), arg::text("refname")},
+        {"drop_kept_many", Path::Async, drop_kept_many, inject::state(), arg::text("path"),
+         arg::texts("refnames")},
         {"file_diff", Path::Async, file_diff, arg::text("path"), arg::text("id"), arg::text("filePath")},
         {"generated_git_config", Path::Sync, generated_git_config, inject::state(), arg::opt_text("repoId")},
         {"get_library", Path::Sync, get_library, inject::state()},
@@ -75,6 +79,7 @@ std::span<const Command> command_table() {
         {"repo_status", Path::Async, repo_status, inject::app(), arg::text("path")},
         {"repository_own_config", Path::Sync, repository_own_config, arg::text("path")},
         {"reset_app_state", Path::Sync, reset_app_state, inject::app(), inject::state()},
+        {"restore_kept", Path::Async, restore_kept, inject::state(), arg::text("path"), arg::text("refname")},
         {"set_confirm_host_keys_over_https", Path::Sync, set_confirm_host_keys_over_https, inject::state(),
          arg::flag("on")},
         {"set_git_settings", Path::Sync, set_git_settings, inject::state(), arg::text("kind"),

@@ -11,13 +11,11 @@
 namespace morvik::git {
 namespace {
 
+using test::first_line;
+using test::kept_names;
 using test::ReplayCopy;
 using test::repo_state;
 using test::TempRepo;
-
-std::string line(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}
 
 TEST(Commit, RecordsTheIndexAsItsCommandLineDoes) {
     auto repo = TempRepo::with_commits(1);
@@ -41,7 +39,7 @@ TEST(Commit, RecordsTheIndexAsItsCommandLineDoes) {
 
     auto made = commit(repo.path_text(), " Fix the typo ", " ", " Ada Lovelace", "ada@example.com ");
     ASSERT_TRUE(made.has_value()) << made.error();
-    EXPECT_EQ(*made, line(repo.git({"rev-parse", "HEAD"})));
+    EXPECT_EQ(*made, first_line(repo.git({"rev-parse", "HEAD"})));
     EXPECT_EQ(repo.git({"log", "-1", "--format=%B|%an <%ae>|%cn"}),
               "Fix the typo\n|Ada Lovelace <ada@example.com>|Ada Lovelace\n");
     EXPECT_EQ(copy.replay({forms[0].command}), repo_state(repo.path()));
@@ -80,8 +78,9 @@ TEST(Commit, EndsAMergeWithAMergeCommitOnceTheConflictsAreResolved) {
     ReplayCopy copy{repo.path()};
     auto merged = commit(repo.path_text(), "Merge other", "", "Ada", "ada@example.com");
     ASSERT_TRUE(merged.has_value()) << merged.error();
-    EXPECT_EQ(repo.git({"log", "-1", "--format=%P"}),
-              line(repo.git({"rev-parse", "HEAD~1"})) + " " + line(repo.git({"rev-parse", "other"})) + "\n");
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%P"}), first_line(repo.git({"rev-parse", "HEAD~1"})) + " " +
+                                                          first_line(repo.git({"rev-parse", "other"})) +
+                                                          "\n");
     EXPECT_FALSE(std::filesystem::exists(repo.path() / ".git" / "MERGE_HEAD"));
     EXPECT_EQ(copy.replay({commit_commands("Merge other", "", "Ada", "ada@example.com")}),
               repo_state(repo.path()));
@@ -89,8 +88,8 @@ TEST(Commit, EndsAMergeWithAMergeCommitOnceTheConflictsAreResolved) {
 
 TEST(UndoLastCommit, MovesTheBranchBackAndLeavesTheChangesUnstaged) {
     auto repo = TempRepo::with_commits(2);
-    const std::string undone = line(repo.git({"rev-parse", "--short=7", "HEAD"}));
-    const std::string parent = line(repo.git({"rev-parse", "--short=7", "HEAD~1"}));
+    const std::string undone = first_line(repo.git({"rev-parse", "--short=7", "HEAD"}));
+    const std::string parent = first_line(repo.git({"rev-parse", "--short=7", "HEAD~1"}));
     ReplayCopy copy{repo.path()};
     auto undo = undo_last_commit(repo.path_text());
     ASSERT_TRUE(undo.has_value()) << undo.error();
@@ -110,7 +109,7 @@ TEST(UndoLastCommit, MovesTheBranchBackAndLeavesTheChangesUnstaged) {
 TEST(UndoLastCommit, RefusesARootCommitAndACommitARemoteHolds) {
     auto root = TempRepo::with_commits(1);
     EXPECT_EQ(undo_last_commit(root.path_text()).error(),
-              line(root.git({"rev-parse", "--short=7", "HEAD"})) +
+              first_line(root.git({"rev-parse", "--short=7", "HEAD"})) +
                   " is the first commit: there's nothing to go back to");
     EXPECT_EQ(undo_last_commit(TempRepo::empty().path_text()).error(), "this repository has no commits yet");
 
@@ -118,7 +117,7 @@ TEST(UndoLastCommit, RefusesARootCommitAndACommitARemoteHolds) {
     auto repo = TempRepo::with_commits(2);
     repo.git({"remote", "add", "origin", remote.path_text()});
     repo.git({"push", "-q", "origin", "main"});
-    const std::string pushed = line(repo.git({"rev-parse", "--short=7", "HEAD"}));
+    const std::string pushed = first_line(repo.git({"rev-parse", "--short=7", "HEAD"}));
     EXPECT_EQ(undo_last_commit(repo.path_text()).error(),
               pushed + " is already on origin/main: revert it instead, so the history there stays as it is");
     repo.write("local.txt", "local\n");

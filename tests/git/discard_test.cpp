@@ -12,13 +12,11 @@
 namespace morvik::git {
 namespace {
 
+using test::first_line;
+using test::kept_names;
 using test::ReplayCopy;
 using test::repo_state;
 using test::TempRepo;
-
-std::string kept_names(const TempRepo& repo) {
-    return repo.git({"for-each-ref", "--format=%(refname)", "refs/morvik"});
-}
 
 // The kept reference a discard named at the end of its message.
 std::string kept_in(const std::string& message) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "change_fixtures.hpp"
 #include "core/clock.hpp"
 #include "git/open_repo.hpp"
 #include "support/temp_repo.hpp"
@@ -10,15 +11,9 @@
 namespace morvik::git {
 namespace {
 
+using test::first_line;
+using test::kept_names;
 using test::TempRepo;
-
-std::string line(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}
-
-std::string kept_names(const TempRepo& repo) {
-    return repo.git({"for-each-ref", "--format=%(refname)", "refs/morvik"});
-}
 
 constexpr std::int64_t day_millis = 86'400'000;
 constexpr std::int64_t now_millis = 1'700'000'000'123;
@@ -37,7 +32,7 @@ TEST(KeepAgentBackup, NamesBackupsByStampAndCountsWithinOneMillisecond) {
     ASSERT_TRUE(second.has_value() && *second) << second.error();
     EXPECT_EQ((*first)->refname, "refs/morvik/backup/main/1700000000123");
     EXPECT_EQ((*second)->refname, "refs/morvik/backup/main/1700000000123-2");
-    const std::string head = line(repo.git({"rev-parse", "HEAD"}));
+    const std::string head = first_line(repo.git({"rev-parse", "HEAD"}));
     EXPECT_EQ((*first)->command, "git update-ref refs/morvik/backup/main/1700000000123 " + head);
     EXPECT_EQ(repo.git({"reflog", "show", "--format=%gs", (*first)->refname}),
               "morvik: backup before an agent's operation\n");
@@ -81,7 +76,7 @@ TEST(KeepUncommittedWork, KeepsEveryChangeInACommitAndLeavesTheIndexAlone) {
     EXPECT_EQ(repo.git({"ls-tree", "--name-only", name}), "file1.txt\nuntracked.txt\n");
     EXPECT_EQ(repo.git({"log", "-1", "--format=%B|%an|%cn|%P", name}),
               "Uncommitted work, kept by Morvik before it was discarded|Morvik|Morvik|" +
-                  line(repo.git({"rev-parse", "HEAD"})) + "\n");
+                  first_line(repo.git({"rev-parse", "HEAD"})) + "\n");
     EXPECT_EQ(repo.git({"reflog", "show", "--format=%gs", name}),
               "morvik: uncommitted work, before discarding\n");
     EXPECT_EQ(repo.git({"ls-files", "-s"}), index_before);
