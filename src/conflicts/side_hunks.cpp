@@ -21,14 +21,14 @@ Result<std::vector<SideHunk>> side_hunks(std::string_view old_text, std::string_
     if (int rc = git_patch_from_buffers(&raw, old_text.data(), old_text.size(), nullptr, new_text.data(),
                                         new_text.size(), nullptr, &options);
         rc < 0)
-        return fail(git::take_git_error(rc).message);
+        return fail(git::take_git_error(rc).text());
     git::Patch patch{raw};
     auto new_lines = text_lines(new_text);
     std::vector<SideHunk> hunks;
     for (std::size_t i = 0; i < git_patch_num_hunks(patch.get()); ++i) {
         const git_diff_hunk* header = nullptr;
         if (int rc = git_patch_get_hunk(&header, nullptr, patch.get(), i); rc < 0)
-            return fail(git::take_git_error(rc).message);
+            return fail(git::take_git_error(rc).text());
         SideHunk hunk;
         hunk.start = header->old_lines > 0 ? header->old_start - 1 : header->old_start;
         hunk.end = hunk.start + header->old_lines;
