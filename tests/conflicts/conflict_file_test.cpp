@@ -124,17 +124,31 @@ TEST(ConflictFile, ARenameOnOneSideIsReadAtItsNewPath) {
     EXPECT_EQ(read.regions[0], (ConflictRegion{RegionKind::Conflict, {"a"}, {"A"}, {"Z"}}));
 }
 
-TEST(ConflictFile, ACherryPickConflictHasNoMergeLabels) {
-    auto repo = test::text_conflict();
-    repo.git({"merge", "--abort"});
+TEST(ConflictFile, CherryPickAndStashConflictsHaveNoMergeLabels) {
+    auto picked = test::text_conflict();
+    picked.git({"merge", "--abort"});
     try {
-        repo.git({"cherry-pick", "feature"});
+        picked.git({"cherry-pick", "feature"});
     } catch (const std::runtime_error&) {
     }
-    auto read = read_ok(repo, "a.txt");
-    EXPECT_EQ(read.ours, (ConflictSide{"ours", short_id(repo, "HEAD")}));
-    EXPECT_EQ(read.theirs, (ConflictSide{"theirs", ""}));
-    EXPECT_EQ(read.base, (ConflictSide{"merge base", ""}));
+    auto stashed = TempRepo::empty();
+    stashed.write("a.txt", "one\ntwo\n");
+    stashed.commit_all("base");
+    stashed.write("a.txt", "one\nstashed\n");
+    stashed.git({"stash", "-q"});
+    stashed.write("a.txt", "one\ncommitted\n");
+    stashed.commit_all("committed");
+    try {
+        stashed.git({"stash", "apply", "-q"});
+    } catch (const std::runtime_error&) {
+    }
+    for (const TempRepo* repo : {&picked, &stashed}) {
+        auto read = read_ok(*repo, "a.txt");
+        EXPECT_EQ(read.kind, ConflictKind::Text);
+        EXPECT_EQ(read.ours, (ConflictSide{"ours", short_id(*repo, "HEAD")}));
+        EXPECT_EQ(read.theirs, (ConflictSide{"theirs", ""}));
+        EXPECT_EQ(read.base, (ConflictSide{"merge base", ""}));
+    }
 }
 
 TEST(ConflictFile, ASavedResultIsNotReadThroughALink) {

@@ -15,6 +15,16 @@ namespace morvik::test {
 
 using Edit = std::function<void(const TempRepo&)>;
 
+// `git merge feature` into main, which must stop with conflicts.
+inline void merge_feature(const TempRepo& repo) {
+    try {
+        repo.git({"merge", "-q", "--no-edit", "feature"});
+    } catch (const std::runtime_error&) {
+        // git answers 1 when the merge stops with conflicts
+    }
+    EXPECT_NE(repo.git({"ls-files", "-u"}), "") << "the merge left no conflict";
+}
+
 inline TempRepo merge_with_conflicts(const Edit& base, const Edit& ours, const Edit& theirs) {
     TempRepo repo = TempRepo::empty();
     base(repo);
@@ -25,12 +35,7 @@ inline TempRepo merge_with_conflicts(const Edit& base, const Edit& ours, const E
     repo.git({"checkout", "-q", "main"});
     ours(repo);
     repo.commit_all("ours");
-    try {
-        repo.git({"merge", "-q", "--no-edit", "feature"});
-    } catch (const std::runtime_error&) {
-        // git answers 1 when the merge stops with conflicts
-    }
-    EXPECT_NE(repo.git({"ls-files", "-u"}), "") << "the merge left no conflict";
+    merge_feature(repo);
     return repo;
 }
 
@@ -79,11 +84,7 @@ inline TempRepo submodule_conflict(bool ours_removes = false) {
     else
         record(std::string(40, '2'));
     repo.git({"commit", "-q", "-m", "ours"});
-    try {
-        repo.git({"merge", "-q", "--no-edit", "feature"});
-    } catch (const std::runtime_error&) {
-    }
-    EXPECT_NE(repo.git({"ls-files", "-u"}), "") << "the merge left no conflict";
+    merge_feature(repo);
     return repo;
 }
 
