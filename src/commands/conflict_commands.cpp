@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+#include <vector>
+
 #include "conflicts/conflict_resolution.hpp"
 #include "conflicts/stage_conflict_result.hpp"
 #include "equiv/outcome.hpp"
@@ -12,6 +15,7 @@ namespace morvik::commands {
 namespace {
 
 // The busy claim of a repository folder, released when it goes out of scope.
+// TODO(#17): use the shared guarded-operation shape of changing commands once it lands.
 class RepositoryClaim {
 public:
     static Result<RepositoryClaim> take(app::AppState& state, const std::string& path) {
