@@ -8,6 +8,7 @@
 #include "commands/app_commands.hpp"
 #include "commands/clone_destination_command.hpp"
 #include "commands/commit_commands.hpp"
+#include "commands/conflict_commands.hpp"
 #include "commands/git_config_commands.hpp"
 #include "commands/history_commands.hpp"
 #include "commands/kept_commands.hpp"
@@ -34,6 +35,7 @@ std::span<const Command> command_table() {
         {"commit_detail", Path::Async, commit_detail, arg::text("path"), arg::text("id")},
         {"commit_log", Path::Async, commit_log, arg::text("path"), arg::u64("skip"), arg::u64("limit"),
          arg::of<std::optional<git::LogFilter>>("filter")},
+        {"conflict_file", Path::Async, conflict_file, arg::text("path"), arg::text("file")},
         {"create_commit", Path::Async, create_commit, inject::state(), arg::text("path"),
          arg::text("summary"), arg::text("description"), arg::text("authorName"), arg::text("authorEmail")},
         {"create_profile", Path::Sync, create_profile, inject::state(), arg::text("name"),
@@ -79,7 +81,11 @@ std::span<const Command> command_table() {
         {"repo_status", Path::Async, repo_status, inject::app(), arg::text("path")},
         {"repository_own_config", Path::Sync, repository_own_config, arg::text("path")},
         {"reset_app_state", Path::Sync, reset_app_state, inject::app(), inject::state()},
+        {"resolve_conflict", Path::Async, resolve_conflict, inject::state(), arg::text("path"), arg::text("file"),
+         arg::text("content")},
         {"restore_kept", Path::Async, restore_kept, inject::state(), arg::text("path"), arg::text("refname")},
+        {"save_conflict_result", Path::Async, save_conflict_result, inject::state(), arg::text("path"),
+         arg::text("file"), arg::text("content")},
         {"set_confirm_host_keys_over_https", Path::Sync, set_confirm_host_keys_over_https, inject::state(),
          arg::flag("on")},
         {"set_git_settings", Path::Sync, set_git_settings, inject::state(), arg::text("kind"),
@@ -94,6 +100,8 @@ std::span<const Command> command_table() {
         {"set_repository_auth", Path::Sync, set_repository_auth, inject::state(), arg::text("repoId"),
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
         {"stage_paths", Path::Async, stage_paths, inject::state(), arg::text("path"), arg::texts("paths")},
+        {"take_conflict_side", Path::Async, take_conflict_side, inject::state(), arg::text("path"),
+         arg::text("file"), arg::text("side")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
         {"trust_folder", Path::Sync, trust_folder, inject::state(), arg::text("path")},
         {"undo_commit", Path::Async, undo_commit, inject::state(), arg::text("path")},
