@@ -66,7 +66,8 @@ std::vector<std::string> discardable_paths(git_status_list* list, const PathFilt
         auto path = entry_path(entry);
         if (!path) continue;
         paths.push_back(*path);
-        if (entry->head_to_index && entry->head_to_index->new_file.path)
+        if (entry->head_to_index && entry->head_to_index->new_file.path &&
+            is_valid_utf8(entry->head_to_index->new_file.path))
             paths.emplace_back(entry->head_to_index->new_file.path);
     }
     std::sort(paths.begin(), paths.end());
@@ -163,7 +164,6 @@ DiscardResult discard_all_changes(git_repository* repo, const fs::path& work, co
         changed = true;
     }
     if (int rc = git_index_write(index->get()); rc < 0) return failed(take_git_error(rc).text(), changed);
-    changed = changed || !not_in_head.empty();
     if (!groups.in_head.empty()) {
         PathArray specs{groups.in_head};
         if (int rc = git_reset_default(repo, reinterpret_cast<git_object*>(head->commit.get()), &specs.raw);

@@ -202,6 +202,7 @@ TEST(RestoreKeptBranch, ADetachedHeadComesBackDetachedWithTheSameGuard) {
     EXPECT_EQ(restored->commands.back(), "git checkout --detach " + kept_tip);
     EXPECT_EQ(copy.replay(restored->commands), repo_state(repo.path()));
     EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname)", "refs/heads"}), "refs/heads/main\n");
+    EXPECT_EQ(repo.git({"reflog", "show", "-1", "--format=%gs", "HEAD"}), "morvik: put back from a backup\n");
 }
 
 TEST(DropKept, ChecksEveryNameBeforeDeletingAny) {
