@@ -71,8 +71,8 @@ constexpr auto json_shape(json::Tag<FromServerFrame>) {
 constexpr auto json_shape(json::Tag<RelayFrame>) {
     using json::field;
     return json::record<RelayFrame>("RelayFrame", field("id", &RelayFrame::id),
-                                    field("from", &RelayFrame::from).or_default(), field("to", &RelayFrame::to),
-                                    field("sealed", &RelayFrame::sealed),
+                                    field("from", &RelayFrame::from).or_default(),
+                                    field("to", &RelayFrame::to), field("sealed", &RelayFrame::sealed),
                                     field("keep", &RelayFrame::keep).omit_when_none());
 }
 constexpr auto json_shape(json::Tag<UndeliveredFrame>) {
@@ -81,7 +81,8 @@ constexpr auto json_shape(json::Tag<UndeliveredFrame>) {
                                           field("reason", &UndeliveredFrame::reason));
 }
 constexpr auto json_shape(json::Tag<Frame>) {
-    return json::tagged<Frame>("Frame", "type", {"challenge", "to_server", "from_server", "relay", "undelivered"});
+    return json::tagged<Frame>("Frame", "type",
+                               {"challenge", "to_server", "from_server", "relay", "undelivered"});
 }
 
 // The frame as compact JSON, "type" first, fields in their order; a relay without `keep` has no

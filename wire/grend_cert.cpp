@@ -9,11 +9,12 @@
 namespace morvik::wire {
 
 std::string signed_cert_text(const GrendCert& cert) {
-    return std::string(cert_context_line) + cert.machine + "\n" + cert.session + "\n" + std::to_string(cert.expires);
+    return std::string(cert_context_line) + cert.machine + "\n" + cert.session + "\n" +
+           std::to_string(cert.expires);
 }
 
-Status check_grend_cert(const GrendCert& cert, std::string_view server_sign, std::string_view expected_machine,
-                        std::int64_t now) {
+Status check_grend_cert(const GrendCert& cert, std::string_view server_sign,
+                        std::string_view expected_machine, std::int64_t now) {
     // The signature first: nothing else in an unsigned certificate can be trusted.
     if (!verify_cert_signature(server_sign, signed_cert_text(cert), cert.signature))
         return fail("not a Grend session the server issued");
@@ -22,7 +23,8 @@ Status check_grend_cert(const GrendCert& cert, std::string_view server_sign, std
     return {};
 }
 
-Status verify_cert_signature(std::string_view server_sign, std::string_view message, std::string_view signature) {
+Status verify_cert_signature(std::string_view server_sign, std::string_view message,
+                             std::string_view signature) {
     ensure_sodium();
     auto key = decode_key(server_sign, "signing key");
     if (!key) return fail(key.error());

@@ -12,8 +12,10 @@ namespace morvik::json {
 Decoded<wire::PeerResult> Codec<wire::PeerResult>::decode(const Value& v, Context c) {
     static constexpr std::array<std::string_view, 2> names{"Ok", "Err"};
     if (v.kind == Kind::String) {
-        if (v.text != "Ok" && v.text != "Err") return std::unexpected(unknown_variant(v.text, names, c.at(v.end)));
-        return std::unexpected(DecodeError{"invalid type: unit variant, expected newtype variant", c.at(v.end)});
+        if (v.text != "Ok" && v.text != "Err")
+            return std::unexpected(unknown_variant(v.text, names, c.at(v.end)));
+        return std::unexpected(
+            DecodeError{"invalid type: unit variant, expected newtype variant", c.at(v.end)});
     }
     if (v.kind != Kind::Object) return std::unexpected(invalid_type(v, "string or map", c));
     if (v.members.size() != 1) return std::unexpected(invalid_value(v, "map with a single key", c));

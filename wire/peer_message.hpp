@@ -44,8 +44,8 @@ using Peer = std::variant<PeerCall, PeerReply, PeerEvent>;
 
 constexpr auto json_shape(json::Tag<PeerCall>) {
     using json::field;
-    return json::record<PeerCall>("Call", field("cert", &PeerCall::cert), field("command", &PeerCall::command),
-                                  field("args", &PeerCall::args));
+    return json::record<PeerCall>("Call", field("cert", &PeerCall::cert),
+                                  field("command", &PeerCall::command), field("args", &PeerCall::args));
 }
 constexpr auto json_shape(json::Tag<PeerReply>) {
     return json::record<PeerReply>("Reply", json::field("result", &PeerReply::result));

@@ -19,7 +19,8 @@ bool derive_shared_key(const BoxSecret& own, const Key32& other, SharedKey& shar
 
 }  // namespace
 
-Result<Sealed> seal_for(const BoxSecret& own, std::string_view recipient_key, std::span<const std::uint8_t> plaintext) {
+Result<Sealed> seal_for(const BoxSecret& own, std::string_view recipient_key,
+                        std::span<const std::uint8_t> plaintext) {
     ensure_sodium();
     auto recipient = decode_key(recipient_key, "public key");
     if (!recipient) return fail(recipient.error());
@@ -40,7 +41,8 @@ Result<Sealed> seal_for(const BoxSecret& own, std::string_view recipient_key, st
                     std::span(reinterpret_cast<const std::uint8_t*>(plaintext.data()), plaintext.size()));
 }
 
-Result<std::vector<std::uint8_t>> open_sealed(const BoxSecret& own, std::string_view sender_key, const Sealed& sealed) {
+Result<std::vector<std::uint8_t>> open_sealed(const BoxSecret& own, std::string_view sender_key,
+                                              const Sealed& sealed) {
     ensure_sodium();
     auto sender = decode_key(sender_key, "public key");
     if (!sender) return fail(sender.error());

@@ -27,12 +27,14 @@ constexpr auto json_shape(json::Tag<Sealed>) {
 
 // Seals the bytes under a fresh nonce for the recipient's box key. Errors: those of decode_key
 // with the label "public key", "could not seal".
-Result<Sealed> seal_for(const BoxSecret& own, std::string_view recipient_key, std::span<const std::uint8_t> plaintext);
+Result<Sealed> seal_for(const BoxSecret& own, std::string_view recipient_key,
+                        std::span<const std::uint8_t> plaintext);
 Result<Sealed> seal_for(const BoxSecret& own, std::string_view recipient_key, std::string_view plaintext);
 
 // Opens a payload the sender sealed for this machine. Errors, first fault first: those of
 // decode_key with the label "public key", "not base64" (nonce), "bad nonce", "not base64" (data),
 // "could not open: wrong key, or tampered with".
-Result<std::vector<std::uint8_t>> open_sealed(const BoxSecret& own, std::string_view sender_key, const Sealed& sealed);
+Result<std::vector<std::uint8_t>> open_sealed(const BoxSecret& own, std::string_view sender_key,
+                                              const Sealed& sealed);
 
 }  // namespace morvik::wire

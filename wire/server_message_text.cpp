@@ -27,14 +27,15 @@ std::string text(const std::optional<T>& value) {
 }
 
 std::string text(const MachineInfo& machine) {
-    return fmt::format("MachineInfo {{ name: {}, box_key: {}, online: {}, last_seen: {}, version: {}, revoked: {} }}",
-                       text(machine.name), text(machine.box_key), text(machine.online), text(machine.last_seen),
-                       text(machine.version), text(machine.revoked));
+    return fmt::format(
+        "MachineInfo {{ name: {}, box_key: {}, online: {}, last_seen: {}, version: {}, revoked: {} }}",
+        text(machine.name), text(machine.box_key), text(machine.online), text(machine.last_seen),
+        text(machine.version), text(machine.revoked));
 }
 
 std::string text(const GrendCert& cert) {
-    return fmt::format("GrendCert {{ machine: {}, session: {}, expires: {}, signature: {} }}", text(cert.machine),
-                       text(cert.session), text(cert.expires), text(cert.signature));
+    return fmt::format("GrendCert {{ machine: {}, session: {}, expires: {}, signature: {} }}",
+                       text(cert.machine), text(cert.session), text(cert.expires), text(cert.signature));
 }
 
 std::string text(const std::vector<MachineInfo>& machines) {

@@ -27,11 +27,10 @@ struct MachineInfo {
 
 constexpr auto json_shape(json::Tag<MachineInfo>) {
     using json::field;
-    return json::record<MachineInfo>("MachineInfo", field("name", &MachineInfo::name),
-                                     field("box_key", &MachineInfo::box_key), field("online", &MachineInfo::online),
-                                     field("last_seen", &MachineInfo::last_seen),
-                                     field("version", &MachineInfo::version),
-                                     field("revoked", &MachineInfo::revoked).or_default());
+    return json::record<MachineInfo>(
+        "MachineInfo", field("name", &MachineInfo::name), field("box_key", &MachineInfo::box_key),
+        field("online", &MachineInfo::online), field("last_seen", &MachineInfo::last_seen),
+        field("version", &MachineInfo::version), field("revoked", &MachineInfo::revoked).or_default());
 }
 
 // ---- ToServer: written by this program, never read ----------------------------------------
@@ -64,14 +63,16 @@ using ToServer = std::variant<JoinRequest, HelloRequest, GetFleetRequest, TakeCo
 
 constexpr auto json_shape(json::Tag<JoinRequest>) {
     using json::field;
-    return json::record<JoinRequest>("Join", field("challenge", &JoinRequest::challenge),
-                                     field("name", &JoinRequest::name), field("password", &JoinRequest::password),
-                                     field("code", &JoinRequest::code), field("version", &JoinRequest::version));
+    return json::record<JoinRequest>(
+        "Join", field("challenge", &JoinRequest::challenge), field("name", &JoinRequest::name),
+        field("password", &JoinRequest::password), field("code", &JoinRequest::code),
+        field("version", &JoinRequest::version));
 }
 constexpr auto json_shape(json::Tag<HelloRequest>) {
     using json::field;
     return json::record<HelloRequest>("Hello", field("challenge", &HelloRequest::challenge),
-                                      field("name", &HelloRequest::name), field("version", &HelloRequest::version));
+                                      field("name", &HelloRequest::name),
+                                      field("version", &HelloRequest::version));
 }
 constexpr auto json_shape(json::Tag<GetFleetRequest>) {
     return json::record<GetFleetRequest>("GetFleet");
@@ -91,8 +92,9 @@ constexpr auto json_shape(json::Tag<RevokeRequest>) {
     return json::record<RevokeRequest>("Revoke", json::field("machine", &RevokeRequest::machine));
 }
 constexpr auto json_shape(json::Tag<ToServer>) {
-    return json::tagged<ToServer>("ToServer", "type",
-                                  {"join", "hello", "get_fleet", "take_command", "renew", "drop_command", "revoke"});
+    return json::tagged<ToServer>(
+        "ToServer", "type",
+        {"join", "hello", "get_fleet", "take_command", "renew", "drop_command", "revoke"});
 }
 
 // ---- FromServer: read by this program, never written --------------------------------------
@@ -155,18 +157,20 @@ constexpr auto json_shape(json::Tag<ErrorMessage>) {
     return json::record<ErrorMessage>("Error", json::field("message", &ErrorMessage::message));
 }
 constexpr auto json_shape(json::Tag<FromServer>) {
-    return json::tagged<FromServer>("FromServer", "type",
-                                    {"welcome", "refused", "fleet", "command", "presence", "revoked", "error"});
+    return json::tagged<FromServer>(
+        "FromServer", "type", {"welcome", "refused", "fleet", "command", "presence", "revoked", "error"});
 }
 
 // The request as compact JSON, "type" first; "revoke" always carries "machine".
 std::string write_server_request(const ToServer& request);
 
 // Writes the request and seals it for the server's box key (errors of seal_for).
-Result<Sealed> seal_server_request(const BoxSecret& own, std::string_view server_box, const ToServer& request);
+Result<Sealed> seal_server_request(const BoxSecret& own, std::string_view server_box,
+                                   const ToServer& request);
 
 // Opens a from_server payload and reads it: errors of open_sealed, or "unexpected message: {the
 // JSON reader's fault}".
-Result<FromServer> open_server_message(const BoxSecret& own, std::string_view server_box, const Sealed& sealed);
+Result<FromServer> open_server_message(const BoxSecret& own, std::string_view server_box,
+                                       const Sealed& sealed);
 
 }  // namespace morvik::wire

@@ -24,7 +24,8 @@ TEST(MakeRepoId, HashesTheSecretsKeyTextWithTheUrl) {
     // The first 16 bytes of sha256("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\n" + url).
     EXPECT_EQ(make_repo_id(secret, "git@example.com:me/repo.git"), "877b567bad9cd144d5db1712a6efe214");
     BoxSecret other = generate_box_secret();
-    EXPECT_NE(make_repo_id(other, "git@example.com:me/repo.git"), make_repo_id(secret, "git@example.com:me/repo.git"));
+    EXPECT_NE(make_repo_id(other, "git@example.com:me/repo.git"),
+              make_repo_id(secret, "git@example.com:me/repo.git"));
     EXPECT_EQ(make_repo_id(other, "https://h/r"), make_repo_id(other, "https://h/r"));
     EXPECT_NE(make_repo_id(other, "https://h/r"), make_repo_id(other, "https://h/r/"));
     EXPECT_NE(make_repo_id(other, "https://h/r"), make_repo_id(other, "https://H/r"));

@@ -20,8 +20,9 @@ struct SigningKey {
     std::string key_text() const { return encode_base64(verify); }
     std::string sign(std::string_view message) const {
         std::array<std::uint8_t, crypto_sign_BYTES> signature{};
-        crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
-                             message.size(), secret.data());
+        crypto_sign_detached(signature.data(), nullptr,
+                             reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                             secret.data());
         return encode_base64(signature);
     }
     GrendCert cert(std::string machine, std::string session, std::int64_t expires) const {
@@ -69,8 +70,10 @@ TEST(CheckGrendCert, ChecksTheSignatureThenTheMachineThenTheTime) {
         {"machine changed after signing", changed_machine, server.key_text(), "desk", now, forged},
         {"session changed", changed_session, server.key_text(), "laptop", now, forged},
         {"expires changed", changed_expires, server.key_text(), "laptop", now, forged},
-        {"another key, expired too", other.cert("laptop", "s-1", now), server.key_text(), "laptop", now, forged},
-        {"another key, other machine", other.cert("laptop", "s-1", now + 9), server.key_text(), "desk", now, forged},
+        {"another key, expired too", other.cert("laptop", "s-1", now), server.key_text(), "laptop", now,
+         forged},
+        {"another key, other machine", other.cert("laptop", "s-1", now + 9), server.key_text(), "desk", now,
+         forged},
         {"63-byte signature", short_signature, server.key_text(), "laptop", now, forged},
         {"65-byte signature", long_signature, server.key_text(), "laptop", now, forged},
         {"signature not base64", not_base64, server.key_text(), "laptop", now, forged},
@@ -117,7 +120,8 @@ TEST(VerifyCertSignature, NamesEachFault) {
 }
 
 TEST(GrendCertJson, ReadsOnlyWholeSignedIntegers) {
-    auto cert = json::read_json<GrendCert>(R"({"x":1,"signature":"s","expires":-3,"session":"b","machine":"a"})");
+    auto cert =
+        json::read_json<GrendCert>(R"({"x":1,"signature":"s","expires":-3,"session":"b","machine":"a"})");
     ASSERT_TRUE(cert.has_value()) << cert.error();
     EXPECT_EQ(*cert, (GrendCert{"a", "b", -3, "s"}));
     EXPECT_EQ(json::write_json(*cert, json::Layout::Compact),

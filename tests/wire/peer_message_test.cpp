@@ -37,7 +37,8 @@ TEST(WritePeerMessage, WritesTypeFirstAndFreeValuesWithSortedKeys) {
         std::string json;
     } cases[] = {
         {PeerCall{cert, "repo_status", value_of(R"({"path":"u","b":[{"z":1,"a":null}]})")},
-         R"({"type":"call","cert":)" + cert_json + R"(,"command":"repo_status","args":{"b":[{"a":null,"z":1}],"path":"u"}})"},
+         R"({"type":"call","cert":)" + cert_json +
+             R"(,"command":"repo_status","args":{"b":[{"a":null,"z":1}],"path":"u"}})"},
         {PeerReply{FreeValue{json::Value::null()}}, R"({"type":"reply","result":{"Ok":null}})"},
         {PeerReply{std::unexpected("no \"repo\"")}, R"({"type":"reply","result":{"Err":"no \"repo\""}})"},
         {PeerEvent{"job", value_of(R"({"job_id":"j1","event":{"kind":"done"}})")},
@@ -52,7 +53,8 @@ TEST(WritePeerMessage, WritesTypeFirstAndFreeValuesWithSortedKeys) {
 }
 
 TEST(OpenPeerMessage, ReadsNullFieldsUnknownKindsAndReorderedKeys) {
-    auto call = read_peer(R"({"command":"x","args":null,"cert":)" + cert_json + R"(,"type":"call","extra":[]})");
+    auto call =
+        read_peer(R"({"command":"x","args":null,"cert":)" + cert_json + R"(,"type":"call","extra":[]})");
     ASSERT_TRUE(call.has_value()) << call.error();
     EXPECT_EQ(*call, Peer(PeerCall{cert, "x", FreeValue{json::Value::null()}}));
     auto event = read_peer(R"({"kind":"news","data":{"a":1},"type":"event"})");
@@ -72,18 +74,23 @@ TEST(OpenPeerMessage, RefusesAnythingElseWhole) {
          "unexpected message: unknown variant `x`, expected `Ok` or `Err`"},
         {R"({"type":"reply","result":"Ok"})",
          "unexpected message: invalid type: unit variant, expected newtype variant"},
-        {R"({"type":"reply","result":{}})", "unexpected message: invalid value: map, expected map with a single key"},
-        {R"({"type":"reply","result":{"ok":1}})", "unexpected message: unknown variant `ok`, expected `Ok` or `Err`"},
+        {R"({"type":"reply","result":{}})",
+         "unexpected message: invalid value: map, expected map with a single key"},
+        {R"({"type":"reply","result":{"ok":1}})",
+         "unexpected message: unknown variant `ok`, expected `Ok` or `Err`"},
         {R"({"type":"reply","result":{"Err":5}})",
          "unexpected message: invalid type: integer `5`, expected a string"},
-        {R"({"type":"call","cert":)" + cert_json + R"(,"command":"x"})", "unexpected message: missing field `args`"},
+        {R"({"type":"call","cert":)" + cert_json + R"(,"command":"x"})",
+         "unexpected message: missing field `args`"},
         {R"({"type":"call","cert":{"machine":"a","session":"s","expires":9},"command":"x","args":{}})",
          "unexpected message: missing field `signature`"},
         {R"({"type":"Call"})",
-         "unexpected message: unknown variant `Call`, expected one of `call`, `reply`, `event` at line 1 column 14"},
+         "unexpected message: unknown variant `Call`, expected one of `call`, `reply`, `event` at line 1 "
+         "column 14"},
         {R"({"kind":"k","data":1})", "unexpected message: missing field `type` at line 1 column 21"},
         {R"({"type":"event","kind":"k","kind":"l","data":1})", "unexpected message: duplicate field `kind`"},
-        {R"({"type":"event","kind":"k","data":1}{})", "unexpected message: trailing characters at line 1 column 37"},
+        {R"({"type":"event","kind":"k","data":1}{})",
+         "unexpected message: trailing characters at line 1 column 37"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -94,12 +101,14 @@ TEST(OpenPeerMessage, RefusesAnythingElseWhole) {
 }
 
 TEST(SealPeerMessage, RedactsKeyPathsInRepliesAndJobEventsOnly) {
-    const std::string line = "GIT_SSH_COMMAND='ssh -i /home/me/.ssh/id_work -o IdentitiesOnly=yes' git fetch origin";
+    const std::string line =
+        "GIT_SSH_COMMAND='ssh -i /home/me/.ssh/id_work -o IdentitiesOnly=yes' git fetch origin";
     const std::string redacted = "GIT_SSH_COMMAND='ssh -i [redacted] -o IdentitiesOnly=yes' git fetch origin";
     const std::string outcome = R"({"message":"Fetched","commands":[")" + line + R"("]})";
     const std::string outcome_redacted = R"({"commands":[")" + redacted + R"("],"message":"Fetched"})";
 
-    EXPECT_EQ(as_received(PeerReply{value_of(outcome)}), R"({"type":"reply","result":{"Ok":)" + outcome_redacted + "}}");
+    EXPECT_EQ(as_received(PeerReply{value_of(outcome)}),
+              R"({"type":"reply","result":{"Ok":)" + outcome_redacted + "}}");
     EXPECT_EQ(as_received(PeerReply{std::unexpected("failed: " + line)}),
               R"({"type":"reply","result":{"Err":"failed: )" + redacted + R"("}})");
     EXPECT_EQ(as_received(PeerEvent{"job", value_of(R"({"job_id":"j","event":)" + outcome + "}")}),

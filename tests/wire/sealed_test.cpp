@@ -65,7 +65,8 @@ TEST(DecodeKey, AcceptsOnlyCanonicalThirtyTwoByteTexts) {
         ASSERT_FALSE(key.has_value());
         EXPECT_EQ(key.error(), c.error);
     }
-    EXPECT_EQ(decode_box_secret(encode_base64(std::vector<std::uint8_t>(31, 1))).error(), "secret key is not 32 bytes");
+    EXPECT_EQ(decode_box_secret(encode_base64(std::vector<std::uint8_t>(31, 1))).error(),
+              "secret key is not 32 bytes");
 }
 
 TEST(DecodeKey, GivesBackTheSecretItsKeyTextHolds) {
@@ -142,7 +143,9 @@ TEST(OpenSealed, NamesTheFirstFaultInItsOrder) {
         std::string error;
     } cases[] = {
         {"bad key", {"bad nonce", "bad data"}, "not base64"},
-        {encode_base64(std::vector<std::uint8_t>(31)), {"bad nonce", "bad data"}, "public key is not 32 bytes"},
+        {encode_base64(std::vector<std::uint8_t>(31)),
+         {"bad nonce", "bad data"},
+         "public key is not 32 bytes"},
         {box_public_key(alice), {"bad nonce", "bad data"}, "not base64"},
         {box_public_key(alice), {nonce23, "bad data"}, "bad nonce"},
         {box_public_key(alice), {good.nonce, "bad data"}, "not base64"},

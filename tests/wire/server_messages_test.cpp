@@ -26,7 +26,8 @@ TEST(WriteServerRequest, WritesEachKindInItsFieldOrder) {
     } cases[] = {
         {JoinRequest{"c", "laptop", "pw\"", "123456", "0.2.0"},
          R"({"type":"join","challenge":"c","name":"laptop","password":"pw\"","code":"123456","version":"0.2.0"})"},
-        {HelloRequest{"c", "laptop", "0.2.0"}, R"({"type":"hello","challenge":"c","name":"laptop","version":"0.2.0"})"},
+        {HelloRequest{"c", "laptop", "0.2.0"},
+         R"({"type":"hello","challenge":"c","name":"laptop","version":"0.2.0"})"},
         {GetFleetRequest{}, R"({"type":"get_fleet"})"},
         {TakeCommandRequest{"pw", "1"}, R"({"type":"take_command","password":"pw","code":"1"})"},
         {RenewRequest{}, R"({"type":"renew"})"},
@@ -73,24 +74,28 @@ TEST(OpenServerMessage, ReadsEveryKind) {
         ASSERT_TRUE(message.has_value()) << message.error();
         EXPECT_EQ(*message, c.message);
     }
-    EXPECT_EQ(json::write_json(bare, json::Layout::Compact),
-              R"({"name":"pi","box_key":"k2","online":false,"last_seen":null,"version":null,"revoked":false})");
+    EXPECT_EQ(
+        json::write_json(bare, json::Layout::Compact),
+        R"({"name":"pi","box_key":"k2","online":false,"last_seen":null,"version":null,"revoked":false})");
     EXPECT_EQ(json::write_json(MachineInfo{"n", "k", true, -4, "v", true}, json::Layout::Compact),
               R"({"name":"n","box_key":"k","online":true,"last_seen":-4,"version":"v","revoked":true})");
 }
 
 TEST(OpenServerMessage, RefusesAnythingElseWhole) {
-    const std::string machine_start = R"({"type":"presence","machine":{"name":"pi","box_key":"k","online":true,)";
+    const std::string machine_start =
+        R"({"type":"presence","machine":{"name":"pi","box_key":"k","online":true,)";
     const struct {
         std::string json, error;
     } cases[] = {
         {R"({"type":"Welcome"})",
-         "unexpected message: unknown variant `Welcome`, expected one of `welcome`, `refused`, `fleet`, `command`, "
+         "unexpected message: unknown variant `Welcome`, expected one of `welcome`, `refused`, `fleet`, "
+         "`command`, "
          "`presence`, `revoked`, `error` at line 1 column 17"},
         {R"({"reason":"x"})", "unexpected message: missing field `type` at line 1 column 14"},
         {R"({"type":"refused"})", "unexpected message: missing field `reason`"},
         {machine_start + R"("revoked":null}})", "unexpected message: invalid type: null, expected a boolean"},
-        {R"({"type":"presence","machine":{"name":"pi","box_key":"k"}})", "unexpected message: missing field `online`"},
+        {R"({"type":"presence","machine":{"name":"pi","box_key":"k"}})",
+         "unexpected message: missing field `online`"},
         {machine_start + R"("last_seen":1.5}})",
          "unexpected message: invalid type: floating point `1.5`, expected i64"},
         {machine_start + R"("last_seen":18446744073709551615}})",
@@ -123,7 +128,8 @@ TEST(UnexpectedAnswer, RendersTheMessageInTheDebugNotation) {
         {FleetMessage{}, "unexpected answer: Fleet { machines: [] }"},
         {FleetMessage{{desk, desk}},
          R"(unexpected answer: Fleet { machines: [MachineInfo { name: "desk", box_key: "k", online: true, last_seen: Some(17), version: None, revoked: false }, MachineInfo { name: "desk", box_key: "k", online: true, last_seen: Some(17), version: None, revoked: false }] })"},
-        {WelcomeMessage{"a", "j", {}}, R"(unexpected answer: Welcome { machine: "a", join_string: "j", fleet: [] })"},
+        {WelcomeMessage{"a", "j", {}},
+         R"(unexpected answer: Welcome { machine: "a", join_string: "j", fleet: [] })"},
         {CommandMessage{{"a", "s", -9, "g"}},
          R"(unexpected answer: Command { cert: GrendCert { machine: "a", session: "s", expires: -9, signature: "g" } })"},
         {PresenceMessage{{"p", "k", false, std::nullopt, "0.2.0", true}},
