@@ -23,7 +23,7 @@ void write_whole(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
-FleetServer::FleetServer(FleetServerOptions options) : tls_(options.tls) {
+FleetServer::FleetServer(FleetServerOptions options) : tls_(options.tls), password_(options.password) {
     if (tls_) make_test_certificates(dir_.path());
     nlohmann::json config = {{"password", options.password},
                              {"codes", options.codes},

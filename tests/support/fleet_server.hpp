@@ -39,6 +39,7 @@ public:
     const std::string& server_box() const { return server_box_; }
     const std::string& server_sign() const { return server_sign_; }
     const std::string& fingerprint() const { return fingerprint_; }
+    const std::string& password() const { return password_; }
     // The PEM file of the authority that signed the TLS certificate.
     std::filesystem::path authority() const { return dir_ / "ca.pem"; }
 
@@ -71,6 +72,7 @@ private:
 
     TempDir dir_;
     bool tls_ = false;
+    std::string password_;
     int port_ = 0;
     std::string join_string_, server_box_, server_sign_, fingerprint_;
     std::unique_ptr<ChildProcess> server_;

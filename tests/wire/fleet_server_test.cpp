@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "core/json_reader.hpp"
-#include "support/wire_test_client.hpp"
+#include "support/fleet_test_machine.hpp"
 #include "wire/fingerprints.hpp"
 #include "wire/frame.hpp"
 #include "wire/join_string.hpp"
@@ -20,54 +20,10 @@ using namespace morvik;
 using namespace morvik::wire;
 using morvik::test::FleetServer;
 using morvik::test::FleetServerOptions;
-using morvik::test::WireTestClient;
+using Machine = morvik::test::FleetTestMachine;
 using namespace std::chrono_literals;
 
 namespace {
-
-// One machine on one connection, as far as these tests need it.
-struct Machine {
-    BoxSecret secret = generate_box_secret();
-    std::unique_ptr<WireTestClient> client;
-    ChallengeFrame challenge;
-
-    // Connects and reads the challenge; false when none came.
-    bool connect(const FleetServer& server, std::chrono::milliseconds wait = 5s) {
-        client = std::make_unique<WireTestClient>(server.url(), server.authority());
-        auto got = client->receive(wait);
-        if (!got.text) return false;
-        auto frame = decode_frame(*got.text);
-        EXPECT_TRUE(frame.has_value()) << *got.text;
-        challenge = std::get<ChallengeFrame>(*frame);
-        return true;
-    }
-
-    void send_request(const ToServer& request) {
-        auto sealed = seal_server_request(secret, challenge.server_box, request);
-        client->send(encode_frame(ToServerFrame{box_public_key(secret), *sealed}));
-    }
-
-    Frame next_frame(std::chrono::milliseconds wait = 5s) {
-        auto got = client->receive(wait);
-        if (!got.text) throw std::runtime_error("no frame came");
-        return *decode_frame(*got.text);
-    }
-
-    Result<FromServer> next_message(std::chrono::milliseconds wait = 5s) {
-        Frame frame = next_frame(wait);
-        return open_server_message(secret, challenge.server_box, std::get<FromServerFrame>(frame).sealed);
-    }
-
-    Result<FromServer> request(const ToServer& request) {
-        send_request(request);
-        return next_message();
-    }
-
-    Result<FromServer> join(const FleetServer& server, const std::string& name, const std::string& code) {
-        if (!connect(server)) return fail("no challenge");
-        return request(JoinRequest{challenge.challenge, name, "fleet password", code, "0.2.0"});
-    }
-};
 
 std::int64_t unix_now() {
     return static_cast<std::int64_t>(std::time(nullptr));
@@ -139,15 +95,18 @@ TEST(FleetServer, SpeaksTlsWithTheTestAuthorityAndGreetsAMachineAgain) {
 
     Machine again;
     again.secret = laptop.secret;
-    ASSERT_TRUE(again.connect(server));
-    auto welcome = again.request(HelloRequest{again.challenge.challenge, "laptop", "0.2.0"});
+    auto welcome = again.hello(server, "laptop");
     ASSERT_TRUE(welcome.has_value()) << welcome.error();
     EXPECT_TRUE(std::holds_alternative<WelcomeMessage>(*welcome));
-    // A hello with another connection's challenge, or from a machine it does not know, is refused.
+    // A hello from a machine it does not know, or with another connection's challenge, is refused.
     Machine stranger;
-    ASSERT_TRUE(stranger.connect(server));
-    EXPECT_EQ(stranger.request(HelloRequest{stranger.challenge.challenge, "laptop", "0.2.0"}),
+    EXPECT_EQ(stranger.hello(server, "laptop"),
               FromServer(RefusedMessage{"this machine is not in the fleet"}));
+    Machine late;
+    late.secret = laptop.secret;
+    ASSERT_TRUE(late.connect(server));
+    EXPECT_EQ(late.request(HelloRequest{again.challenge.challenge, "laptop", "0.2.0"}),
+              FromServer(RefusedMessage{"the challenge does not match this connection"}));
 }
 
 TEST(FleetServer, RelaysBetweenMachinesWithPresenceAndUndelivered) {
@@ -162,13 +121,21 @@ TEST(FleetServer, RelaysBetweenMachinesWithPresenceAndUndelivered) {
     const std::string desk_key = std::get<PresenceMessage>(*presence).machine.box_key;
 
     const Peer event = PeerEvent{"status", FreeValue{*json::parse_json(R"({"url":"git@h:r.git"})")}};
-    auto sealed = seal_peer_message(laptop.secret, desk_key, event);
-    laptop.client->send(encode_frame(RelayFrame{"AAAAAAAAAAAAAAAA", "", "desk", *sealed, "0123abcd"}));
+    laptop.relay("AAAAAAAAAAAAAAAA", "desk", desk_key, event, "0123abcd");
     auto relayed = std::get<RelayFrame>(desk.next_frame());
-    EXPECT_EQ(relayed, (RelayFrame{"AAAAAAAAAAAAAAAA", "laptop", "desk", *sealed, "0123abcd"}));
-    EXPECT_EQ(open_peer_message(desk.secret, box_public_key(laptop.secret), relayed.sealed), event);
+    EXPECT_EQ(relayed.id, "AAAAAAAAAAAAAAAA");
+    EXPECT_EQ(relayed.from, "laptop");
+    EXPECT_EQ(relayed.to, "desk");
+    EXPECT_EQ(relayed.keep, "0123abcd");
+    EXPECT_EQ(open_peer_message(desk.secret, laptop.box_key(), relayed.sealed), event);
+    // The answer goes back under the same id, without a keep.
+    desk.relay(relayed.id, relayed.from, laptop.box_key(),
+               PeerReply{FreeValue{json::Value::from_bool(true)}});
+    auto answer = std::get<RelayFrame>(laptop.next_frame());
+    EXPECT_EQ(answer.id, relayed.id);
+    EXPECT_EQ(answer.keep, std::nullopt);
 
-    laptop.client->send(encode_frame(RelayFrame{"BBBBBBBBBBBBBBBB", "", "pi", *sealed, std::nullopt}));
+    laptop.relay("BBBBBBBBBBBBBBBB", "pi", desk_key, event);
     EXPECT_EQ(laptop.next_frame(), Frame(UndeliveredFrame{"BBBBBBBBBBBBBBBB", "no machine named pi"}));
 
     server.revoke("desk");
