@@ -85,6 +85,9 @@ std::span<const Command> command_table() {
         {"update_profile", Path::Sync, update_profile, inject::state(), arg::text("profileId"),
          arg::text("name"), arg::text("color"), arg::opt_text("sshKeyPath"), arg::flag("useAgent"),
          arg::opt_text("authorName"), arg::opt_text("authorEmail"), arg::opt_flag("alwaysMergeCommit")},
+        {"working_changes", Path::Async, working_changes, arg::text("path")},
+        {"working_file_diff", Path::Async, working_file_diff, arg::text("path"), arg::text("filePath"),
+         arg::flag("staged")},
         {"write_text_file", Path::Sync, write_text_file, arg::text("path"), arg::text("contents")},
     };
     return table;

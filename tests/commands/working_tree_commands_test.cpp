@@ -29,6 +29,26 @@ protected:
     commands::Runtime runtime{{.workers = 2, .blocking_threads = 1}};
 };
 
+TEST_F(WorkingTreeCommands, WorkingChangesRepliesWithTheListsAndTheMerge) {
+    repo.write("file1.txt", "changed\n");
+    auto answer = call("working_changes");
+    ASSERT_EQ(answer.reply.status, ReplyStatus::Success) << answer.reply.json;
+    EXPECT_EQ(answer.reply.json, R"({"staged":[],"unstaged":[{"path":"file1.txt","old_path":null,"status":)"
+                                 R"("modified","additions":1,"deletions":1,"submodule":false}],)"
+                                 R"("conflicted":[],"merge":null})");
+}
+
+TEST_F(WorkingTreeCommands, WorkingFileDiffTakesTheSideFromTheStagedFlag) {
+    repo.write("file1.txt", "changed\n");
+    EXPECT_EQ(call("working_file_diff", R"(,"filePath":"file1.txt","staged":true)").reply.json, "[]");
+    EXPECT_EQ(call("working_file_diff", R"(,"filePath":"file1.txt","staged":false)").reply.json,
+              R"([{"kind":"hunk","text":"@@ -1 +1 @@"},{"kind":"del","text":"content 1"},)"
+              R"({"kind":"add","text":"changed"}])");
+    EXPECT_EQ(call("working_file_diff", R"(,"filePath":"file1.txt")").reply.json,
+              error_json("invalid args `staged` for command `working_file_diff`: command working_file_diff "
+                         "missing required key staged"));
+}
+
 TEST_F(WorkingTreeCommands, ListStashesRepliesWithEntriesInTheirKeyOrder) {
     repo.write("file1.txt", "changed\n");
     repo.git({"stash", "push", "-q", "-m", "mine"});
