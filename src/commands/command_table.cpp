@@ -11,6 +11,7 @@
 #include "commands/history_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
 #include "commands/library_commands.hpp"
+#include "commands/preview_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/working_tree_commands.hpp"
@@ -25,6 +26,7 @@ std::span<const Command> command_table() {
         {"branch_unique_commits", Path::Async, branch_unique_commits, arg::text("path"), arg::text("branch")},
         {"check_host_published_keys", Path::Async, check_host_published_keys, inject::state(),
          arg::text("host")},
+        {"cleanup_plan", Path::Async, cleanup_plan, arg::text("path")},
         {"clone_destination", Path::Sync, clone_destination, inject::state(), arg::text("profileId"),
          arg::text("url")},
         {"commit_context", Path::Async, commit_context, arg::text("path"), arg::text("id")},

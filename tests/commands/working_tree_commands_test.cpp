@@ -70,5 +70,12 @@ TEST_F(WorkingTreeCommands, ListKeptRepliesWithReferencesInTheirKeyOrder) {
     EXPECT_EQ(missing.reply.json, error_json("path must not be empty"));
 }
 
+TEST_F(WorkingTreeCommands, CleanupPlanRepliesWithItsLists) {
+    repo.git({"branch", "old"});
+    EXPECT_EQ(call("cleanup_plan").reply.json,
+              R"({"candidates":[{"name":"old","unique":0,"reason":"merged into main"}],)"
+              R"("kept":[{"name":"main","reason":"checked out here"}]})");
+}
+
 }  // namespace
 }  // namespace morvik::test
