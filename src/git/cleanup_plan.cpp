@@ -10,12 +10,14 @@
 
 #include "core/unicode_text.hpp"
 #include "git/branch_iteration.hpp"
+#include "git/capped_walk.hpp"
 #include "git/current_head.hpp"
 #include "git/default_branch.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
 #include "git/reference_iteration.hpp"
+#include "git/unique_commits.hpp"
 #include "worktrees/worktree_branches.hpp"
 
 namespace morvik::git {
@@ -59,16 +61,12 @@ std::optional<CleanupKept> kept_reason(const std::string& name, const std::optio
     return std::nullopt;
 }
 
-bool counts_as_holder(git_reference* ref) {
-    return git_reference_is_branch(ref) || git_reference_is_remote(ref) || git_reference_is_tag(ref);
-}
-
 // The commits of kept branches, remote-tracking branches and tags; the branches under
 // examination do not hide each other's commits.
 Result<std::vector<git_oid>> hide_set(git_repository* repo, const std::vector<std::string>& examined) {
     std::vector<git_oid> hidden;
     auto walked = for_each_reference(repo, [&](git_reference* ref) -> Status {
-        if (!counts_as_holder(ref)) return {};
+        if (!holds_commits(ref)) return {};
         if (git_reference_is_branch(ref)) {
             std::string_view short_name =
                 std::string_view(git_reference_name(ref)).substr(11);  // refs/heads/
@@ -111,11 +109,7 @@ Result<std::uint64_t> unique_commits(git_repository* repo, const git_oid& tip,
     if (int rc = git_revwalk_push(walk.get(), &tip); rc < 0) return fail(take_git_error(rc).text());
     for (const auto& id : hidden)
         if (int rc = git_revwalk_hide(walk.get(), &id); rc < 0) return fail(take_git_error(rc).text());
-    std::uint64_t count = 0;
-    git_oid next;
-    while (count < max_counted && git_revwalk_next(&next, walk.get()) != GIT_ITEROVER) ++count;
-    git_error_clear();
-    return count;
+    return count_walk_steps(walk.get(), max_counted);
 }
 
 struct Upstream {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/unicode_text.hpp"
+#include "git/conflict_paths.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
@@ -12,31 +12,11 @@
 namespace morvik::git {
 namespace {
 
-const char* conflict_path(const git_index_entry* ancestor, const git_index_entry* ours,
-                          const git_index_entry* theirs) {
-    if (ours) return ours->path;
-    if (theirs) return theirs->path;
-    if (ancestor) return ancestor->path;
-    return nullptr;
-}
-
 Result<std::vector<std::string>> conflicted_paths(git_repository* repo) {
-    git_index* index_raw = nullptr;
-    if (int rc = git_repository_index(&index_raw, repo); rc < 0) return fail(take_git_error(rc).text());
-    Index index{index_raw};
-    git_index_conflict_iterator* raw = nullptr;
-    if (int rc = git_index_conflict_iterator_new(&raw, index.get()); rc < 0)
-        return fail(take_git_error(rc).text());
-    IndexConflictIterator conflicts{raw};
-    std::vector<std::string> paths;
-    for (;;) {
-        const git_index_entry *ancestor = nullptr, *ours = nullptr, *theirs = nullptr;
-        int rc = git_index_conflict_next(&ancestor, &ours, &theirs, conflicts.get());
-        if (rc == GIT_ITEROVER) return paths;
-        if (rc < 0) return fail(take_git_error(rc).text());
-        if (const char* path = conflict_path(ancestor, ours, theirs))
-            paths.push_back(replace_invalid_utf8(path));
-    }
+    git_index* raw = nullptr;
+    if (int rc = git_repository_index(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
+    Index index{raw};
+    return read_conflict_paths(index.get());
 }
 
 // Every change of one working diff. Submodules come through as their deltas, marked by

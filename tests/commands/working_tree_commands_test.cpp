@@ -2,32 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "command_test_app.hpp"
-#include "commands/command_table.hpp"
-#include "commands/runtime.hpp"
-#include "support/temp_repo.hpp"
+#include "repository_command_fixture.hpp"
 
 namespace morvik::test {
 namespace {
 
 using commands::ReplyStatus;
 
-class WorkingTreeCommands : public ::testing::Test {
-protected:
-    Answer call_with(std::string name, const std::string& record) {
-        auto [command_call, future] = make_call(app, std::move(name), record);
-        commands::invoke_handler(std::move(command_call), runtime);
-        return wait_for(future);
-    }
-    Answer call(std::string name, const std::string& more = "") {
-        return call_with(std::move(name), R"({"path":")" + repo.path_text() + "\"" + more + "}");
-    }
-    std::string rev(const std::string& revision) { return repo.git({"rev-parse", revision}).substr(0, 40); }
-
-    TempRepo repo = TempRepo::with_commits(1);
-    TestApp app;
-    commands::Runtime runtime{{.workers = 2, .blocking_threads = 1}};
-};
+using WorkingTreeCommands = RepositoryCommandTest;
 
 TEST_F(WorkingTreeCommands, WorkingChangesRepliesWithTheListsAndTheMerge) {
     repo.write("file1.txt", "changed\n");
@@ -68,13 +50,6 @@ TEST_F(WorkingTreeCommands, ListKeptRepliesWithReferencesInTheirKeyOrder) {
                                      rev("HEAD") + R"(","summary":"commit 1"}])");
     auto missing = call_with("list_kept", R"({"path":""})");
     EXPECT_EQ(missing.reply.json, error_json("path must not be empty"));
-}
-
-TEST_F(WorkingTreeCommands, CleanupPlanRepliesWithItsLists) {
-    repo.git({"branch", "old"});
-    EXPECT_EQ(call("cleanup_plan").reply.json,
-              R"({"candidates":[{"name":"old","unique":0,"reason":"merged into main"}],)"
-              R"("kept":[{"name":"main","reason":"checked out here"}]})");
 }
 
 }  // namespace
