@@ -195,6 +195,18 @@ TEST(WorkingChanges, AgreesWithGitStatusForEveryFileState) {
             std::is_sorted(side->begin(), side->end(), [](auto& a, auto& b) { return a.path < b.path; }));
 }
 
+TEST(WorkingChanges, ASubmoduleWhoseCommitMovedIsModified) {
+    auto inner = TempRepo::with_commits(1);
+    auto repo = TempRepo::with_commits(1);
+    repo.git({"submodule", "add", "-q", inner.path_text(), "sub"});
+    repo.commit_all("with sub");
+    test::run_git(repo.path() / "sub", {"commit", "-q", "--allow-empty", "-m", "moved"});
+    auto changes = changes_of(repo);
+    expect_same_as_git(repo, changes);
+    EXPECT_EQ(changes.unstaged,
+              (std::vector<FileChange>{{"sub", std::nullopt, FileStatus::Modified, 1, 1, true}}));
+}
+
 TEST(WorkingChanges, AnUnbornBranchListsTheWholeIndexAsStaged) {
     auto repo = TempRepo::empty();
     repo.write("a.txt", "a\n");
