@@ -7,6 +7,7 @@
 #include "commands/activity_commands.hpp"
 #include "commands/app_commands.hpp"
 #include "commands/clone_destination_command.hpp"
+#include "commands/conflict_commands.hpp"
 #include "commands/git_config_commands.hpp"
 #include "commands/history_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
@@ -33,6 +34,7 @@ std::span<const Command> command_table() {
         {"commit_detail", Path::Async, commit_detail, arg::text("path"), arg::text("id")},
         {"commit_log", Path::Async, commit_log, arg::text("path"), arg::u64("skip"), arg::u64("limit"),
          arg::of<std::optional<git::LogFilter>>("filter")},
+        {"conflict_file", Path::Async, conflict_file, arg::text("path"), arg::text("file")},
         {"create_profile", Path::Sync, create_profile, inject::state(), arg::text("name"),
          arg::text("color")},
         {"create_project", Path::Sync, create_project, inject::state(), arg::text("profileId"),
@@ -72,6 +74,10 @@ std::span<const Command> command_table() {
         {"repository_own_config", Path::Sync, repository_own_config, arg::text("path")},
         {"reset_app_state", Path::Sync, reset_app_state, inject::app(), inject::state()},
         {"reset_preview", Path::Async, reset_preview, arg::text("path"), arg::text("id")},
+        {"resolve_conflict", Path::Async, resolve_conflict, inject::state(), arg::text("path"), arg::text("file"),
+         arg::text("content")},
+        {"save_conflict_result", Path::Async, save_conflict_result, inject::state(), arg::text("path"),
+         arg::text("file"), arg::text("content")},
         {"set_confirm_host_keys_over_https", Path::Sync, set_confirm_host_keys_over_https, inject::state(),
          arg::flag("on")},
         {"set_git_settings", Path::Sync, set_git_settings, inject::state(), arg::text("kind"),
@@ -85,6 +91,8 @@ std::span<const Command> command_table() {
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
         {"set_repository_auth", Path::Sync, set_repository_auth, inject::state(), arg::text("repoId"),
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
+        {"take_conflict_side", Path::Async, take_conflict_side, inject::state(), arg::text("path"),
+         arg::text("file"), arg::text("side")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
         {"trust_folder", Path::Sync, trust_folder, inject::state(), arg::text("path")},
         {"update_profile", Path::Sync, update_profile, inject::state(), arg::text("profileId"),
