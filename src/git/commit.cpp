@@ -10,7 +10,7 @@
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/lookup_commit.hpp"
-#include "git/merge_head_ids.hpp"
+#include "git/merge_in_progress.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/read_head.hpp"

@@ -1,4 +1,4 @@
-// HEAD as the changing operations start from it: its branch and the commit it peels to.
+// HEAD as the operations that start from its commit read it.
 #pragma once
 
 #include <git2.h>
@@ -11,13 +11,12 @@
 
 namespace morvik::git {
 
-struct HeadState {
+struct HeadCommit {
     std::optional<std::string> branch;  // the local branch's short name; none when detached or not UTF-8
-    Commit commit;                      // the commit HEAD peels to
+    Commit commit;
 };
 
-// Errors: "this repository has no commits yet" when HEAD cannot be read (an unborn branch
-// included); libgit2's text when it does not peel to a commit.
-Result<HeadState> read_head(git_repository* repo);
+// Errors: "this repository has no commits yet", libgit2's text.
+Result<HeadCommit> read_head(git_repository* repo);
 
 }  // namespace morvik::git

@@ -3,7 +3,7 @@
 
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
-#include "git/path_collectors.hpp"
+#include "git/status_paths.hpp"
 
 namespace morvik::git {
 

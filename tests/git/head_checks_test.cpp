@@ -1,13 +1,11 @@
-// read_head, the shared checks and the path collectors on repositories made by git.
+// read_head and the shared checks on repositories made by git.
 #include <gtest/gtest.h>
 
 #include "change_fixtures.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
-#include "git/path_collectors.hpp"
 #include "git/read_head.hpp"
 #include "git/repo_checks.hpp"
-#include "git/repository_index.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -66,25 +64,6 @@ TEST(ChangedPaths, ListUntrackedFilesOnlyWhenAskedAndNeverIgnoredOnes) {
     repo.write("file1.txt", "changed\n");
     EXPECT_EQ(changed_paths(handle.get(), Untracked::Excluded).value(),
               std::vector<std::string>{"file1.txt"});
-}
-
-TEST(CollectConflictPaths, NamesTheirSideWhenOurSideDeletedTheFile) {
-    auto repo = TempRepo::with_commits(1);
-    repo.write("both.txt", "base\n");
-    repo.commit_all("base");
-    repo.git({"switch", "-q", "-c", "other"});
-    repo.write("file1.txt", "theirs\n");
-    repo.write("both.txt", "theirs\n");
-    repo.commit_all("theirs");
-    repo.git({"switch", "-q", "main"});
-    repo.git({"rm", "-q", "file1.txt"});
-    repo.write("both.txt", "ours\n");
-    repo.commit_all("ours");
-    EXPECT_ANY_THROW(repo.git({"merge", "-q", "other"}));
-    auto handle = opened(repo);
-    auto index = repository_index(handle.get());
-    ASSERT_TRUE(index.has_value());
-    EXPECT_EQ(collect_conflict_paths(index->get()), (std::vector<std::string>{"both.txt", "file1.txt"}));
 }
 
 }  // namespace
