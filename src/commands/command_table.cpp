@@ -9,6 +9,7 @@
 #include "commands/clone_destination_command.hpp"
 #include "commands/git_config_commands.hpp"
 #include "commands/history_commands.hpp"
+#include "commands/job_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
 #include "commands/library_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
@@ -21,6 +22,8 @@ std::span<const Command> command_table() {
         {"add_repository", Path::Sync, add_repository, inject::state(), arg::text("profileId"),
          arg::opt_text("projectId"), arg::text("path")},
         {"app_info", Path::Sync, app_info, inject::app()},
+        {"answer_job_question", Path::Async, answer_job_question, inject::app(), inject::state(),
+         arg::text("jobId"), arg::value("answer")},
         {"branch_unique_commits", Path::Async, branch_unique_commits, arg::text("path"), arg::text("branch")},
         {"check_host_published_keys", Path::Async, check_host_published_keys, inject::state(),
          arg::text("host")},
@@ -77,6 +80,8 @@ std::span<const Command> command_table() {
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
         {"set_repository_auth", Path::Sync, set_repository_auth, inject::state(), arg::text("repoId"),
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
+        {"start_fetch_job", Path::Sync, start_fetch_job, inject::app(), inject::state(), arg::text("repoPath"),
+         arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
         {"trust_folder", Path::Sync, trust_folder, inject::state(), arg::text("path")},
         {"update_profile", Path::Sync, update_profile, inject::state(), arg::text("profileId"),

@@ -4,6 +4,8 @@
 #include <string>
 #include <variant>
 
+#include "core/json_record.hpp"
+
 namespace morvik::jobs {
 
 struct PassphraseAnswer {
@@ -17,6 +19,21 @@ struct TrustHostAnswer {
 struct CancelAnswer {};
 
 using AnswerDto = std::variant<PassphraseAnswer, TrustHostAnswer, CancelAnswer>;
+
+// Read strictly by kind: the kind's required member must be there, other members are ignored.
+constexpr auto json_shape(json::Tag<PassphraseAnswer>) {
+    return json::record<PassphraseAnswer>("PassphraseAnswer",
+                                          json::field("passphrase", &PassphraseAnswer::passphrase));
+}
+constexpr auto json_shape(json::Tag<TrustHostAnswer>) {
+    return json::record<TrustHostAnswer>("TrustHostAnswer", json::field("trust", &TrustHostAnswer::trust));
+}
+constexpr auto json_shape(json::Tag<CancelAnswer>) {
+    return json::record<CancelAnswer>("CancelAnswer");
+}
+constexpr auto json_shape(json::Tag<AnswerDto>) {
+    return json::tagged<AnswerDto>("AnswerDto", "kind", {"passphrase", "trust_host", "cancel"});
+}
 
 // The bare signal an agent's job waits for when the window adopts it.
 struct AdoptionSignal {};
