@@ -21,9 +21,9 @@ std::span<const Command> command_table() {
     static const Command table[] = {
         {"add_repository", Path::Sync, add_repository, inject::state(), arg::text("profileId"),
          arg::opt_text("projectId"), arg::text("path")},
-        {"app_info", Path::Sync, app_info, inject::app()},
         {"answer_job_question", Path::Async, answer_job_question, inject::app(), inject::state(),
          arg::text("jobId"), arg::value("answer")},
+        {"app_info", Path::Sync, app_info, inject::app()},
         {"branch_unique_commits", Path::Async, branch_unique_commits, arg::text("path"), arg::text("branch")},
         {"check_host_published_keys", Path::Async, check_host_published_keys, inject::state(),
          arg::text("host")},

@@ -19,7 +19,7 @@ Status answer_job_question([[maybe_unused]] app::AppHandle& app, app::AppState& 
                            const json::Value& answer) {
     // TODO(#35): when the fleet names the machine this machine started the job on
     // (remote_job_owner), relay {jobId, answer} unread to it through remote_call instead.
-    auto read = json::decode<jobs::AnswerDto>(answer);
+    auto read = jobs::read_answer(answer);
     if (!read) return fail(read.error());
     return state.jobs->answer_job(job_id, std::move(*read));
 }

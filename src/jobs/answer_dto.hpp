@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/json_record.hpp"
+#include "core/result.hpp"
 
 namespace morvik::jobs {
 
@@ -33,6 +34,14 @@ constexpr auto json_shape(json::Tag<CancelAnswer>) {
 }
 constexpr auto json_shape(json::Tag<AnswerDto>) {
     return json::tagged<AnswerDto>("AnswerDto", "kind", {"passphrase", "trust_host", "cancel"});
+}
+
+// The answer as the window or another machine sent it, read by the description above; the
+// reader's texts carry no place ("missing field `trust`").
+inline Result<AnswerDto> read_answer(const json::Value& answer) {
+    auto read = json::decode_value<AnswerDto>(answer, json::Context{false});
+    if (!read) return fail(read.error().text());
+    return std::move(*read);
 }
 
 // The bare signal an agent's job waits for when the window adopts it.

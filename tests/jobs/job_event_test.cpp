@@ -17,8 +17,7 @@ using Json = nlohmann::ordered_json;
 Result<AnswerDto> read_answer(const std::string& text) {
     auto value = json::parse_json(text);
     if (!value) return fail(value.error());
-    // As a command argument arrives: without places.
-    return json::decode<AnswerDto>(json::without_positions(*value));
+    return jobs::read_answer(*value);
 }
 
 std::vector<std::string> keys_of(const Json& object) {
@@ -45,6 +44,7 @@ TEST(AnswerDtoReader, RefusesWithTheReadersTexts) {
         {R"({"kind":"yes"})", "unknown variant `yes`, expected one of `passphrase`, `trust_host`, `cancel`"},
         {R"({"kind":"passphrase"})", "missing field `passphrase`"},
         {R"({"kind":"trust_host"})", "missing field `trust`"},
+        {R"({"kind":"trust_host","trust":true,"trust":false})", "duplicate field `trust`"},
         {R"({"kind":"trust_host","trust":"yes"})", "invalid type: string \"yes\", expected a boolean"},
         {R"("cancel")", "invalid type: string \"cancel\", expected internally tagged enum AnswerDto"},
         {"null", "invalid type: null, expected internally tagged enum AnswerDto"},
