@@ -4,29 +4,15 @@
 
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
-#include "git/libgit2_init.hpp"
 #include "git/open_repo.hpp"
 #include "jobs/remote_callbacks.hpp"
 
 namespace morvik::jobs {
-namespace {
-
-Result<git::Repository> open_for_fetch(const std::string& path) {
-    git::ensure_libgit2_initialised();
-    git_repository* raw = nullptr;
-    if (int rc = git_repository_open(&raw, path.c_str()); rc < 0)
-        return fail(fmt::format("could not open {}: {}", path, git::take_git_error(rc).text()));
-    auto repo = git::keep_config_writes_local(git::Repository{raw});
-    if (!repo) return fail(fmt::format("could not open {}: {}", path, repo.error()));
-    return repo;
-}
-
-}  // namespace
 
 Result<FetchSummary> fetch_remote(const std::string& path, const std::string& remote, CredentialSettings settings,
                                   sshtrust::KnownHosts& working_copy, PassphraseProvider passphrases,
                                   sshtrust::JobQuestionAsker asker) {
-    auto repo = open_for_fetch(path);
+    auto repo = git::open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto before = remote_tracking_refs(repo->get(), remote);
     if (!before) return fail(before.error());

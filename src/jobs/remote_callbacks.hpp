@@ -10,6 +10,7 @@
 #include "jobs/certificate_callback.hpp"
 #include "jobs/credential_callback.hpp"
 #include "jobs/passphrase_provider.hpp"
+#include "jobs/transfer_progress.hpp"
 
 namespace morvik::jobs {
 
@@ -22,9 +23,15 @@ public:
     RemoteCallbacks(const RemoteCallbacks&) = delete;
     RemoteCallbacks& operator=(const RemoteCallbacks&) = delete;
 
-    // libgit2's callback set pointing at the states; an operation may add its own callbacks
-    // (push status, transfer progress) to its copy.
+    // libgit2's callback set pointing at the states.
     git_remote_callbacks callbacks();
+
+    // A clone's: transfer progress texts go to the sink (transfer_progress_text).
+    void report_transfer_progress(ProgressSink sink);
+    // A push's: the status text a server gave for each rejected reference update is kept; the
+    // last one wins.
+    void collect_push_status();
+    const std::optional<std::string>& push_status() const { return push_status_; }
 
     // After libgit2 returned, whether it succeeded or not: the events the host-key checks
     // produced go to the job's working copy (applied and appended to its pending list). The slot
@@ -33,10 +40,15 @@ public:
 
     CredentialState& credential_state() { return credential_; }
     CertificateState& certificate_state() { return certificate_; }
+    std::optional<TransferProgressState>& transfer_progress() { return transfer_progress_; }
+    void note_push_status(const char* status);
 
 private:
     CredentialState credential_;
     CertificateState certificate_;
+    std::optional<TransferProgressState> transfer_progress_;
+    bool collects_push_status_ = false;
+    std::optional<std::string> push_status_;
 };
 
 // The set for one operation. The passphrase source decides how often a passphrase is asked:
