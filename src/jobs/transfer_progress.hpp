@@ -2,14 +2,12 @@
 // received objects changes.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
-namespace morvik::jobs {
+#include "jobs/progress_sink.hpp"
 
-// Takes a progress text (the clone job's progress reporter).
-using ProgressSink = std::function<void(const std::string&)>;
+namespace morvik::jobs {
 
 struct TransferProgressState {
     ProgressSink sink;
