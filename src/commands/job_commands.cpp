@@ -15,8 +15,8 @@ Result<std::string> start_fetch_job(app::AppHandle& app, app::AppState& state, c
     return jobs::spawn_fetch_job(job_start(app, state, repo_path, ssh_key_path, use_agent));
 }
 
-Status answer_job_question([[maybe_unused]] app::AppHandle& app, app::AppState& state, const std::string& job_id,
-                           const json::Value& answer) {
+Status answer_job_question([[maybe_unused]] app::AppHandle& app, app::AppState& state,
+                           const std::string& job_id, const json::Value& answer) {
     // TODO(#35): when the fleet names the machine this machine started the job on
     // (remote_job_owner), relay {jobId, answer} unread to it through remote_call instead.
     auto read = jobs::read_answer(answer);

@@ -37,7 +37,8 @@ Result<git::Credential> answer_credential(CredentialState& state, const char* us
     if (only_user_name_wanted(allowed_types))
         return made([&](git_credential** out) { return git_credential_username_new(out, user.c_str()); });
     if (state.settings.use_agent)
-        return made([&](git_credential** out) { return git_credential_ssh_key_from_agent(out, user.c_str()); });
+        return made(
+            [&](git_credential** out) { return git_credential_ssh_key_from_agent(out, user.c_str()); });
     if (!state.settings.key_path) return fail("no SSH key configured for this fetch");
 
     const std::filesystem::path& key = *state.settings.key_path;
@@ -52,7 +53,8 @@ Result<git::Credential> answer_credential(CredentialState& state, const char* us
 int credential_callback(CredentialState& state, git_credential** out, const char* username_from_url,
                         unsigned int allowed_types) {
     Result<git::Credential> credential = fail("");
-    if (auto guarded = run_guarded([&] { credential = answer_credential(state, username_from_url, allowed_types); });
+    if (auto guarded =
+            run_guarded([&] { credential = answer_credential(state, username_from_url, allowed_types); });
         !guarded)
         return callback_error(guarded.error());
     if (!credential) return callback_error(credential.error());

@@ -44,9 +44,10 @@ Result<std::string> spawn_fetch_job(JobStart start) {
 }
 
 Result<FetchSummary> run_fetch_job(app::AppHandle& app, const std::string& job_id,
-                                   const std::filesystem::path& known_hosts_path, const std::string& repo_path,
-                                   const std::optional<std::string>& key_path, bool use_agent,
-                                   Receiver<AnswerDto>& answers, std::optional<std::chrono::milliseconds> timeout) {
+                                   const std::filesystem::path& known_hosts_path,
+                                   const std::string& repo_path, const std::optional<std::string>& key_path,
+                                   bool use_agent, Receiver<AnswerDto>& answers,
+                                   std::optional<std::chrono::milliseconds> timeout) {
     publish_job_event(app, job_id, ProgressEvent{"Connecting…"});
     app::AppState& state = job_state(app);
     auto working = sshtrust::working_copy(state.known_hosts_store);
@@ -55,7 +56,8 @@ Result<FetchSummary> run_fetch_job(app::AppHandle& app, const std::string& job_i
     // and put back what the thread's slot held once the fetch is over.
 
     QuestionChannel channel{&app, job_id, &answers, timeout};
-    CredentialSettings settings{key_path ? std::optional<std::filesystem::path>{*key_path} : std::nullopt, use_agent};
+    CredentialSettings settings{key_path ? std::optional<std::filesystem::path>{*key_path} : std::nullopt,
+                                use_agent};
     auto fetched = fetch_remote(repo_path, "origin", std::move(settings), *working, asking_provider(channel),
                                 question_asker(channel));
     sshtrust::apply_pending_host_keys(state.known_hosts_store, *working, known_hosts_path);

@@ -23,8 +23,9 @@ Result<std::string> spawn_fetch_job(JobStart start);
 // anew on every request), then the host keys saved whatever the fetch answered. Errors: "known
 // hosts lock poisoned" (nothing fetched), and fetch_remote's.
 Result<FetchSummary> run_fetch_job(app::AppHandle& app, const std::string& job_id,
-                                   const std::filesystem::path& known_hosts_path, const std::string& repo_path,
-                                   const std::optional<std::string>& key_path, bool use_agent,
-                                   Receiver<AnswerDto>& answers, std::optional<std::chrono::milliseconds> timeout);
+                                   const std::filesystem::path& known_hosts_path,
+                                   const std::string& repo_path, const std::optional<std::string>& key_path,
+                                   bool use_agent, Receiver<AnswerDto>& answers,
+                                   std::optional<std::chrono::milliseconds> timeout);
 
 }  // namespace morvik::jobs

@@ -9,9 +9,9 @@
 
 namespace morvik::jobs {
 
-Result<FetchSummary> fetch_remote(const std::string& path, const std::string& remote, CredentialSettings settings,
-                                  sshtrust::KnownHosts& working_copy, PassphraseProvider passphrases,
-                                  sshtrust::JobQuestionAsker asker) {
+Result<FetchSummary> fetch_remote(const std::string& path, const std::string& remote,
+                                  CredentialSettings settings, sshtrust::KnownHosts& working_copy,
+                                  PassphraseProvider passphrases, sshtrust::JobQuestionAsker asker) {
     auto repo = git::open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto before = remote_tracking_refs(repo->get(), remote);
@@ -21,8 +21,8 @@ Result<FetchSummary> fetch_remote(const std::string& path, const std::string& re
         return fail(fmt::format("no remote named {}: {}", remote, git::take_git_error(rc).text()));
     git::Remote handle{raw};
 
-    auto callbacks = build_remote_callbacks(std::move(settings), working_copy, std::move(passphrases),
-                                            std::move(asker));
+    auto callbacks =
+        build_remote_callbacks(std::move(settings), working_copy, std::move(passphrases), std::move(asker));
     git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
     options.callbacks = callbacks->callbacks();
     int rc = git_remote_fetch(handle.get(), nullptr, &options, nullptr);

@@ -24,7 +24,6 @@ struct FetchSummary {
     friend bool operator==(const FetchSummary&, const FetchSummary&) = default;
 };
 
-
 // A remote's branches by short name (origin/main) to the commit each points at, in byte order of
 // the names; symbolic references (origin/HEAD) and names that are not UTF-8 are left out.
 using RemoteTrackingMap = std::map<std::string, git_oid>;
@@ -38,10 +37,10 @@ Result<FetchSummary> count_fetched_commits(git_repository* repo, const RemoteTra
 
 constexpr auto json_shape(json::Tag<FetchSummary>) {
     using json::field;
-    return json::record<FetchSummary>(
-        "FetchSummary", field("new_commits", &FetchSummary::new_commits),
-        field("updated_refs", &FetchSummary::updated_refs), field("new_refs", &FetchSummary::new_refs),
-        field("deleted_refs", &FetchSummary::deleted_refs));
+    return json::record<FetchSummary>("FetchSummary", field("new_commits", &FetchSummary::new_commits),
+                                      field("updated_refs", &FetchSummary::updated_refs),
+                                      field("new_refs", &FetchSummary::new_refs),
+                                      field("deleted_refs", &FetchSummary::deleted_refs));
 }
 
 }  // namespace morvik::jobs

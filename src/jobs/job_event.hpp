@@ -76,7 +76,8 @@ constexpr auto json_shape(json::Tag<QuestionEvent>) {
 constexpr auto json_shape(json::Tag<DoneEvent>) {
     using json::field;
     return json::record<DoneEvent>("DoneEvent", field("snapshot", &DoneEvent::snapshot),
-                                   field("summary", &DoneEvent::summary), field("commands", &DoneEvent::commands));
+                                   field("summary", &DoneEvent::summary),
+                                   field("commands", &DoneEvent::commands));
 }
 constexpr auto json_shape(json::Tag<SyncedEvent>) {
     using json::field;
@@ -94,7 +95,8 @@ constexpr auto json_shape(json::Tag<FailedEvent>) {
     return json::record<FailedEvent>("FailedEvent", json::field("error", &FailedEvent::error));
 }
 constexpr auto json_shape(json::Tag<JobEvent>) {
-    return json::tagged<JobEvent>("JobEvent", "kind", {"progress", "question", "done", "synced", "cloned", "failed"});
+    return json::tagged<JobEvent>("JobEvent", "kind",
+                                  {"progress", "question", "done", "synced", "cloned", "failed"});
 }
 constexpr auto json_shape(json::Tag<JobEnvelope>) {
     return json::record<JobEnvelope>("JobEnvelope", json::field("job_id", &JobEnvelope::job_id),

@@ -72,8 +72,8 @@ Result<std::string> spawn_job(JobStart start, JobBody body) {
     registry.register_job(id, std::move(channel.sender));
 
     const std::string claim = start.claim;
-    auto work = std::make_unique<ThreadWork>(
-        ThreadWork{std::make_unique<RunningJob>(std::move(start), id, std::move(channel.receiver)), std::move(body)});
+    auto work = std::make_unique<ThreadWork>(ThreadWork{
+        std::make_unique<RunningJob>(std::move(start), id, std::move(channel.receiver)), std::move(body)});
     if (auto started = start_thread(work); !started) {
         registry.unregister_job(id);
         registry.release_repository(claim);

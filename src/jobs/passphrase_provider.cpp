@@ -11,7 +11,8 @@ PassphraseProvider asking_provider(QuestionChannel channel) {
 PassphraseProvider keeping_provider(PassphraseProvider inner) {
     // Calls come one after another on the job's thread: the cell needs no lock.
     auto kept = std::make_shared<std::optional<std::string>>();
-    return [kept, inner = std::move(inner)](const std::filesystem::path& key_path) -> std::optional<std::string> {
+    return [kept,
+            inner = std::move(inner)](const std::filesystem::path& key_path) -> std::optional<std::string> {
         if (*kept) return *kept;
         auto given = inner(key_path);
         if (given) *kept = given;

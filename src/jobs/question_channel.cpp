@@ -15,7 +15,8 @@ std::optional<AnswerDto> ask(const QuestionChannel& channel, PeerJobQuestion que
 
 }  // namespace
 
-std::optional<std::string> ask_passphrase(const QuestionChannel& channel, const std::filesystem::path& key_path) {
+std::optional<std::string> ask_passphrase(const QuestionChannel& channel,
+                                          const std::filesystem::path& key_path) {
     auto answer = ask(channel, PassphraseQuestion{replace_invalid_utf8(key_path.native())});
     if (!answer) return std::nullopt;
     if (auto* given = std::get_if<PassphraseAnswer>(&*answer)) return std::move(given->passphrase);

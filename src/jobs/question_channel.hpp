@@ -25,7 +25,8 @@ struct QuestionChannel {
 
 // Asks for the key's passphrase. A passphrase answer gives its text (an empty one too); any
 // other answer, a closed channel or the time-out give none.
-std::optional<std::string> ask_passphrase(const QuestionChannel& channel, const std::filesystem::path& key_path);
+std::optional<std::string> ask_passphrase(const QuestionChannel& channel,
+                                          const std::filesystem::path& key_path);
 
 // Asks whether to trust the host key; true only for a trust_host answer that says so.
 bool ask_job_question(const QuestionChannel& channel, const sshtrust::TrustQuestion& question);

@@ -11,8 +11,8 @@ sshtrust::KnownHosts copy_without_pending(const sshtrust::KnownHosts& working_co
 }
 
 // libgit2 hands every callback of the set the same payload: the RemoteCallbacks.
-int on_credential(git_credential** out, const char*, const char* username_from_url, unsigned int allowed_types,
-                  void* payload) {
+int on_credential(git_credential** out, const char*, const char* username_from_url,
+                  unsigned int allowed_types, void* payload) {
     return credential_callback(static_cast<RemoteCallbacks*>(payload)->credential_state(), out,
                                username_from_url, allowed_types);
 }
@@ -39,7 +39,8 @@ int on_push_update_reference(const char*, const char* status, void* payload) {
 RemoteCallbacks::RemoteCallbacks(CredentialSettings settings, const sshtrust::KnownHosts& working_copy,
                                  PassphraseProvider passphrases, sshtrust::JobQuestionAsker asker)
     : credential_{std::move(settings), std::move(passphrases)},
-      certificate_{copy_without_pending(working_copy), std::move(asker), sshtrust::confirm_key_over_https, std::nullopt} {}
+      certificate_{copy_without_pending(working_copy), std::move(asker), sshtrust::confirm_key_over_https,
+                   std::nullopt} {}
 
 git_remote_callbacks RemoteCallbacks::callbacks() {
     git_remote_callbacks raw = GIT_REMOTE_CALLBACKS_INIT;

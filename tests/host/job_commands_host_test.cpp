@@ -26,7 +26,8 @@ bool is_final(const Json& event) {
 std::vector<Json> job_events(const std::vector<HostEvent>& events, const std::string& id) {
     std::vector<Json> found;
     for (const auto& event : events)
-        if (event.name == "job-event" && event.payload["job_id"] == id) found.push_back(event.payload["event"]);
+        if (event.name == "job-event" && event.payload["job_id"] == id)
+            found.push_back(event.payload["event"]);
     return found;
 }
 
@@ -74,7 +75,8 @@ TEST(JobCommandsThroughTheHost, AFetchJobReportsInOrderAndEndsOnce) {
     ASSERT_TRUE(host.is_serving()) << host.log();
     HostEventStream stream{host};
 
-    std::string id = start_fetch(host, {{"repoPath", local.path_text()}, {"sshKeyPath", nullptr}, {"useAgent", false}});
+    std::string id =
+        start_fetch(host, {{"repoPath", local.path_text()}, {"sshKeyPath", nullptr}, {"useAgent", false}});
     auto events = wait_for_final(stream, id);
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events.front().dump(), R"({"kind":"progress","message":"Connecting…"})");
@@ -105,7 +107,8 @@ TEST(JobCommandsThroughTheHost, ARepositoryStaysBusyWhileItsJobWaitsForAnAnswer)
     RunningHost host{dir / "data", dir / "host.log"};
     ASSERT_TRUE(host.is_serving()) << host.log();
     HostEventStream stream{host};
-    const Json record = {{"repoPath", local.path_text()}, {"sshKeyPath", sshd.client_key().string()}, {"useAgent", false}};
+    const Json record = {
+        {"repoPath", local.path_text()}, {"sshKeyPath", sshd.client_key().string()}, {"useAgent", false}};
 
     std::string id = start_fetch(host, record);
     EXPECT_EQ(wait_for_question(stream, id)["situation"], "new_host");
@@ -116,7 +119,8 @@ TEST(JobCommandsThroughTheHost, ARepositoryStaysBusyWhileItsJobWaitsForAnAnswer)
     auto no = answer(host, id, {{"kind", "trust_host"}, {"trust", false}});
     EXPECT_EQ(no.status, "200") << no.body;
     EXPECT_EQ(no.body, "null");
-    EXPECT_EQ(wait_for_final(stream, id).back().dump(), R"({"kind":"failed","error":"fetch failed: host not trusted"})");
+    EXPECT_EQ(wait_for_final(stream, id).back().dump(),
+              R"({"kind":"failed","error":"fetch failed: host not trusted"})");
 
     // Free again once the final event is out; the host is still not trusted.
     std::string again = start_fetch(host, record);

@@ -43,7 +43,8 @@ TEST_F(CredentialCallback, AnswersTheUserNameTheAgentOrTheRefusal) {
     CountingProvider never;
     jobs::CredentialState agent{{dir / "id", true}, never.provider()};
     for (int call = 0; call < 2; ++call) {
-        auto answered = jobs::answer_credential(agent, "alice", GIT_CREDENTIAL_SSH_KEY | GIT_CREDENTIAL_USERNAME);
+        auto answered =
+            jobs::answer_credential(agent, "alice", GIT_CREDENTIAL_SSH_KEY | GIT_CREDENTIAL_USERNAME);
         ASSERT_TRUE(answered.has_value()) << answered.error();
         EXPECT_EQ(git_credential_get_username(answered->get()), std::string("alice"));
         EXPECT_EQ(reinterpret_cast<git_credential_ssh_key*>(answered->get())->privatekey, nullptr);
@@ -74,7 +75,8 @@ TEST_F(CredentialCallback, AsksForAnEncryptedKeysPassphraseOnEveryRequestAndNeve
     for (int call = 0; call < 2; ++call) {
         auto offered = jobs::answer_credential(locked, "git", GIT_CREDENTIAL_SSH_KEY);
         ASSERT_TRUE(offered.has_value()) << offered.error();
-        EXPECT_EQ(std::string(reinterpret_cast<git_credential_ssh_key*>(offered->get())->passphrase), "secret");
+        EXPECT_EQ(std::string(reinterpret_cast<git_credential_ssh_key*>(offered->get())->passphrase),
+                  "secret");
     }
     EXPECT_EQ(*given.asked, (std::vector<std::string>{locked_key.string(), locked_key.string()}));
 

@@ -7,9 +7,9 @@
 
 #include "jobs/fetch_job.hpp"
 #include "jobs/job_test_app.hpp"
-#include "support/sshd_server.hpp"
 #include "support/run_program.hpp"
 #include "support/ssh_agent.hpp"
+#include "support/sshd_server.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::test {
@@ -73,8 +73,8 @@ TEST(FetchJobOverSsh, TrustsAHostOnceAndRefusesItsChangedKey) {
     EXPECT_EQ(asked["situation"], "new_host");
 
     // The repository stays claimed while the question waits.
-    auto second = jobs::spawn_fetch_job(jobs::JobStart{&ssh.app, ssh.app.state().jobs,
-                                                       ssh.app.state().known_hosts_path, ssh.local.path_text()});
+    auto second = jobs::spawn_fetch_job(jobs::JobStart{
+        &ssh.app, ssh.app.state().jobs, ssh.app.state().known_hosts_path, ssh.local.path_text()});
     ASSERT_FALSE(second.has_value());
     EXPECT_EQ(second.error(), "a job is already running for " + ssh.local.path_text());
 
@@ -88,7 +88,8 @@ TEST(FetchJobOverSsh, TrustsAHostOnceAndRefusesItsChangedKey) {
     ASSERT_EQ(done["commands"].size(), 1u);
     EXPECT_TRUE(done["commands"][0].get<std::string>().starts_with("GIT_SSH_COMMAND=")) << done["commands"];
     EXPECT_TRUE(done["commands"][0].get<std::string>().ends_with(" git fetch origin")) << done["commands"];
-    EXPECT_NE(read_file(ssh.app.state().known_hosts_path).find(ssh.sshd.host_key("ed25519").key), std::string::npos);
+    EXPECT_NE(read_file(ssh.app.state().known_hosts_path).find(ssh.sshd.host_key("ed25519").key),
+              std::string::npos);
     EXPECT_EQ(ssh.app.state().jobs->answer_job(id, jobs::CancelAnswer{}).error(),
               "no job waiting for an answer with id " + id);
 
@@ -107,8 +108,9 @@ TEST(FetchJobOverSsh, TrustsAHostOnceAndRefusesItsChangedKey) {
     EXPECT_EQ(refused["old"]["fingerprint"], ssh.sshd.host_key("ed25519").sha256);
     EXPECT_EQ(refused["was_replaced"], false);
     ssh.answer(changed, jobs::CancelAnswer{});
-    EXPECT_EQ(ssh.app.wait_for_final(changed).dump(),
-              R"({"kind":"failed","error":"fetch failed: the host key for 127.0.0.1 has changed since it was last trusted — refusing to connect"})");
+    EXPECT_EQ(
+        ssh.app.wait_for_final(changed).dump(),
+        R"({"kind":"failed","error":"fetch failed: the host key for 127.0.0.1 has changed since it was last trusted — refusing to connect"})");
 }
 
 TEST(FetchJobOverSsh, AsksAnEncryptedKeysPassphraseOncePerJob) {
@@ -156,7 +158,8 @@ TEST(FetchJobOverSsh, SignsInWithTheAgentWhenTheRepositorySaysSo) {
     ssh.trust_host(no_key);
     EXPECT_EQ(ssh.app.wait_for_final(no_key).dump(),
               R"({"kind":"failed","error":"fetch failed: no SSH key configured for this fetch"})");
-    EXPECT_NE(read_file(ssh.app.state().known_hosts_path).find(ssh.sshd.host_key("ed25519").key), std::string::npos);
+    EXPECT_NE(read_file(ssh.app.state().known_hosts_path).find(ssh.sshd.host_key("ed25519").key),
+              std::string::npos);
 
     SshAgent agent;
     agent.add(ssh.sshd.client_key());

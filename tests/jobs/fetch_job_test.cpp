@@ -42,8 +42,9 @@ TEST(FetchJob, EndsWithTheSnapshotAndTheEquivalentCommandLine) {
     auto done = fetch.run("/home/me/.ssh/id work", false);
     ASSERT_EQ(done["kind"], "done") << done.dump();
     EXPECT_EQ(done["commands"],
-              JobTestApp::Json::array({"GIT_SSH_COMMAND='ssh -i '\\''/home/me/.ssh/id work'\\'' -o IdentitiesOnly=yes' "
-                                       "git fetch origin"}));
+              JobTestApp::Json::array(
+                  {"GIT_SSH_COMMAND='ssh -i '\\''/home/me/.ssh/id work'\\'' -o IdentitiesOnly=yes' "
+                   "git fetch origin"}));
     EXPECT_EQ(done["snapshot"]["remote_branches"], JobTestApp::Json::array({"origin/main"}));
     EXPECT_EQ(fetch.run("/home/me/.ssh/id", true)["commands"], JobTestApp::Json::array({"git fetch origin"}));
     // The repository was released before the final event.
@@ -53,13 +54,15 @@ TEST(FetchJob, EndsWithTheSnapshotAndTheEquivalentCommandLine) {
 TEST(FetchJob, FailsWithThePoisonedStoresText) {
     LocalFetch fetch;
     poison(fetch.app.state().remote_checks);
-    EXPECT_EQ(fetch.run(std::nullopt, false).dump(), R"({"kind":"failed","error":"remote checks lock poisoned"})");
+    EXPECT_EQ(fetch.run(std::nullopt, false).dump(),
+              R"({"kind":"failed","error":"remote checks lock poisoned"})");
     // Fetched all the same: only the snapshot after it failed.
     EXPECT_EQ(fetch.local.git({"rev-parse", "origin/main"}), fetch.upstream.git({"rev-parse", "main"}));
 
     LocalFetch unfetched;
     poison(unfetched.app.state().known_hosts_store);
-    EXPECT_EQ(unfetched.run(std::nullopt, false).dump(), R"({"kind":"failed","error":"known hosts lock poisoned"})");
+    EXPECT_EQ(unfetched.run(std::nullopt, false).dump(),
+              R"({"kind":"failed","error":"known hosts lock poisoned"})");
     EXPECT_THROW(unfetched.local.git({"rev-parse", "--verify", "-q", "origin/main"}), std::exception);
 }
 

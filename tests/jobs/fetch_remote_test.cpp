@@ -62,7 +62,8 @@ TEST(FetchRemote, ReportsMovedNewAndPrunedBranchesOfThatRemoteOnly) {
     auto summary = fetch(repos.local);
     ASSERT_TRUE(summary.has_value()) << summary.error();
     EXPECT_EQ(summary->updated_refs, (std::vector<std::string>{"origin/main"}));
-    EXPECT_EQ(summary->new_refs, (std::vector<std::string>{"origin/Zed", "origin/alpha", "origin/feature/x"}));
+    EXPECT_EQ(summary->new_refs,
+              (std::vector<std::string>{"origin/Zed", "origin/alpha", "origin/feature/x"}));
     EXPECT_EQ(summary->deleted_refs, (std::vector<std::string>{"origin/gone"}));
     EXPECT_EQ(summary->new_commits, 3u);
     EXPECT_EQ(repos.local.git({"rev-parse", "origin/main"}), repos.upstream.git({"rev-parse", "main"}));

@@ -58,19 +58,22 @@ TEST(AnswerDtoReader, RefusesWithTheReadersTexts) {
 }
 
 sshtrust::KeyView trusted_key(std::string kind, std::string fingerprint) {
-    return sshtrust::KeyView{std::move(kind), std::move(fingerprint), 1700000000, sshtrust::HowYou{}, std::nullopt};
+    return sshtrust::KeyView{std::move(kind), std::move(fingerprint), 1700000000, sshtrust::HowYou{},
+                             std::nullopt};
 }
 
 TEST(JobEnvelopeWriter, PutsTheSituationsMembersInTheQuestionItself) {
-    sshtrust::TrustQuestion changed{"example.com", "ssh-ed25519", "SHA256:new",
-                                    sshtrust::ChangedSituation{trusted_key("ssh-ed25519", "SHA256:old"), true},
-                                    sshtrust::ConfirmationOff{}};
+    sshtrust::TrustQuestion changed{
+        "example.com", "ssh-ed25519", "SHA256:new",
+        sshtrust::ChangedSituation{trusted_key("ssh-ed25519", "SHA256:old"), true},
+        sshtrust::ConfirmationOff{}};
     Json written = json::to_nlohmann(json::encode(JobEnvelope{"id-1", QuestionEvent{changed}}));
     EXPECT_EQ(keys_of(written), (std::vector<std::string>{"job_id", "event"}));
     EXPECT_EQ(keys_of(written["event"]), (std::vector<std::string>{"kind", "question"}));
     const Json& question = written["event"]["question"];
-    EXPECT_EQ(keys_of(question), (std::vector<std::string>{"kind", "host", "key_type", "fingerprint", "situation",
-                                                           "old", "was_replaced", "confirmation"}));
+    EXPECT_EQ(keys_of(question),
+              (std::vector<std::string>{"kind", "host", "key_type", "fingerprint", "situation", "old",
+                                        "was_replaced", "confirmation"}));
     EXPECT_EQ(question["kind"], "trust_host");
     EXPECT_EQ(question["situation"], "changed");
     EXPECT_EQ(keys_of(question["old"]),
@@ -80,7 +83,8 @@ TEST(JobEnvelopeWriter, PutsTheSituationsMembersInTheQuestionItself) {
 
     sshtrust::TrustQuestion new_type{
         "example.com", "ssh-rsa", "SHA256:rsa",
-        sshtrust::NewTypeSituation{{trusted_key("ssh-ed25519", "SHA256:a"), trusted_key("ecdsa-sha2-nistp256", "SHA256:b")}},
+        sshtrust::NewTypeSituation{
+            {trusted_key("ssh-ed25519", "SHA256:a"), trusted_key("ecdsa-sha2-nistp256", "SHA256:b")}},
         sshtrust::NoList{}};
     Json asked = json::to_nlohmann(json::encode(PeerJobQuestion{new_type}));
     EXPECT_EQ(asked["situation"], "new_type");
@@ -95,9 +99,11 @@ TEST(JobEnvelopeWriter, PutsTheSituationsMembersInTheQuestionItself) {
 TEST(JobEnvelopeWriter, WritesTheFinalEventsMembersInOrder) {
     Json failed = json::to_nlohmann(json::encode(JobEvent{FailedEvent{"fetch failed: x"}}));
     EXPECT_EQ(failed.dump(), R"({"kind":"failed","error":"fetch failed: x"})");
-    Json done = json::to_nlohmann(json::encode(JobEvent{DoneEvent{git::RepoSnapshot{}, FetchSummary{}, {"git fetch origin"}}}));
+    Json done = json::to_nlohmann(
+        json::encode(JobEvent{DoneEvent{git::RepoSnapshot{}, FetchSummary{}, {"git fetch origin"}}}));
     EXPECT_EQ(keys_of(done), (std::vector<std::string>{"kind", "snapshot", "summary", "commands"}));
-    EXPECT_EQ(done["summary"].dump(), R"({"new_commits":0,"updated_refs":[],"new_refs":[],"deleted_refs":[]})");
+    EXPECT_EQ(done["summary"].dump(),
+              R"({"new_commits":0,"updated_refs":[],"new_refs":[],"deleted_refs":[]})");
     Json cloned = json::to_nlohmann(json::encode(JobEvent{ClonedEvent{"/dest/", "Cloned.", {}}}));
     EXPECT_EQ(cloned.dump(), R"({"kind":"cloned","path":"/dest/","message":"Cloned.","commands":[]})");
     EXPECT_FALSE(is_final(JobEvent{ProgressEvent{"Connecting…"}}));

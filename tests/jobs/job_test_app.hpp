@@ -74,7 +74,9 @@ public:
         return events_of_locked(id).back();
     }
 
-    static bool is_final(const Json& event) { return event["kind"] != "progress" && event["kind"] != "question"; }
+    static bool is_final(const Json& event) {
+        return event["kind"] != "progress" && event["kind"] != "question";
+    }
 
 private:
     std::vector<Json> events_of_locked(const std::string& id) const {

@@ -16,7 +16,8 @@ TEST(TransferProgress, ReportsEachWholePercentageOnce) {
     set->report_transfer_progress([&](const std::string& text) { texts.push_back(text); });
     git_remote_callbacks raw = set->callbacks();
     ASSERT_NE(raw.transfer_progress, nullptr);
-    const std::pair<unsigned int, unsigned int> calls[] = {{0, 0}, {0, 300}, {1, 300}, {2, 300}, {3, 300}, {300, 300}};
+    const std::pair<unsigned int, unsigned int> calls[] = {{0, 0},   {0, 300}, {1, 300},
+                                                           {2, 300}, {3, 300}, {300, 300}};
     for (auto [received, total] : calls) {
         git_indexer_progress stats{};
         stats.received_objects = received;

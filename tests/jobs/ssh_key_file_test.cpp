@@ -10,8 +10,8 @@
 namespace morvik::test {
 namespace {
 
-std::filesystem::path make_key(const TempDir& dir, const std::string& name, const std::vector<std::string>& options,
-                               const std::string& passphrase) {
+std::filesystem::path make_key(const TempDir& dir, const std::string& name,
+                               const std::vector<std::string>& options, const std::string& passphrase) {
     auto path = dir / name;
     std::vector<std::string> argv = {"ssh-keygen", "-q", "-N", passphrase, "-C", "t", "-f", path.string()};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -39,7 +39,8 @@ TEST(EncryptedKeyFile, IsToldInEveryFormat) {
         EXPECT_EQ(jobs::is_encrypted_key_file(make_key(dir, c.name, c.options, c.passphrase)), c.encrypted);
     }
     EXPECT_FALSE(jobs::is_encrypted_key_file(dir / "missing"));
-    EXPECT_FALSE(jobs::is_encrypted_key_text("-----BEGIN OPENSSH PRIVATE KEY-----\n!!!\n-----END OPENSSH PRIVATE KEY-----\n"));
+    EXPECT_FALSE(jobs::is_encrypted_key_text(
+        "-----BEGIN OPENSSH PRIVATE KEY-----\n!!!\n-----END OPENSSH PRIVATE KEY-----\n"));
 }
 
 }  // namespace

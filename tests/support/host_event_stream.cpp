@@ -9,8 +9,9 @@ namespace morvik::test {
 
 HostEventStream::HostEventStream(const RunningHost& host) {
     curl_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"curl", "-s", "-N",
-                                 fmt::format("http://127.0.0.1:{}/events?token={}", host.port(), host.token())},
+        std::vector<std::string>{
+            "curl", "-s", "-N",
+            fmt::format("http://127.0.0.1:{}/events?token={}", host.port(), host.token())},
         dir_ / "events.txt");
     for (int i = 0; i < 2000; ++i) {
         if (curl_->log().starts_with(": connected\n\n")) return;
