@@ -32,6 +32,17 @@ struct DoneEvent {
     FetchSummary summary;
     std::vector<std::string> commands;
 };
+// One remote whose check failed.
+struct CheckFailure {
+    std::string remote;
+    std::string error;
+};
+// The remote-check job's end.
+struct CheckedEvent {
+    git::RepoSnapshot snapshot;
+    std::vector<CheckFailure> failures;  // in the order met
+    std::vector<std::string> commands;
+};
 // A repository job's end.
 struct SyncedEvent {
     git::RepoSnapshot snapshot;
@@ -48,9 +59,9 @@ struct FailedEvent {
     std::string error;
 };
 
-// Progress and questions, then exactly one final event (done, synced, cloned or failed).
-// TODO(#21): the remote-check job's final event "checked" with its failures.
-using JobEvent = std::variant<ProgressEvent, QuestionEvent, DoneEvent, SyncedEvent, ClonedEvent, FailedEvent>;
+// Progress and questions, then exactly one final event (done, checked, synced, cloned or failed).
+using JobEvent = std::variant<ProgressEvent, QuestionEvent, DoneEvent, CheckedEvent, SyncedEvent, ClonedEvent,
+                              FailedEvent>;
 
 struct JobEnvelope {
     std::string job_id;
@@ -79,6 +90,16 @@ constexpr auto json_shape(json::Tag<DoneEvent>) {
                                    field("summary", &DoneEvent::summary),
                                    field("commands", &DoneEvent::commands));
 }
+constexpr auto json_shape(json::Tag<CheckFailure>) {
+    return json::record<CheckFailure>("CheckFailure", json::field("remote", &CheckFailure::remote),
+                                      json::field("error", &CheckFailure::error));
+}
+constexpr auto json_shape(json::Tag<CheckedEvent>) {
+    using json::field;
+    return json::record<CheckedEvent>("CheckedEvent", field("snapshot", &CheckedEvent::snapshot),
+                                      field("failures", &CheckedEvent::failures),
+                                      field("commands", &CheckedEvent::commands));
+}
 constexpr auto json_shape(json::Tag<SyncedEvent>) {
     using json::field;
     return json::record<SyncedEvent>("SyncedEvent", field("snapshot", &SyncedEvent::snapshot),
@@ -96,7 +117,7 @@ constexpr auto json_shape(json::Tag<FailedEvent>) {
 }
 constexpr auto json_shape(json::Tag<JobEvent>) {
     return json::tagged<JobEvent>("JobEvent", "kind",
-                                  {"progress", "question", "done", "synced", "cloned", "failed"});
+                                  {"progress", "question", "done", "checked", "synced", "cloned", "failed"});
 }
 constexpr auto json_shape(json::Tag<JobEnvelope>) {
     return json::record<JobEnvelope>("JobEnvelope", json::field("job_id", &JobEnvelope::job_id),

@@ -98,7 +98,9 @@ TEST(JobCommandsThroughTheHost, AFetchJobReportsInOrderAndEndsOnce) {
 
 TEST(JobCommandsThroughTheHost, ARepositoryStaysBusyWhileItsJobWaitsForAnAnswer) {
     TempDir dir;
-    SshdServer sshd{{.host_key_types = {"ed25519"}}};
+    SshdOptions options;
+    options.host_key_types = {"ed25519"};
+    SshdServer sshd{options};
     auto upstream = TempRepo::bare();
     TempRepo::with_commits(1).git({"push", "-q", upstream.path_text(), "main"});
     auto local = TempRepo::empty();

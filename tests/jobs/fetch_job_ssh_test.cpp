@@ -17,13 +17,19 @@ namespace {
 
 using Json = JobTestApp::Json;
 
+SshdOptions ed25519_host() {
+    SshdOptions options;
+    options.host_key_types = {"ed25519"};
+    return options;
+}
+
 struct SshFixture {
     SshdServer sshd;
     TempRepo upstream = TempRepo::bare();
     TempRepo local = TempRepo::with_commits(1);
     JobTestApp app;
 
-    explicit SshFixture(SshdOptions options = {.host_key_types = {"ed25519"}}) : sshd(std::move(options)) {
+    explicit SshFixture(SshdOptions options = ed25519_host()) : sshd(std::move(options)) {
         local.git({"remote", "add", "origin", sshd.url(upstream.path())});
         TempRepo pusher = TempRepo::with_commits(2);
         pusher.git({"push", "-q", upstream.path_text(), "main"});
@@ -73,8 +79,9 @@ TEST(FetchJobOverSsh, TrustsAHostOnceAndRefusesItsChangedKey) {
     EXPECT_EQ(asked["situation"], "new_host");
 
     // The repository stays claimed while the question waits.
-    auto second = jobs::spawn_fetch_job(jobs::JobStart{
-        &ssh.app, ssh.app.state().jobs, ssh.app.state().known_hosts_path, ssh.local.path_text()});
+    auto second =
+        jobs::spawn_fetch_job(jobs::JobStart{&ssh.app, ssh.app.state().jobs, ssh.app.state().known_hosts_path,
+                                             ssh.local.path_text(), std::nullopt, false});
     ASSERT_FALSE(second.has_value());
     EXPECT_EQ(second.error(), "a job is already running for " + ssh.local.path_text());
 
@@ -99,7 +106,7 @@ TEST(FetchJobOverSsh, TrustsAHostOnceAndRefusesItsChangedKey) {
     EXPECT_EQ(ssh.event_kinds(again), (std::vector<std::string>{"progress", "done"}));
 
     // The same address with another key.
-    SshdServer moved{{.host_key_types = {"ed25519"}}};
+    SshdServer moved{ed25519_host()};
     moved.authorize(ssh.sshd.client_public_key());
     ssh.local.git({"remote", "set-url", "origin", moved.url(ssh.upstream.path())});
     std::string changed = ssh.start_with_client_key();

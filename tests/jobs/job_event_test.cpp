@@ -106,6 +106,10 @@ TEST(JobEnvelopeWriter, WritesTheFinalEventsMembersInOrder) {
               R"({"new_commits":0,"updated_refs":[],"new_refs":[],"deleted_refs":[]})");
     Json cloned = json::to_nlohmann(json::encode(JobEvent{ClonedEvent{"/dest/", "Cloned.", {}}}));
     EXPECT_EQ(cloned.dump(), R"({"kind":"cloned","path":"/dest/","message":"Cloned.","commands":[]})");
+    Json checked = json::to_nlohmann(json::encode(
+        JobEvent{CheckedEvent{git::RepoSnapshot{}, {{"backup", "could not reach backup: x"}}, {}}}));
+    EXPECT_EQ(keys_of(checked), (std::vector<std::string>{"kind", "snapshot", "failures", "commands"}));
+    EXPECT_EQ(checked["failures"].dump(), R"([{"remote":"backup","error":"could not reach backup: x"}])");
     EXPECT_FALSE(is_final(JobEvent{ProgressEvent{"Connecting…"}}));
     EXPECT_TRUE(is_final(JobEvent{SyncedEvent{}}));
 }
