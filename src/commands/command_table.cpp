@@ -11,6 +11,7 @@
 #include "commands/conflict_commands.hpp"
 #include "commands/git_config_commands.hpp"
 #include "commands/history_commands.hpp"
+#include "commands/job_commands.hpp"
 #include "commands/kept_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
 #include "commands/library_commands.hpp"
@@ -26,6 +27,8 @@ std::span<const Command> command_table() {
     static const Command table[] = {
         {"add_repository", Path::Sync, add_repository, inject::state(), arg::text("profileId"),
          arg::opt_text("projectId"), arg::text("path")},
+        {"answer_job_question", Path::Async, answer_job_question, inject::app(), inject::state(),
+         arg::text("jobId"), arg::value("answer")},
         {"app_info", Path::Sync, app_info, inject::app()},
         {"branch_unique_commits", Path::Async, branch_unique_commits, arg::text("path"), arg::text("branch")},
         {"check_host_published_keys", Path::Async, check_host_published_keys, inject::state(),
@@ -105,6 +108,8 @@ std::span<const Command> command_table() {
         {"set_repository_auth", Path::Sync, set_repository_auth, inject::state(), arg::text("repoId"),
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
         {"stage_paths", Path::Async, stage_paths, inject::state(), arg::text("path"), arg::texts("paths")},
+        {"start_fetch_job", Path::Sync, start_fetch_job, inject::app(), inject::state(),
+         arg::text("repoPath"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"take_conflict_side", Path::Async, take_conflict_side, inject::state(), arg::text("path"),
          arg::text("file"), arg::text("side")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
