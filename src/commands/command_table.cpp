@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "commands/activity_commands.hpp"
+#include "commands/agent_access_commands.hpp"
+#include "commands/agent_session_commands.hpp"
 #include "commands/app_commands.hpp"
 #include "commands/clone_destination_command.hpp"
 #include "commands/git_config_commands.hpp"
@@ -20,24 +22,36 @@ std::span<const Command> command_table() {
     static const Command table[] = {
         {"add_repository", Path::Sync, add_repository, inject::state(), arg::text("profileId"),
          arg::opt_text("projectId"), arg::text("path")},
+        {"agent_access_status", Path::Sync, agent_access_status, inject::state()},
         {"app_info", Path::Sync, app_info, inject::app()},
         {"branch_unique_commits", Path::Async, branch_unique_commits, arg::text("path"), arg::text("branch")},
         {"check_host_published_keys", Path::Async, check_host_published_keys, inject::state(),
          arg::text("host")},
+        {"clear_agent_access", Path::Async, clear_agent_access, inject::app(), inject::state()},
         {"clone_destination", Path::Sync, clone_destination, inject::state(), arg::text("profileId"),
          arg::text("url")},
         {"commit_context", Path::Async, commit_context, arg::text("path"), arg::text("id")},
         {"commit_detail", Path::Async, commit_detail, arg::text("path"), arg::text("id")},
         {"commit_log", Path::Async, commit_log, arg::text("path"), arg::u64("skip"), arg::u64("limit"),
          arg::of<std::optional<git::LogFilter>>("filter")},
+        {"confirm_session_connections", Path::Async, confirm_session_connections, inject::app(), inject::state(),
+         arg::opt_text("session")},
         {"create_profile", Path::Sync, create_profile, inject::state(), arg::text("name"),
          arg::text("color")},
         {"create_project", Path::Sync, create_project, inject::state(), arg::text("profileId"),
          arg::text("name")},
         {"delete_profile", Path::Sync, delete_profile, inject::state(), arg::text("profileId")},
         {"delete_project", Path::Sync, delete_project, inject::state(), arg::text("projectId")},
+        {"disable_agent_access", Path::Sync, disable_agent_access, inject::app(), inject::state()},
+        {"disconnect_agent", Path::Sync, disconnect_agent, inject::app(), inject::state(), arg::u64("id")},
+        {"enable_agent_access", Path::Async, enable_agent_access, inject::app(), inject::state()},
         {"file_diff", Path::Async, file_diff, arg::text("path"), arg::text("id"), arg::text("filePath")},
+        {"forget_session", Path::Async, forget_session, inject::app(), inject::state(), arg::text("session"),
+         arg::opt_text("repoId")},
+        {"forget_unseen_sessions", Path::Async, forget_unseen_sessions, inject::app(), inject::state(),
+         arg::u32("days")},
         {"generated_git_config", Path::Sync, generated_git_config, inject::state(), arg::opt_text("repoId")},
+        {"get_agent_access", Path::Sync, get_agent_access, inject::state()},
         {"get_library", Path::Sync, get_library, inject::state()},
         {"import_git_config_preview", Path::Sync, import_git_config_preview},
         {"init_fixture_repos", Path::Sync, init_fixture_repos, arg::text("basePath")},
@@ -64,6 +78,10 @@ std::span<const Command> command_table() {
         {"repo_status", Path::Async, repo_status, inject::app(), arg::text("path")},
         {"repository_own_config", Path::Sync, repository_own_config, arg::text("path")},
         {"reset_app_state", Path::Sync, reset_app_state, inject::app(), inject::state()},
+        {"set_agent_access", Path::Async, set_agent_access, inject::app(), inject::state(), arg::texts("repoIds"),
+         arg::of<std::optional<json::Value>>("level")},
+        {"set_agent_rules", Path::Async, set_agent_rules, inject::app(), inject::state(),
+         arg::of<agent::Scope>("scope"), arg::opt_text("id"), arg::of<agent::Rules>("rules")},
         {"set_confirm_host_keys_over_https", Path::Sync, set_confirm_host_keys_over_https, inject::state(),
          arg::flag("on")},
         {"set_git_settings", Path::Sync, set_git_settings, inject::state(), arg::text("kind"),
@@ -77,6 +95,8 @@ std::span<const Command> command_table() {
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
         {"set_repository_auth", Path::Sync, set_repository_auth, inject::state(), arg::text("repoId"),
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
+        {"set_session_rules", Path::Async, set_session_rules, inject::app(), inject::state(), arg::text("session"),
+         arg::text("repoId"), arg::of<agent::Rules>("rules")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
         {"trust_folder", Path::Sync, trust_folder, inject::state(), arg::text("path")},
         {"update_profile", Path::Sync, update_profile, inject::state(), arg::text("profileId"),
