@@ -20,9 +20,12 @@
 #include "jobs/remote_checks.hpp"
 #include "library/activity_log.hpp"
 #include "library/library.hpp"
-#include "mcp/agent_endpoint.hpp"
 #include "mcp/agent_registry.hpp"
 #include "sshtrust/known_hosts_store.hpp"
+
+namespace morvik::mcp {
+class AgentEndpoint;
+}
 
 namespace morvik::app {
 
@@ -48,8 +51,9 @@ struct AppState {
     sshtrust::SharedKnownHosts known_hosts_store{"known hosts"};
     // The live agent access rules, stored in agent_access_path.
     Locked<agent::AgentAccess> agent_access{"agent access"};
-    // The running agent endpoint, none while agent access is off (as at every start).
-    Locked<std::optional<mcp::AgentEndpoint>> agent_endpoint{"agent"};
+    // The running agent endpoint, none while agent access is off (as at every start). Shared, so
+    // that only the code that starts it needs its definition; it stops when it goes.
+    Locked<std::shared_ptr<mcp::AgentEndpoint>> agent_endpoint{"agent"};
     // The activity log: its folder and the days kept; held for each append, page read, clear and
     // change of the kept days.
     Locked<library::ActivityLog> activity_log{"activity log"};

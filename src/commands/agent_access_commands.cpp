@@ -16,6 +16,7 @@
 #include "commands/runtime.hpp"
 #include "core/clock.hpp"
 #include "library/library_access_view.hpp"
+#include "mcp/agent_endpoint.hpp"
 #include "mcp/agent_tools.hpp"
 
 namespace morvik::commands {
@@ -172,7 +173,7 @@ Result<AgentAccessStatus> turn_agent_access_on(app::AppHandle& app, app::AppStat
         // On a poisoned lock the new endpoint stops as it goes out of scope.
         auto slot = state.agent_endpoint.lock();
         if (!slot) return fail(slot.error());
-        **slot = std::move(*endpoint);
+        **slot = std::make_shared<mcp::AgentEndpoint>(std::move(*endpoint));
     }
     emit_agent_status(app);
     return agent_access_status(state);
@@ -183,7 +184,7 @@ Result<AgentAccessStatus> disable_agent_access(app::AppHandle& app, app::AppStat
         auto slot = state.agent_endpoint.lock();
         if (!slot) return fail(slot.error());
         // Stopping never waits for a connection, so holding the lock here is short.
-        if (auto endpoint = std::exchange(**slot, std::nullopt)) endpoint->stop();
+        if (auto endpoint = std::exchange(**slot, nullptr)) endpoint->stop();
     }
     // Also agents an endpoint that was already gone left behind.
     mcp::disconnect_all_agents(*state.agents);

@@ -62,7 +62,7 @@ Result<AgentAccessStatus> agent_access_status(app::AppState& state) {
     if (!endpoint) return fail(endpoint.error());
 
     AgentAccessStatus status;
-    status.enabled = (*endpoint)->has_value();
+    status.enabled = **endpoint != nullptr;
     status.agents = mcp::connected_agents(*state.agents);
     status.connected = mcp::connected_agent_count(*state.agents) > 0;
     count_views(status, views);

@@ -185,7 +185,7 @@ struct AgentAccessSwitch : AgentAccessCommands {
         setenv("XDG_RUNTIME_DIR", runtime_folder.c_str(), 1);
     }
     void TearDown() override {
-        **state->agent_endpoint.lock() = std::nullopt;
+        **state->agent_endpoint.lock() = nullptr;
         keep.reset();
         io.stop();
     }
