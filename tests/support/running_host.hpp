@@ -20,8 +20,10 @@ struct HostReply {
 class RunningHost {
 public:
     // Starts the host and waits until it prints its port or ends (a set-up step that fails ends it).
+    // `program` is a host program of the build folder.
     RunningHost(const std::filesystem::path& data_dir, const std::filesystem::path& log_file,
-                const std::vector<std::string>& extra_args = {});
+                const std::vector<std::string>& extra_args = {},
+                const std::string& program = "morvik-test-host");
 
     bool is_serving() const { return port_ != 0; }
     int port() const { return port_; }
@@ -35,7 +37,7 @@ public:
     // "exit {code}" or "signal {number}" otherwise.
     std::string stop();
     // Stops the host; a host that served and then ended otherwise than with exit code 0 (a crash
-    // at shutdown, a sanitizer's report) fails the running test.
+    // at shutdown, a sanitizer's report) fails the running test, unless the test stopped it.
     ~RunningHost();
     RunningHost(const RunningHost&) = delete;
     RunningHost& operator=(const RunningHost&) = delete;
@@ -47,6 +49,7 @@ private:
     std::string token_;
     ChildProcess child_;
     int port_ = 0;
+    bool stopped_ = false;
 };
 
 }  // namespace morvik::test
