@@ -95,14 +95,16 @@ Status write_atomic(const fs::path& path, std::string_view bytes, const RenameSt
     auto target = split_target(path);
     if (!target) return fail(fmt::format("{} has no file name", shown(path)));
     const fs::path temporary = target->folder / ("." + target->name.native() + ".tmp");
-    std::error_code error;
-    fs::remove(temporary, error);  // a link is removed itself, never its target
+    // A leftover file or a planted link goes (a link itself, never its target); a folder there
+    // stays and fails the exclusive creation below.
+    ::unlink(temporary.c_str());
     const std::optional<mode_t> mode =
         access == FileAccess::Private ? std::optional<mode_t>{private_file_mode} : target_mode(path);
     if (auto written = write_and_flush(temporary, bytes, mode); !written) {
-        fs::remove(temporary, error);
+        ::unlink(temporary.c_str());
         return written;
     }
+    std::error_code error;
     for (int attempt = 1; attempt <= rename_attempts; ++attempt) {
         error = rename(temporary, path);
         if (!error) return {};
