@@ -125,6 +125,8 @@ Status RotatingLogFile::open_current() {
         return fail(fmt::format("could not open {}: {}", shown(path), std::system_category().message(cause)));
     }
     size_ = static_cast<std::uint64_t>(status.st_size);
+    // A file an earlier version made readable to others becomes the user's alone too.
+    if ((status.st_mode & 07777) != private_file_mode) ::fchmod(file_.get(), private_file_mode);
     return {};
 }
 

@@ -1,7 +1,6 @@
 // Remote names and addresses from one walk over the configuration's entries.
 #include "git/remote_config.hpp"
 
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <string_view>

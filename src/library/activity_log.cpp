@@ -64,6 +64,8 @@ bool ends_in_partial_line(int fd) {
 Status append_line(const fs::path& file, const std::string& line) {
     FileDescriptor fd{::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, private_file_mode)};
     if (!fd.is_open()) return fail(fmt::format("could not open {}: {}", shown(file), last_os_error()));
+    // A day file an earlier version made readable to others becomes the user's alone too.
+    ::fchmod(fd.get(), private_file_mode);
     std::string bytes = ends_in_partial_line(fd.get()) ? "\n" + line : line;
     if (!write_all(fd.get(), bytes))
         return fail(fmt::format("could not write {}: {}", shown(file), last_os_error()));

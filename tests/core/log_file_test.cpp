@@ -57,6 +57,14 @@ TEST_F(LogRotation, OpensMorvikLogForAppendingInANewFolder) {
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST_F(LogRotation, MakesAnOlderReadableLogTheUsersAlone) {
+    write_file(dir / "Morvik.log", "old\n");
+    fs::permissions(dir / "Morvik.log", fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::group_read | fs::perms::others_read);
+    auto log = open_log(dir.path());
+    EXPECT_EQ(fs::status(dir / "Morvik.log").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(LogRotation, DeletesRotatedFilesBeyondTheThreeNewestWhenOpening) {
     for (const char* name : {"Morvik_2025-03-06_23-59-59.log", "Morvik_2024-12-31_10-00-00.log",
                              "Morvik_2025-01-15_08-30-00.log", "Morvik_2025-01-01_00-00-00.log.bak",
