@@ -70,6 +70,10 @@ TEST(LeakCheck, TheCommandPathsLeakNothing) {
             Json snapshot = call(host, "open_repository", at);
             call(host, "repo_status", at);
             call(host, "repository_own_config", at);
+            call(host, "working_changes", at);
+            call(host, "cleanup_plan", at);
+            call(host, "list_stashes", at);
+            call(host, "list_kept", at);
             Json log = call(host, "commit_log",
                             {{"path", repo.string()}, {"skip", 0}, {"limit", 50}, {"filter", nullptr}});
             if (!snapshot.is_null() && snapshot["head"].is_string())
