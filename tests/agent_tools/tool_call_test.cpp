@@ -1,0 +1,254 @@
+#include "agent_tools/tool_call.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "agent/tool_groups.hpp"
+#include "recording_host.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::agent_tools {
+namespace {
+
+using Json = nlohmann::json;
+using test::TempRepo;
+
+// Every grouped tool at one mode in one repository.
+agent::EffectiveRules every_tool(agent::Mode mode) {
+    agent::EffectiveRules rules;
+    for (const auto& group : agent::tool_groups)
+        for (auto tool : group.tools) rules[std::string(tool)] = mode;
+    return rules;
+}
+
+struct ToolCalls : ::testing::Test {
+    TempRepo repo = TempRepo::with_commits(1);
+    RecordingHost host;
+    void SetUp() override {
+        host.repos.push_back(
+            {"r1", "app", "Work \u203a app", repo.path_text(), every_tool(agent::Mode::Allow)});
+    }
+    void set_rule(const std::string& tool, agent::Mode mode) { host.repos[0].rules[tool] = mode; }
+    Result<Json> call(const std::string& tool, Json arguments) {
+        return call_tool_task(host, tool, arguments);
+    }
+};
+
+TEST_F(ToolCalls, RefuseUnknownNamesIntroduceAndUnopenedRepositories) {
+    const struct {
+        std::string tool;
+        Json arguments;
+        std::string error;
+    } cases[] = {
+        {"Commit", {{"repo_id", "r1"}}, "no tool named Commit"},
+        {"introduce", {{"name", "x"}}, "introduce is answered by the connection to Morvik"},
+        {"commit", {{"repo_id", "r2"}}, "no repository with id r2"},
+        {"commit", {{"repo_id", "  "}}, "repo_id is required"},
+        {"list_refs", {{"repo_id", 7}}, "repo_id is required"},
+        {"list_refs",
+         {{"repo_id", "r1"}, {"worktree", "nope"}},
+         "Work \u203a app has no worktree nope: list_worktrees lists them"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        auto answer = call(c.tool, c.arguments);
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_EQ(answer.error(), c.error);
+    }
+    EXPECT_TRUE(host.dialogs.empty());
+    EXPECT_TRUE(host.activity.empty());  // unknown repositories and reading tools are not recorded
+}
+
+TEST_F(ToolCalls, OffIsRefusedWithoutADialogAndRecorded) {
+    set_rule("stage", agent::Mode::Off);
+    host.repos[0].rules.erase("unstage");
+    for (const std::string tool : {"stage", "unstage"}) {
+        auto answer = call(tool, {{"repo_id", "r1"}, {"paths", {"file1.txt"}}});
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_EQ(answer.error(), "Work \u203a app doesn't let agents use " + tool +
+                                      ": the user can allow it in Morvik (Settings \u203a Agent access)");
+    }
+    EXPECT_TRUE(host.dialogs.empty());
+    ASSERT_EQ(host.activity.size(), 2u);
+    EXPECT_EQ(host.activity[0]["tool"], "stage");
+    EXPECT_EQ(host.activity[0]["commands"], Json::array());
+}
+
+TEST_F(ToolCalls, AskDeclinedLeavesOneRequestEntry) {
+    set_rule("commit", agent::Mode::Ask);
+    auto answer = call("commit", {{"repo_id", "r1"}});
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), "The user declined. Nothing was changed.");
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].title, "Change requested by an agent");
+    EXPECT_EQ(host.dialogs[0].message,
+              "An agent asks to commit what is staged as \u201c\u201d in Work \u203a app.");
+    EXPECT_EQ(host.dialogs[0].button, "Allow");
+    ASSERT_EQ(host.activity.size(), 1u);
+    EXPECT_EQ(host.activity[0], (Json{{"tool", "request"},
+                                      {"message", "Declined: Change requested by an agent"},
+                                      {"commands", Json::array()},
+                                      {"repo_id", "r1"}}));
+}
+
+TEST_F(ToolCalls, AskAllowedThenChecksTheArguments) {
+    set_rule("commit", agent::Mode::Ask);
+    host.answers = {true};
+    auto answer = call("commit", {{"repo_id", "r1"}});
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), "summary is required");
+    EXPECT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.activity.size(), 1u);
+    EXPECT_EQ(host.activity[0]["error"], "summary is required");
+}
+
+TEST_F(ToolCalls, GenericQuestionNamesWhatIsAsked) {
+    const struct {
+        std::string tool;
+        Json arguments;
+        std::string what;
+    } cases[] = {
+        {"stage", {{"paths", {"a.txt", 3, "b.txt"}}}, "stage a.txt, b.txt"},
+        {"merge", {{"source", " feature "}}, "merge feature into the checked-out branch"},
+        {"create_tag", {{"name", "v1"}}, "create the tag v1 at HEAD"},
+        {"stash_apply", {{"index", 2}, {"pop", true}}, "pop stash@{2}"},
+        {"stash_apply", {{"index", -1}}, "apply stash@{0}"},
+        {"update_submodules", {}, "update the submodules"},
+        {"lock_file", {{"path", "art.psd"}}, "lock art.psd on origin's Git LFS server"},
+        {"list_refs", {}, "list refs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        EXPECT_EQ(requested_action(c.tool, c.arguments), c.what);
+    }
+}
+
+TEST_F(ToolCalls, CommitKeepsABackupOnlyWhenItCommitted) {
+    repo.write("new.txt", "new\n");
+    repo.git({"add", "new.txt"});
+    auto answer = call("commit", {{"repo_id", "r1"}, {"summary", "Add new"}});
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    const std::string id = repo.git({"rev-parse", "HEAD"}).substr(0, 7);
+    EXPECT_EQ((*answer)["message"], "Committed " + id + " \"Add new\".");
+    const std::string backup = (*answer)["backup"];
+    EXPECT_TRUE(backup.starts_with("refs/morvik/")) << backup;
+    EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname)", "refs/morvik/"}), backup + "\n");
+    ASSERT_EQ((*answer)["commands"].size(), 2u);
+    EXPECT_TRUE((*answer)["commands"][0].get<std::string>().starts_with("git update-ref " + backup));
+    ASSERT_EQ(host.activity.size(), 1u);
+    EXPECT_EQ(host.activity[0]["message"], (*answer)["message"]);
+
+    // Nothing staged: the engine's text, and the backup made for it is gone again.
+    auto nothing = call("commit", {{"repo_id", "r1"}, {"summary", "Again"}});
+    ASSERT_FALSE(nothing.has_value());
+    EXPECT_EQ(nothing.error(), "nothing staged to commit");
+    EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname)", "refs/morvik/"}), backup + "\n");
+    EXPECT_EQ(host.activity.back()["error"], "nothing staged to commit");
+}
+
+TEST_F(ToolCalls, CommitNeedsAnIdentityAndStopsOnNewsFromOrigin) {
+    repo.write("new.txt", "new\n");
+    repo.git({"add", "new.txt"});
+    host.identity.reset();
+    auto no_identity = call("commit", {{"repo_id", "r1"}, {"summary", "Add"}});
+    ASSERT_FALSE(no_identity.has_value());
+    EXPECT_EQ(
+        no_identity.error(),
+        "no commit identity: the user hasn't set a name and email on Work \u203a app's profile in Morvik");
+    EXPECT_EQ(host.claims, 0);
+
+    host.identity = Identity{"A", "a@example.com"};
+    repo.git({"remote", "add", "origin", "/nowhere"});
+    host.fetched = OriginFetch{{1, {"origin/main"}, {"origin/topic"}, {}}, {"git fetch origin"}};
+    auto refused = call("commit", {{"repo_id", "r1"}, {"summary", "Add"}});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(),
+              "origin changed since Work \u203a app last looked: origin/main moved, origin/topic is new. "
+              "Nothing was "
+              "committed. Stop here and tell the user: they review it in Morvik before you go on.");
+    EXPECT_EQ(host.claims, 0);
+    EXPECT_EQ(repo.git({"for-each-ref", "refs/morvik/"}), "");
+    ASSERT_EQ(host.activity.size(), 3u);  // the identity failure, the fetch, the refusal
+    EXPECT_EQ(host.activity[1]["tool"], "fetch");
+    EXPECT_EQ(host.activity[1]["summary"]["new_commits"], 1);
+
+    host.fetched = OriginFetch{{3, {}, {}, {}}, {}};
+    EXPECT_NE(
+        call("commit", {{"repo_id", "r1"}, {"summary", "Add"}}).error().find(": 3 new commits. Nothing"),
+        std::string::npos);
+    host.fetched = fail("could not resolve host");
+    EXPECT_EQ(call("commit", {{"repo_id", "r1"}, {"summary", "Add"}}).error(),
+              "couldn't check origin for new changes (could not resolve host). Nothing was committed.");
+}
+
+TEST_F(ToolCalls, DiscardAsksWithTheFilesAndKeepsTheWork) {
+    set_rule("discard_changes", agent::Mode::Ask);
+    repo.write("file1.txt", "changed\n");
+    repo.write("fresh.txt", "new\n");
+    auto unchanged = call("discard_changes", {{"repo_id", "r1"}, {"paths", {"file0.txt"}}});
+    EXPECT_EQ(unchanged.error(), "nothing to discard there: those files have no uncommitted changes");
+    EXPECT_TRUE(host.dialogs.empty());
+
+    host.answers = {true};
+    auto answer = call("discard_changes", {{"repo_id", "r1"}});
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].title, "Discard requested by an agent");
+    EXPECT_EQ(
+        host.dialogs[0].message,
+        "An agent asks to discard changes in Work \u203a app:\n\nfile1.txt\nfresh.txt (new: deleted)\n\nThey "
+        "go back to the last commit; what goes is kept 30 days in Kept.");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+    EXPECT_NE(repo.git({"for-each-ref", "refs/morvik/"}), "");
+}
+
+TEST_F(ToolCalls, DiscardListsTwentyFilesAndHowManyMore) {
+    for (int i = 0; i < 25; ++i) repo.write(fmt::format("f{:02}.txt", i), "x\n");
+    auto answer = call("discard_changes", {{"repo_id", "r1"}});
+    ASSERT_TRUE(answer.has_value()) << answer.error();  // allowed: no dialog
+    EXPECT_TRUE(host.dialogs.empty());
+    set_rule("discard_changes", agent::Mode::Ask);
+    for (int i = 0; i < 25; ++i) repo.write(fmt::format("f{:02}.txt", i), "x\n");
+    EXPECT_EQ(call("discard_changes", {{"repo_id", "r1"}}).error(),
+              "The user declined. Nothing was discarded.");
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_NE(host.dialogs[0].message.find("f19.txt (new: deleted)\n\u2026and 5 more\n\n"),
+              std::string::npos);
+    EXPECT_EQ(host.dialogs[0].message.find("f20.txt"), std::string::npos);
+}
+
+TEST_F(ToolCalls, ReadingToolsAnswerTheRepository) {
+    auto refs = call("list_refs", {{"repo_id", "r1"}});
+    ASSERT_TRUE(refs.has_value()) << refs.error();
+    EXPECT_EQ(refs->size(), 7u);
+    EXPECT_EQ((*refs)["current_branch"], "main");
+    repo.commit_all("second");
+    const struct {
+        Json limit;
+        std::size_t count;
+    } cases[] = {{0, 1}, {500, 2}, {1.5, 2}, {Json(), 2}};
+    for (const auto& c : cases) {
+        Json arguments{{"repo_id", "r1"}};
+        if (!c.limit.is_null()) arguments["limit"] = c.limit;
+        auto log = call("commit_log", arguments);
+        ASSERT_TRUE(log.has_value()) << log.error();
+        EXPECT_EQ((*log)["commits"].size(), c.count);
+        EXPECT_FALSE((*log)["commits"][0].contains("lane"));
+    }
+    auto worktrees = call("list_worktrees", {{"repo_id", "r1"}, {"worktree", "x"}});
+    ASSERT_TRUE(worktrees.has_value()) << worktrees.error();
+    EXPECT_EQ((*worktrees)["worktrees"][0]["name"], Json());
+    EXPECT_EQ((*worktrees)["worktrees"][0]["main"], true);
+    EXPECT_EQ(call("commit_detail", {{"repo_id", "r1"}, {"commit", "0000000"}}).has_value(), false);
+    EXPECT_TRUE(host.activity.empty());
+}
+
+TEST_F(ToolCalls, ToolsNotBuiltYetSaySoAndChangeNothing) {
+    auto answer = call("create_branch", {{"repo_id", "r1"}, {"name", "topic"}});
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), "create_branch is not available yet in this version of Morvik");
+    EXPECT_EQ(repo.git({"branch", "--format=%(refname)"}), "refs/heads/main\n");
+}
+
+}  // namespace
+}  // namespace morvik::agent_tools
