@@ -26,7 +26,9 @@ std::string could_not_keep(const std::string& path, const std::error_code& cause
     return fmt::format("could not keep {} in the LFS store: {}", path, cause.message());
 }
 
-std::error_code last_errno() { return {errno, std::generic_category()}; }
+std::error_code last_errno() {
+    return {errno, std::generic_category()};
+}
 
 Result<std::string> read_small(int fd, const std::string& path) {
     std::string content;
@@ -69,7 +71,8 @@ Result<std::string> clean_to_pointer(git_repository* repo, const std::filesystem
     if (!fd.is_open()) return fail(could_not_read(path, last_errno()));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return fail(could_not_read(path, last_errno()));
-    if (static_cast<std::uint64_t>(info.st_size) > max_pointer_size) return keep_streamed(repo, fd.get(), path);
+    if (static_cast<std::uint64_t>(info.st_size) > max_pointer_size)
+        return keep_streamed(repo, fd.get(), path);
     auto content = read_small(fd.get(), path);
     if (!content) return content;
     if (content->empty() || parse_pointer(*content)) return content;

@@ -37,9 +37,6 @@ Result<OwnedIndexEntry> index_entry_for_file(const std::filesystem::path& work_f
     entry.gid = info.st_gid;
     entry.file_size = static_cast<std::uint32_t>(info.st_size);  // the low 32 bits, as git keeps it
     entry.id = blob;
-    // In memory only (never written): spares the entry libgit2's racy-entry check on the next index
-    // write, which would hash the raw content against the pointer blob and smudge the entry's size.
-    entry.flags_extended = GIT_INDEX_ENTRY_UPTODATE;
     return owned;
 }
 

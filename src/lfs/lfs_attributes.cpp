@@ -38,7 +38,8 @@ int visit_entry(const char*, const git_tree_entry* entry, void* payload) {
     return 1;  // stops the walk
 }
 
-bool tree_attributes_contain(git_repository* repo, const git_oid& commit_id, const AttributesPredicate& predicate) {
+bool tree_attributes_contain(git_repository* repo, const git_oid& commit_id,
+                             const AttributesPredicate& predicate) {
     git_commit* raw_commit = nullptr;
     if (git_commit_lookup(&raw_commit, repo, &commit_id) < 0) return false;
     git::Commit commit{raw_commit};

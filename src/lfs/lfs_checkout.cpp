@@ -49,7 +49,8 @@ std::optional<std::string> checkout_lfs_files(const std::string& folder) {
     auto store = lfs_store_folder(repo->get());
     std::vector<const LfsFile*> candidates;
     for (const auto& file : *head->files)
-        if (is_stub(head->work_folder, file) && object_in_store(store, file.pointer)) candidates.push_back(&file);
+        if (is_stub(head->work_folder, file) && object_in_store(store, file.pointer))
+            candidates.push_back(&file);
     if (candidates.empty()) return std::nullopt;
     git_index* raw = nullptr;
     if (git_repository_index(&raw, repo->get()) < 0) {

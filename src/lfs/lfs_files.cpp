@@ -1,11 +1,12 @@
 // The LFS files of a tree and the stub test.
 #include "lfs/lfs_files.hpp"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
 
 #include "core/unicode_text.hpp"
 #include "git/handles.hpp"
@@ -25,7 +26,9 @@ TreeCache& tree_cache() {
     return cache;
 }
 
-std::string oid_key(const git_oid* id) { return {reinterpret_cast<const char*>(id->id), GIT_OID_RAWSZ}; }
+std::string oid_key(const git_oid* id) {
+    return {reinterpret_cast<const char*>(id->id), GIT_OID_RAWSZ};
+}
 
 struct Scan {
     git_repository* repo;
@@ -53,7 +56,8 @@ int visit_entry(const char* root, const git_tree_entry* entry, void* payload) {
     if (!pointer) return 0;
     std::string_view name = git_tree_entry_name(entry);
     if (!is_valid_utf8(name)) return 0;
-    scan.files.push_back({std::string(root) + std::string(name), std::move(*pointer), *git_tree_entry_id(entry)});
+    scan.files.push_back(
+        {std::string(root) + std::string(name), std::move(*pointer), *git_tree_entry_id(entry)});
     return 0;
 }
 

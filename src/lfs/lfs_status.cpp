@@ -17,7 +17,9 @@ LfsStatus lfs_file_counts(const std::string& folder) {
     return counts;
 }
 
-json::Value lfs_status_to_value(const LfsStatus& status) { return json::encode(status); }
+json::Value lfs_status_to_value(const LfsStatus& status) {
+    return json::encode(status);
+}
 
 std::string serialize_lfs_status(const LfsStatus& status) {
     return json::write_json(lfs_status_to_value(status), json::Layout::Compact);

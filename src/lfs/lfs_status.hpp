@@ -18,7 +18,9 @@ struct LfsFileCounts {
 };
 using LfsStatus = std::variant<LfsNotUsed, LfsFileCounts>;
 
-constexpr auto json_shape(json::Tag<LfsNotUsed>) { return json::record<LfsNotUsed>("NotUsed"); }
+constexpr auto json_shape(json::Tag<LfsNotUsed>) {
+    return json::record<LfsNotUsed>("NotUsed");
+}
 constexpr auto json_shape(json::Tag<LfsFileCounts>) {
     using json::field;
     return json::record<LfsFileCounts>("Files", field("stubs", &LfsFileCounts::stubs),

@@ -12,7 +12,9 @@
 namespace morvik::lfs {
 namespace {
 
-std::filesystem::path cache_path(git_repository* repo) { return lfs_store_folder(repo) / "morvik-locks.json"; }
+std::filesystem::path cache_path(git_repository* repo) {
+    return lfs_store_folder(repo) / "morvik-locks.json";
+}
 
 std::optional<std::string> read_whole(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -46,7 +48,8 @@ Locks lfs_cache_file_reader(git_repository* repo) {
 }
 
 Locks lfs_cache_file_writer(git_repository* repo, std::vector<Lock> locks) {
-    std::stable_sort(locks.begin(), locks.end(), [](const Lock& a, const Lock& b) { return a.path < b.path; });
+    std::stable_sort(locks.begin(), locks.end(),
+                     [](const Lock& a, const Lock& b) { return a.path < b.path; });
     Locks written{seconds_now(), std::move(locks)};
     auto path = cache_path(repo);
     std::error_code ignored;
@@ -55,10 +58,16 @@ Locks lfs_cache_file_writer(git_repository* repo, std::vector<Lock> locks) {
     return written;
 }
 
-std::set<std::string> my_lock_ids(const Locks& locks) { return mine_by(locks, &Lock::id); }
-std::set<std::string> my_lock_paths(const Locks& locks) { return mine_by(locks, &Lock::path); }
+std::set<std::string> my_lock_ids(const Locks& locks) {
+    return mine_by(locks, &Lock::id);
+}
+std::set<std::string> my_lock_paths(const Locks& locks) {
+    return mine_by(locks, &Lock::path);
+}
 
-std::string serialize_locks(const Locks& locks) { return json::write_json(locks, json::Layout::Compact); }
+std::string serialize_locks(const Locks& locks) {
+    return json::write_json(locks, json::Layout::Compact);
+}
 
 json::Value serialize_lock(const Lock& lock) {
     auto value = json::Value::object();

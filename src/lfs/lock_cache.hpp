@@ -35,7 +35,8 @@ constexpr auto json_shape(json::Tag<Lock>) {
 }
 constexpr auto json_shape(json::Tag<Locks>) {
     using json::field;
-    return json::record<Locks>("Locks", field("checked_at", &Locks::checked_at), field("locks", &Locks::locks));
+    return json::record<Locks>("Locks", field("checked_at", &Locks::checked_at),
+                               field("locks", &Locks::locks));
 }
 
 // The cache of the repository's store folder; the empty Locks when it is missing, unreadable or

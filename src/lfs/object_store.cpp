@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t chunk_size = 65536;
 
-std::error_code last_errno() { return {errno, std::generic_category()}; }
+std::error_code last_errno() {
+    return {errno, std::generic_category()};
+}
 
 std::string temp_name() {
     static std::atomic<std::uint64_t> counter{0};
@@ -107,7 +109,8 @@ fs::path lfs_store_folder(git_repository* repo) {
 }
 
 fs::path object_path(const fs::path& store, std::string_view oid) {
-    return store / "objects" / std::string(oid.substr(0, 2)) / std::string(oid.substr(2, 2)) / std::string(oid);
+    return store / "objects" / std::string(oid.substr(0, 2)) / std::string(oid.substr(2, 2)) /
+           std::string(oid);
 }
 
 bool object_in_store(const fs::path& store, const LfsPointer& pointer) {

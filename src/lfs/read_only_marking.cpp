@@ -90,13 +90,13 @@ void refresh_index(git_repository* repo, const fs::path& work_folder, const std:
     for (const auto& m : marked) {
         const git_index_entry* existing = git_index_get_bypath(index.get(), m.path.c_str(), 0);
         struct stat after {};
-        if (!existing || !same_stat(*existing, m.before) || ::lstat((work_folder / m.path).c_str(), &after) != 0)
+        if (!existing || !same_stat(*existing, m.before) ||
+            ::lstat((work_folder / m.path).c_str(), &after) != 0)
             continue;
         git_index_entry entry = *existing;
         entry.ctime = {static_cast<std::int32_t>(after.st_ctim.tv_sec),
                        static_cast<std::uint32_t>(after.st_ctim.tv_nsec)};
         entry.path = m.path.c_str();
-        entry.flags_extended |= GIT_INDEX_ENTRY_UPTODATE;
         changed = git_index_add(index.get(), &entry) == 0 || changed;
     }
     if (changed) git_index_write(index.get());
