@@ -1,22 +1,12 @@
 // Whether a repository uses Git LFS, and the LFS files of HEAD.
 #include "lfs/lfs_attributes.hpp"
 
-#include <fstream>
-#include <iterator>
-
+#include "core/read_stored_file.hpp"
 #include "core/unicode_text.hpp"
 #include "git/handles.hpp"
 
 namespace morvik::lfs {
 namespace {
-
-std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string content{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) return std::nullopt;
-    return content;
-}
 
 struct AttributesWalk {
     git_repository* repo;
@@ -74,7 +64,8 @@ std::vector<std::string_view> split_words(std::string_view line) {
 
 bool attributes_contain(git_repository* repo, const git_oid& commit, const AttributesPredicate& predicate) {
     auto info = std::filesystem::path(git_repository_commondir(repo)) / "info" / "attributes";
-    if (auto text = read_text_file(info); text && is_valid_utf8(*text) && predicate(*text)) return true;
+    if (auto text = read_stored_file(info); text && *text && is_valid_utf8(**text) && predicate(**text))
+        return true;
     bool found = tree_attributes_contain(repo, commit, predicate);
     git_error_clear();
     return found;
@@ -101,9 +92,7 @@ bool uses_lfs_filter(std::string_view text) {
     return false;
 }
 
-std::optional<HeadLfsFiles> lfs_files_of_head(git_repository* repo) {
-    const char* work_folder = git_repository_workdir(repo);
-    if (work_folder == nullptr) return std::nullopt;
+std::optional<git::Commit> head_commit(git_repository* repo) {
     git_reference* raw_head = nullptr;
     if (git_repository_head(&raw_head, repo) < 0) {
         git_error_clear();
@@ -115,10 +104,17 @@ std::optional<HeadLfsFiles> lfs_files_of_head(git_repository* repo) {
         git_error_clear();
         return std::nullopt;
     }
-    git::Object commit{raw_commit};
-    if (!attributes_contain(repo, *git_object_id(commit.get()), uses_lfs_filter)) return std::nullopt;
+    return git::Commit{reinterpret_cast<git_commit*>(raw_commit)};
+}
+
+std::optional<HeadLfsFiles> lfs_files_of_head(git_repository* repo) {
+    const char* work_folder = git_repository_workdir(repo);
+    if (work_folder == nullptr) return std::nullopt;
+    auto commit = head_commit(repo);
+    if (!commit) return std::nullopt;
+    if (!attributes_contain(repo, *git_commit_id(commit->get()), uses_lfs_filter)) return std::nullopt;
     git_tree* raw_tree = nullptr;
-    if (git_commit_tree(&raw_tree, reinterpret_cast<git_commit*>(commit.get())) < 0) {
+    if (git_commit_tree(&raw_tree, commit->get()) < 0) {
         git_error_clear();
         return std::nullopt;
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "git/handles.hpp"
 #include "lfs/lfs_files.hpp"
 
 namespace morvik::lfs {
@@ -27,6 +28,9 @@ std::vector<std::vector<std::string_view>> attribute_line_words(std::string_view
 
 // A word "filter=lfs" on a line that is not a comment, the pattern column included.
 bool uses_lfs_filter(std::string_view text);
+
+// HEAD peeled to its commit; none when HEAD is unborn or does not lead to a commit.
+std::optional<git::Commit> head_commit(git_repository* repo);
 
 struct HeadLfsFiles {
     std::filesystem::path work_folder;

@@ -3,11 +3,10 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
+#include "core/read_stored_file.hpp"
 #include "core/unicode_text.hpp"
 #include "git/handles.hpp"
 
@@ -96,11 +95,9 @@ bool is_stub(const std::filesystem::path& work_folder, const LfsFile& file) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return false;
     if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > max_pointer_size) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string content{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) return false;
-    auto pointer = parse_pointer(content);
+    auto content = read_stored_file(path);
+    if (!content || !*content) return false;
+    auto pointer = parse_pointer(**content);
     return pointer && *pointer == file.pointer;
 }
 

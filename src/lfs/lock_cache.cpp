@@ -2,10 +2,9 @@
 #include "lfs/lock_cache.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "core/clock.hpp"
+#include "core/read_stored_file.hpp"
 #include "core/write_atomic.hpp"
 #include "lfs/object_store.hpp"
 
@@ -14,14 +13,6 @@ namespace {
 
 std::filesystem::path cache_path(git_repository* repo) {
     return lfs_store_folder(repo) / "morvik-locks.json";
-}
-
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string content{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) return std::nullopt;
-    return content;
 }
 
 std::optional<std::int64_t> seconds_now() {
@@ -40,9 +31,9 @@ std::set<std::string> mine_by(const Locks& locks, std::string Lock::*member) {
 }  // namespace
 
 Locks lfs_cache_file_reader(git_repository* repo) {
-    auto text = read_whole(cache_path(repo));
-    if (!text) return {};
-    auto locks = json::read_json<Locks>(*text);
+    auto text = read_stored_file(cache_path(repo));
+    if (!text || !*text) return {};  // absent, a folder, no access
+    auto locks = json::read_json<Locks>(**text);
     if (!locks) return {};  // one bad lock drops the whole cache
     return std::move(*locks);
 }

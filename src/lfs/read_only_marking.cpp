@@ -126,16 +126,12 @@ void protect_lockable_files(const std::string& folder) {
     const char* work = git_repository_workdir(repo->get());
     if (work == nullptr) return;
     fs::path work_folder = work;
-    git_object* raw_commit = nullptr;
-    if (git_revparse_single(&raw_commit, repo->get(), "HEAD^{commit}") < 0) {
-        git_error_clear();
-        return;
-    }
-    git::Object commit{raw_commit};
-    if (!attributes_contain(repo->get(), *git_object_id(commit.get()), mentions_lockable)) return;
+    auto commit = head_commit(repo->get());
+    if (!commit) return;
+    if (!attributes_contain(repo->get(), *git_commit_id(commit->get()), mentions_lockable)) return;
     auto mine = my_lock_paths(lfs_cache_file_reader(repo->get()));
     git_tree* raw_tree = nullptr;
-    if (git_commit_tree(&raw_tree, reinterpret_cast<git_commit*>(commit.get())) < 0) {
+    if (git_commit_tree(&raw_tree, commit->get()) < 0) {
         git_error_clear();
         return;
     }
