@@ -54,12 +54,10 @@ bool is_lockable(git_repository* repo, const std::string& path) {
     return git_attr_value(value) == GIT_ATTR_VALUE_TRUE;
 }
 
-// A regular file whose folder, links resolved, lies inside the work tree.
-bool is_regular_inside(const fs::path& work_folder, const fs::path& file, struct stat& info) {
+// A regular file whose folder, links resolved, lies inside the work tree (`top`, resolved too).
+bool is_regular_inside(const fs::path& top, const fs::path& file, struct stat& info) {
     if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     std::error_code error;
-    auto top = fs::canonical(work_folder, error);
-    if (error) return false;
     auto folder = fs::canonical(file.parent_path(), error);
     if (error) return false;
     auto [end, ignored] = std::mismatch(top.begin(), top.end(), folder.begin(), folder.end());
@@ -139,12 +137,15 @@ void protect_lockable_files(const std::string& folder) {
     BlobWalk walk;
     git_tree_walk(tree.get(), GIT_TREEWALK_PRE, collect_blob, &walk);
     git_error_clear();
+    std::error_code error;
+    auto top = fs::canonical(work_folder, error);
+    if (error) return;
     std::vector<Marked> marked;
     for (const auto& path : walk.paths) {
         if (!is_lockable(repo->get(), path)) continue;
         auto file = work_folder / path;
         struct stat before {};
-        if (!is_regular_inside(work_folder, file, before)) continue;
+        if (!is_regular_inside(top, file, before)) continue;
         if (set_read_only(file, !mine.contains(path))) marked.push_back({path, before});
     }
     if (!marked.empty()) refresh_index(repo->get(), work_folder, marked);
