@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
-#include <set>
 #include <vector>
 
 #include "core/unicode_text.hpp"
