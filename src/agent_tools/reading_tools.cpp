@@ -14,6 +14,7 @@
 #include "git/snapshot.hpp"
 #include "git/stash_list.hpp"
 #include "git/working_changes.hpp"
+#include "lfs/lfs_status.hpp"
 #include "worktrees/list_worktrees.hpp"
 
 namespace morvik::agent_tools {
@@ -112,11 +113,22 @@ Result<Json> list_submodules(const AgentHost& host, const Json& arguments) {
     return fail("list_submodules is not available yet in this version of Morvik");
 }
 
+std::string lfs_message(const lfs::LfsStatus& status) {
+    const auto* files = std::get_if<lfs::LfsFileCounts>(&status);
+    if (!files) return "No Git LFS files in the checked-out commit.";
+    if (files->stubs > 0)
+        return fmt::format("{} of {} Git LFS files are stubs, not downloaded: lfs_pull gets them.",
+                           files->stubs, files->total);
+    return fmt::format("All {} Git LFS files are here.", files->total);
+}
+
 Result<Json> lfs_status(const AgentHost& host, const Json& arguments) {
     auto repo = tool_worktree_folder(host, arguments);
     if (!repo) return fail(repo.error());
-    // TODO(#29): lfs_file_counts of the folder and its message, once Git LFS is there.
-    return fail("lfs_status is not available yet in this version of Morvik");
+    const auto status = lfs::lfs_file_counts(repo->path);
+    Json value(json::to_nlohmann(lfs::lfs_status_to_value(status)));
+    value["message"] = lfs_message(status);
+    return value;
 }
 
 Json worktree_row_value(const worktrees::WorktreeInfo& info) {

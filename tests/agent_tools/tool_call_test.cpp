@@ -240,6 +240,8 @@ TEST_F(ToolCalls, ReadingToolsAnswerTheRepository) {
     EXPECT_EQ((*worktrees)["worktrees"][0]["name"], Json());
     EXPECT_EQ((*worktrees)["worktrees"][0]["main"], true);
     EXPECT_EQ(call("commit_detail", {{"repo_id", "r1"}, {"commit", "0000000"}}).has_value(), false);
+    EXPECT_EQ(call("lfs_status", {{"repo_id", "r1"}}).value(),
+              (Json{{"message", "No Git LFS files in the checked-out commit."}, {"state", "not_used"}}));
     EXPECT_TRUE(host.activity.empty());
 }
 
