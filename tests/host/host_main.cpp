@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (options->agent_wait) {
-        auto state = app.registry().find<app::AppState>();
-        if (state) state->agent_job_waits.repository = state->agent_job_waits.adoption = *options->agent_wait;
+    if (auto state = app.registry().find<app::AppState>()) {
+        if (options->agent_wait) state->agent_job_waits.repository = *options->agent_wait;
+        if (options->agent_adoption) state->agent_job_waits.adoption = *options->agent_adoption;
     }
 
     test_host::HttpServer server{
