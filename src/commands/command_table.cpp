@@ -6,6 +6,7 @@
 
 #include "commands/activity_commands.hpp"
 #include "commands/app_commands.hpp"
+#include "commands/checkout_commands.hpp"
 #include "commands/clone_destination_command.hpp"
 #include "commands/commit_commands.hpp"
 #include "commands/conflict_commands.hpp"
@@ -33,6 +34,8 @@ std::span<const Command> command_table() {
         {"branch_unique_commits", Path::Async, branch_unique_commits, arg::text("path"), arg::text("branch")},
         {"check_host_published_keys", Path::Async, check_host_published_keys, inject::state(),
          arg::text("host")},
+        {"checkout", Path::Async, checkout, inject::state(), arg::text("path"),
+         arg::of<git::CheckoutTarget>("target")},
         {"cleanup_plan", Path::Async, cleanup_plan, arg::text("path")},
         {"clone_destination", Path::Sync, clone_destination, inject::state(), arg::text("profileId"),
          arg::text("url")},
