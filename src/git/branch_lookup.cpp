@@ -17,6 +17,13 @@ Result<Reference> lookup_branch(git_repository* repo, const std::string& name, g
     return Reference{raw};
 }
 
+Result<Commit> branch_commit(git_reference* branch) {
+    git_object* raw = nullptr;
+    if (int rc = git_reference_peel(&raw, branch, GIT_OBJECT_COMMIT); rc < 0)
+        return fail(take_git_error(rc).message);
+    return Commit{reinterpret_cast<git_commit*>(raw)};
+}
+
 std::optional<std::string> upstream_name(git_reference* branch) {
     git_reference* raw = nullptr;
     if (git_branch_upstream(&raw, branch) < 0) {

@@ -18,6 +18,9 @@ Result<Reference> lookup_branch(git_repository* repo, const std::string& name,
 // The short name of the branch's upstream; none when it has none, it is gone or its name can't be read.
 std::optional<std::string> upstream_name(git_reference* branch);
 
+// The commit the branch points to. Error: libgit2's message.
+Result<Commit> branch_commit(git_reference* branch);
+
 // Whether a local branch of the name exists.
 bool local_branch_exists(git_repository* repo, const std::string& name);
 

@@ -27,13 +27,6 @@ struct Resolved {
     std::vector<std::string> command;     // the arguments of the equivalent git line
 };
 
-Result<Commit> branch_commit(git_reference* ref) {
-    git_object* raw = nullptr;
-    if (int rc = git_reference_peel(&raw, ref, GIT_OBJECT_COMMIT); rc < 0)
-        return fail(take_git_error(rc).message);
-    return Commit{reinterpret_cast<git_commit*>(raw)};
-}
-
 Result<Resolved> resolve_local(git_repository* repo, const std::string& name) {
     auto ref = lookup_branch(repo, name, GIT_BRANCH_LOCAL);
     if (!ref) return fail(ref.error());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app_state_fixture.hpp"
 #include "commands/guarded_operation.hpp"
 #include "jobs/job_registry.hpp"
 #include "library/library_profiles.hpp"
@@ -15,19 +16,9 @@
 namespace morvik::commands {
 namespace {
 
+using test::state_in;
 using test::TempDir;
 namespace fs = std::filesystem;
-
-std::unique_ptr<app::AppState> state_in(const fs::path& folder) {
-    return std::unique_ptr<app::AppState>(new app::AppState{
-        .known_hosts_path = folder / "known_hosts.json",
-        .library_path = folder / "library.json",
-        .remote_checks_path = folder / "remote-checks.json",
-        .agent_access_path = folder / "agent-access.json",
-        .agents = mcp::new_agent_registry(),
-        .jobs = jobs::new_job_registry(),
-    });
-}
 
 TEST(PracticeCommands, BuildingTwiceKeepsOneEntryInANewPracticeProfile) {
     TempDir data;
