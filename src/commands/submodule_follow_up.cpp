@@ -1,7 +1,7 @@
 // The follow-up after an operation that can move HEAD.
 #include "commands/submodule_follow_up.hpp"
 
-#include <optional>
+#include "lfs/lfs_checkout.hpp"
 
 namespace morvik::commands {
 namespace {
@@ -14,12 +14,6 @@ equiv::Outcome follow_synced_submodules(app::AppState&, const std::string&, cons
     return outcome;
 }
 
-// TODO(#29): checkout_lfs_files, answering "git lfs checkout" when it checked files out, then
-// protect_lockable_files; until the LFS client exists nothing is checked out and no line is added.
-std::optional<std::string> checkout_lfs_files_after(const std::string&) {
-    return std::nullopt;
-}
-
 }  // namespace
 
 SubmoduleStatesBefore read_submodule_states(const std::string&) {
@@ -29,7 +23,7 @@ SubmoduleStatesBefore read_submodule_states(const std::string&) {
 equiv::Outcome update_synced_submodules(app::AppState& state, const std::string& path,
                                         const SubmoduleStatesBefore& before, equiv::Outcome outcome) {
     outcome = follow_synced_submodules(state, path, before, std::move(outcome));
-    if (auto lfs_line = checkout_lfs_files_after(path)) outcome.commands.push_back(std::move(*lfs_line));
+    if (auto lfs_line = lfs::lfs_follow_up(path)) outcome.commands.push_back(std::move(*lfs_line));
     return outcome;
 }
 

@@ -5,6 +5,8 @@
 
 #include "changing_command_fixture.hpp"
 #include "commands/guarded_operation.hpp"
+#include "lfs/lfs_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace morvik::test {
 namespace {
@@ -38,6 +40,23 @@ TEST_F(CheckoutCommands, ABusyFolderIsRefusedAndAFailureReleasesTheClaim) {
     ASSERT_TRUE(claim.has_value());
     EXPECT_EQ(call("checkout", R"(,"target":{"kind":"branch","name":"main"})").reply.json,
               error_json("a job is already running for " + path));
+}
+
+TEST(CheckoutFollowUp, LfsFilesTheCheckoutWroteAsPointersGetTheirContent) {
+    app::AppState state;
+    state.jobs = jobs::new_job_registry();
+    TempRepo repo = lfs_repo();
+    const std::string content = content_of(100 * 1024);
+    repo.git({"switch", "-q", "-c", "big"});
+    repo.write("big.bin", content);
+    repo.commit_all("big");
+    repo.git({"switch", "-q", "main"});
+    auto checked_out = commands::run_checkout(state, repo.path_text(), git::BranchTarget{"big"});
+    ASSERT_TRUE(checked_out.has_value()) << checked_out.error();
+    EXPECT_EQ(checked_out->commands, (std::vector<std::string>{"git switch big", "git lfs checkout"}));
+    EXPECT_EQ(checked_out->note, std::nullopt);
+    EXPECT_EQ(read_file(repo.path() / "big.bin"), content);
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
 }
 
 }  // namespace
