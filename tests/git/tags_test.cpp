@@ -80,6 +80,9 @@ TEST(MakeTag, RefusalsMakeNoTag) {
             EXPECT_EQ(made.error(), c.error);
     }
     EXPECT_EQ(repo.git({"tag", "--list"}), "v1\n");
+    EXPECT_EQ(make_tag(path, "both", "HEAD", "", "", "").value(), "both");  // a branch's name is no tag's
+    EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname)", "refs/heads/both", "refs/tags/both"}),
+              "refs/heads/both\nrefs/tags/both\n");
     EXPECT_EQ(make_tag(TempRepo::empty().path_text(), "v1", "HEAD", "", "", "").error(), "no such commit");
 }
 
