@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "equiv/outcome.hpp"
 #include "jobs/fetch_summary.hpp"
 #include "library/agent_repo_views.hpp"
 
@@ -30,6 +31,9 @@ struct OriginFetch {
 };
 
 using ClaimedWork = std::function<Result<nlohmann::json>()>;
+// Brings along what follows an operation that may have moved HEAD: its message (possibly empty)
+// and command lines.
+using FollowUp = std::function<equiv::Outcome()>;
 
 class AgentHost {
 public:
@@ -47,6 +51,10 @@ public:
     // Runs the work on the calling thread while the repository's path is claimed, waiting for a
     // busy repository; the claim's error text when the wait runs out.
     virtual Result<nlohmann::json> run_claimed(const AgentRepo& repo, const ClaimedWork& work) const = 0;
+    // Reads the submodules of the folder as they stand before an operation; the answer, called
+    // after the operation succeeded, lets those that were in step follow it and checks Git LFS
+    // files out again.
+    virtual FollowUp prepare_follow_up(const AgentRepo& repo) const = 0;
     // The user's yes or no in a dialog with the title, message, this button and "Cancel"; one
     // dialog at a time.
     virtual bool ask_user(const AgentRepo& repo, const std::string& title, const std::string& message,

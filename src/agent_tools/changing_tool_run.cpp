@@ -20,10 +20,11 @@ Result<std::optional<git::KeptNote>> keep_backup(const std::string& folder, cons
     return std::optional<git::KeptNote>{};
 }
 
-Result<Json> run_with_backup(const AgentRepo& repo, const BackupRequest& backup, const Operation& operation) {
+Result<Json> run_with_backup(const AgentHost& host, const AgentRepo& repo, const BackupRequest& backup,
+                             const Operation& operation) {
     auto kept = keep_backup(repo.path, backup);
     if (!kept) return fail(kept.error());
-    // TODO(#26): read the submodule rows here and let the submodules in step follow the operation.
+    const FollowUp follow_up = host.prepare_follow_up(repo);
     auto outcome = operation(repo.path);
     if (!outcome) {
         if (*kept) git::delete_reference_at(repo.path, (*kept)->refname);
@@ -39,15 +40,20 @@ Result<Json> run_with_backup(const AgentRepo& repo, const BackupRequest& backup,
         backup_name = (*kept)->refname;
     }
     for (const auto& line : outcome->commands) commands.push_back(line);
-    return Json{
-        {"message", outcome->message}, {"commands", std::move(commands)}, {"backup", std::move(backup_name)}};
+    std::string message = outcome->message;
+    const equiv::Outcome followed = follow_up();
+    if (!followed.message.empty()) message += " " + followed.message;
+    for (const auto& line : followed.commands) commands.push_back(line);
+    return Json{{"message", std::move(message)},
+                {"commands", std::move(commands)},
+                {"backup", std::move(backup_name)}};
 }
 
 }  // namespace
 
 Result<Json> run_changing_tool(const AgentHost& host, const AgentRepo& repo, const std::string& tool,
                                const BackupRequest& backup, const Operation& operation) {
-    auto result = host.run_claimed(repo, [&] { return run_with_backup(repo, backup, operation); });
+    auto result = host.run_claimed(repo, [&] { return run_with_backup(host, repo, backup, operation); });
     if (!result) return result;
     host.record_agent_activity(
         repo, Json{{"tool", tool}, {"message", (*result)["message"]}, {"commands", (*result)["commands"]}});

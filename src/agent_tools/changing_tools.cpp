@@ -1,4 +1,5 @@
-// The changing tools: stage, unstage, commit and discard, run under the repository's claim.
+// The changing tools: staging, commits, branches, tags and discarding, run under the
+// repository's claim.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -9,9 +10,14 @@
 #include "agent_tools/tool_arguments.hpp"
 #include "agent_tools/tool_guards.hpp"
 #include "agent_tools/tool_table.hpp"
+#include "core/unicode_text.hpp"
+#include "equiv/git_command_line.hpp"
+#include "git/branches.hpp"
+#include "git/checkout.hpp"
 #include "git/commit.hpp"
 #include "git/discard.hpp"
 #include "git/stage.hpp"
+#include "git/tags.hpp"
 #include "git/working_changes.hpp"
 
 namespace morvik::agent_tools {
@@ -85,6 +91,73 @@ Result<Json> discard_changes(const AgentHost& host, const Json& arguments) {
                              [&](const std::string& folder) { return git::discard_paths(folder, paths); });
 }
 
+Result<Json> create_branch(const AgentHost& host, const Json& arguments) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    auto name = required_text_argument(arguments, "name");
+    if (!name) return fail(name.error());
+    const std::string at = optional_text_argument(arguments, "at").value_or("HEAD");
+    return run_changing_tool(host, *repo, "create_branch", {},
+                             [&](const std::string& folder) -> Result<equiv::Outcome> {
+                                 auto made = git::make_branch(folder, *name, at);
+                                 if (!made) return fail(made.error());
+                                 return equiv::Outcome{fmt::format("Created branch {}.", *made),
+                                                       {equiv::git_command_line({"branch", *made, at})}};
+                             });
+}
+
+std::string switch_message(const git::CheckoutOutcome& outcome, const std::string& requested) {
+    const std::string branch = outcome.branch.value_or("");
+    if (outcome.unchanged) return fmt::format("Already on {}.", branch);
+    if (outcome.created) return fmt::format("Switched to a new branch {}, tracking {}.", branch, requested);
+    return fmt::format("Switched to {}.", branch);
+}
+
+// The local branch of that name first; when there is none, the remote branch (origin/x), which
+// makes a local branch tracking it.
+Result<equiv::Outcome> switch_to(const std::string& folder, const std::string& branch) {
+    auto switched = git::checkout_target(folder, git::BranchTarget{branch});
+    if (!switched && switched.error().starts_with("no such branch"))
+        switched = git::checkout_target(folder, git::RemoteTarget{branch});
+    if (!switched) return fail(switched.error());
+    return equiv::Outcome{switch_message(*switched, branch), switched->commands};
+}
+
+Result<Json> switch_branch(const AgentHost& host, const Json& arguments) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    auto branch = required_text_argument(arguments, "branch");
+    if (!branch) return fail(branch.error());
+    return run_changing_tool(host, *repo, "switch_branch", {},
+                             [&](const std::string& folder) { return switch_to(folder, *branch); });
+}
+
+Result<Json> create_tag(const AgentHost& host, const Json& arguments) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    auto name = required_text_argument(arguments, "name");
+    if (!name) return fail(name.error());
+    const std::string at = optional_text_argument(arguments, "at").value_or("HEAD");
+    std::string message;
+    if (arguments.is_object() && arguments.contains("message") && arguments["message"].is_string())
+        message = arguments["message"].get<std::string>();
+    const bool annotated = !trim(message).empty();
+    Identity tagger;
+    if (annotated) {
+        auto identity = require_identity(host, *repo);
+        if (!identity) return fail(identity.error());
+        tagger = *identity;
+    }
+    return run_changing_tool(
+        host, *repo, "create_tag", {}, [&](const std::string& folder) -> Result<equiv::Outcome> {
+            auto made = git::make_tag(folder, *name, at, message, tagger.name, tagger.email);
+            if (!made) return fail(made.error());
+            return equiv::Outcome{
+                fmt::format("Created {} {} at {}.", annotated ? "annotated tag" : "tag", *made, at),
+                {git::tag_commands(*made, at, message, tagger.name, tagger.email)}};
+        });
+}
+
 // A tool whose operation this version does not have yet: it answers so and changes nothing.
 template <const char* Tool>
 Result<Json> not_available(const AgentHost& host, const Json& arguments) {
@@ -93,10 +166,6 @@ Result<Json> not_available(const AgentHost& host, const Json& arguments) {
     return fail(fmt::format("{} is not available yet in this version of Morvik", Tool));
 }
 
-// TODO(#18): create_branch, switch_branch and create_tag, once branches, checkout and tags are there.
-constexpr char create_branch_name[] = "create_branch";
-constexpr char switch_branch_name[] = "switch_branch";
-constexpr char create_tag_name[] = "create_tag";
 // TODO(#19): merge, cherry_pick, revert, stash, stash_apply and stash_drop, once merge and stash are there.
 constexpr char merge_name[] = "merge";
 constexpr char cherry_pick_name[] = "cherry_pick";
@@ -113,9 +182,9 @@ constexpr std::array<ToolRow, 15> rows{{
     {"unstage", unstage},
     {"commit", commit},
     {"discard_changes", discard_changes},
-    {"create_branch", not_available<create_branch_name>},
-    {"switch_branch", not_available<switch_branch_name>},
-    {"create_tag", not_available<create_tag_name>},
+    {"create_branch", create_branch},
+    {"switch_branch", switch_branch},
+    {"create_tag", create_tag},
     {"merge", not_available<merge_name>},
     {"cherry_pick", not_available<cherry_pick_name>},
     {"revert", not_available<revert_name>},

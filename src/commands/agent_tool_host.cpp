@@ -6,6 +6,7 @@
 #include "commands/agent_access_commands.hpp"
 #include "commands/agent_activity_report.hpp"
 #include "commands/agent_open_repositories.hpp"
+#include "commands/submodule_follow_up.hpp"
 #include "jobs/agent_jobs.hpp"
 #include "jobs/finish_job.hpp"
 #include "library/inherited_settings.hpp"
@@ -72,6 +73,12 @@ public:
             ~Release() { jobs.release_repository(path); }
         } release{*state_.jobs, repo.path};
         return work();
+    }
+
+    agent_tools::FollowUp prepare_follow_up(const agent_tools::AgentRepo& repo) const override {
+        return [this, path = repo.path, before = read_submodule_states(repo.path)] {
+            return update_synced_submodules(state_, path, before, equiv::Outcome{});
+        };
     }
 
     bool ask_user(const agent_tools::AgentRepo&, const std::string& title, const std::string& message,

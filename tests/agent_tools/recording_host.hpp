@@ -43,6 +43,9 @@ public:
         ++claims;
         return work();
     }
+    FollowUp prepare_follow_up(const AgentRepo&) const override {
+        return [] { return equiv::Outcome{}; };
+    }
     bool ask_user(const AgentRepo&, const std::string& title, const std::string& message,
                   const std::string& button) const override {
         dialogs.push_back({title, message, button});

@@ -246,10 +246,51 @@ TEST_F(ToolCalls, ReadingToolsAnswerTheRepository) {
 }
 
 TEST_F(ToolCalls, ToolsNotBuiltYetSaySoAndChangeNothing) {
-    auto answer = call("create_branch", {{"repo_id", "r1"}, {"name", "topic"}});
+    auto answer = call("merge", {{"repo_id", "r1"}, {"source", "main"}});
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(), "create_branch is not available yet in this version of Morvik");
-    EXPECT_EQ(repo.git({"branch", "--format=%(refname)"}), "refs/heads/main\n");
+    EXPECT_EQ(answer.error(), "merge is not available yet in this version of Morvik");
+    EXPECT_EQ(repo.git({"for-each-ref", "refs/morvik/"}), "");
+}
+
+TEST_F(ToolCalls, BranchesAndTagsAnswerTheirOwnMessages) {
+    auto created = call("create_branch", {{"repo_id", "r1"}, {"name", " feature "}});
+    ASSERT_TRUE(created.has_value()) << created.error();
+    EXPECT_EQ((*created)["message"], "Created branch feature.");
+    EXPECT_EQ((*created)["commands"], Json::array({"git branch feature HEAD"}));
+    EXPECT_EQ((*created)["backup"], Json());
+
+    // A remote branch without a local one: made, tracking it.
+    repo.git({"remote", "add", "origin", "/nowhere"});
+    repo.git({"update-ref", "refs/remotes/origin/topic", "HEAD"});
+    const struct {
+        std::string branch, message;
+    } switches[] = {
+        {"feature", "Switched to feature."},
+        {"feature", "Already on feature."},
+        {"origin/topic", "Switched to a new branch topic, tracking origin/topic."},
+    };
+    for (const auto& c : switches) {
+        SCOPED_TRACE(c.branch);
+        auto switched = call("switch_branch", {{"repo_id", "r1"}, {"branch", c.branch}});
+        ASSERT_TRUE(switched.has_value()) << switched.error();
+        EXPECT_EQ((*switched)["message"], c.message);
+    }
+    EXPECT_EQ(repo.git({"rev-parse", "--abbrev-ref", "topic@{upstream}"}), "origin/topic\n");
+
+    // Blanks are no message: a lightweight tag, which needs no identity.
+    host.identity.reset();
+    auto light = call("create_tag", {{"repo_id", "r1"}, {"name", "v1"}, {"message", "   "}});
+    ASSERT_TRUE(light.has_value()) << light.error();
+    EXPECT_EQ((*light)["message"], "Created tag v1 at HEAD.");
+    EXPECT_EQ(
+        call("create_tag", {{"repo_id", "r1"}, {"name", "v2"}, {"message", "Notes"}}).error(),
+        "no commit identity: the user hasn't set a name and email on Work \u203a app's profile in Morvik");
+    host.identity = Identity{"Tagger", "tagger@example.com"};
+    auto annotated = call("create_tag", {{"repo_id", "r1"}, {"name", "v2"}, {"message", "Notes"}});
+    ASSERT_TRUE(annotated.has_value()) << annotated.error();
+    EXPECT_EQ((*annotated)["message"], "Created annotated tag v2 at HEAD.");
+    EXPECT_EQ(repo.git({"cat-file", "-t", "v2"}), "tag\n");
+    EXPECT_EQ(repo.git({"cat-file", "-t", "v1"}), "commit\n");
 }
 
 }  // namespace
