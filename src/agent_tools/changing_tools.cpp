@@ -25,22 +25,25 @@ namespace {
 
 using Json = nlohmann::json;
 
-Result<Json> stage(const AgentHost& host, const Json& arguments) {
+using PathsOperation = Result<equiv::Outcome> (*)(const std::string& folder,
+                                                  const std::vector<std::string>& paths);
+
+Result<Json> paths_tool(const AgentHost& host, const Json& arguments, const std::string& tool,
+                        PathsOperation operation) {
     auto repo = tool_worktree_folder(host, arguments);
     if (!repo) return fail(repo.error());
     auto paths = paths_argument(arguments);
     if (!paths) return fail(paths.error());
-    return run_changing_tool(host, *repo, "stage", {},
-                             [&](const std::string& folder) { return git::stage(folder, *paths); });
+    return run_changing_tool(host, *repo, tool, {},
+                             [&](const std::string& folder) { return operation(folder, *paths); });
+}
+
+Result<Json> stage(const AgentHost& host, const Json& arguments) {
+    return paths_tool(host, arguments, "stage", git::stage);
 }
 
 Result<Json> unstage(const AgentHost& host, const Json& arguments) {
-    auto repo = tool_worktree_folder(host, arguments);
-    if (!repo) return fail(repo.error());
-    auto paths = paths_argument(arguments);
-    if (!paths) return fail(paths.error());
-    return run_changing_tool(host, *repo, "unstage", {},
-                             [&](const std::string& folder) { return git::unstage(folder, *paths); });
+    return paths_tool(host, arguments, "unstage", git::unstage);
 }
 
 Result<Json> commit(const AgentHost& host, const Json& arguments) {
@@ -158,24 +161,8 @@ Result<Json> create_tag(const AgentHost& host, const Json& arguments) {
         });
 }
 
-// A tool whose operation this version does not have yet: it answers so and changes nothing.
-template <const char* Tool>
-Result<Json> not_available(const AgentHost& host, const Json& arguments) {
-    auto repo = tool_worktree_folder(host, arguments);
-    if (!repo) return fail(repo.error());
-    return fail(fmt::format("{} is not available yet in this version of Morvik", Tool));
-}
-
 // TODO(#19): merge, cherry_pick, revert, stash, stash_apply and stash_drop, once merge and stash are there.
-constexpr char merge_name[] = "merge";
-constexpr char cherry_pick_name[] = "cherry_pick";
-constexpr char revert_name[] = "revert";
-constexpr char stash_name[] = "stash";
-constexpr char stash_apply_name[] = "stash_apply";
-constexpr char stash_drop_name[] = "stash_drop";
 // TODO(#26): add_worktree and remove_worktree, once adding and removing worktrees is there.
-constexpr char add_worktree_name[] = "add_worktree";
-constexpr char remove_worktree_name[] = "remove_worktree";
 
 constexpr std::array<ToolRow, 15> rows{{
     {"stage", stage},
@@ -185,14 +172,14 @@ constexpr std::array<ToolRow, 15> rows{{
     {"create_branch", create_branch},
     {"switch_branch", switch_branch},
     {"create_tag", create_tag},
-    {"merge", not_available<merge_name>},
-    {"cherry_pick", not_available<cherry_pick_name>},
-    {"revert", not_available<revert_name>},
-    {"stash", not_available<stash_name>},
-    {"stash_apply", not_available<stash_apply_name>},
-    {"stash_drop", not_available<stash_drop_name>},
-    {"add_worktree", not_available<add_worktree_name>},
-    {"remove_worktree", not_available<remove_worktree_name>},
+    {"merge", not_built<"merge">},
+    {"cherry_pick", not_built<"cherry_pick">},
+    {"revert", not_built<"revert">},
+    {"stash", not_built<"stash">},
+    {"stash_apply", not_built<"stash_apply">},
+    {"stash_drop", not_built<"stash_drop">},
+    {"add_worktree", not_built<"add_worktree">},
+    {"remove_worktree", not_built<"remove_worktree">},
 }};
 
 }  // namespace
