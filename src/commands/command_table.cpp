@@ -10,8 +10,10 @@
 #include "commands/conflict_commands.hpp"
 #include "commands/git_config_commands.hpp"
 #include "commands/history_commands.hpp"
+#include "commands/job_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
 #include "commands/library_commands.hpp"
+#include "commands/preview_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/working_tree_commands.hpp"
@@ -22,10 +24,13 @@ std::span<const Command> command_table() {
     static const Command table[] = {
         {"add_repository", Path::Sync, add_repository, inject::state(), arg::text("profileId"),
          arg::opt_text("projectId"), arg::text("path")},
+        {"answer_job_question", Path::Async, answer_job_question, inject::app(), inject::state(),
+         arg::text("jobId"), arg::value("answer")},
         {"app_info", Path::Sync, app_info, inject::app()},
         {"branch_unique_commits", Path::Async, branch_unique_commits, arg::text("path"), arg::text("branch")},
         {"check_host_published_keys", Path::Async, check_host_published_keys, inject::state(),
          arg::text("host")},
+        {"cleanup_plan", Path::Async, cleanup_plan, arg::text("path")},
         {"clone_destination", Path::Sync, clone_destination, inject::state(), arg::text("profileId"),
          arg::text("url")},
         {"commit_context", Path::Async, commit_context, arg::text("path"), arg::text("id")},
@@ -54,6 +59,8 @@ std::span<const Command> command_table() {
         {"log_read", Path::Sync, log_read, inject::state(), arg::text("scope"), arg::opt_text("repoId"),
          arg::opt_text("before"), arg::opt_u64("limit")},
         {"memory_report", Path::Sync, memory_report},
+        {"merge_preview", Path::Async, merge_preview, arg::text("path"), arg::opt_text("target"),
+         arg::text("source")},
         {"move_project", Path::Sync, move_project, inject::state(), arg::text("projectId"),
          arg::text("profileId")},
         {"move_repository", Path::Sync, move_repository, inject::state(), arg::text("repoId"),
@@ -69,6 +76,7 @@ std::span<const Command> command_table() {
         {"repo_status", Path::Async, repo_status, inject::app(), arg::text("path")},
         {"repository_own_config", Path::Sync, repository_own_config, arg::text("path")},
         {"reset_app_state", Path::Sync, reset_app_state, inject::app(), inject::state()},
+        {"reset_preview", Path::Async, reset_preview, arg::text("path"), arg::text("id")},
         {"resolve_conflict", Path::Async, resolve_conflict, inject::state(), arg::text("path"), arg::text("file"),
          arg::text("content")},
         {"save_conflict_result", Path::Async, save_conflict_result, inject::state(), arg::text("path"),
@@ -86,6 +94,8 @@ std::span<const Command> command_table() {
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
         {"set_repository_auth", Path::Sync, set_repository_auth, inject::state(), arg::text("repoId"),
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
+        {"start_fetch_job", Path::Sync, start_fetch_job, inject::app(), inject::state(),
+         arg::text("repoPath"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"take_conflict_side", Path::Async, take_conflict_side, inject::state(), arg::text("path"),
          arg::text("file"), arg::text("side")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
@@ -93,6 +103,9 @@ std::span<const Command> command_table() {
         {"update_profile", Path::Sync, update_profile, inject::state(), arg::text("profileId"),
          arg::text("name"), arg::text("color"), arg::opt_text("sshKeyPath"), arg::flag("useAgent"),
          arg::opt_text("authorName"), arg::opt_text("authorEmail"), arg::opt_flag("alwaysMergeCommit")},
+        {"working_changes", Path::Async, working_changes, arg::text("path")},
+        {"working_file_diff", Path::Async, working_file_diff, arg::text("path"), arg::text("filePath"),
+         arg::flag("staged")},
         {"write_text_file", Path::Sync, write_text_file, arg::text("path"), arg::text("contents")},
     };
     return table;

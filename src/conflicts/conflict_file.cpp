@@ -7,10 +7,10 @@
 #include "conflicts/conflict_entries.hpp"
 #include "conflicts/conflict_repository.hpp"
 #include "conflicts/conflict_versions.hpp"
-#include "conflicts/merge_sides.hpp"
 #include "conflicts/work_tree_file.hpp"
 #include "core/unicode_text.hpp"
 #include "git/handles.hpp"
+#include "git/merge_in_progress.hpp"
 #include "git/oid_text.hpp"
 
 namespace morvik::conflicts {
@@ -30,7 +30,7 @@ std::optional<git_oid> head_commit(git_repository* repo) {
     return *git_object_id(commit.get());
 }
 
-std::optional<git_oid> merged_commit(git_repository* repo, const std::optional<MergeSides>& merge) {
+std::optional<git_oid> merged_commit(git_repository* repo, const std::optional<git::MergeInProgress>& merge) {
     if (!merge) return std::nullopt;
     git_oid id;
     git_commit* raw = nullptr;
@@ -54,7 +54,7 @@ std::optional<git_oid> merge_base_of(git_repository* repo, const std::optional<g
 }
 
 void label_sides(git_repository* repo, ConflictFile& out) {
-    auto merge = merge_sides(repo);
+    auto merge = git::merge_in_progress(repo);
     auto head = head_commit(repo);
     auto merged = merged_commit(repo, merge);
     out.ours = {merge && merge->target ? *merge->target : "ours", short_commit_id(head)};

@@ -2,32 +2,34 @@
 
 #include <gtest/gtest.h>
 
-#include "command_test_app.hpp"
-#include "commands/command_table.hpp"
-#include "commands/runtime.hpp"
-#include "support/temp_repo.hpp"
+#include "repository_command_fixture.hpp"
 
 namespace morvik::test {
 namespace {
 
 using commands::ReplyStatus;
 
-class WorkingTreeCommands : public ::testing::Test {
-protected:
-    Answer call_with(std::string name, const std::string& record) {
-        auto [command_call, future] = make_call(app, std::move(name), record);
-        commands::invoke_handler(std::move(command_call), runtime);
-        return wait_for(future);
-    }
-    Answer call(std::string name, const std::string& more = "") {
-        return call_with(std::move(name), R"({"path":")" + repo.path_text() + "\"" + more + "}");
-    }
-    std::string rev(const std::string& revision) { return repo.git({"rev-parse", revision}).substr(0, 40); }
+using WorkingTreeCommands = RepositoryCommandTest;
 
-    TempRepo repo = TempRepo::with_commits(1);
-    TestApp app;
-    commands::Runtime runtime{{.workers = 2, .blocking_threads = 1}};
-};
+TEST_F(WorkingTreeCommands, WorkingChangesRepliesWithTheListsAndTheMerge) {
+    repo.write("file1.txt", "changed\n");
+    auto answer = call("working_changes");
+    ASSERT_EQ(answer.reply.status, ReplyStatus::Success) << answer.reply.json;
+    EXPECT_EQ(answer.reply.json, R"({"staged":[],"unstaged":[{"path":"file1.txt","old_path":null,"status":)"
+                                 R"("modified","additions":1,"deletions":1,"submodule":false}],)"
+                                 R"("conflicted":[],"merge":null})");
+}
+
+TEST_F(WorkingTreeCommands, WorkingFileDiffTakesTheSideFromTheStagedFlag) {
+    repo.write("file1.txt", "changed\n");
+    EXPECT_EQ(call("working_file_diff", R"(,"filePath":"file1.txt","staged":true)").reply.json, "[]");
+    EXPECT_EQ(call("working_file_diff", R"(,"filePath":"file1.txt","staged":false)").reply.json,
+              R"([{"kind":"hunk","text":"@@ -1 +1 @@"},{"kind":"del","text":"content 1"},)"
+              R"({"kind":"add","text":"changed"}])");
+    EXPECT_EQ(call("working_file_diff", R"(,"filePath":"file1.txt")").reply.json,
+              error_json("invalid args `staged` for command `working_file_diff`: command working_file_diff "
+                         "missing required key staged"));
+}
 
 TEST_F(WorkingTreeCommands, ListStashesRepliesWithEntriesInTheirKeyOrder) {
     repo.write("file1.txt", "changed\n");
