@@ -56,6 +56,23 @@ function makeFixture(folder) {
   return repo;
 }
 
+// A line of `count` commits on main, made at once through git fast-import.
+function makeLongHistory(folder, count) {
+  const repo = join(folder, 'long');
+  git(folder, 'init', '-q', '-b', 'main', repo);
+  const lines = [];
+  for (let i = 1; i <= count; i++) {
+    const message = `Commit ${i}`;
+    const content = `${i}\n`;
+    lines.push('commit refs/heads/main', `committer Ada <ada@example.com> ${1700000000 + i * 60} +0000`);
+    lines.push(`data ${message.length}`, message);
+    lines.push(`M 100644 inline f${i % 16}.txt`, `data ${content.length}`, content.slice(0, -1), '');
+  }
+  execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, env: gitEnv, input: `${lines.join('\n')}\n` });
+  git(repo, 'checkout', '-q', '-f', 'main');
+  return repo;
+}
+
 async function missing(host, command, args) {
   try {
     await hostInvoke(host, command, args);
@@ -223,6 +240,36 @@ describe('repository view', { skip }, () => {
     assert.equal(git(repo, 'branch', '--show-current'), 'feature');
     await page.getByRole('region', { name: 'Status log' }).getByText('Switched to feature.').waitFor();
     git(repo, 'checkout', '-q', 'main');
+    await context.close();
+  });
+
+  test('a long history draws only the rows in view and asks for one page per threshold while scrolling to row 2,000', async () => {
+    const long = makeLongHistory(folder, 3000);
+    const library = await hostInvoke(host, 'add_repository', { profileId: (await hostInvoke(host, 'get_library')).profiles[0].id, projectId: null, path: long });
+    const longId = library.repos.find((r) => r.path === long).id;
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    const skips = [];
+    page.on('request', (request) => {
+      if (request.url().endsWith('/invoke/commit_log')) skips.push(request.postDataJSON().skip);
+    });
+    await page.addInitScript(installHostBridge, null);
+    await page.goto(`${pages.url}#/repo/${longId}`);
+    const list = graph(page);
+    await commitRow(page, 'Commit 3000').waitFor();
+    const drawn = () => page.locator('.commit-row').count();
+    const height = await list.evaluate((el) => el.clientHeight);
+    assert.ok((await drawn()) <= Math.ceil(height / 28) + 12 + 1, `drew ${await drawn()} rows`);
+
+    const rowTop = (n) => 26 + 28 * n;
+    for (let loaded = 500; loaded <= 2000; loaded += 500) {
+      await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
+      await page.waitForFunction((n) => document.querySelector('[aria-label="Commits"]').scrollHeight > 26 + 28 * n, loaded);
+    }
+    await list.evaluate((el, top) => (el.scrollTop = top), rowTop(2000));
+    await commitRow(page, 'Commit 1000').waitFor();
+    assert.deepEqual(skips, [0, 500, 1000, 1500, 2000]);
+    assert.ok((await drawn()) <= Math.ceil(height / 28) + 24 + 1, `drew ${await drawn()} rows`);
     await context.close();
   });
 
