@@ -7,14 +7,17 @@
 #include "commands/activity_commands.hpp"
 #include "commands/app_commands.hpp"
 #include "commands/clone_destination_command.hpp"
+#include "commands/commit_commands.hpp"
 #include "commands/conflict_commands.hpp"
 #include "commands/git_config_commands.hpp"
 #include "commands/history_commands.hpp"
 #include "commands/job_commands.hpp"
+#include "commands/kept_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
 #include "commands/library_commands.hpp"
 #include "commands/preview_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
+#include "commands/staging_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/working_tree_commands.hpp"
 
@@ -38,12 +41,21 @@ std::span<const Command> command_table() {
         {"commit_log", Path::Async, commit_log, arg::text("path"), arg::u64("skip"), arg::u64("limit"),
          arg::of<std::optional<git::LogFilter>>("filter")},
         {"conflict_file", Path::Async, conflict_file, arg::text("path"), arg::text("file")},
+        {"create_commit", Path::Async, create_commit, inject::state(), arg::text("path"),
+         arg::text("summary"), arg::text("description"), arg::text("authorName"), arg::text("authorEmail")},
         {"create_profile", Path::Sync, create_profile, inject::state(), arg::text("name"),
          arg::text("color")},
         {"create_project", Path::Sync, create_project, inject::state(), arg::text("profileId"),
          arg::text("name")},
         {"delete_profile", Path::Sync, delete_profile, inject::state(), arg::text("profileId")},
         {"delete_project", Path::Sync, delete_project, inject::state(), arg::text("projectId")},
+        {"discard_changes", Path::Async, discard_changes, inject::state(), arg::text("path"),
+         arg::opt_texts("paths")},
+        {"discard_unstaged", Path::Async, discard_unstaged, inject::state(), arg::text("path"),
+         arg::opt_texts("paths")},
+        {"drop_kept", Path::Async, drop_kept, inject::state(), arg::text("path"), arg::text("refname")},
+        {"drop_kept_many", Path::Async, drop_kept_many, inject::state(), arg::text("path"),
+         arg::texts("refnames")},
         {"file_diff", Path::Async, file_diff, arg::text("path"), arg::text("id"), arg::text("filePath")},
         {"generated_git_config", Path::Sync, generated_git_config, inject::state(), arg::opt_text("repoId")},
         {"get_library", Path::Sync, get_library, inject::state()},
@@ -79,6 +91,7 @@ std::span<const Command> command_table() {
         {"reset_preview", Path::Async, reset_preview, arg::text("path"), arg::text("id")},
         {"resolve_conflict", Path::Async, resolve_conflict, inject::state(), arg::text("path"), arg::text("file"),
          arg::text("content")},
+        {"restore_kept", Path::Async, restore_kept, inject::state(), arg::text("path"), arg::text("refname")},
         {"save_conflict_result", Path::Async, save_conflict_result, inject::state(), arg::text("path"),
          arg::text("file"), arg::text("content")},
         {"set_confirm_host_keys_over_https", Path::Sync, set_confirm_host_keys_over_https, inject::state(),
@@ -94,12 +107,16 @@ std::span<const Command> command_table() {
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
         {"set_repository_auth", Path::Sync, set_repository_auth, inject::state(), arg::text("repoId"),
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
+        {"stage_paths", Path::Async, stage_paths, inject::state(), arg::text("path"), arg::texts("paths")},
         {"start_fetch_job", Path::Sync, start_fetch_job, inject::app(), inject::state(),
          arg::text("repoPath"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"take_conflict_side", Path::Async, take_conflict_side, inject::state(), arg::text("path"),
          arg::text("file"), arg::text("side")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
         {"trust_folder", Path::Sync, trust_folder, inject::state(), arg::text("path")},
+        {"undo_commit", Path::Async, undo_commit, inject::state(), arg::text("path")},
+        {"unstage_paths", Path::Async, unstage_paths, inject::state(), arg::text("path"),
+         arg::texts("paths")},
         {"update_profile", Path::Sync, update_profile, inject::state(), arg::text("profileId"),
          arg::text("name"), arg::text("color"), arg::opt_text("sshKeyPath"), arg::flag("useAgent"),
          arg::opt_text("authorName"), arg::opt_text("authorEmail"), arg::opt_flag("alwaysMergeCommit")},
