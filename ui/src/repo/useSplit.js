@@ -1,6 +1,7 @@
 // A divider between an upper and a lower pane, its fraction stored under a preference key.
 import { ref } from 'vue';
 import { readNumber, writeText } from '@/preferences/storage.js';
+import { trackDrag } from './pointerDrag.js';
 
 const low = 0.15;
 const high = 0.85;
@@ -18,19 +19,11 @@ export function useSplit(key, fallback) {
   function start(event) {
     const rect = box.value?.getBoundingClientRect();
     if (!rect || rect.height <= 0) return;
-    event.preventDefault();
-    const target = event.currentTarget;
-    target.setPointerCapture?.(event.pointerId);
-    const move = (e) => {
-      fraction.value = clamp((e.clientY - rect.top) / rect.height);
-    };
-    const up = () => {
-      target.removeEventListener('pointermove', move);
-      target.removeEventListener('pointerup', up);
-      writeText(key, String(fraction.value));
-    };
-    target.addEventListener('pointermove', move);
-    target.addEventListener('pointerup', up);
+    trackDrag(
+      event,
+      (dx, dy, e) => (fraction.value = clamp((e.clientY - rect.top) / rect.height)),
+      () => writeText(key, String(fraction.value)),
+    );
   }
 
   function reset() {
