@@ -14,6 +14,14 @@ namespace morvik::test {
 
 namespace {
 
+std::vector<std::string> host_command(const std::filesystem::path& data_dir, const std::string& token,
+                                      const std::vector<std::string>& extra_args) {
+    std::vector<std::string> argv{(binary_dir() / "morvik-test-host").string(), "--data-dir",
+                                  data_dir.string(), "--token", token};
+    argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+    return argv;
+}
+
 std::string random_token() {
     std::random_device source;
     std::string token;
@@ -23,11 +31,9 @@ std::string random_token() {
 
 }  // namespace
 
-RunningHost::RunningHost(const std::filesystem::path& data_dir, const std::filesystem::path& log_file)
-    : token_(random_token()),
-      child_(
-          {(binary_dir() / "morvik-test-host").string(), "--data-dir", data_dir.string(), "--token", token_},
-          log_file) {
+RunningHost::RunningHost(const std::filesystem::path& data_dir, const std::filesystem::path& log_file,
+                         const std::vector<std::string>& extra_args)
+    : token_(random_token()), child_(host_command(data_dir, token_, extra_args), log_file) {
     const std::regex listening{R"(listening on http://127\.0\.0\.1:(\d+)/)"};
     for (int i = 0; i < 2000 && port_ == 0 && !child_.has_ended(); ++i) {
         std::smatch found;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/child_process.hpp"
 
@@ -19,7 +20,9 @@ struct HostReply {
 class RunningHost {
 public:
     // Starts the host and waits until it prints its port or ends (a set-up step that fails ends it).
-    RunningHost(const std::filesystem::path& data_dir, const std::filesystem::path& log_file);
+    // `extra_args` follow the host's own, such as {"--dialogs", "accept"}.
+    RunningHost(const std::filesystem::path& data_dir, const std::filesystem::path& log_file,
+                const std::vector<std::string>& extra_args = {});
 
     bool is_serving() const { return port_ != 0; }
     int port() const { return port_; }
