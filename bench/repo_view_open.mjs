@@ -34,19 +34,23 @@ const pages = await startPageServer(dist, host);
 const browser = await launchChromium(findChromium());
 try {
   const profile = (await hostInvoke(host, 'create_profile', { name: 'Bench', color: '#89b4fa' })).profiles[0];
-  const page = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
-  await page.addInitScript(installHostBridge, null);
-  await page.goto(pages.url);
-  await page.getByRole('heading', { name: 'Morvik', level: 1 }).waitFor();
-  console.log(`| history | graph | open to first rows (each run) |`);
-  console.log(`|---|---|---|`);
+  // Every repository is in the library before the page reads it.
+  const shown = [];
   for (const [form, name] of forms) {
     const source = join(repos, name);
     if (!existsSync(source)) continue;
     const clone = join(work, form);
     execFileSync('git', ['clone', '-q', '--local', '-b', 'main', source, clone]);
     const library = await hostInvoke(host, 'add_repository', { profileId: profile.id, projectId: null, path: clone });
-    const id = library.repos.find((r) => r.path === clone).id;
+    shown.push([form, library.repos.find((r) => r.path === clone).id]);
+  }
+  const page = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
+  await page.addInitScript(installHostBridge, null);
+  await page.goto(pages.url);
+  await page.getByRole('heading', { name: 'Morvik', level: 1 }).waitFor();
+  console.log(`| history | graph | open to first rows (each run) |`);
+  console.log(`|---|---|---|`);
+  for (const [form, id] of shown) {
     const times = [];
     for (let run = 0; run < runs; run++) {
       await page.evaluate(() => (location.hash = '#/'));
@@ -68,8 +72,8 @@ try {
       );
       times.push(ms);
     }
-    const shown = times.map((ms) => (ms >= 1000 ? `${(ms / 1000).toFixed(1)} s` : `${Math.round(ms)} ms`));
-    console.log(`| linear ${Number(size).toLocaleString('en')} | ${form} | ${shown.join(', ')} |`);
+    const texts = times.map((ms) => (ms >= 1000 ? `${(ms / 1000).toFixed(1)} s` : `${Math.round(ms)} ms`));
+    console.log(`| linear ${Number(size).toLocaleString('en')} | ${form} | ${texts.join(', ')} |`);
   }
 } finally {
   await browser.close();
