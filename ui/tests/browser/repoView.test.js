@@ -284,7 +284,8 @@ describe('repository view', { skip }, () => {
         await graph(page).getByRole('option', { name: /Uncommitted changes/ }).click();
         await page.getByRole('region', { name: 'Working changes' }).waitFor();
         await page.screenshot({ path: join(screenshots, `repo-wip-${theme}-${width}.png`) });
-        await commitRow(page, 'Add a').click({ button: 'right' });
+        // On the summary: at 900 px the row's middle lies beyond the column.
+        await commitRow(page, 'Add a').click({ button: 'right', position: { x: 200, y: 14 } });
         await page.getByRole('menuitem', { name: 'Check out this commit (detached)' }).waitFor();
         await page.screenshot({ path: join(screenshots, `repo-menu-${theme}-${width}.png`) });
         await page.keyboard.press('Escape');
