@@ -5,7 +5,6 @@ import * as changes from '@/backend/calls/changeCalls.js';
 import { checkout as checkoutCall } from '@/backend/calls/repositoryReads.js';
 import { openPath, revealItemInDir, writeClipboardText } from '@/backend/bridge.js';
 import { errorText } from '@/backend/errorText.js';
-import { changesCount } from './repoLoader.js';
 import { pushDecision } from './pushDecision.js';
 
 const short = (id) => (id ?? '').slice(0, 7);
@@ -155,6 +154,5 @@ export function createRepoActions(view) {
     updateSubmodules: jobNotBuilt('updating submodules'),
     lfsPull: jobNotBuilt('getting LFS files'),
     align: dialogNotBuilt('align'),
-    dirty: () => changesCount(state.changes) > 0,
   };
 }
