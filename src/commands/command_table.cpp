@@ -16,6 +16,7 @@
 #include "commands/job_commands.hpp"
 #include "commands/kept_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
+#include "commands/lfs_commands.hpp"
 #include "commands/library_commands.hpp"
 #include "commands/preview_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
@@ -76,6 +77,8 @@ std::span<const Command> command_table() {
         {"import_git_config_preview", Path::Sync, import_git_config_preview},
         {"init_fixture_repos", Path::Sync, init_fixture_repos, arg::text("basePath")},
         {"known_hosts", Path::Sync, known_hosts, inject::state()},
+        {"lfs_locks", Path::Async, lfs_locks, arg::text("path")},
+        {"lfs_status", Path::Async, lfs_status, arg::text("path")},
         {"list_kept", Path::Async, list_kept, arg::text("path")},
         {"list_stashes", Path::Async, list_stashes, arg::text("path")},
         {"log_append", Path::Sync, log_append, inject::app(), arg::text("repoId"), arg::text("kind"),
