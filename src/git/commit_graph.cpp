@@ -50,12 +50,14 @@ struct CommitGraph::Layer {
     const unsigned char* data = nullptr;
     const unsigned char* edges = nullptr;
     std::uint32_t edge_count = 0;
+    FileStamp stamp;
 
     ~Layer() {
         if (map != MAP_FAILED) munmap(map, size);
     }
 
     const unsigned char* bytes() const { return static_cast<const unsigned char*>(map); }
+    const unsigned char* entry(std::uint32_t local) const { return data + std::size_t{local} * data_entry; }
 
     // Local index of the commit, or none.
     std::optional<std::uint32_t> find(const git_oid& id) const {
@@ -134,6 +136,9 @@ std::unique_ptr<Layer> open_layer(const std::filesystem::path& file, std::uint32
     if (data_size != std::uint64_t{layer->count} * data_entry || edges_size % 4 != 0) return nullptr;
     layer->edge_count = static_cast<std::uint32_t>(edges_size / 4);
     layer->base = base;
+    layer->stamp = {file, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                    static_cast<std::uint64_t>(info.st_size),
+                    std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
     return layer;
 }
 
@@ -173,53 +178,84 @@ std::optional<CommitGraph> CommitGraph::open(git_repository* repo) {
     return graph;
 }
 
-const git_oid* CommitGraph::oid_at(std::uint32_t position) const {
+std::uint32_t CommitGraph::size() const {
+    return layers_.back()->base + layers_.back()->count;
+}
+
+const Layer* CommitGraph::layer_of(std::uint32_t position) const {
     for (const auto& layer : layers_)
-        if (position >= layer->base && position - layer->base < layer->count)
-            return reinterpret_cast<const git_oid*>(layer->ids +
-                                                    std::size_t{position - layer->base} * hash_size);
+        if (position >= layer->base && position - layer->base < layer->count) return layer.get();
     return nullptr;
 }
 
-bool CommitGraph::parents(const git_oid& commit, std::vector<git_oid>& out) const {
+std::optional<std::uint32_t> CommitGraph::position(const git_oid& commit) const {
+    for (auto layer = layers_.rbegin(); layer != layers_.rend(); ++layer)
+        if (auto index = (*layer)->find(commit)) return (*layer)->base + *index;
+    return std::nullopt;
+}
+
+const git_oid& CommitGraph::id_at(std::uint32_t position) const {
+    const Layer* layer = layer_of(position);
+    return *reinterpret_cast<const git_oid*>(layer->ids + std::size_t{position - layer->base} * hash_size);
+}
+
+bool CommitGraph::parent_positions(std::uint32_t position, std::vector<std::uint32_t>& out) const {
     out.clear();
-    for (auto layer = layers_.rbegin(); layer != layers_.rend(); ++layer) {
-        auto index = (*layer)->find(commit);
-        if (!index) continue;
-        const unsigned char* entry = (*layer)->data + std::size_t{*index} * data_entry;
-        std::uint32_t first = be32(entry + hash_size);
-        std::uint32_t second = be32(entry + hash_size + 4);
-        auto add = [&](std::uint32_t position) {
-            const git_oid* id = oid_at(position);
-            if (id) out.push_back(*id);
-            return id != nullptr;
-        };
-        if (first == no_parent) return true;
-        if (!add(first)) return false;
-        if (second == no_parent) return true;
-        if (!(second & edge_flag)) return add(second);
-        // Three or more parents: the second and later ones are listed among the extra edges,
-        // the last one flagged.
-        for (std::uint32_t at = second & ~edge_flag; at < (*layer)->edge_count; ++at) {
-            std::uint32_t edge = be32((*layer)->edges + std::size_t{at} * 4);
-            if (!add(edge & ~edge_flag)) return false;
-            if (edge & edge_flag) return true;
-        }
-        return false;
+    const Layer* layer = layer_of(position);
+    const unsigned char* entry = layer->entry(position - layer->base);
+    std::uint32_t first = be32(entry + hash_size);
+    std::uint32_t second = be32(entry + hash_size + 4);
+    // A parent stands below its child's layer or in it, never above.
+    std::uint32_t limit = layer->base + layer->count;
+    auto add = [&](std::uint32_t parent) {
+        if (parent >= limit) return false;
+        out.push_back(parent);
+        return true;
+    };
+    if (first == no_parent) return true;
+    if (!add(first)) return false;
+    if (second == no_parent) return true;
+    if (!(second & edge_flag)) return add(second);
+    // Three or more parents: the second and later ones are listed among the extra edges, the
+    // last one flagged.
+    for (std::uint32_t at = second & ~edge_flag; at < layer->edge_count; ++at) {
+        std::uint32_t edge = be32(layer->edges + std::size_t{at} * 4);
+        if (!add(edge & ~edge_flag)) return false;
+        if (edge & edge_flag) return true;
     }
     return false;
 }
 
+std::int64_t CommitGraph::commit_time_at(std::uint32_t position) const {
+    const Layer* layer = layer_of(position);
+    const unsigned char* entry = layer->entry(position - layer->base);
+    // The word after the parents holds the level in its upper 30 bits and the time's top 2 bits.
+    std::uint64_t high = be32(entry + hash_size + 8) & 0x3;
+    return static_cast<std::int64_t>((high << 32) | be32(entry + hash_size + 12));
+}
+
+std::vector<CommitGraph::FileStamp> CommitGraph::file_stamps() const {
+    std::vector<FileStamp> stamps;
+    for (const auto& layer : layers_) stamps.push_back(layer->stamp);
+    return stamps;
+}
+
+bool CommitGraph::parents(const git_oid& commit, std::vector<git_oid>& out) const {
+    out.clear();
+    auto at = position(commit);
+    std::vector<std::uint32_t> positions;
+    if (!at || !parent_positions(*at, positions)) return false;
+    for (std::uint32_t parent : positions) out.push_back(id_at(parent));
+    return true;
+}
+
 std::optional<std::uint32_t> CommitGraph::generation(const git_oid& commit) const {
-    for (auto layer = layers_.rbegin(); layer != layers_.rend(); ++layer) {
-        auto index = (*layer)->find(commit);
-        if (!index) continue;
-        // The level sits in the upper 30 bits after the parents; the commit time takes the rest.
-        std::uint32_t level = be32((*layer)->data + std::size_t{*index} * data_entry + hash_size + 8) >> 2;
-        if (level == 0 || level == generation_cap) return std::nullopt;
-        return level;
-    }
-    return std::nullopt;
+    auto at = position(commit);
+    if (!at) return std::nullopt;
+    const Layer* layer = layer_of(*at);
+    std::uint32_t level = be32(layer->entry(*at - layer->base) + hash_size + 8) >> 2;
+    if (level == 0 || level == generation_cap) return std::nullopt;
+    return level;
 }
 
 }  // namespace morvik::git

@@ -1,0 +1,50 @@
+// Sorted histories kept between calls, one per repository, so that a later page of the log costs
+// only its rows. An entry answers only a call with the same key: the same start points pushed
+// in the same order, the same commit-graph files and the same shallow list; any change drops it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "git/commit_graph.hpp"
+#include "git/history_order.hpp"
+
+namespace morvik::git {
+
+struct HistoryKey {
+    std::string repository;                           // the common folder
+    std::vector<git_oid> pushes;                      // the start points, in push order
+    std::vector<CommitGraph::FileStamp> graph_files;  // none without a graph
+    std::string shallow;                              // the shallow file's text
+    bool operator==(const HistoryKey& other) const;
+};
+
+// Sorted histories of at most `max_commits` commits together; the least recently used go first.
+class HistoryOrderCache {
+public:
+    explicit HistoryOrderCache(std::size_t max_commits) : max_commits_(max_commits) {}
+
+    // The order kept under exactly this key, or null.
+    std::shared_ptr<const HistoryOrder> find(const HistoryKey& key);
+    // Keeps the order, in place of any other of the same repository; one too large is not kept.
+    void keep(HistoryKey key, std::shared_ptr<const HistoryOrder> order);
+    void clear();
+
+private:
+    struct Entry {
+        HistoryKey key;
+        std::shared_ptr<const HistoryOrder> order;
+    };
+    std::size_t max_commits_;
+    std::vector<Entry> entries_;  // most recently used last
+};
+
+// The process's cache, shared by every call (safe across threads).
+std::shared_ptr<const HistoryOrder> find_kept_history(const HistoryKey& key);
+void keep_history(HistoryKey key, std::shared_ptr<const HistoryOrder> order);
+void forget_kept_histories();
+
+}  // namespace morvik::git
