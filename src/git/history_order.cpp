@@ -3,6 +3,7 @@
 #include "git/history_order.hpp"
 
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "git/commit_header.hpp"
@@ -14,12 +15,35 @@ namespace {
 
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 
+// The commits of an earlier order, found by id; the index is built only when first asked.
+class KnownCommits {
+public:
+    explicit KnownCommits(const HistoryOrder* order) : order_(order) {}
+
+    std::optional<std::uint32_t> find(const git_oid& id) {
+        if (!order_) return std::nullopt;
+        if (index_.empty() && !order_->ids.empty()) {
+            index_.reserve(order_->ids.size());
+            for (std::uint32_t i = 0; i < order_->ids.size(); ++i) index_.emplace(order_->ids[i], i);
+        }
+        auto found = index_.find(id);
+        if (found == index_.end()) return std::nullopt;
+        return found->second;
+    }
+    const HistoryOrder& order() const { return *order_; }
+
+private:
+    const HistoryOrder* order_;
+    std::unordered_map<git_oid, std::uint32_t, OidHash, OidEqual> index_;
+};
+
 // The reachable commits, numbered in the order they are first met; each number's parents are
 // appended when it is expanded, in number order, so the parent lists form one flat array.
 class ReachableCommits {
 public:
-    ReachableCommits(git_odb* odb, const CommitGraph* graph, const ShallowCommits& shallow)
-        : odb_(odb), graph_(graph), shallow_(shallow) {
+    ReachableCommits(git_odb* odb, const CommitGraph* graph, const ShallowCommits& shallow,
+                     KnownCommits& known)
+        : odb_(odb), graph_(graph), shallow_(shallow), known_(known) {
         if (graph_) node_of_position_.assign(graph_->size(), none);
     }
 
@@ -68,6 +92,12 @@ private:
             times_.push_back(graph_->commit_time_at(position));
             if (!cut)
                 for (std::uint32_t parent : scratch_) parents_.push_back(node_at(parent));
+        } else if (auto earlier = known_.find(ids_[node])) {
+            const HistoryOrder& order = known_.order();
+            times_.push_back(order.times[*earlier]);
+            if (!cut)
+                for (std::uint32_t parent : order.parents_of(*earlier))
+                    parents_.push_back(node_of(order.ids[parent]));
         } else {
             // Newer than the graph (or an entry that does not read sound): the object tells.
             git_oid id = ids_[node];
@@ -84,6 +114,7 @@ private:
     git_odb* odb_;
     const CommitGraph* graph_;
     const ShallowCommits& shallow_;
+    KnownCommits& known_;
     std::vector<git_oid> ids_;
     std::vector<std::uint32_t> positions_;  // graph position of each node, or none
     std::vector<std::int64_t> times_;
@@ -188,8 +219,10 @@ HistoryOrder in_walk_order(const ReachableCommits& commits, const std::vector<st
     sorted.ids.reserve(order.size());
     sorted.parent_starts.reserve(order.size() + 1);
     sorted.parents.reserve(commits.parents().size());
+    sorted.times.reserve(order.size());
     for (std::uint32_t node : order) {
         sorted.ids.push_back(commits.id(node));
+        sorted.times.push_back(commits.time(node));
         for (std::uint32_t parent : commits.parents_of(node)) sorted.parents.push_back(index_of[parent]);
         sorted.parent_starts.push_back(static_cast<std::uint32_t>(sorted.parents.size()));
     }
@@ -199,11 +232,13 @@ HistoryOrder in_walk_order(const ReachableCommits& commits, const std::vector<st
 }  // namespace
 
 Result<HistoryOrder> sort_history(git_repository* repo, std::span<const git_oid> pushes,
-                                  const CommitGraph* graph, const ShallowCommits& shallow) {
+                                  const CommitGraph* graph, const ShallowCommits& shallow,
+                                  const HistoryOrder* known) {
     git_odb* raw = nullptr;
     if (int rc = git_repository_odb(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
     Odb odb{raw};
-    ReachableCommits commits(odb.get(), graph, shallow);
+    KnownCommits known_commits(known);
+    ReachableCommits commits(odb.get(), graph, shallow, known_commits);
     std::vector<std::uint32_t> starts = start_nodes(commits, pushes);
     if (auto expanded = commits.expand_all(); !expanded) return std::unexpected(expanded.error());
     return in_walk_order(commits, topological_order(commits, starts));

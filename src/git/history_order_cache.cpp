@@ -9,7 +9,7 @@
 namespace morvik::git {
 namespace {
 
-// About 30 bytes a commit: four histories of a million commits, or one of four million.
+// About 40 bytes a commit: four histories of a million commits, or one of four million.
 constexpr std::size_t kept_commits = 4'000'000;
 
 std::size_t commits_in(const std::shared_ptr<const HistoryOrder>& order) {
@@ -33,16 +33,18 @@ bool HistoryKey::operator==(const HistoryKey& other) const {
            graph_files == other.graph_files && shallow == other.shallow;
 }
 
-std::shared_ptr<const HistoryOrder> HistoryOrderCache::find(const HistoryKey& key) {
+HistoryOrderCache::Found HistoryOrderCache::find(const HistoryKey& key) {
     auto found =
         std::ranges::find_if(entries_, [&](const Entry& e) { return e.key.repository == key.repository; });
-    if (found == entries_.end()) return nullptr;
+    if (found == entries_.end()) return {};
     if (!(found->key == key)) {
-        entries_.erase(found);  // the history moved on: this order will not serve again
-        return nullptr;
+        // The history moved on: this order will not answer again, but its commits may serve.
+        Found earlier{nullptr, found->key.shallow == key.shallow ? found->order : nullptr};
+        entries_.erase(found);
+        return earlier;
     }
     std::rotate(found, found + 1, entries_.end());
-    return entries_.back().order;
+    return {entries_.back().order, nullptr};
 }
 
 void HistoryOrderCache::keep(HistoryKey key, std::shared_ptr<const HistoryOrder> order) {
@@ -61,9 +63,9 @@ void HistoryOrderCache::clear() {
     entries_.clear();
 }
 
-std::shared_ptr<const HistoryOrder> find_kept_history(const HistoryKey& key) {
+HistoryOrderCache::Found find_kept_history(const HistoryKey& key) {
     auto cache = shared_cache().lock();
-    return cache ? (*cache)->find(key) : nullptr;
+    return cache ? (*cache)->find(key) : HistoryOrderCache::Found{};
 }
 
 void keep_history(HistoryKey key, std::shared_ptr<const HistoryOrder> order) {

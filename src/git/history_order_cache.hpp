@@ -27,8 +27,13 @@ class HistoryOrderCache {
 public:
     explicit HistoryOrderCache(std::size_t max_commits) : max_commits_(max_commits) {}
 
-    // The order kept under exactly this key, or null.
-    std::shared_ptr<const HistoryOrder> find(const HistoryKey& key);
+    struct Found {
+        std::shared_ptr<const HistoryOrder> same;     // kept under exactly this key
+        std::shared_ptr<const HistoryOrder> earlier;  // else one of the repository with the same
+                                                      // shallow list, now dropped: its commits
+                                                      // still serve a new sort
+    };
+    Found find(const HistoryKey& key);
     // Keeps the order, in place of any other of the same repository; one too large is not kept.
     void keep(HistoryKey key, std::shared_ptr<const HistoryOrder> order);
     void clear();
@@ -43,7 +48,7 @@ private:
 };
 
 // The process's cache, shared by every call (safe across threads).
-std::shared_ptr<const HistoryOrder> find_kept_history(const HistoryKey& key);
+HistoryOrderCache::Found find_kept_history(const HistoryKey& key);
 void keep_history(HistoryKey key, std::shared_ptr<const HistoryOrder> order);
 void forget_kept_histories();
 

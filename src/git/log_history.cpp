@@ -33,8 +33,9 @@ Result<std::shared_ptr<const HistoryOrder>> sorted_history(git_repository* repo,
     ShallowCommits shallow = read_shallow_commits(repo);
     HistoryKey key{git_repository_commondir(repo), pushes,
                    graph ? graph->file_stamps() : std::vector<CommitGraph::FileStamp>{}, shallow.text};
-    if (auto kept = find_kept_history(key)) return kept;
-    auto sorted = sort_history(repo, pushes, graph ? &*graph : nullptr, shallow);
+    auto kept = find_kept_history(key);
+    if (kept.same) return kept.same;
+    auto sorted = sort_history(repo, pushes, graph ? &*graph : nullptr, shallow, kept.earlier.get());
     if (!sorted) return std::unexpected(sorted.error());
     auto order = std::make_shared<const HistoryOrder>(std::move(*sorted));
     keep_history(std::move(key), order);

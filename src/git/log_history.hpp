@@ -28,7 +28,8 @@ struct LogStartPoints {
 Result<LogStartPoints> log_start_points(git_repository* repo);
 
 // The commits the start points reach, in the order of libgit2's TOPOLOGICAL|TIME walk, sorted
-// once and then kept until the start points, the commit-graph files or the shallow list change.
+// once and then kept until the start points, the commit-graph files or the shallow list change;
+// the sort after such a change takes the commits it already knows from the order it replaces.
 // Errors: those of sort_history.
 Result<std::shared_ptr<const HistoryOrder>> sorted_history(git_repository* repo,
                                                            const std::vector<git_oid>& pushes);

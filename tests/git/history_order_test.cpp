@@ -168,6 +168,15 @@ TEST(SortHistory, GivesLibgit2sTopologicalTimeOrderOnRandomHistories) {
             ASSERT_TRUE(sorted.has_value()) << sorted.error();
             EXPECT_EQ(texts(sorted->ids), texts(libgit2_walk(opened->get(), start->pushes)));
             expect_parents_match(opened->get(), *sorted);
+            // After a change of start points, an earlier order's commits stand in for their objects.
+            std::vector<git_oid> fewer(start->pushes.begin(),
+                                       start->pushes.begin() + start->pushes.size() / 2);
+            auto earlier = sort_history(opened->get(), fewer, nullptr, {});
+            ASSERT_TRUE(earlier.has_value()) << earlier.error();
+            auto again = sort_history(opened->get(), start->pushes, graph ? &*graph : nullptr, {}, &*earlier);
+            ASSERT_TRUE(again.has_value()) << again.error();
+            EXPECT_EQ(texts(again->ids), texts(sorted->ids));
+            EXPECT_EQ(again->times, sorted->times);
         }
     }
 }
