@@ -26,13 +26,7 @@ std::int64_t signature_time(std::string_view line) {
 
 }  // namespace
 
-Result<CommitHeader> read_commit_header(git_odb* odb, const git_oid& id) {
-    git_odb_object* raw = nullptr;
-    if (int rc = git_odb_read(&raw, odb, &id); rc < 0) return fail(take_git_error(rc).text());
-    OdbObject object{raw};
-    if (git_odb_object_type(object.get()) != GIT_OBJECT_COMMIT) return fail("object is no commit object");
-    std::string_view data(static_cast<const char*>(git_odb_object_data(object.get())),
-                          git_odb_object_size(object.get()));
+std::optional<CommitHeader> parse_commit_header(std::string_view data) {
     CommitHeader header;
     bool has_tree = false;
     while (!data.empty()) {
@@ -46,15 +40,26 @@ Result<CommitHeader> read_commit_header(git_odb* odb, const git_oid& id) {
             git_oid parent;
             if (line.size() != 7 + GIT_OID_HEXSZ ||
                 git_oid_fromstrn(&parent, line.data() + 7, GIT_OID_HEXSZ) < 0)
-                return fail(fmt::format("failed to parse commit {}", oid_text(id)));
+                return std::nullopt;
             header.parents.push_back(parent);
         } else if (line.starts_with("committer ")) {
             header.committer_time = signature_time(line);
             break;  // nothing the order needs comes after the committer
         }
     }
-    if (!has_tree) return fail(fmt::format("failed to parse commit {}", oid_text(id)));
+    if (!has_tree) return std::nullopt;
     return header;
+}
+
+Result<CommitHeader> read_commit_header(git_odb* odb, const git_oid& id) {
+    git_odb_object* raw = nullptr;
+    if (int rc = git_odb_read(&raw, odb, &id); rc < 0) return fail(take_git_error(rc).text());
+    OdbObject object{raw};
+    if (git_odb_object_type(object.get()) != GIT_OBJECT_COMMIT) return fail("object is no commit object");
+    auto header = parse_commit_header(
+        {static_cast<const char*>(git_odb_object_data(object.get())), git_odb_object_size(object.get())});
+    if (!header) return fail(fmt::format("failed to parse commit {}", oid_text(id)));
+    return *header;
 }
 
 }  // namespace morvik::git

@@ -5,6 +5,8 @@
 #include <git2.h>
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/result.hpp"
@@ -15,6 +17,9 @@ struct CommitHeader {
     std::vector<git_oid> parents;  // in parent order
     std::int64_t committer_time = 0;
 };
+
+// The header of a commit object's content, or none when it is not one.
+std::optional<CommitHeader> parse_commit_header(std::string_view data);
 
 // The header of the commit with this id. Errors: libgit2's text when the object cannot be read,
 // "object is no commit object" for another type, "failed to parse commit {id}" for a bad header.

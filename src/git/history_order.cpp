@@ -1,5 +1,5 @@
 // Sorting the history: every reachable commit is numbered once, its parents and time taken from
-// the commit-graph or its object, then libgit2's sort is replayed on those arrays.
+// the commit-graph, an earlier order or its object, then libgit2's sort is replayed on those arrays.
 #include "git/history_order.hpp"
 
 #include <limits>
@@ -9,6 +9,7 @@
 #include "git/commit_header.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/packed_commits.hpp"
 
 namespace morvik::git {
 namespace {
@@ -41,9 +42,9 @@ private:
 // appended when it is expanded, in number order, so the parent lists form one flat array.
 class ReachableCommits {
 public:
-    ReachableCommits(git_odb* odb, const CommitGraph* graph, const ShallowCommits& shallow,
-                     KnownCommits& known)
-        : odb_(odb), graph_(graph), shallow_(shallow), known_(known) {
+    ReachableCommits(git_repository* repo, git_odb* odb, const CommitGraph* graph,
+                     const ShallowCommits& shallow, KnownCommits& known)
+        : repo_(repo), odb_(odb), graph_(graph), shallow_(shallow), known_(known) {
         if (graph_) node_of_position_.assign(graph_->size(), none);
     }
 
@@ -100,8 +101,7 @@ private:
                     parents_.push_back(node_of(order.ids[parent]));
         } else {
             // Newer than the graph (or an entry that does not read sound): the object tells.
-            git_oid id = ids_[node];
-            auto header = read_commit_header(odb_, id);
+            auto header = read_object(ids_[node]);
             if (!header) return std::unexpected(header.error());
             times_.push_back(header->committer_time);
             if (!cut)
@@ -111,7 +111,17 @@ private:
         return {};
     }
 
+    // From the packs when they hold the commit plainly, else through libgit2 (loose objects,
+    // deltas, alternates, and the error texts of what cannot be read).
+    Result<CommitHeader> read_object(const git_oid& id) {
+        if (!packs_) packs_ = PackedCommits::open(repo_);
+        if (auto packed = packs_->read(id)) return std::move(*packed);
+        return read_commit_header(odb_, id);
+    }
+
+    git_repository* repo_;
     git_odb* odb_;
+    std::optional<PackedCommits> packs_;
     const CommitGraph* graph_;
     const ShallowCommits& shallow_;
     KnownCommits& known_;
@@ -238,7 +248,7 @@ Result<HistoryOrder> sort_history(git_repository* repo, std::span<const git_oid>
     if (int rc = git_repository_odb(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
     Odb odb{raw};
     KnownCommits known_commits(known);
-    ReachableCommits commits(odb.get(), graph, shallow, known_commits);
+    ReachableCommits commits(repo, odb.get(), graph, shallow, known_commits);
     std::vector<std::uint32_t> starts = start_nodes(commits, pushes);
     if (auto expanded = commits.expand_all(); !expanded) return std::unexpected(expanded.error());
     return in_walk_order(commits, topological_order(commits, starts));

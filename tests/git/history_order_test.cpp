@@ -23,6 +23,7 @@ using test::TempRepo;
 // How much of the history a commit-graph describes, and in which form.
 enum class GraphForm {
     None,
+    NoneRepacked,
     Version1,
     Version2,
     PartialVersion1,
@@ -32,8 +33,8 @@ enum class GraphForm {
 };
 
 const char* form_name(GraphForm form) {
-    constexpr const char* names[] = {"none",          "v1", "v2", "partial v1", "partial v2", "split chain",
-                                     "split chain v1"};
+    constexpr const char* names[] = {"none",       "none, one plain pack", "v1",          "v2",
+                                     "partial v1", "partial v2",           "split chain", "split chain v1"};
     return names[static_cast<int>(form)];
 }
 
@@ -109,10 +110,14 @@ std::vector<std::string> make_repository(const TempRepo& repo, const RandomHisto
         for (const auto& c : commits) ids.push_back(made.at(c.name));
         bool partial = form == GraphForm::PartialVersion1 || form == GraphForm::PartialVersion2;
         bool split = form == GraphForm::SplitChain || form == GraphForm::SplitChainVersion1;
-        bool graph_now = form != GraphForm::None && (part == 2 ? !partial && !split : part == 0 || split);
+        bool graph_now = form != GraphForm::None && form != GraphForm::NoneRepacked &&
+                         (part == 2 ? !partial && !split : part == 0 || split);
         if (graph_now) write_graph(repo, form, ids, part > 0);
     }
     for (const auto& [name, index] : history.refs) repo.git({"update-ref", name, ids[index]});
+    // fast-import stores commits as deltas, which libgit2 reads; a pack without deltas is read
+    // by the sort itself.
+    if (form == GraphForm::NoneRepacked) repo.git({"repack", "-adf", "--window=0"});
     return ids;
 }
 
@@ -144,13 +149,10 @@ void expect_parents_match(git_repository* repo, const HistoryOrder& order) {
 }
 
 TEST(SortHistory, GivesLibgit2sTopologicalTimeOrderOnRandomHistories) {
-    const GraphForm forms[] = {GraphForm::None,
-                               GraphForm::Version1,
-                               GraphForm::Version2,
-                               GraphForm::PartialVersion1,
-                               GraphForm::PartialVersion2,
-                               GraphForm::SplitChain,
-                               GraphForm::SplitChainVersion1};
+    const GraphForm forms[] = {
+        GraphForm::None,       GraphForm::NoneRepacked,      GraphForm::Version1,
+        GraphForm::Version2,   GraphForm::PartialVersion1,   GraphForm::PartialVersion2,
+        GraphForm::SplitChain, GraphForm::SplitChainVersion1};
     for (unsigned seed = 1; seed <= 6; ++seed) {
         std::mt19937 rng(seed);
         RandomHistory history = random_history(rng, 60 + seed * 25);
@@ -163,7 +165,7 @@ TEST(SortHistory, GivesLibgit2sTopologicalTimeOrderOnRandomHistories) {
             auto start = log_start_points(opened->get());
             ASSERT_TRUE(start.has_value());
             auto graph = CommitGraph::open(opened->get());
-            ASSERT_EQ(graph.has_value(), form != GraphForm::None);
+            ASSERT_EQ(graph.has_value(), form != GraphForm::None && form != GraphForm::NoneRepacked);
             auto sorted = sort_history(opened->get(), start->pushes, graph ? &*graph : nullptr, {});
             ASSERT_TRUE(sorted.has_value()) << sorted.error();
             EXPECT_EQ(texts(sorted->ids), texts(libgit2_walk(opened->get(), start->pushes)));

@@ -1,0 +1,183 @@
+// Reading commits from pack files: the index (version 2) finds the entry, the entry's header
+// gives its type and size, and zlib inflates the commit.
+#include "git/packed_commits.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/file_descriptor.hpp"
+
+namespace morvik::git {
+namespace {
+
+constexpr std::size_t hash_size = GIT_OID_RAWSZ;
+constexpr std::size_t index_header = 8;
+constexpr std::size_t fanout_size = 256 * 4;
+constexpr int entry_commit = 1;
+constexpr std::uint64_t largest_commit = 64 << 20;  // beyond it, a damaged size: leave it to libgit2
+constexpr std::size_t chunk = 4096;
+
+std::uint32_t be32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+}  // namespace
+
+// One pack: its index mapped and checked once, its data read with pread, so that reading a
+// million scattered commits does not keep the pages of a large pack resident.
+struct PackedCommits::Pack {
+    void* map = MAP_FAILED;
+    std::size_t size = 0;
+    std::uint32_t count = 0;
+    const unsigned char* fanout = nullptr;
+    const unsigned char* ids = nullptr;
+    const unsigned char* offsets = nullptr;
+    const unsigned char* large_offsets = nullptr;
+    std::size_t large_count = 0;
+    FileDescriptor data;
+
+    ~Pack() {
+        if (map != MAP_FAILED) munmap(map, size);
+    }
+
+    std::optional<std::uint64_t> offset_of(const git_oid& id) const {
+        std::uint32_t low = id.id[0] == 0 ? 0 : be32(fanout + 4 * (id.id[0] - 1));
+        std::uint32_t high = be32(fanout + 4 * id.id[0]);
+        if (low > high || high > count) return std::nullopt;
+        while (low < high) {
+            std::uint32_t middle = low + (high - low) / 2;
+            int order = std::memcmp(ids + std::size_t{middle} * hash_size, id.id, hash_size);
+            if (order == 0) return offset_at(middle);
+            if (order < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::uint64_t> offset_at(std::uint32_t index) const {
+        std::uint32_t small = be32(offsets + std::size_t{index} * 4);
+        if (!(small & 0x80000000)) return small;
+        std::size_t at = small & 0x7fffffff;
+        if (at >= large_count) return std::nullopt;
+        const unsigned char* p = large_offsets + at * 8;
+        return (std::uint64_t{be32(p)} << 32) | be32(p + 4);
+    }
+
+    // The inflated content of a plain commit entry at the offset, or none.
+    std::optional<std::string> commit_at(std::uint64_t offset) const {
+        unsigned char in[chunk];
+        ssize_t got = pread(data.get(), in, chunk, static_cast<off_t>(offset));
+        if (got <= 0) return std::nullopt;
+        // The entry header: type in bits 4-6 of the first byte, the size in 4 + 7n bits.
+        std::size_t at = 0;
+        unsigned char byte = in[at++];
+        int type = (byte >> 4) & 7;
+        std::uint64_t size = byte & 15;
+        for (int shift = 4; byte & 0x80; shift += 7) {
+            if (at >= static_cast<std::size_t>(got) || shift > 57) return std::nullopt;
+            byte = in[at++];
+            size |= std::uint64_t{byte & 0x7fu} << shift;
+        }
+        if (type != entry_commit || size > largest_commit) return std::nullopt;
+        return inflated(in, at, static_cast<std::size_t>(got), offset, size);
+    }
+
+    std::optional<std::string> inflated(unsigned char* in, std::size_t at, std::size_t got,
+                                        std::uint64_t offset, std::uint64_t size) const {
+        std::string out(size, '\0');
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK) return std::nullopt;
+        z.next_in = in + at;
+        z.avail_in = static_cast<uInt>(got - at);
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        int rc = Z_OK;
+        for (;;) {
+            rc = inflate(&z, Z_FINISH);
+            if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR) || z.avail_out == 0) break;
+            if (z.avail_in != 0) break;  // stuck with input left: damaged
+            offset += got;
+            ssize_t more = pread(data.get(), in, chunk, static_cast<off_t>(offset));
+            if (more <= 0) break;
+            got = static_cast<std::size_t>(more);
+            z.next_in = in;
+            z.avail_in = static_cast<uInt>(got);
+        }
+        std::size_t produced = out.size() - z.avail_out;
+        inflateEnd(&z);
+        if (rc != Z_STREAM_END || produced != size) return std::nullopt;
+        return out;
+    }
+};
+
+namespace {
+
+using Pack = PackedCommits::Pack;
+
+// Maps the index and checks what look-ups rely on; opens the pack beside it.
+std::unique_ptr<Pack> open_pack(const std::filesystem::path& index_file) {
+    FileDescriptor fd{::open(index_file.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (!fd.is_open()) return nullptr;
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0 ||
+        info.st_size < static_cast<off_t>(index_header + fanout_size + 2 * hash_size))
+        return nullptr;
+    auto pack = std::make_unique<Pack>();
+    pack->size = static_cast<std::size_t>(info.st_size);
+    pack->map = mmap(nullptr, pack->size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    if (pack->map == MAP_FAILED) return nullptr;
+    const auto* b = static_cast<const unsigned char*>(pack->map);
+    if (std::memcmp(b, "\377tOc", 4) != 0 || be32(b + 4) != 2) return nullptr;
+    pack->fanout = b + index_header;
+    pack->count = be32(pack->fanout + 255 * 4);
+    std::size_t fixed = index_header + fanout_size + std::size_t{pack->count} * (hash_size + 4 + 4);
+    std::size_t trailer = 2 * hash_size;
+    if (fixed + trailer > pack->size || (pack->size - fixed - trailer) % 8 != 0) return nullptr;
+    pack->ids = pack->fanout + fanout_size;
+    pack->offsets = pack->ids + std::size_t{pack->count} * (hash_size + 4);  // after the checksums
+    pack->large_offsets = b + fixed;
+    pack->large_count = (pack->size - fixed - trailer) / 8;
+    auto data_file = index_file;
+    data_file.replace_extension(".pack");
+    pack->data = FileDescriptor{::open(data_file.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (!pack->data.is_open()) return nullptr;
+    return pack;
+}
+
+}  // namespace
+
+PackedCommits::PackedCommits(PackedCommits&&) noexcept = default;
+PackedCommits& PackedCommits::operator=(PackedCommits&&) noexcept = default;
+PackedCommits::~PackedCommits() = default;
+
+PackedCommits PackedCommits::open(git_repository* repo) {
+    PackedCommits reader;
+    std::error_code error;
+    auto folder = std::filesystem::path(git_repository_commondir(repo)) / "objects" / "pack";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".idx")
+            if (auto pack = open_pack(entry.path())) reader.packs_.push_back(std::move(pack));
+    return reader;
+}
+
+std::optional<CommitHeader> PackedCommits::read(const git_oid& id) const {
+    for (const auto& pack : packs_) {
+        auto offset = pack->offset_of(id);
+        if (!offset) continue;
+        auto content = pack->commit_at(*offset);
+        if (!content) return std::nullopt;
+        return parse_commit_header(*content);
+    }
+    return std::nullopt;
+}
+
+}  // namespace morvik::git
