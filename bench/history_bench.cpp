@@ -24,8 +24,10 @@
 #include "core/json_writer.hpp"
 #include "git/commit_context.hpp"
 #include "git/commit_detail.hpp"
+#include "git/commit_graph.hpp"
 #include "git/commit_log.hpp"
 #include "git/handles.hpp"
+#include "git/history_order.hpp"
 #include "git/history_order_cache.hpp"
 #include "git/libgit2_init.hpp"
 #include "git/log_history.hpp"
@@ -181,6 +183,25 @@ void bench_peak_memory(benchmark::State& state, const BenchRepo& repo) {
     }
 }
 
+// The sort after a start point moved (here: the first one appears), which takes the commits it
+// knows from the order it replaces: what the page after a commit or a fetch pays.
+void bench_sort_after_a_move(benchmark::State& state, const BenchRepo& repo) {
+    auto opened = git::open_repo_at(repo.path.string());
+    if (!opened) return fail_run(state, opened.error());
+    auto start = git::log_start_points(opened->get());
+    if (!start) return fail_run(state, start.error());
+    auto graph = git::CommitGraph::open(opened->get());
+    std::vector<git_oid> before(start->pushes.begin() + 1, start->pushes.end());
+    auto earlier = git::sort_history(opened->get(), before, graph ? &*graph : nullptr, {});
+    if (!earlier) return fail_run(state, earlier.error());
+    for (auto _ : state) {
+        auto sorted =
+            git::sort_history(opened->get(), start->pushes, graph ? &*graph : nullptr, {}, &*earlier);
+        if (!sorted) return fail_run(state, sorted.error());
+        state.counters["commits"] = static_cast<double>(sorted->ids.size());
+    }
+}
+
 std::vector<git_oid> libgit2_walk(git_repository* repo, const std::vector<git_oid>& pushes) {
     git_revwalk* raw = nullptr;
     std::vector<git_oid> order;
@@ -276,6 +297,8 @@ void register_all(const Options& options) {
                     [repo](benchmark::State& s) { bench_later_page(s, repo, near_skip); });
                 add("commit_log_skip_50000/" + on,
                     [repo](benchmark::State& s) { bench_later_page(s, repo, deep_skip); });
+                add("sort_after_a_move/" + on,
+                    [repo](benchmark::State& s) { bench_sort_after_a_move(s, repo); });
                 add("peak_memory/" + on, [repo](benchmark::State& s) {
                     bench_peak_memory(s, repo);
                 })->Iterations(1);

@@ -45,7 +45,16 @@ public:
     ReachableCommits(git_repository* repo, git_odb* odb, const CommitGraph* graph,
                      const ShallowCommits& shallow, KnownCommits& known)
         : repo_(repo), odb_(odb), graph_(graph), shallow_(shallow), known_(known) {
-        if (graph_) node_of_position_.assign(graph_->size(), none);
+        if (!graph_) return;
+        node_of_position_.assign(graph_->size(), none);
+        // The start points reach about all the graph holds: sized once, the arrays never grow
+        // by doubling, which would hold both copies at once.
+        std::size_t expected = graph_->size() + 1024;
+        ids_.reserve(expected);
+        positions_.reserve(expected);
+        times_.reserve(expected);
+        starts_.reserve(expected + 1);
+        parents_.reserve(expected + expected / 4);
     }
 
     std::uint32_t node_of(const git_oid& id) {
