@@ -30,6 +30,19 @@ std::uint32_t be32(const unsigned char* p) {
 
 }  // namespace
 
+// One zlib stream for every commit read, reset between them, since setting one up costs more
+// than inflating a small commit.
+struct PackedCommits::Inflater {
+    z_stream z{};
+    bool ready = false;
+    Inflater() { ready = inflateInit(&z) == Z_OK; }
+    ~Inflater() {
+        if (ready) inflateEnd(&z);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+};
+
 // One pack: its index mapped and checked once, its data read with pread, so that reading a
 // million scattered commits does not keep the pages of a large pack resident.
 struct PackedCommits::Pack {
@@ -73,7 +86,7 @@ struct PackedCommits::Pack {
     }
 
     // The inflated content of a plain commit entry at the offset, or none.
-    std::optional<std::string> commit_at(std::uint64_t offset) const {
+    std::optional<std::string> commit_at(std::uint64_t offset, Inflater& inflater) const {
         unsigned char in[chunk];
         ssize_t got = pread(data.get(), in, chunk, static_cast<off_t>(offset));
         if (got <= 0) return std::nullopt;
@@ -88,14 +101,14 @@ struct PackedCommits::Pack {
             size |= std::uint64_t{byte & 0x7fu} << shift;
         }
         if (type != entry_commit || size > largest_commit) return std::nullopt;
-        return inflated(in, at, static_cast<std::size_t>(got), offset, size);
+        return inflated(in, at, static_cast<std::size_t>(got), offset, size, inflater);
     }
 
     std::optional<std::string> inflated(unsigned char* in, std::size_t at, std::size_t got,
-                                        std::uint64_t offset, std::uint64_t size) const {
+                                        std::uint64_t offset, std::uint64_t size, Inflater& inflater) const {
+        if (!inflater.ready || inflateReset(&inflater.z) != Z_OK) return std::nullopt;
         std::string out(size, '\0');
-        z_stream z{};
-        if (inflateInit(&z) != Z_OK) return std::nullopt;
+        z_stream& z = inflater.z;
         z.next_in = in + at;
         z.avail_in = static_cast<uInt>(got - at);
         z.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -113,7 +126,6 @@ struct PackedCommits::Pack {
             z.avail_in = static_cast<uInt>(got);
         }
         std::size_t produced = out.size() - z.avail_out;
-        inflateEnd(&z);
         if (rc != Z_STREAM_END || produced != size) return std::nullopt;
         return out;
     }
@@ -169,11 +181,12 @@ PackedCommits PackedCommits::open(git_repository* repo) {
     return reader;
 }
 
-std::optional<CommitHeader> PackedCommits::read(const git_oid& id) const {
+std::optional<CommitHeader> PackedCommits::read(const git_oid& id) {
+    if (!inflater_) inflater_ = std::make_unique<Inflater>();
     for (const auto& pack : packs_) {
         auto offset = pack->offset_of(id);
         if (!offset) continue;
-        auto content = pack->commit_at(*offset);
+        auto content = pack->commit_at(*offset, *inflater_);
         if (!content) return std::nullopt;
         return parse_commit_header(*content);
     }

@@ -20,9 +20,10 @@ public:
     static PackedCommits open(git_repository* repo);
 
     // The commit's header, or none when these packs do not hold it as a plain commit entry.
-    std::optional<CommitHeader> read(const git_oid& id) const;
+    std::optional<CommitHeader> read(const git_oid& id);
 
     struct Pack;
+    struct Inflater;
     PackedCommits(PackedCommits&&) noexcept;
     PackedCommits& operator=(PackedCommits&&) noexcept;
     ~PackedCommits();
@@ -30,6 +31,7 @@ public:
 private:
     PackedCommits() = default;
     std::vector<std::unique_ptr<Pack>> packs_;
+    std::unique_ptr<Inflater> inflater_;
 };
 
 }  // namespace morvik::git
