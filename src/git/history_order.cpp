@@ -2,6 +2,7 @@
 // the commit-graph, an earlier order or its object, then libgit2's sort is replayed on those arrays.
 #include "git/history_order.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -38,8 +39,8 @@ private:
     std::unordered_map<git_oid, std::uint32_t, OidHash, OidEqual> index_;
 };
 
-// The reachable commits, numbered in the order they are first met; each number's parents are
-// appended when it is expanded, in number order, so the parent lists form one flat array.
+// The reachable commits, numbered in the order they are first met; each one's parents are
+// appended to one flat array when it is expanded.
 class ReachableCommits {
 public:
     ReachableCommits(git_repository* repo, git_odb* odb, const CommitGraph* graph,
@@ -53,7 +54,8 @@ public:
         ids_.reserve(expected);
         positions_.reserve(expected);
         times_.reserve(expected);
-        starts_.reserve(expected + 1);
+        parent_begin_.reserve(expected);
+        parent_end_.reserve(expected);
         parents_.reserve(expected + expected / 4);
     }
 
@@ -65,10 +67,16 @@ public:
         return found->second;
     }
 
-    // Expands every commit met, the newly met ones included, until none is left.
+    // Expands every commit met, the newly met ones included, until none is left: depth first
+    // along first parents, which meets commits in about the order git stored them in its packs.
     Status expand_all() {
-        for (std::uint32_t node = 0; node < ids_.size(); ++node)
+        while (!pending_.empty()) {
+            std::uint32_t node = pending_.back();
+            pending_.pop_back();
+            std::size_t met_before = pending_.size();
             if (auto expanded = expand(node); !expanded) return expanded;
+            std::reverse(pending_.begin() + static_cast<std::ptrdiff_t>(met_before), pending_.end());
+        }
         return {};
     }
 
@@ -76,7 +84,7 @@ public:
     const git_oid& id(std::uint32_t node) const { return ids_[node]; }
     std::int64_t time(std::uint32_t node) const { return times_[node]; }
     std::span<const std::uint32_t> parents_of(std::uint32_t node) const {
-        return {parents_.data() + starts_[node], parents_.data() + starts_[node + 1]};
+        return {parents_.data() + parent_begin_[node], parents_.data() + parent_end_[node]};
     }
     const std::vector<std::uint32_t>& parents() const { return parents_; }
 
@@ -91,20 +99,25 @@ private:
     }
 
     void add(const git_oid& id, std::uint32_t position) {
+        pending_.push_back(static_cast<std::uint32_t>(ids_.size()));
         ids_.push_back(id);
         positions_.push_back(position);
+        times_.push_back(0);
+        parent_begin_.push_back(0);
+        parent_end_.push_back(0);
     }
 
     Status expand(std::uint32_t node) {
         std::uint32_t position = positions_[node];
+        parent_begin_[node] = static_cast<std::uint32_t>(parents_.size());
         bool cut = shallow_.contains(ids_[node]);
         if (position != none && graph_->parent_positions(position, scratch_)) {
-            times_.push_back(graph_->commit_time_at(position));
+            times_[node] = graph_->commit_time_at(position);
             if (!cut)
                 for (std::uint32_t parent : scratch_) parents_.push_back(node_at(parent));
         } else if (auto earlier = known_.find(ids_[node])) {
             const HistoryOrder& order = known_.order();
-            times_.push_back(order.times[*earlier]);
+            times_[node] = order.times[*earlier];
             if (!cut)
                 for (std::uint32_t parent : order.parents_of(*earlier))
                     parents_.push_back(node_of(order.ids[parent]));
@@ -112,11 +125,11 @@ private:
             // Newer than the graph (or an entry that does not read sound): the object tells.
             auto header = read_object(ids_[node]);
             if (!header) return std::unexpected(header.error());
-            times_.push_back(header->committer_time);
+            times_[node] = header->committer_time;
             if (!cut)
                 for (const git_oid& parent : header->parents) parents_.push_back(node_of(parent));
         }
-        starts_.push_back(static_cast<std::uint32_t>(parents_.size()));
+        parent_end_[node] = static_cast<std::uint32_t>(parents_.size());
         return {};
     }
 
@@ -137,7 +150,9 @@ private:
     std::vector<git_oid> ids_;
     std::vector<std::uint32_t> positions_;  // graph position of each node, or none
     std::vector<std::int64_t> times_;
-    std::vector<std::uint32_t> starts_{0};
+    // Each node's parents, appended when it is expanded.
+    std::vector<std::uint32_t> parent_begin_, parent_end_;
+    std::vector<std::uint32_t> pending_;  // met, not yet expanded
     std::vector<std::uint32_t> parents_;
     std::vector<std::uint32_t> node_of_position_;
     std::unordered_map<git_oid, std::uint32_t, OidHash, OidEqual> outside_;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,7 +23,9 @@ constexpr std::size_t index_header = 8;
 constexpr std::size_t fanout_size = 256 * 4;
 constexpr int entry_commit = 1;
 constexpr std::uint64_t largest_commit = 64 << 20;  // beyond it, a damaged size: leave it to libgit2
-constexpr std::size_t chunk = 4096;
+constexpr std::size_t chunk = 1024;                 // input handed to zlib at a time
+constexpr std::size_t block_size = 64 << 10;        // what one read of the pack brings in
+constexpr std::size_t kept_blocks = 8;
 
 std::uint32_t be32(const unsigned char* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -43,7 +46,46 @@ struct PackedCommits::Inflater {
     Inflater& operator=(const Inflater&) = delete;
 };
 
-// One pack: its index mapped and checked once, its data read with pread, so that reading a
+// The last blocks read of a pack: a walk meets commits in about the order git stored them (newest
+// first, or each beside its trees), so most commits lie in a block read for the one before.
+class BlockReader {
+public:
+    explicit BlockReader(int fd) : fd_(fd) {}
+
+    // Copies up to `length` bytes at `offset`; answers how many, 0 at the end or on failure.
+    std::size_t read(std::uint64_t offset, unsigned char* out, std::size_t length) {
+        std::uint64_t start = offset - offset % block_size;
+        const Block* block = block_at(start);
+        if (!block || offset - start >= block->bytes.size()) return 0;
+        std::size_t available = block->bytes.size() - static_cast<std::size_t>(offset - start);
+        std::size_t copied = std::min(length, available);
+        std::memcpy(out, block->bytes.data() + (offset - start), copied);
+        return copied;
+    }
+
+private:
+    struct Block {
+        std::uint64_t start = 0;
+        std::vector<unsigned char> bytes;
+    };
+
+    const Block* block_at(std::uint64_t start) {
+        for (std::size_t i = 0; i < blocks_.size(); ++i)
+            if (blocks_[i].start == start) return &blocks_[i];
+        Block& block = blocks_.size() < kept_blocks ? blocks_.emplace_back() : blocks_[next_++ % kept_blocks];
+        block.start = start;
+        block.bytes.resize(block_size);
+        ssize_t got = pread(fd_, block.bytes.data(), block_size, static_cast<off_t>(start));
+        block.bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return &block;
+    }
+
+    int fd_;
+    std::vector<Block> blocks_;
+    std::size_t next_ = 0;  // the block to reuse next once all are taken
+};
+
+// One pack: its index mapped and checked once, its data read in blocks, so that reading a
 // million scattered commits does not keep the pages of a large pack resident.
 struct PackedCommits::Pack {
     void* map = MAP_FAILED;
@@ -55,6 +97,7 @@ struct PackedCommits::Pack {
     const unsigned char* large_offsets = nullptr;
     std::size_t large_count = 0;
     FileDescriptor data;
+    std::unique_ptr<BlockReader> reader;
 
     ~Pack() {
         if (map != MAP_FAILED) munmap(map, size);
@@ -88,20 +131,20 @@ struct PackedCommits::Pack {
     // The inflated content of a plain commit entry at the offset, or none.
     std::optional<std::string> commit_at(std::uint64_t offset, Inflater& inflater) const {
         unsigned char in[chunk];
-        ssize_t got = pread(data.get(), in, chunk, static_cast<off_t>(offset));
-        if (got <= 0) return std::nullopt;
+        std::size_t got = reader->read(offset, in, chunk);
+        if (got == 0) return std::nullopt;
         // The entry header: type in bits 4-6 of the first byte, the size in 4 + 7n bits.
         std::size_t at = 0;
         unsigned char byte = in[at++];
         int type = (byte >> 4) & 7;
         std::uint64_t size = byte & 15;
         for (int shift = 4; byte & 0x80; shift += 7) {
-            if (at >= static_cast<std::size_t>(got) || shift > 57) return std::nullopt;
+            if (at >= got || shift > 57) return std::nullopt;
             byte = in[at++];
             size |= std::uint64_t{byte & 0x7fu} << shift;
         }
         if (type != entry_commit || size > largest_commit) return std::nullopt;
-        return inflated(in, at, static_cast<std::size_t>(got), offset, size, inflater);
+        return inflated(in, at, got, offset, size, inflater);
     }
 
     std::optional<std::string> inflated(unsigned char* in, std::size_t at, std::size_t got,
@@ -119,9 +162,9 @@ struct PackedCommits::Pack {
             if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR) || z.avail_out == 0) break;
             if (z.avail_in != 0) break;  // stuck with input left: damaged
             offset += got;
-            ssize_t more = pread(data.get(), in, chunk, static_cast<off_t>(offset));
-            if (more <= 0) break;
-            got = static_cast<std::size_t>(more);
+            std::size_t more = reader->read(offset, in, chunk);
+            if (more == 0) break;
+            got = more;
             z.next_in = in;
             z.avail_in = static_cast<uInt>(got);
         }
@@ -162,6 +205,7 @@ std::unique_ptr<Pack> open_pack(const std::filesystem::path& index_file) {
     data_file.replace_extension(".pack");
     pack->data = FileDescriptor{::open(data_file.c_str(), O_RDONLY | O_CLOEXEC)};
     if (!pack->data.is_open()) return nullptr;
+    pack->reader = std::make_unique<BlockReader>(pack->data.get());
     return pack;
 }
 
