@@ -25,7 +25,7 @@ constexpr int entry_commit = 1;
 constexpr std::uint64_t largest_commit = 64 << 20;  // beyond it, a damaged size: leave it to libgit2
 constexpr std::size_t chunk = 1024;                 // input handed to zlib at a time
 constexpr std::size_t block_size = 64 << 10;        // what one read of the pack brings in
-constexpr std::size_t kept_blocks = 8;
+constexpr std::size_t kept_blocks = 64;
 
 std::uint32_t be32(const unsigned char* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
