@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "core/unicode_text.hpp"
 #include "git/commit_texts.hpp"
 #include "git/graph_lanes.hpp"
 #include "git/handles.hpp"

@@ -1,6 +1,7 @@
 // Sorted histories kept between calls, one per repository, so that a later page of the log costs
 // only its rows. An entry answers only a call with the same key: the same start points pushed
-// in the same order, the same commit-graph files and the same shallow list; any change drops it.
+// in the same order, the same commit-graph files and the same shallow list. A change drops the
+// entry, but the sort that replaces it may still take its commits.
 #pragma once
 
 #include <cstddef>
