@@ -80,6 +80,15 @@ public:
         return {};
     }
 
+    // Once every commit is expanded, only ids, times and parents are needed: the look-up tables
+    // go before the sorted copy is made, so that they do not add to the sort's peak.
+    void drop_look_ups() {
+        std::vector<std::uint32_t>().swap(node_of_position_);
+        std::vector<std::uint32_t>().swap(positions_);
+        std::vector<std::uint32_t>().swap(pending_);
+        decltype(outside_)().swap(outside_);
+    }
+
     std::size_t size() const { return ids_.size(); }
     const git_oid& id(std::uint32_t node) const { return ids_[node]; }
     std::int64_t time(std::uint32_t node) const { return times_[node]; }
@@ -275,6 +284,7 @@ Result<HistoryOrder> sort_history(git_repository* repo, std::span<const git_oid>
     ReachableCommits commits(repo, odb.get(), graph, shallow, known_commits);
     std::vector<std::uint32_t> starts = start_nodes(commits, pushes);
     if (auto expanded = commits.expand_all(); !expanded) return std::unexpected(expanded.error());
+    commits.drop_look_ups();
     return in_walk_order(commits, topological_order(commits, starts));
 }
 
