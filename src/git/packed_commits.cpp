@@ -3,8 +3,6 @@
 #include "git/packed_commits.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "core/file_descriptor.hpp"
+#include "git/object_id_table.hpp"
 
 namespace morvik::git {
 namespace {
@@ -26,10 +25,6 @@ constexpr std::uint64_t largest_commit = 64 << 20;  // beyond it, a damaged size
 constexpr std::size_t chunk = 1024;                 // input handed to zlib at a time
 constexpr std::size_t block_size = 64 << 10;        // what one read of the pack brings in
 constexpr std::size_t kept_blocks = 64;
-
-std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
 
 }  // namespace
 
@@ -88,44 +83,26 @@ private:
 // One pack: its index mapped and checked once, its data read in blocks, so that reading a
 // million scattered commits does not keep the pages of a large pack resident.
 struct PackedCommits::Pack {
-    void* map = MAP_FAILED;
-    std::size_t size = 0;
-    std::uint32_t count = 0;
-    const unsigned char* fanout = nullptr;
-    const unsigned char* ids = nullptr;
+    MappedFile index;
+    IdTable table;
     const unsigned char* offsets = nullptr;
     const unsigned char* large_offsets = nullptr;
     std::size_t large_count = 0;
     FileDescriptor data;
     std::unique_ptr<BlockReader> reader;
 
-    ~Pack() {
-        if (map != MAP_FAILED) munmap(map, size);
-    }
-
     std::optional<std::uint64_t> offset_of(const git_oid& id) const {
-        std::uint32_t low = id.id[0] == 0 ? 0 : be32(fanout + 4 * (id.id[0] - 1));
-        std::uint32_t high = be32(fanout + 4 * id.id[0]);
-        if (low > high || high > count) return std::nullopt;
-        while (low < high) {
-            std::uint32_t middle = low + (high - low) / 2;
-            int order = std::memcmp(ids + std::size_t{middle} * hash_size, id.id, hash_size);
-            if (order == 0) return offset_at(middle);
-            if (order < 0)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        return std::nullopt;
+        auto index = table.find(id);
+        if (!index) return std::nullopt;
+        return offset_at(*index);
     }
 
     std::optional<std::uint64_t> offset_at(std::uint32_t index) const {
-        std::uint32_t small = be32(offsets + std::size_t{index} * 4);
+        std::uint32_t small = read_be32(offsets + std::size_t{index} * 4);
         if (!(small & 0x80000000)) return small;
         std::size_t at = small & 0x7fffffff;
         if (at >= large_count) return std::nullopt;
-        const unsigned char* p = large_offsets + at * 8;
-        return (std::uint64_t{be32(p)} << 32) | be32(p + 4);
+        return read_be64(large_offsets + at * 8);
     }
 
     // The inflated content of a plain commit entry at the offset, or none.
@@ -180,27 +157,22 @@ using Pack = PackedCommits::Pack;
 
 // Maps the index and checks what look-ups rely on; opens the pack beside it.
 std::unique_ptr<Pack> open_pack(const std::filesystem::path& index_file) {
-    FileDescriptor fd{::open(index_file.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (!fd.is_open()) return nullptr;
-    struct stat info {};
-    if (fstat(fd.get(), &info) != 0 ||
-        info.st_size < static_cast<off_t>(index_header + fanout_size + 2 * hash_size))
-        return nullptr;
-    auto pack = std::make_unique<Pack>();
-    pack->size = static_cast<std::size_t>(info.st_size);
-    pack->map = mmap(nullptr, pack->size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-    if (pack->map == MAP_FAILED) return nullptr;
-    const auto* b = static_cast<const unsigned char*>(pack->map);
-    if (std::memcmp(b, "\377tOc", 4) != 0 || be32(b + 4) != 2) return nullptr;
-    pack->fanout = b + index_header;
-    pack->count = be32(pack->fanout + 255 * 4);
-    std::size_t fixed = index_header + fanout_size + std::size_t{pack->count} * (hash_size + 4 + 4);
+    auto mapped = MappedFile::open(index_file, index_header + fanout_size + 2 * hash_size);
+    if (!mapped) return nullptr;
+    auto pack = std::unique_ptr<Pack>(new Pack{std::move(*mapped)});
+    const unsigned char* b = pack->index.bytes();
+    std::size_t size = pack->index.size();
+    if (std::memcmp(b, "\377tOc", 4) != 0 || read_be32(b + 4) != 2) return nullptr;
+    pack->table.fanout = b + index_header;
+    pack->table.count = read_be32(pack->table.fanout + 255 * 4);
+    std::size_t fixed = index_header + fanout_size + std::size_t{pack->table.count} * (hash_size + 4 + 4);
     std::size_t trailer = 2 * hash_size;
-    if (fixed + trailer > pack->size || (pack->size - fixed - trailer) % 8 != 0) return nullptr;
-    pack->ids = pack->fanout + fanout_size;
-    pack->offsets = pack->ids + std::size_t{pack->count} * (hash_size + 4);  // after the checksums
+    if (fixed + trailer > size || (size - fixed - trailer) % 8 != 0) return nullptr;
+    pack->table.ids = pack->table.fanout + fanout_size;
+    pack->offsets =
+        pack->table.ids + std::size_t{pack->table.count} * (hash_size + 4);  // after the checksums
     pack->large_offsets = b + fixed;
-    pack->large_count = (pack->size - fixed - trailer) / 8;
+    pack->large_count = (size - fixed - trailer) / 8;
     auto data_file = index_file;
     data_file.replace_extension(".pack");
     pack->data = FileDescriptor{::open(data_file.c_str(), O_RDONLY | O_CLOEXEC)};
