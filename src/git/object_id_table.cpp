@@ -12,14 +12,6 @@
 
 namespace morvik::git {
 
-std::uint32_t read_be32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-std::uint64_t read_be64(const unsigned char* p) {
-    return (std::uint64_t{read_be32(p)} << 32) | read_be32(p + 4);
-}
-
 std::optional<std::uint32_t> IdTable::find(const git_oid& id) const {
     std::uint32_t low = id.id[0] == 0 ? 0 : read_be32(fanout + 4 * (id.id[0] - 1));
     std::uint32_t high = read_be32(fanout + 4 * id.id[0]);

@@ -12,8 +12,14 @@
 
 namespace morvik::git {
 
-std::uint32_t read_be32(const unsigned char* p);
-std::uint64_t read_be64(const unsigned char* p);
+// Inline: the readers call these for every commit of a history.
+inline std::uint32_t read_be32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+inline std::uint64_t read_be64(const unsigned char* p) {
+    return (std::uint64_t{read_be32(p)} << 32) | read_be32(p + 4);
+}
 
 // `count` sorted ids and the fan-out before them: 256 big-endian running counts, by first byte.
 struct IdTable {
