@@ -11,13 +11,10 @@
 
 namespace morvik::git {
 
-// Calls `each(git_reference*)`, answering Status, for every reference in the iterator's order;
-// the first failure, of the iterator (libgit2's text) or of `each`, ends the walk.
+// Calls `each(git_reference*)`, answering Status, for every reference the iterator gives; the
+// first failure, of the iterator (libgit2's text) or of `each`, ends the walk.
 template <class Each>
-Status for_each_reference(git_repository* repo, Each each) {
-    git_reference_iterator* raw = nullptr;
-    if (int rc = git_reference_iterator_new(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
-    ReferenceIterator refs{raw};
+Status for_each_reference_of(ReferenceIterator refs, Each each) {
     for (;;) {
         git_reference* next = nullptr;
         int rc = git_reference_next(&next, refs.get());
@@ -26,6 +23,23 @@ Status for_each_reference(git_repository* repo, Each each) {
         Reference ref{next};
         if (auto done = each(ref.get()); !done) return done;
     }
+}
+
+// Every reference of the repository, in the iterator's order.
+template <class Each>
+Status for_each_reference(git_repository* repo, Each each) {
+    git_reference_iterator* raw = nullptr;
+    if (int rc = git_reference_iterator_new(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
+    return for_each_reference_of(ReferenceIterator{raw}, each);
+}
+
+// Every reference whose name matches libgit2's glob (its "*" also matches "/").
+template <class Each>
+Status for_each_reference_matching(git_repository* repo, const char* glob, Each each) {
+    git_reference_iterator* raw = nullptr;
+    if (int rc = git_reference_iterator_glob_new(&raw, repo, glob); rc < 0)
+        return fail(take_git_error(rc).text());
+    return for_each_reference_of(ReferenceIterator{raw}, each);
 }
 
 // The id of the commit the reference peels to; none for a tag of a tree or a broken reference.

@@ -80,27 +80,36 @@ Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_co
     });
 }
 
+// The worktree row of the folder asked about has counted its changes already; a status pass over
+// a large work tree costs as much as everything else here.
+std::optional<std::uint64_t> counted_here(const std::vector<worktrees::WorktreeInfo>& rows) {
+    for (const auto& row : rows)
+        if (row.is_current) return row.changed_files;
+    return std::nullopt;
+}
+
 }  // namespace
 
 Result<RepoStatus> repo_status(const std::string& path) {
     RepoStatus out;
-    {
-        auto repo = open_repo_at(path);
-        if (!repo) return fail(repo.error());
-        out.current_branch = current_head(repo->get()).branch;
-        if (!git_repository_is_bare(repo->get())) {
+    auto worktrees = worktrees::list_worktrees(path, worktrees::ChangedFiles::Count);
+    if (worktrees) out.worktrees = std::move(*worktrees);
+    auto repo = open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    out.current_branch = current_head(repo->get()).branch;
+    if (!git_repository_is_bare(repo->get())) {
+        if (auto counted = counted_here(out.worktrees)) {
+            out.changed_files = *counted;
+        } else {
             auto count = changed_file_count(repo->get());
             if (!count) return fail(count.error().text());
             out.changed_files = *count;
         }
-        auto scan = scan_references(repo->get());
-        if (!scan) return fail(scan.error());
-        out.last_activity = scan->last_activity;
-        if (auto read = read_branches(repo->get(), scan->remote_commits, out); !read)
-            return fail(read.error());
     }
-    auto worktrees = worktrees::list_worktrees(path, worktrees::ChangedFiles::Count);
-    if (worktrees) out.worktrees = std::move(*worktrees);
+    auto scan = scan_references(repo->get());
+    if (!scan) return fail(scan.error());
+    out.last_activity = scan->last_activity;
+    if (auto read = read_branches(repo->get(), scan->remote_commits, out); !read) return fail(read.error());
     // TODO(#9): submodules_out counts the rows of list_submodules whose state is not "in_sync",
     // once the submodule listing exists; until then it stays 0.
     return out;

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "git/capped_walk.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
@@ -13,23 +14,23 @@ namespace {
 
 constexpr std::uint64_t max_counted = 1000;
 
+}  // namespace
+
 // Only branches, remote branches and tags count as elsewhere: kept references, notes and stashes
 // do not keep a commit alive for the user.
-bool counts_as_elsewhere(git_reference* ref) {
+bool holds_commits(git_reference* ref) {
     return git_reference_is_branch(ref) || git_reference_is_remote(ref) || git_reference_is_tag(ref);
 }
 
-Status hide_other_references(git_repository* repo, git_revwalk* walk, const std::string& own_name) {
+Status hide_other_holders(git_repository* repo, git_revwalk* walk, const std::string& except_refname) {
     return for_each_reference(repo, [&](git_reference* ref) -> Status {
-        if (git_reference_name(ref) == own_name || !counts_as_elsewhere(ref)) return {};
+        if (git_reference_name(ref) == except_refname || !holds_commits(ref)) return {};
         auto commit = peeled_commit_id(ref);
         if (!commit) return {};
         if (int rc = git_revwalk_hide(walk, &*commit); rc < 0) return fail(take_git_error(rc).text());
         return {};
     });
 }
-
-}  // namespace
 
 Result<std::uint64_t> branch_unique_commits(const std::string& path, const std::string& branch) {
     auto repo = open_repo_at(path);
@@ -47,17 +48,9 @@ Result<std::uint64_t> branch_unique_commits(const std::string& path, const std::
     if (int rc = git_revwalk_new(&raw, repo->get()); rc < 0) return fail(take_git_error(rc).text());
     Revwalk walk{raw};
     if (int rc = git_revwalk_push(walk.get(), tip); rc < 0) return fail(take_git_error(rc).text());
-    if (auto hidden = hide_other_references(repo->get(), walk.get(), "refs/heads/" + branch); !hidden)
+    if (auto hidden = hide_other_holders(repo->get(), walk.get(), "refs/heads/" + branch); !hidden)
         return std::unexpected(hidden.error());
-    std::uint64_t count = 0;
-    git_oid id;
-    while (count < max_counted) {
-        int rc = git_revwalk_next(&id, walk.get());
-        if (rc == GIT_ITEROVER) break;
-        ++count;  // an item the walk failed to produce still counts as read
-    }
-    git_error_clear();
-    return count;
+    return count_walk_steps(walk.get(), max_counted);
 }
 
 }  // namespace morvik::git

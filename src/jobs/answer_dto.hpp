@@ -4,6 +4,9 @@
 #include <string>
 #include <variant>
 
+#include "core/json_record.hpp"
+#include "core/result.hpp"
+
 namespace morvik::jobs {
 
 struct PassphraseAnswer {
@@ -17,6 +20,29 @@ struct TrustHostAnswer {
 struct CancelAnswer {};
 
 using AnswerDto = std::variant<PassphraseAnswer, TrustHostAnswer, CancelAnswer>;
+
+// Read strictly by kind: the kind's required member must be there, other members are ignored.
+constexpr auto json_shape(json::Tag<PassphraseAnswer>) {
+    return json::record<PassphraseAnswer>("PassphraseAnswer",
+                                          json::field("passphrase", &PassphraseAnswer::passphrase));
+}
+constexpr auto json_shape(json::Tag<TrustHostAnswer>) {
+    return json::record<TrustHostAnswer>("TrustHostAnswer", json::field("trust", &TrustHostAnswer::trust));
+}
+constexpr auto json_shape(json::Tag<CancelAnswer>) {
+    return json::record<CancelAnswer>("CancelAnswer");
+}
+constexpr auto json_shape(json::Tag<AnswerDto>) {
+    return json::tagged<AnswerDto>("AnswerDto", "kind", {"passphrase", "trust_host", "cancel"});
+}
+
+// The answer as the window or another machine sent it, read by the description above; the
+// reader's texts carry no place ("missing field `trust`").
+inline Result<AnswerDto> read_answer(const json::Value& answer) {
+    auto read = json::decode_value<AnswerDto>(answer, json::Context{false});
+    if (!read) return fail(read.error().text());
+    return std::move(*read);
+}
 
 // The bare signal an agent's job waits for when the window adopts it.
 struct AdoptionSignal {};

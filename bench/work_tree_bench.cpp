@@ -1,0 +1,107 @@
+// Benchmarks of the changes panel on a large work tree: working_changes and repo_status beside
+// git status --porcelain, with and without git's untracked cache.
+//
+//     morvik_work_tree_bench [--repos=FOLDER] [--files=100000] [Google Benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "core/json_writer.hpp"
+#include "git/libgit2_init.hpp"
+#include "git/repo_status.hpp"
+#include "git/working_changes.hpp"
+#include "run_quietly.hpp"
+#include "work_tree_repo.hpp"
+
+namespace morvik::bench {
+namespace {
+
+struct Options {
+    std::filesystem::path repos = "bench-repos";
+    WorkTreeShape shape;
+};
+
+Options read_options(int& argc, char** argv) {
+    Options options;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.starts_with("--repos="))
+            options.repos = a.substr(8);
+        else if (a.starts_with("--files="))
+            options.shape.files = std::stoull(a.substr(8));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return options;
+}
+
+void bench_git_status(benchmark::State& state, const std::filesystem::path& folder, bool untracked_cache) {
+    std::vector<std::string> argv{"git",
+                                  "-C",
+                                  folder.string(),
+                                  "-c",
+                                  untracked_cache ? "core.untrackedCache=true" : "core.untrackedCache=false",
+                                  "status",
+                                  "--porcelain"};
+    run_quietly(argv);  // lets git write its refreshed index and, when asked, its cache first
+    for (auto _ : state)
+        if (run_quietly(argv) != 0) return state.SkipWithError("git status failed");
+}
+
+// What the command does: the record, then its JSON reply.
+void bench_working_changes(benchmark::State& state, const std::filesystem::path& folder) {
+    for (auto _ : state) {
+        auto changes = git::working_changes(folder.string());
+        if (!changes) return state.SkipWithError(changes.error().c_str());
+        auto reply = json::write_json(*changes, json::Layout::Compact);
+        benchmark::DoNotOptimize(reply);
+        state.counters["changes"] = static_cast<double>(changes->staged.size() + changes->unstaged.size());
+    }
+}
+
+void bench_repo_status(benchmark::State& state, const std::filesystem::path& folder) {
+    for (auto _ : state) {
+        auto status = git::repo_status(folder.string());
+        if (!status) return state.SkipWithError(status.error().c_str());
+        benchmark::DoNotOptimize(status);
+        state.counters["changed"] = static_cast<double>(status->changed_files);
+    }
+}
+
+template <class F>
+void add(const std::string& name, F f) {
+    benchmark::RegisterBenchmark(name.c_str(), f)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+}
+
+void prepare_environment() {
+    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    setenv("LC_ALL", "C", 1);
+    git::ensure_libgit2_initialised();
+}
+
+}  // namespace
+}  // namespace morvik::bench
+
+int main(int argc, char** argv) {
+    using namespace morvik::bench;
+    Options options = read_options(argc, argv);
+    prepare_environment();
+    auto folder = ensure_work_tree(options.repos, options.shape);
+    if (folder.empty()) {
+        std::fprintf(stderr, "could not make the work tree under %s\n", options.repos.c_str());
+        return 0;
+    }
+    std::string on = std::to_string(options.shape.files) + "/" + std::to_string(options.shape.changes);
+    add("git_status_porcelain/" + on, [folder](benchmark::State& s) { bench_git_status(s, folder, false); });
+    add("git_status_porcelain_untracked_cache/" + on,
+        [folder](benchmark::State& s) { bench_git_status(s, folder, true); });
+    add("working_changes/" + on, [folder](benchmark::State& s) { bench_working_changes(s, folder); });
+    add("repo_status/" + on, [folder](benchmark::State& s) { bench_repo_status(s, folder); });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,33 @@
+// The job commands: starting a job answers its id at once, and the job reports through
+// "job-event"; answers to a job's questions reach it by its id.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/app_handle.hpp"
+#include "app/app_state.hpp"
+#include "core/json_value.hpp"
+#include "core/result.hpp"
+#include "jobs/job_thread.hpp"
+
+namespace morvik::commands {
+
+// What every job starter hands its spawner: the application, the job registry and the
+// known-hosts file of the state, the claim key exactly as sent, the key path and agent switch
+// unchanged. Validates nothing.
+jobs::JobStart job_start(app::AppHandle& app, app::AppState& state, const std::string& claim,
+                         const std::optional<std::string>& ssh_key_path, bool use_agent);
+
+// Fetches the remote "origin" of the repository. Errors: "a job is already running for {path}",
+// "job lock poisoned".
+Result<std::string> start_fetch_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
+                                    const std::optional<std::string>& ssh_key_path, bool use_agent);
+
+// Hands the answer to the job waiting under the id. Errors: the answer's reading text (the job
+// is not told), "job lock poisoned", "no job waiting for an answer with id {id}", "the job is no
+// longer listening".
+Status answer_job_question(app::AppHandle& app, app::AppState& state, const std::string& job_id,
+                           const json::Value& answer);
+
+}  // namespace morvik::commands

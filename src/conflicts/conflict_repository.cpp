@@ -1,0 +1,25 @@
+// The repository of a conflict operation, opened with the generated configuration attached.
+#include "conflicts/conflict_repository.hpp"
+
+#include <fmt/format.h>
+#include <git2.h>
+
+#include "git/git_error.hpp"
+#include "git/libgit2_init.hpp"
+#include "git/open_repo.hpp"
+
+namespace morvik::conflicts {
+
+Result<ConflictRepository> open_conflict_repository(const std::string& folder) {
+    git::ensure_libgit2_initialised();
+    git_repository* raw = nullptr;
+    if (int rc = git_repository_open(&raw, folder.c_str()); rc < 0)
+        return fail(fmt::format("could not open the repository: {}", git::take_git_error(rc).text()));
+    auto repo = git::keep_config_writes_local(git::Repository{raw});
+    if (!repo) return fail(fmt::format("could not open the repository: {}", repo.error()));
+    const char* work_tree = git_repository_workdir(repo->get());
+    if (work_tree == nullptr) return fail("a bare repository has no working tree");
+    return ConflictRepository{std::move(*repo), std::filesystem::path{work_tree}.parent_path()};
+}
+
+}  // namespace morvik::conflicts

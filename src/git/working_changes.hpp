@@ -1,0 +1,36 @@
+// What is changed right now: staged and unstaged files, unresolved conflicts, the merge waiting
+// for its commit.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json_record.hpp"
+#include "core/result.hpp"
+#include "git/file_change.hpp"
+#include "git/merge_in_progress.hpp"
+
+namespace morvik::git {
+
+struct WorkingChanges {
+    std::vector<FileChange> staged;    // HEAD's tree to the index
+    std::vector<FileChange> unstaged;  // the index to the work folder, untracked files included
+    std::vector<std::string> conflicted;
+    std::optional<MergeInProgress> merge;
+    friend bool operator==(const WorkingChanges&, const WorkingChanges&) = default;
+};
+
+// The lists sorted by path, as bytes. A bare repository answers empty lists. Errors: those of
+// open_repo_at, libgit2's text.
+Result<WorkingChanges> working_changes(const std::string& path);
+
+constexpr auto json_shape(json::Tag<WorkingChanges>) {
+    using json::field;
+    return json::record<WorkingChanges>("WorkingChanges", field("staged", &WorkingChanges::staged),
+                                        field("unstaged", &WorkingChanges::unstaged),
+                                        field("conflicted", &WorkingChanges::conflicted),
+                                        field("merge", &WorkingChanges::merge));
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,60 @@
+// Building the staged and unstaged diffs with the options both the change list and the file diff use.
+#include "git/working_diff.hpp"
+
+#include "git/git_error.hpp"
+
+namespace morvik::git {
+namespace {
+
+git_diff_options working_diff_options(WorkingSide side) {
+    git_diff_options options;
+    git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
+    options.max_size = static_cast<git_off_t>(max_working_text_blob);
+    if (side == WorkingSide::Unstaged)
+        options.flags =
+            GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS | GIT_DIFF_SHOW_UNTRACKED_CONTENT;
+    return options;
+}
+
+// HEAD's tree, or none when HEAD cannot be read or peeled (an unborn branch): every index entry
+// is then an addition.
+Tree head_tree(git_repository* repo) {
+    git_reference* head_raw = nullptr;
+    if (git_repository_head(&head_raw, repo) < 0) {
+        git_error_clear();
+        return nullptr;
+    }
+    Reference head{head_raw};
+    git_object* tree = nullptr;
+    if (git_reference_peel(&tree, head.get(), GIT_OBJECT_TREE) < 0) {
+        git_error_clear();
+        return nullptr;
+    }
+    return Tree{reinterpret_cast<git_tree*>(tree)};
+}
+
+}  // namespace
+
+Result<Diff> working_diff(git_repository* repo, WorkingSide side,
+                          const std::optional<std::string>& only_path) {
+    git_diff_options options = working_diff_options(side);
+    git_diff* raw = nullptr;
+    if (side == WorkingSide::Unstaged) {
+        char* spec = only_path ? const_cast<char*>(only_path->c_str()) : nullptr;
+        if (only_path) {
+            options.pathspec = {&spec, 1};
+            options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+        }
+        if (int rc = git_diff_index_to_workdir(&raw, repo, nullptr, &options); rc < 0)
+            return fail(take_git_error(rc).text());
+        return Diff{raw};
+    }
+    Tree tree = head_tree(repo);
+    if (int rc = git_diff_tree_to_index(&raw, repo, tree.get(), nullptr, &options); rc < 0)
+        return fail(take_git_error(rc).text());
+    Diff diff{raw};
+    if (int rc = git_diff_find_similar(diff.get(), nullptr); rc < 0) return fail(take_git_error(rc).text());
+    return diff;
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,28 @@
+// The working diffs: HEAD's tree to the index (staged) and the index to the work folder
+// (unstaged, untracked files included).
+#pragma once
+
+#include <git2.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/result.hpp"
+#include "git/handles.hpp"
+
+namespace morvik::git {
+
+// Files larger than this are binary in the working diffs: their content is never read as text.
+constexpr std::uint64_t max_working_text_blob = 1'048'576;
+
+enum class WorkingSide { Staged, Unstaged };
+
+// Staged: HEAD's tree (none on an unborn branch) to the index, renames found. Unstaged: the index
+// to the work folder with untracked files and their content, no rename detection. `only_path`
+// limits the unstaged diff to that one literal path (the staged diff needs every path to pair
+// renames). Error: libgit2's text.
+Result<Diff> working_diff(git_repository* repo, WorkingSide side,
+                          const std::optional<std::string>& only_path = std::nullopt);
+
+}  // namespace morvik::git

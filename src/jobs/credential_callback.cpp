@@ -1,0 +1,65 @@
+#include "jobs/credential_callback.hpp"
+
+#include <string>
+
+#include "core/panic_hook.hpp"
+#include "git/git_error.hpp"
+#include "jobs/callback_error.hpp"
+#include "jobs/ssh_key_file.hpp"
+
+namespace morvik::jobs {
+namespace {
+
+// Runs one of libgit2's credential constructors.
+template <class Make>
+Result<git::Credential> made(Make make) {
+    git_credential* raw = nullptr;
+    if (int rc = make(&raw); rc < 0) return fail(git::take_git_error(rc).text());
+    return git::Credential{raw};
+}
+
+Result<git::Credential> key_file_credential(const std::string& user, const std::filesystem::path& key,
+                                            const std::string& passphrase) {
+    return made([&](git_credential** out) {
+        return git_credential_ssh_key_new(out, user.c_str(), nullptr, key.c_str(), passphrase.c_str());
+    });
+}
+
+bool only_user_name_wanted(unsigned int allowed_types) {
+    return (allowed_types & GIT_CREDENTIAL_USERNAME) != 0 && (allowed_types & GIT_CREDENTIAL_SSH_KEY) == 0;
+}
+
+}  // namespace
+
+Result<git::Credential> answer_credential(CredentialState& state, const char* username_from_url,
+                                          unsigned int allowed_types) {
+    const std::string user = username_from_url ? username_from_url : "git";
+    if (only_user_name_wanted(allowed_types))
+        return made([&](git_credential** out) { return git_credential_username_new(out, user.c_str()); });
+    if (state.settings.use_agent)
+        return made(
+            [&](git_credential** out) { return git_credential_ssh_key_from_agent(out, user.c_str()); });
+    if (!state.settings.key_path) return fail("no SSH key configured for this fetch");
+
+    const std::filesystem::path& key = *state.settings.key_path;
+    // A key that needs no passphrase cannot be helped by one: it goes out as it is every time,
+    // and libgit2 reports the server's refusal in its own words.
+    if (!is_encrypted_key_file(key)) return key_file_credential(user, key, "");
+    auto passphrase = state.passphrases(key);
+    if (!passphrase) return fail("cancelled: no passphrase given");
+    return key_file_credential(user, key, *passphrase);
+}
+
+int credential_callback(CredentialState& state, git_credential** out, const char* username_from_url,
+                        unsigned int allowed_types) {
+    Result<git::Credential> credential = fail("");
+    if (auto guarded =
+            run_guarded([&] { credential = answer_credential(state, username_from_url, allowed_types); });
+        !guarded)
+        return callback_error(guarded.error());
+    if (!credential) return callback_error(credential.error());
+    *out = credential->release();
+    return 0;
+}
+
+}  // namespace morvik::jobs

@@ -1,0 +1,42 @@
+// The credential callback of every network operation: the repository's SSH key file or the SSH
+// agent as a libgit2 credential, with the key's passphrase from the operation's source.
+#pragma once
+
+#include <git2.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "core/result.hpp"
+#include "git/handles.hpp"
+#include "jobs/passphrase_provider.hpp"
+
+namespace morvik::jobs {
+
+// An operation's SSH settings, resolved already from the repository, its project and profile.
+struct CredentialSettings {
+    std::optional<std::filesystem::path> key_path;
+    bool use_agent = false;
+};
+
+// One per libgit2 operation; its calls come one after another on the job's thread.
+struct CredentialState {
+    CredentialSettings settings;
+    PassphraseProvider passphrases;
+};
+
+// What one call of the callback answers. The user name is the URL's, else "git". A request for
+// the user name alone (a URL without one) gets it; the agent when the settings say so; else the
+// key file. An encrypted key goes out with a passphrase from the source on every call, the first
+// included (libgit2 never asks again after libssh2 failed to read it); any other key with an
+// empty passphrase, never a missing one (libssh2 would hand that to OpenSSL, which may prompt on
+// a terminal). Errors: "no SSH key configured for this fetch", "cancelled: no passphrase given".
+Result<git::Credential> answer_credential(CredentialState& state, const char* username_from_url,
+                                          unsigned int allowed_types);
+
+// The body of libgit2's credential callback: answer_credential into out (0), or its error handed
+// to libgit2 as its text alone (GIT_ERROR), which ends the connection attempt.
+int credential_callback(CredentialState& state, git_credential** out, const char* username_from_url,
+                        unsigned int allowed_types);
+
+}  // namespace morvik::jobs

@@ -1,0 +1,43 @@
+#include "jobs/fetch_remote.hpp"
+
+#include <fmt/format.h>
+
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/open_repo.hpp"
+#include "jobs/remote_callbacks.hpp"
+
+namespace morvik::jobs {
+
+Result<FetchSummary> fetch_remote(const std::string& path, const std::string& remote,
+                                  CredentialSettings settings, sshtrust::KnownHosts& working_copy,
+                                  PassphraseProvider passphrases, sshtrust::JobQuestionAsker asker) {
+    auto repo = git::open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    auto before = remote_tracking_refs(repo->get(), remote);
+    if (!before) return fail(before.error());
+    git_remote* raw = nullptr;
+    if (int rc = git_remote_lookup(&raw, repo->get(), remote.c_str()); rc < 0)
+        return fail(fmt::format("no remote named {}: {}", remote, git::take_git_error(rc).text()));
+    git::Remote handle{raw};
+
+    auto callbacks =
+        build_remote_callbacks(std::move(settings), working_copy, std::move(passphrases), std::move(asker));
+    git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
+    options.callbacks = callbacks->callbacks();
+    int rc = git_remote_fetch(handle.get(), nullptr, &options, nullptr);
+    // Read the error before the working copy changes: a key trusted during a fetch that then
+    // failed is kept all the same.
+    std::optional<git::GitError> failure;
+    if (rc < 0) failure = git::take_git_error(rc);
+    callbacks->record_host_keys_into(working_copy);
+    if (failure) return fail(fmt::format("fetch failed: {}", failure->text()));
+
+    // TODO(#21): hand what the remote advertised (git_remote_ls, split_advertised_refs) to the
+    // thread's remote-check recorder (notify_recorder).
+    auto after = remote_tracking_refs(repo->get(), remote);
+    if (!after) return fail(after.error());
+    return count_fetched_commits(repo->get(), *before, *after);
+}
+
+}  // namespace morvik::jobs

@@ -1,0 +1,343 @@
+#include "git/working_changes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "git/open_repo.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::git {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempRepo;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+char letter_of(FileStatus status) {
+    switch (status) {
+        case FileStatus::Added:
+            return 'A';
+        case FileStatus::Deleted:
+            return 'D';
+        case FileStatus::Renamed:
+            return 'R';
+        case FileStatus::Modified:
+            return 'M';
+    }
+    return '?';
+}
+
+// One side of the change list as "{letter} {path}[ <- {old path}]" rows, from git's porcelain v2
+// (a type change reads as modified, an untracked file as added, an unstaged rename as a deletion
+// and an addition) or from our answer.
+using Rows = std::vector<std::string>;
+struct Sides {
+    Rows staged, unstaged, conflicted;
+};
+
+std::string row(char letter, const std::string& path, const std::string& old_path = {}) {
+    return std::string(1, letter == 'T' ? 'M' : letter) + " " + path +
+           (old_path.empty() ? "" : " <- " + old_path);
+}
+
+Sides porcelain_sides(const TempRepo& repo) {
+    std::string out = repo.git({"status", "--porcelain=v2", "-z", "--untracked-files=all"});
+    Sides sides;
+    std::vector<std::string> records;
+    for (std::size_t at = 0; at < out.size();) {
+        auto end = out.find('\0', at);
+        records.push_back(out.substr(at, end - at));
+        at = end + 1;
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string& r = records[i];
+        std::istringstream fields(r);
+        std::string kind, xy;
+        fields >> kind >> xy;
+        auto last_field = [&](int skip) {
+            std::size_t at = 0;
+            for (int n = 0; n < skip; ++n) at = r.find(' ', at) + 1;
+            return r.substr(at);
+        };
+        if (kind == "?")
+            sides.unstaged.push_back(row('A', r.substr(2)));
+        else if (kind == "u")
+            sides.conflicted.push_back(last_field(10));
+        else if (kind == "1") {
+            std::string path = last_field(8);
+            if (xy[0] != '.') sides.staged.push_back(row(xy[0], path));
+            if (xy[1] != '.') sides.unstaged.push_back(row(xy[1], path));
+        } else if (kind == "2") {
+            std::string path = last_field(9), old_path = records[++i];
+            sides.staged.push_back(row(xy[0], path, old_path));
+            if (xy[1] != '.') sides.unstaged.push_back(row(xy[1], path));
+        }
+    }
+    for (Rows* rows : {&sides.staged, &sides.unstaged, &sides.conflicted})
+        std::sort(rows->begin(), rows->end());
+    return sides;
+}
+
+Rows rows_of(const std::vector<FileChange>& changes) {
+    Rows rows;
+    for (const auto& c : changes) rows.push_back(row(letter_of(c.status), c.path, c.old_path.value_or("")));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+WorkingChanges changes_of(const TempRepo& repo) {
+    auto changes = working_changes(repo.path_text());
+    EXPECT_TRUE(changes.has_value()) << changes.error();
+    return changes.value_or(WorkingChanges{});
+}
+
+void expect_same_as_git(const TempRepo& repo, const WorkingChanges& changes) {
+    Sides git = porcelain_sides(repo);
+    EXPECT_EQ(rows_of(changes.staged), git.staged);
+    EXPECT_EQ(rows_of(changes.unstaged), git.unstaged);
+    Rows conflicted = changes.conflicted;
+    std::sort(conflicted.begin(), conflicted.end());
+    EXPECT_EQ(conflicted, git.conflicted);
+}
+
+// git diff --numstat as path to "{additions} {deletions}"; a binary file counts 0 and 0.
+std::map<std::string, std::string> numstat(const TempRepo& repo, std::vector<std::string> args) {
+    args.insert(args.begin(), "diff");
+    args.push_back("--numstat");
+    std::map<std::string, std::string> counts;
+    for (const auto& line : lines_of(repo.git(args))) {
+        auto tab = line.find('\t'), second = line.find('\t', tab + 1);
+        std::string added = line.substr(0, tab), deleted = line.substr(tab + 1, second - tab - 1);
+        std::string path = line.substr(second + 1);
+        if (auto arrow = path.find(" => "); arrow != std::string::npos) path = path.substr(arrow + 4);
+        counts[path] = added == "-" ? "0 0" : added + " " + deleted;
+    }
+    return counts;
+}
+
+const FileChange* find(const std::vector<FileChange>& changes, const std::string& path) {
+    for (const auto& c : changes)
+        if (c.path == path) return &c;
+    return nullptr;
+}
+
+std::string lines(int n, const std::string& word = "line") {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += word + " " + std::to_string(i) + "\n";
+    return text;
+}
+
+TEST(WorkingChanges, AgreesWithGitStatusForEveryFileState) {
+    auto repo = TempRepo::empty();
+    repo.write("both.txt", lines(5));
+    repo.write("moved.txt", lines(20, "moved"));
+    repo.write("gone.txt", "gone\n");
+    repo.write("lost.txt", "lost\n");
+    repo.write("walked.txt", lines(10, "walked"));
+    repo.write("run.sh", "echo hi\n");
+    repo.write("blob.bin", std::string("\0\1\2binary", 9));
+    repo.write(".gitignore", "*.log\n");
+    fs::create_symlink("both.txt", repo.path() / "link");
+    repo.commit_all("base");
+
+    repo.write("both.txt", lines(6));  // staged, then changed again
+    repo.git({"add", "both.txt"});
+    repo.write("both.txt", lines(4));
+    repo.git({"mv", "moved.txt", "renamed.txt"});                             // a staged rename
+    fs::rename(repo.path() / "walked.txt", repo.path() / "walked-away.txt");  // an unstaged one
+    repo.git({"rm", "-q", "gone.txt"});
+    fs::remove(repo.path() / "lost.txt");
+    fs::permissions(repo.path() / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+    repo.write("blob.bin", std::string("\0\3\4binary!", 10));
+    fs::remove(repo.path() / "link");
+    fs::create_symlink("run.sh", repo.path() / "link");
+    repo.git({"add", "link"});
+    fs::create_symlink("blob.bin", repo.path() / "new-link");
+    repo.write("big.txt", lines(120000));  // over 1 MiB
+    repo.write("new/deep/er/file.txt", "one\ntwo\n");
+    repo.write("build.log", "ignored\n");
+
+    auto changes = changes_of(repo);
+    expect_same_as_git(repo, changes);
+    EXPECT_EQ(changes.conflicted, std::vector<std::string>{});
+    EXPECT_EQ(changes.merge, std::nullopt);
+
+    auto staged_counts = numstat(repo, {"--cached", "-M"});
+    for (const auto& c : changes.staged)
+        EXPECT_EQ(std::to_string(c.additions) + " " + std::to_string(c.deletions), staged_counts[c.path])
+            << c.path;
+    auto unstaged_counts = numstat(repo, {});
+    for (const auto& c : changes.unstaged) {
+        if (!unstaged_counts.contains(c.path)) continue;  // untracked: git diff does not show it
+        EXPECT_EQ(std::to_string(c.additions) + " " + std::to_string(c.deletions), unstaged_counts[c.path])
+            << c.path;
+    }
+    EXPECT_EQ(*find(changes.staged, "renamed.txt"),
+              (FileChange{"renamed.txt", "moved.txt", FileStatus::Renamed, 0, 0, false}));
+    EXPECT_EQ(*find(changes.unstaged, "new/deep/er/file.txt"),
+              (FileChange{"new/deep/er/file.txt", std::nullopt, FileStatus::Added, 2, 0, false}));
+    EXPECT_EQ(*find(changes.unstaged, "big.txt"),
+              (FileChange{"big.txt", std::nullopt, FileStatus::Added, 0, 0, false}));
+    EXPECT_EQ(find(changes.unstaged, "build.log"), nullptr);
+    // sorted by path as bytes, both sides
+    for (const auto* side : {&changes.staged, &changes.unstaged})
+        EXPECT_TRUE(
+            std::is_sorted(side->begin(), side->end(), [](auto& a, auto& b) { return a.path < b.path; }));
+}
+
+TEST(WorkingChanges, ASubmoduleWhoseCommitMovedIsModified) {
+    auto inner = TempRepo::with_commits(1);
+    auto repo = TempRepo::with_commits(1);
+    repo.git({"submodule", "add", "-q", inner.path_text(), "sub"});
+    repo.commit_all("with sub");
+    test::run_git(repo.path() / "sub", {"commit", "-q", "--allow-empty", "-m", "moved"});
+    auto changes = changes_of(repo);
+    expect_same_as_git(repo, changes);
+    EXPECT_EQ(changes.unstaged,
+              (std::vector<FileChange>{{"sub", std::nullopt, FileStatus::Modified, 1, 1, true}}));
+}
+
+TEST(WorkingChanges, AnUnbornBranchListsTheWholeIndexAsStaged) {
+    auto repo = TempRepo::empty();
+    repo.write("a.txt", "a\n");
+    repo.write("b/c.txt", "c\nd\n");
+    repo.git({"add", "-A"});
+    auto changes = changes_of(repo);
+    expect_same_as_git(repo, changes);
+    EXPECT_EQ(changes.staged,
+              (std::vector<FileChange>{{"a.txt", std::nullopt, FileStatus::Added, 1, 0, false},
+                                       {"b/c.txt", std::nullopt, FileStatus::Added, 2, 0, false}}));
+}
+
+TEST(WorkingChanges, ABareRepositoryAnswersNothingChanged) {
+    auto repo = TempRepo::bare();
+    EXPECT_EQ(changes_of(repo), WorkingChanges{});
+    EXPECT_EQ(working_changes("").error(), "path must not be empty");
+}
+
+TEST(WorkingChanges, ALinkedWorktreeListsItsOwnChanges) {
+    auto repo = TempRepo::with_commits(1);
+    auto linked = repo.path().parent_path() / "linked";
+    repo.git({"worktree", "add", "-q", "-b", "side", linked.string()});
+    test::write_file(linked / "file1.txt", "changed there\n");
+    test::write_file(linked / "extra.txt", "new\n");
+    auto changes = working_changes(linked.string());
+    ASSERT_TRUE(changes.has_value()) << changes.error();
+    EXPECT_EQ(rows_of(changes->unstaged), (Rows{"A extra.txt", "M file1.txt"}));
+    EXPECT_TRUE(changes_of(repo).unstaged.empty());
+}
+
+// A merge of feature into main that conflicts in shared.txt, with a clean change beside it.
+TempRepo conflicted_merge() {
+    auto repo = TempRepo::with_commits(1);
+    repo.write("shared.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "feature"});
+    repo.write("shared.txt", "feature\n");
+    repo.write("clean.txt", "from feature\n");
+    repo.commit_all("on feature");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("shared.txt", "main\n");
+    repo.commit_all("on main");
+    try {
+        repo.git({"merge", "-q", "feature"});
+    } catch (const std::exception&) {
+        // the conflict is the point
+    }
+    return repo;
+}
+
+void write_git_file(const TempRepo& repo, const std::string& name, const std::string& text) {
+    std::ofstream(repo.path() / ".git" / name, std::ios::binary) << text;
+}
+
+TEST(WorkingChanges, AConflictedMergeListsItsPathsAndTheMerge) {
+    auto repo = conflicted_merge();
+    auto changes = changes_of(repo);
+    expect_same_as_git(repo, changes);
+    EXPECT_EQ(changes.conflicted, std::vector<std::string>{"shared.txt"});
+    EXPECT_EQ(find(changes.staged, "shared.txt"), nullptr);
+    EXPECT_EQ(find(changes.unstaged, "shared.txt"), nullptr);
+    std::string feature = repo.git({"rev-parse", "feature"}).substr(0, 40);
+    ASSERT_TRUE(changes.merge.has_value());
+    EXPECT_EQ(*changes.merge, (MergeInProgress{"feature", feature, "main", "Merge branch 'feature'"}));
+}
+
+TEST(WorkingChanges, TheMergeSourceComesFromTheMessageElseABranchElseTheId) {
+    auto repo = conflicted_merge();
+    std::string feature = repo.git({"rev-parse", "feature"}).substr(0, 40);
+    const struct {
+        std::optional<std::string> file;
+        std::string source, message;
+    } cases[] = {
+        {"Merge feature into main\n# Conflicts:\n#\tshared.txt\n", "feature", "Merge feature into main"},
+        {"Merge remote-tracking branch 'origin/dev' into main\r\n\r\nbody\r\n", "origin/dev",
+         "Merge remote-tracking branch 'origin/dev' into main\n\nbody"},
+        {"Merge branch 'a into b' into main", "feature", "Merge branch 'a into b' into main"},
+        {"Merge commit 'abc1234'", "feature", "Merge commit 'abc1234'"},  // a blank: found by branch
+        {"  \n#only comments\n", "feature", ""},
+        {"Merge \xff\n", "feature", ""},  // not UTF-8: the empty message
+        {std::nullopt, "feature", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.value_or("(no MERGE_MSG)"));
+        if (c.file)
+            write_git_file(repo, "MERGE_MSG", *c.file);
+        else
+            fs::remove(repo.path() / ".git" / "MERGE_MSG");
+        auto merge = changes_of(repo).merge;
+        ASSERT_TRUE(merge.has_value());
+        EXPECT_EQ(merge->source, c.source);
+        EXPECT_EQ(merge->message, c.message);
+        EXPECT_EQ(merge->source_id, feature);
+    }
+    repo.git({"update-ref", "-d", "refs/heads/feature"});  // no branch at the merged commit
+    EXPECT_EQ(changes_of(repo).merge->source, feature.substr(0, 7));
+}
+
+TEST(WorkingChanges, ReadsMergeHeadLineByLine) {
+    auto repo = conflicted_merge();
+    std::string feature = repo.git({"rev-parse", "feature"}).substr(0, 40);
+    std::string main = repo.git({"rev-parse", "main"}).substr(0, 40);
+    auto repo_handle = [&] { return std::move(open_repo_at(repo.path_text()).value()); };
+    write_git_file(repo, "MERGE_HEAD", "\n" + feature + "\r\nnot an id\n" + main.substr(0, 39) + "\n" + main);
+    auto ids = read_merge_head_ids(repo_handle().get());
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(git_oid_tostr_s(&ids[0]), feature);
+    EXPECT_EQ(git_oid_tostr_s(&ids[1]), main);
+    EXPECT_EQ(changes_of(repo).merge->source_id, feature);
+    write_git_file(repo, "MERGE_HEAD", "junk\n");
+    EXPECT_EQ(changes_of(repo).merge, std::nullopt);  // nothing to merge
+    fs::remove(repo.path() / ".git" / "MERGE_HEAD");
+    EXPECT_TRUE(read_merge_head_ids(repo_handle().get()).empty());
+}
+
+TEST(WorkingChanges, ACherryPickInProgressIsNoMerge) {
+    auto repo = TempRepo::with_commits(1);
+    repo.write("shared.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "feature"});
+    repo.write("shared.txt", "feature\n");
+    std::string picked = repo.commit_all("on feature");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("shared.txt", "main\n");
+    repo.commit_all("on main");
+    EXPECT_THROW(repo.git({"cherry-pick", picked}), std::exception);
+    auto changes = changes_of(repo);
+    expect_same_as_git(repo, changes);
+    EXPECT_EQ(changes.conflicted, std::vector<std::string>{"shared.txt"});
+    EXPECT_EQ(changes.merge, std::nullopt);
+}
+
+}  // namespace
+}  // namespace morvik::git

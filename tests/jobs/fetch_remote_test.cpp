@@ -1,0 +1,117 @@
+// Fetching a remote and the summary of what arrived, against remotes that git made; git tells
+// which commits are new.
+#include "jobs/fetch_remote.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::test {
+namespace {
+
+// A local fetch never signs in nor checks a host key.
+Result<jobs::FetchSummary> fetch(const TempRepo& repo, const std::string& remote = "origin") {
+    sshtrust::KnownHosts working;
+    auto never_asked = [](const std::filesystem::path&) -> std::optional<std::string> {
+        ADD_FAILURE() << "a passphrase was asked for";
+        return std::nullopt;
+    };
+    auto never_trusted = [](const sshtrust::TrustQuestion&) {
+        ADD_FAILURE() << "a host key was asked about";
+        return false;
+    };
+    return jobs::fetch_remote(repo.path_text(), remote, {}, working, never_asked, never_trusted);
+}
+
+struct Cloned {
+    TempRepo upstream = TempRepo::with_commits(1);
+    TempDir dir;
+    TempRepo local = TempRepo::empty();
+    Cloned() {
+        local.git({"remote", "add", "origin", upstream.path_text()});
+        local.git({"fetch", "-q", "origin"});
+        local.git({"reset", "-q", "--hard", "origin/main"});
+        local.git({"remote", "set-head", "origin", "main"});
+    }
+    void commit_upstream(int n) const {
+        for (int i = 0; i < n; ++i) {
+            upstream.write("more.txt", std::to_string(i));
+            upstream.commit_all("more " + std::to_string(i));
+        }
+    }
+};
+
+TEST(FetchRemote, ReportsMovedNewAndPrunedBranchesOfThatRemoteOnly) {
+    Cloned repos;
+    repos.upstream.git({"branch", "gone"});
+    TempRepo other = TempRepo::with_commits(2);
+    repos.local.git({"remote", "add", "other", other.path_text()});
+    repos.local.git({"fetch", "-q", "other"});
+    repos.local.git({"fetch", "-q", "origin"});
+    repos.local.git({"config", "fetch.prune", "true"});
+
+    repos.upstream.git({"branch", "Zed"});
+    repos.upstream.git({"branch", "alpha"});
+    repos.upstream.git({"branch", "feature/x"});
+    repos.upstream.git({"branch", "-D", "gone"});
+    repos.commit_upstream(3);
+    other.write("other.txt", "changed");
+    other.commit_all("other moves");
+
+    auto summary = fetch(repos.local);
+    ASSERT_TRUE(summary.has_value()) << summary.error();
+    EXPECT_EQ(summary->updated_refs, (std::vector<std::string>{"origin/main"}));
+    EXPECT_EQ(summary->new_refs,
+              (std::vector<std::string>{"origin/Zed", "origin/alpha", "origin/feature/x"}));
+    EXPECT_EQ(summary->deleted_refs, (std::vector<std::string>{"origin/gone"}));
+    EXPECT_EQ(summary->new_commits, 3u);
+    EXPECT_EQ(repos.local.git({"rev-parse", "origin/main"}), repos.upstream.git({"rev-parse", "main"}));
+    EXPECT_EQ(repos.local.git({"branch", "-r", "--list", "origin/gone"}), "");
+
+    auto again = fetch(repos.local);
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(*again, jobs::FetchSummary{});
+}
+
+TEST(FetchRemote, DoesNotCountCommitsALocalBranchHas) {
+    Cloned repos;
+    repos.commit_upstream(1);
+    // The oldest of the three new commits is on a local branch already.
+    repos.local.git({"fetch", "-q", repos.upstream.path_text(), "main:refs/heads/partial"});
+    repos.commit_upstream(2);
+    auto summary = fetch(repos.local);
+    ASSERT_TRUE(summary.has_value()) << summary.error();
+    EXPECT_EQ(summary->updated_refs, (std::vector<std::string>{"origin/main"}));
+    EXPECT_EQ(summary->new_commits, 2u);
+
+    // A new branch at a commit the local branch has brings nothing new.
+    repos.upstream.git({"branch", "old", "main~2"});
+    auto branch_only = fetch(repos.local);
+    ASSERT_TRUE(branch_only.has_value()) << branch_only.error();
+    EXPECT_EQ(branch_only->new_refs, (std::vector<std::string>{"origin/old"}));
+    EXPECT_EQ(branch_only->new_commits, 0u);
+}
+
+TEST(FetchRemote, NamesWhatCouldNotBeFetched) {
+    TempRepo lonely = TempRepo::with_commits(1);
+    auto no_remote = fetch(lonely);
+    ASSERT_FALSE(no_remote.has_value());
+    EXPECT_TRUE(no_remote.error().starts_with("no remote named origin: remote 'origin' does not exist"))
+        << no_remote.error();
+
+    TempDir dir;
+    auto missing = (dir / "missing").string();
+    sshtrust::KnownHosts working;
+    auto unopened = jobs::fetch_remote(missing, "origin", {}, working, {}, {});
+    ASSERT_FALSE(unopened.has_value());
+    EXPECT_TRUE(unopened.error().starts_with("could not open " + missing + ": ")) << unopened.error();
+
+    lonely.git({"remote", "add", "origin", (dir / "nowhere").string()});
+    auto unreachable = fetch(lonely);
+    ASSERT_FALSE(unreachable.has_value());
+    EXPECT_TRUE(unreachable.error().starts_with("fetch failed: ")) << unreachable.error();
+}
+
+}  // namespace
+}  // namespace morvik::test
