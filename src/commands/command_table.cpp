@@ -94,6 +94,8 @@ std::span<const Command> command_table() {
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
         {"set_repository_auth", Path::Sync, set_repository_auth, inject::state(), arg::text("repoId"),
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
+        {"start_clone_job", Path::Sync, start_clone_job, inject::app(), inject::state(), arg::text("url"),
+         arg::text("dest"), arg::flag("submodules"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"start_fetch_job", Path::Sync, start_fetch_job, inject::app(), inject::state(),
          arg::text("repoPath"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"take_conflict_side", Path::Async, take_conflict_side, inject::state(), arg::text("path"),

@@ -1,6 +1,7 @@
 #include "commands/job_commands.hpp"
 
 #include "jobs/answer_dto.hpp"
+#include "jobs/clone_job.hpp"
 #include "jobs/fetch_job.hpp"
 
 namespace morvik::commands {
@@ -13,6 +14,13 @@ jobs::JobStart job_start(app::AppHandle& app, app::AppState& state, const std::s
 Result<std::string> start_fetch_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
                                     const std::optional<std::string>& ssh_key_path, bool use_agent) {
     return jobs::spawn_fetch_job(job_start(app, state, repo_path, ssh_key_path, use_agent));
+}
+
+Result<std::string> start_clone_job(app::AppHandle& app, app::AppState& state, const std::string& url,
+                                    const std::string& dest, bool submodules,
+                                    const std::optional<std::string>& ssh_key_path, bool use_agent) {
+    return jobs::spawn_clone_job(job_start(app, state, dest, ssh_key_path, use_agent),
+                                 jobs::CloneRequest{url, dest, submodules});
 }
 
 Status answer_job_question([[maybe_unused]] app::AppHandle& app, app::AppState& state,

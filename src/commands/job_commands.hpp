@@ -24,6 +24,12 @@ jobs::JobStart job_start(app::AppHandle& app, app::AppState& state, const std::s
 Result<std::string> start_fetch_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
                                     const std::optional<std::string>& ssh_key_path, bool use_agent);
 
+// Clones `url` into the folder `dest`, the claim key, with its submodules when asked. Errors:
+// "a job is already running for {dest}", "job lock poisoned".
+Result<std::string> start_clone_job(app::AppHandle& app, app::AppState& state, const std::string& url,
+                                    const std::string& dest, bool submodules,
+                                    const std::optional<std::string>& ssh_key_path, bool use_agent);
+
 // Hands the answer to the job waiting under the id. Errors: the answer's reading text (the job
 // is not told), "job lock poisoned", "no job waiting for an answer with id {id}", "the job is no
 // longer listening".

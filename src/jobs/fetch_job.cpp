@@ -8,6 +8,7 @@
 #include "jobs/job_state.hpp"
 #include "jobs/publish_job_event.hpp"
 #include "jobs/question_channel.hpp"
+#include "jobs/remote_check_recorder.hpp"
 #include "sshtrust/known_hosts_store.hpp"
 
 namespace morvik::jobs {
@@ -52,8 +53,7 @@ Result<FetchSummary> run_fetch_job(app::AppHandle& app, const std::string& job_i
     app::AppState& state = job_state(app);
     auto working = sshtrust::working_copy(state.known_hosts_store);
     if (!working) return fail(working.error());
-    // TODO(#21): install the remote-check recorder for the repository (install_job_callback)
-    // and put back what the thread's slot held once the fetch is over.
+    JobRecorderScope recorder{app, repo_path};
 
     QuestionChannel channel{&app, job_id, &answers, timeout};
     CredentialSettings settings{key_path ? std::optional<std::filesystem::path>{*key_path} : std::nullopt,
