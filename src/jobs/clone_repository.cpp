@@ -11,11 +11,11 @@
 
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
-#include "equiv/ssh_command_prefix.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/libgit2_init.hpp"
 #include "git/open_repo.hpp"
+#include "jobs/remote_access.hpp"
 #include "jobs/remote_callbacks.hpp"
 
 namespace morvik::jobs {
@@ -96,9 +96,7 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
     auto existed = check_destination(request.destination);
     if (!existed) return fail(existed.error());
 
-    const std::string prefix = equiv::ssh_command_prefix(
-        settings.key_path ? std::optional<std::string>{settings.key_path->string()} : std::nullopt,
-        settings.use_agent);
+    const std::string prefix = network_prefix(settings);
     auto callbacks =
         build_remote_callbacks(std::move(settings), working_copy, std::move(passphrases), std::move(asker));
     callbacks->report_transfer_progress(progress);
