@@ -199,8 +199,10 @@ Result<TagPushed> push_tag_checked(const std::string& path, const std::string& t
     auto pushed = push_refspec(repo->get(), remote, reference + ":" + reference, access);
     if (!pushed) return fail(pushed.error());
     if (pushed->failure) {
-        if (mentions_any(pushed->failure->message,
-                         {"non-fastforward", "already exists", "not present locally"}))
+        // libgit2 tests a remote tag object it has here as a commit and fails on it: the remote's
+        // tag is another one.
+        if (mentions_any(pushed->failure->message, {"non-fastforward", "already exists",
+                                                    "not present locally", "object is no commit object"}))
             return fail(fmt::format(
                 "{} refused tag {}: it has a tag of that name on another commit. Nothing was pushed.", remote,
                 tag));
