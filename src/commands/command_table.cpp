@@ -94,6 +94,8 @@ std::span<const Command> command_table() {
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
         {"set_repository_auth", Path::Sync, set_repository_auth, inject::state(), arg::text("repoId"),
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
+        {"start_check_job", Path::Sync, start_check_job, inject::app(), inject::state(), arg::text("repoPath"),
+         arg::opt_text("remote"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"start_clone_job", Path::Sync, start_clone_job, inject::app(), inject::state(), arg::text("url"),
          arg::text("dest"), arg::flag("submodules"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"start_delete_remote_job", Path::Sync, start_delete_remote_job, inject::app(), inject::state(),

@@ -1,6 +1,7 @@
 #include "commands/job_commands.hpp"
 
 #include "jobs/answer_dto.hpp"
+#include "jobs/check_job.hpp"
 #include "jobs/clone_job.hpp"
 #include "jobs/fetch_job.hpp"
 #include "jobs/repo_job.hpp"
@@ -54,6 +55,12 @@ Result<std::string> start_delete_remote_job(app::AppHandle& app, app::AppState& 
                                             const std::optional<std::string>& ssh_key_path, bool use_agent) {
     return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent),
                                 jobs::DeleteOnRemoteJob{remote, kind, name});
+}
+
+Result<std::string> start_check_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
+                                    const std::optional<std::string>& remote,
+                                    const std::optional<std::string>& ssh_key_path, bool use_agent) {
+    return jobs::spawn_check_job(job_start(app, state, repo_path, ssh_key_path, use_agent), remote);
 }
 
 Result<std::string> start_clone_job(app::AppHandle& app, app::AppState& state, const std::string& url,

@@ -46,6 +46,12 @@ Result<std::string> start_delete_remote_job(app::AppHandle& app, app::AppState& 
                                             const std::string& kind, const std::string& name,
                                             const std::optional<std::string>& ssh_key_path, bool use_agent);
 
+// Checks `remote`, or every remote of the repository when it is absent. Errors: "a job is already
+// running for {path}", "job lock poisoned".
+Result<std::string> start_check_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
+                                    const std::optional<std::string>& remote,
+                                    const std::optional<std::string>& ssh_key_path, bool use_agent);
+
 // Clones `url` into the folder `dest`, the claim key, with its submodules when asked. Errors:
 // "a job is already running for {dest}", "job lock poisoned".
 Result<std::string> start_clone_job(app::AppHandle& app, app::AppState& state, const std::string& url,

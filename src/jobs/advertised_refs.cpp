@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/unicode_text.hpp"
+#include "git/git_error.hpp"
 #include "git/oid_text.hpp"
 
 namespace morvik::jobs {
@@ -29,13 +30,10 @@ AdvertisedRefs split_advertised_refs(const std::vector<AdvertisedHead>& heads) {
     return refs;
 }
 
-std::optional<std::vector<AdvertisedHead>> advertised_heads(git_remote* remote) {
+Result<std::vector<AdvertisedHead>> advertised_heads(git_remote* remote) {
     const git_remote_head** listed = nullptr;
     std::size_t count = 0;
-    if (git_remote_ls(&listed, &count, remote) < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
+    if (int rc = git_remote_ls(&listed, &count, remote); rc < 0) return fail(git::take_git_error(rc).text());
     std::vector<AdvertisedHead> heads;
     heads.reserve(count);
     for (std::size_t i = 0; i < count; ++i)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/result.hpp"
+
 namespace morvik::jobs {
 
 struct AdvertisedRefs {
@@ -27,8 +29,8 @@ struct AdvertisedHead {
 // other names (HEAD) are left out.
 AdvertisedRefs split_advertised_refs(const std::vector<AdvertisedHead>& heads);
 
-// The heads a connected (or just fetched) remote advertised, none when libgit2 cannot give them.
-// Names that are not UTF-8 are taken in a lossy form.
-std::optional<std::vector<AdvertisedHead>> advertised_heads(git_remote* remote);
+// The heads a connected (or just fetched) remote advertised; names that are not UTF-8 are taken
+// in a lossy form. Error: libgit2's text.
+Result<std::vector<AdvertisedHead>> advertised_heads(git_remote* remote);
 
 }  // namespace morvik::jobs
