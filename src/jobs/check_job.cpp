@@ -52,9 +52,7 @@ Status store_check(app::AppState& state, const std::string& path, const std::str
 Result<CheckedEvent> run_remote_checks(RunningJob& job, const std::optional<std::string>& remote) {
     const JobStart& start = job.start();
     const std::string& path = start.claim;
-    CredentialSettings settings{
-        start.key_path ? std::optional<std::filesystem::path>{*start.key_path} : std::nullopt,
-        start.use_agent};
+    CredentialSettings settings = credential_settings(start.key_path, start.use_agent);
     const std::string prefix = network_prefix(settings);
     auto remotes = remotes_to_check(path, remote);
     if (!remotes) return fail(remotes.error());

@@ -15,9 +15,7 @@ Result<equiv::Outcome> run_clone(RunningJob& job, const CloneRequest& request) {
     auto working = sshtrust::working_copy(state.known_hosts_store);
     if (!working) return fail(working.error());
     QuestionChannel channel{&job.app(), job.id(), &job.answers(), std::nullopt};
-    CredentialSettings settings{
-        start.key_path ? std::optional<std::filesystem::path>{*start.key_path} : std::nullopt,
-        start.use_agent};
+    CredentialSettings settings = credential_settings(start.key_path, start.use_agent);
     auto cloned =
         clone_repository(request, std::move(settings), *working, keeping_provider(asking_provider(channel)),
                          question_asker(channel), progress_reporter(job.app(), job.id()));

@@ -56,8 +56,7 @@ Result<FetchSummary> run_fetch_job(app::AppHandle& app, const std::string& job_i
     JobRecorderScope recorder{app, repo_path};
 
     QuestionChannel channel{&app, job_id, &answers, timeout};
-    CredentialSettings settings{key_path ? std::optional<std::filesystem::path>{*key_path} : std::nullopt,
-                                use_agent};
+    CredentialSettings settings = credential_settings(key_path, use_agent);
     auto fetched = fetch_remote(repo_path, "origin", std::move(settings), *working, asking_provider(channel),
                                 question_asker(channel));
     sshtrust::apply_pending_host_keys(state.known_hosts_store, *working, known_hosts_path);

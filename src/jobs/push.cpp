@@ -13,6 +13,7 @@
 #include "git/open_repo.hpp"
 #include "git/ref_name_check.hpp"
 #include "jobs/push_refspec.hpp"
+#include "jobs/push_walk.hpp"
 #include "jobs/submodules_pushed.hpp"
 
 namespace morvik::jobs {
@@ -48,15 +49,11 @@ std::optional<git_oid> reference_target(git_repository* repo, const std::string&
 
 Result<std::uint64_t> count_to_push(git_repository* repo, const git_oid& tip,
                                     const std::vector<git_oid>& known) {
-    git_revwalk* raw = nullptr;
-    if (int rc = git_revwalk_new(&raw, repo); rc < 0) return fail(git::take_git_error(rc).text());
-    git::Revwalk walk{raw};
-    if (int rc = git_revwalk_push(walk.get(), &tip); rc < 0) return fail(git::take_git_error(rc).text());
-    for (const auto& id : known)
-        if (int rc = git_revwalk_hide(walk.get(), &id); rc < 0) return fail(git::take_git_error(rc).text());
+    auto walk = walk_commits_to_push(repo, tip, known);
+    if (!walk) return fail(walk.error());
     std::uint64_t count = 0;
     git_oid next;
-    while (git_revwalk_next(&next, walk.get()) == 0) ++count;
+    while (git_revwalk_next(&next, walk->get()) == 0) ++count;
     git_error_clear();
     return count;
 }

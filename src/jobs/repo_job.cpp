@@ -123,9 +123,7 @@ Result<RepoJobResult> run_repo_job(app::AppHandle& app, const std::string& job_i
 Result<std::string> spawn_repo_job(JobStart start, RepoJob job) {
     return spawn_job(std::move(start), [job = std::move(job)](RunningJob& running) {
         const JobStart& start = running.start();
-        CredentialSettings settings{
-            start.key_path ? std::optional<std::filesystem::path>{*start.key_path} : std::nullopt,
-            start.use_agent};
+        CredentialSettings settings = credential_settings(start.key_path, start.use_agent);
         auto result = run_repo_job(running.app(), running.id(), start.known_hosts_path, start.claim,
                                    std::move(settings), running.answers(), std::nullopt, job);
         running.close();

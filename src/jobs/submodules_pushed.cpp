@@ -12,6 +12,7 @@
 #include "git/handles.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
+#include "jobs/push_walk.hpp"
 
 namespace morvik::jobs {
 namespace {
@@ -47,15 +48,11 @@ void collect_pairs(git_repository* repo, const git_oid& id, SubmodulePairs& pair
 
 Result<SubmodulePairs> pairs_to_push(git_repository* repo, const git_oid& commit,
                                      const std::vector<git_oid>& known) {
-    git_revwalk* raw = nullptr;
-    if (int rc = git_revwalk_new(&raw, repo); rc < 0) return fail(git::take_git_error(rc).text());
-    git::Revwalk walk{raw};
-    if (int rc = git_revwalk_push(walk.get(), &commit); rc < 0) return fail(git::take_git_error(rc).text());
-    for (const auto& id : known)
-        if (int rc = git_revwalk_hide(walk.get(), &id); rc < 0) return fail(git::take_git_error(rc).text());
+    auto walk = walk_commits_to_push(repo, commit, known);
+    if (!walk) return fail(walk.error());
     SubmodulePairs pairs;
     git_oid next;
-    for (int rc; (rc = git_revwalk_next(&next, walk.get())) != GIT_ITEROVER;) {
+    for (int rc; (rc = git_revwalk_next(&next, walk->get())) != GIT_ITEROVER;) {
         if (rc < 0) {
             git_error_clear();
             continue;
