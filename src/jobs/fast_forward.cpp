@@ -11,6 +11,7 @@
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
+#include "git/repo_checks.hpp"
 #include "worktrees/worktree_branches.hpp"
 #include "worktrees/worktree_paths.hpp"
 
@@ -50,10 +51,8 @@ Status update_worktree(const std::string& folder, const git_oid& target) {
         return fail(fmt::format("could not open {}: {}", folder, git::take_git_error(rc).message));
     auto repo = git::keep_config_writes_local(git::Repository{raw});
     if (!repo) return fail(fmt::format("could not open {}: {}", folder, repo.error()));
-    // TODO(#17): require_work_tree and require_clean_state once the changing side's checks landed.
-    if (git_repository_is_bare(repo->get())) return fail("a bare repository has no working tree");
-    if (git_repository_state(repo->get()) != GIT_REPOSITORY_STATE_NONE)
-        return fail("another operation (merge, rebase, …) is in progress");
+    if (auto work_tree = git::require_work_tree(repo->get()); !work_tree) return fail(work_tree.error());
+    if (auto clean = git::require_clean_state(repo->get()); !clean) return fail(clean.error());
     git_commit* commit_raw = nullptr;
     if (int rc = git_commit_lookup(&commit_raw, repo->get(), &target); rc < 0)
         return fail(git::take_git_error(rc).text());

@@ -185,7 +185,15 @@ TEST(DeleteOnRemoteJob, DeletesABranchOrATagAndHonoursTheServersRefusal) {
     fixture.local.git({"push", "-q", "origin", "main", "feature", "protected", "release-1"});
     fixture.local.git({"fetch", "-q", "origin"});
 
+    {
+        auto checks = fixture.app.state().remote_checks.lock();
+        jobs::put_remote_check(
+            **checks, fixture.local.path_text(), "origin",
+            git::RemoteCheck{
+                7, {}, std::map<std::string, std::string>{{"release-1", "x"}, {"feature", "y"}}});
+    }
     auto branch = fixture.run(jobs::DeleteOnRemoteJob{"origin", "branch", "feature"});
+    EXPECT_FALSE(fs::exists(fixture.app.state().remote_checks_path));  // a branch changes no record
     ASSERT_EQ(branch["kind"], "synced") << branch.dump();
     EXPECT_EQ(branch["message"], "Deleted branch feature on origin.");
     EXPECT_EQ(branch["commands"], Json::array({"git push origin --delete feature"}));
@@ -196,6 +204,10 @@ TEST(DeleteOnRemoteJob, DeletesABranchOrATagAndHonoursTheServersRefusal) {
     EXPECT_EQ(tag["commands"], Json::array({"git push origin --delete refs/tags/release-1"}));
     EXPECT_NO_THROW(fixture.local.git({"rev-parse", "release-1"}));
     EXPECT_EQ(fixture.ls_remote().find("release-1"), std::string::npos);
+    auto stored = jobs::load_remote_checks(fixture.app.state().remote_checks_path);
+    ASSERT_TRUE(stored.has_value()) << stored.error();
+    EXPECT_EQ(*stored->repos.at(fixture.local.path_text()).at("origin").tags,
+              (std::map<std::string, std::string>{{"feature", "y"}}));
 
     EXPECT_EQ(fixture.run(jobs::DeleteOnRemoteJob{"origin", "branch", "protected"})["error"],
               "origin refused to delete branch protected: hook declined.");
