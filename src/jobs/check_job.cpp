@@ -6,6 +6,7 @@
 
 #include "equiv/git_command_line.hpp"
 #include "git/snapshot.hpp"
+#include "jobs/job_snapshot.hpp"
 #include "jobs/job_state.hpp"
 #include "jobs/list_remote_refs.hpp"
 #include "jobs/question_channel.hpp"
@@ -75,9 +76,7 @@ Result<CheckedEvent> run_remote_checks(RunningJob& job, const std::optional<std:
         if (auto stored = store_check(state, path, name, std::move(*check)); !stored)
             return fail(stored.error());
     }
-    auto checks = state.remote_checks.lock();
-    if (!checks) return fail(checks.error());
-    auto snapshot = git::snapshot_repository(path, find_remote_check(**checks, path));
+    auto snapshot = snapshot_with_checks(state, path);
     if (!snapshot) return fail(snapshot.error());
     checked.snapshot = std::move(*snapshot);
     return checked;

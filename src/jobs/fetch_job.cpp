@@ -5,6 +5,7 @@
 #include "equiv/ssh_command_prefix.hpp"
 #include "git/snapshot.hpp"
 #include "jobs/fetch_remote.hpp"
+#include "jobs/job_snapshot.hpp"
 #include "jobs/job_state.hpp"
 #include "jobs/publish_job_event.hpp"
 #include "jobs/question_channel.hpp"
@@ -14,16 +15,10 @@
 namespace morvik::jobs {
 namespace {
 
-// Taken after the claim was released, so another job may already run beside it.
-Result<git::RepoSnapshot> snapshot_after_fetch(app::AppState& state, const std::string& path) {
-    auto checks = state.remote_checks.lock();
-    if (!checks) return fail(checks.error());
-    return git::snapshot_repository(path, find_remote_check(**checks, path));
-}
-
 JobEvent fetch_outcome(RunningJob& job, const Result<FetchSummary>& fetched) {
     if (!fetched) return FailedEvent{fetched.error()};
-    auto snapshot = snapshot_after_fetch(job_state(job.app()), job.start().claim);
+    // Taken after the claim was released, so another job may already run beside it.
+    auto snapshot = snapshot_with_checks(job_state(job.app()), job.start().claim);
     if (!snapshot) return FailedEvent{snapshot.error()};
     std::string line = equiv::ssh_command_prefix(job.start().key_path, job.start().use_agent) +
                        equiv::git_command_line({"fetch", "origin"});

@@ -23,9 +23,13 @@ Result<PushResult> push_refspec(git_repository* repo, const std::string& remote,
     std::string spec = refspec;
     char* specs[] = {spec.data()};
     const git_strarray refspecs{specs, 1};
-    int rc = git_remote_push(handle.get(), &refspecs, &options);
+    // Upload alone: libgit2's push would then move the remote-tracking branches itself and answer
+    // a failure of that local step as the push's, although the remote took it. The callers make
+    // that step their own.
+    int rc = git_remote_upload(handle.get(), &refspecs, &options);
     PushResult result;
     if (rc < 0) result.failure = git::take_git_error(rc);
+    git_remote_disconnect(handle.get());
     callbacks->record_host_keys_into(access.working_copy);
     result.status = callbacks->push_status();
     return result;

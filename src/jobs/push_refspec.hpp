@@ -18,8 +18,9 @@ struct PushResult {
     std::optional<std::string> status;     // the server's refusal of the reference, the last one
 };
 
-// libgit2's default push options besides the callbacks; the host keys decided go to the working
-// copy whatever the push answered. Error: "no remote named {remote}".
+// libgit2's default push options besides the callbacks; nothing changes here (no remote-tracking
+// branch moves). The host keys decided go to the working copy whatever the push answered. Error:
+// "no remote named {remote}".
 Result<PushResult> push_refspec(git_repository* repo, const std::string& remote, const std::string& refspec,
                                 RemoteAccess& access);
 

@@ -6,6 +6,7 @@
 
 #include "git/snapshot.hpp"
 #include "jobs/delete_on_remote.hpp"
+#include "jobs/job_snapshot.hpp"
 #include "jobs/job_state.hpp"
 #include "jobs/publish_job_event.hpp"
 #include "jobs/pull.hpp"
@@ -88,9 +89,7 @@ Result<equiv::Outcome> run_kind(const JobRun& run, const DeleteOnRemoteJob& job)
 }
 
 Result<RepoJobResult> snapshot_after(app::AppState& state, const std::string& path, equiv::Outcome outcome) {
-    auto checks = state.remote_checks.lock();
-    if (!checks) return fail(checks.error());
-    auto snapshot = git::snapshot_repository(path, find_remote_check(**checks, path));
+    auto snapshot = snapshot_with_checks(state, path);
     if (!snapshot) return fail(snapshot.error());
     return RepoJobResult{std::move(*snapshot), std::move(outcome)};
 }

@@ -89,6 +89,22 @@ TEST(PushJob, PublishesPushesAndFindsNothingToPush) {
     EXPECT_EQ(renamed["commands"], Json::array({"git push -u origin main:release"}));
 }
 
+// The remote took the branch; the remote-tracking branch cannot be made here (a reference of that
+// name is a folder of another): the push is told as done, with a note.
+TEST(PushJob, AStepAfterTheRemoteTookThePushIsANoteNotAFailure) {
+    PushFixture fixture;
+    fixture.local.git({"update-ref", "refs/remotes/origin/main/old", "HEAD"});
+    auto pushed = fixture.run(PushFixture::push("main", "main"));
+    ASSERT_EQ(pushed["kind"], "synced") << pushed.dump();
+    const std::string message = pushed["message"];
+    EXPECT_TRUE(
+        message.starts_with("Published main to origin as main: 0 commits. The remote-tracking branch "
+                            "origin/main wasn't moved: "))
+        << message;
+    EXPECT_EQ(pushed["commands"], Json::array({"git push origin main"}));
+    EXPECT_EQ(fixture.on_server("main"), fixture.local.git({"rev-parse", "main"}));
+}
+
 TEST(PushJob, EveryRefusalSaysNothingWasPushed) {
     PushFixture fixture;
     TempRepo other = TempRepo::with_commits(1);
