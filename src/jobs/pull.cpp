@@ -6,7 +6,6 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <tuple>
 
 #include "core/unicode_text.hpp"
 #include "equiv/count_noun.hpp"
@@ -64,6 +63,13 @@ Result<bool> branch_is_head(git_repository* repo, const std::string& branch) {
     }
     git::Reference ref{raw};
     return git_branch_is_head(ref.get()) == 1;
+}
+
+// After the fetch: the branch may have gone meanwhile; the repository is closed again at once.
+Result<bool> still_there_as_head(const std::string& path, const std::string& branch) {
+    auto repo = git::open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    return branch_is_head(repo->get(), branch);
 }
 
 Result<Tracked> tracked_branch(const std::string& path, const std::string& branch) {
@@ -126,12 +132,7 @@ Result<equiv::Outcome> pull_branch(const std::string& path, const std::string& b
     auto tracked = tracked_branch(path, branch);
     if (!tracked) return fail(tracked.error());
     if (auto fetched = fetch(path, tracked->remote, access); !fetched) return fail(fetched.error());
-    Result<bool> is_head = fail(std::string{});
-    {
-        auto repo = git::open_repo_at(path);
-        if (!repo) return fail(repo.error());
-        is_head = branch_is_head(repo->get(), branch);
-    }
+    auto is_head = still_there_as_head(path, branch);
     if (!is_head) return fail(is_head.error());
     auto moved = fast_forward_branch(path, branch, tracked->tracking);
     if (!moved) return fail(moved.error());
