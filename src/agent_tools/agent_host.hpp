@@ -10,6 +10,7 @@
 
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
+#include "git/commits_to_push.hpp"
 #include "jobs/fetch_summary.hpp"
 #include "library/agent_repo_views.hpp"
 
@@ -51,6 +52,12 @@ public:
     // Runs the work on the calling thread while the repository's path is claimed, waiting for a
     // busy repository; the claim's error text when the wait runs out.
     virtual Result<nlohmann::json> run_claimed(const AgentRepo& repo, const ClaimedWork& work) const = 0;
+    // Pushes the listed branch to origin as an agent job on the calling thread; refused when the
+    // branch no longer points at the listed head.
+    virtual Result<equiv::Outcome> push_job(const AgentRepo& repo, const git::PushCommits& commits,
+                                            bool set_upstream) const = 0;
+    // Pushes the tag to origin as an agent job on the calling thread.
+    virtual Result<equiv::Outcome> push_tag_job(const AgentRepo& repo, const std::string& tag) const = 0;
     // Reads the submodules of the folder as they stand before an operation; the answer, called
     // after the operation succeeded, lets those that were in step follow it and checks Git LFS
     // files out again.

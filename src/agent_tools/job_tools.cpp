@@ -1,9 +1,10 @@
-// The tools that run as background jobs on the agent's thread: fetch now; push, Git LFS and
-// submodule updates as their jobs arrive.
+// The tools that run as background jobs on the agent's thread: fetch and the pushes now; Git LFS
+// and submodule updates as their jobs arrive.
 #include <fmt/format.h>
 
 #include <array>
 
+#include "agent_tools/push_tools.hpp"
 #include "agent_tools/tool_guards.hpp"
 #include "agent_tools/tool_table.hpp"
 #include "agent_tools/tool_values.hpp"
@@ -24,14 +25,13 @@ Result<Json> fetch(const AgentHost& host, const Json& arguments) {
     return Json{{"summary", std::move(summary)}, {"commands", fetched->commands}};
 }
 
-// TODO(#21): push and push_tag, with their checks and dialog, once the push jobs are there.
 // TODO(#30): lfs_pull and the lock tools, once the Git LFS network jobs are there.
 // TODO(#26): update_submodules, once the submodule update job is there.
 
 constexpr std::array<ToolRow, 8> rows{{
     {"fetch", fetch},
-    {"push", not_built<"push">},
-    {"push_tag", not_built<"push_tag">},
+    {"push", push},
+    {"push_tag", push_tag},
     {"lfs_pull", not_built<"lfs_pull">},
     {"list_locks", not_built<"list_locks">},
     {"lock_file", not_built<"lock_file">},

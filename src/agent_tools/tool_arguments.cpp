@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/unicode_text.hpp"
+#include "equiv/count_noun.hpp"
 
 namespace morvik::agent_tools {
 namespace {
@@ -77,7 +78,7 @@ std::optional<bool> boolean_argument(const nlohmann::json& arguments, const std:
 }
 
 std::string commit_count_text(std::uint64_t n) {
-    return fmt::format("{} {}{}", n, "commit", n == 1 ? "" : "s");
+    return equiv::count_noun(n, "commit");
 }
 
 }  // namespace morvik::agent_tools

@@ -39,6 +39,18 @@ public:
         return agent_tools::OriginFetch{fetched->summary, fetched->commands};
     }
 
+    Result<equiv::Outcome> push_job(const agent_tools::AgentRepo& repo, const git::PushCommits& commits,
+                                    bool set_upstream) const override {
+        return repo_job(
+            repo, "push",
+            jobs::PushJob{commits.branch, commits.remote, commits.remote_branch, commits.head, set_upstream});
+    }
+
+    Result<equiv::Outcome> push_tag_job(const agent_tools::AgentRepo& repo,
+                                        const std::string& tag) const override {
+        return repo_job(repo, "push", jobs::PushTagJob{tag, "origin"});
+    }
+
     void record_agent_activity(const agent_tools::AgentRepo& repo, Json detail) const override {
         report_agent_activity(app_, repo.id, std::move(detail));
     }
@@ -88,6 +100,14 @@ public:
     }
 
 private:
+    Result<equiv::Outcome> repo_job(const agent_tools::AgentRepo& repo, const std::string& kind,
+                                    const jobs::RepoJob& job) const {
+        auto auth = jobs::job_repository(app_, repo.id);
+        if (!auth) return fail(auth.error());
+        return jobs::start_agent_repo_job(app_, repo.id, repo.path, kind, job, auth->ssh_key_path,
+                                          auth->use_agent, state_.agent_job_waits);
+    }
+
     app::AppHandle& app_;
     app::AppState& state_;
 };

@@ -7,7 +7,9 @@
 #include "core/uuid.hpp"
 #include "equiv/git_command_line.hpp"
 #include "equiv/ssh_command_prefix.hpp"
+#include "jobs/credential_callback.hpp"
 #include "jobs/fetch_job.hpp"
+#include "jobs/finish_job.hpp"
 #include "jobs/job_state.hpp"
 #include "jobs/publish_job_event.hpp"
 
@@ -96,6 +98,25 @@ Result<AgentFetch> start_agent_fetch_job(app::AppHandle& app, const std::string&
     }
     publish_job_event(app, job.id(), DoneEvent{std::move(*snapshot), *fetched, {line}});
     return AgentFetch{*fetched, {line}};
+}
+
+Result<equiv::Outcome> start_agent_repo_job(app::AppHandle& app, const std::string& repo_id,
+                                            const std::string& repo_path, const std::string& kind,
+                                            const RepoJob& repo_job,
+                                            const std::optional<std::string>& key_path, bool use_agent,
+                                            const AgentJobWaits& waits) {
+    app::AppState& state = job_state(app);
+    if (auto claimed = state.jobs->claim_repository_waiting(repo_path, waits.repository); !claimed)
+        return fail(claimed.error());
+    WaitedClaim claim{*state.jobs, repo_path};
+    AgentJob job{app, repo_id, kind, waits};
+    auto done = run_repo_job(app, job.id(), state.known_hosts_path, repo_path,
+                             credential_settings(key_path, use_agent), job.answers(), waits.answer, repo_job);
+    claim.release();
+    job.unregister();
+    finish_job(app, job.id(), done);
+    if (!done) return fail(done.error());
+    return std::move(done->outcome);
 }
 
 }  // namespace morvik::jobs

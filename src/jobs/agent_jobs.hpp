@@ -10,6 +10,7 @@
 #include "core/result.hpp"
 #include "jobs/agent_job_waits.hpp"
 #include "jobs/fetch_summary.hpp"
+#include "jobs/repo_job.hpp"
 
 namespace morvik::jobs {
 
@@ -26,5 +27,13 @@ Result<AgentFetch> start_agent_fetch_job(app::AppHandle& app, const std::string&
                                          const std::string& repo_path,
                                          const std::optional<std::string>& key_path, bool use_agent,
                                          const AgentJobWaits& waits);
+
+// Runs the repository job for an agent on the calling thread, announced with the kind ("push",
+// "lfs", "submodules"); its final event ("synced" or "failed") comes after the release. Errors:
+// "Morvik is still busy with this repository: try again in a moment" (no job made), run_repo_job's.
+Result<equiv::Outcome> start_agent_repo_job(app::AppHandle& app, const std::string& repo_id,
+                                            const std::string& repo_path, const std::string& kind,
+                                            const RepoJob& job, const std::optional<std::string>& key_path,
+                                            bool use_agent, const AgentJobWaits& waits);
 
 }  // namespace morvik::jobs

@@ -43,6 +43,12 @@ public:
         ++claims;
         return work();
     }
+    Result<equiv::Outcome> push_job(const AgentRepo&, const git::PushCommits&, bool) const override {
+        return fail("no pushes here");
+    }
+    Result<equiv::Outcome> push_tag_job(const AgentRepo&, const std::string&) const override {
+        return fail("no pushes here");
+    }
     FollowUp prepare_follow_up(const AgentRepo&) const override {
         return [] { return equiv::Outcome{}; };
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/tool_groups.hpp"
+#include "agent_tools/push_tools.hpp"
 #include "recording_host.hpp"
 #include "support/temp_repo.hpp"
 
@@ -291,6 +292,41 @@ TEST_F(ToolCalls, BranchesAndTagsAnswerTheirOwnMessages) {
     EXPECT_EQ((*annotated)["message"], "Created annotated tag v2 at HEAD.");
     EXPECT_EQ(repo.git({"cat-file", "-t", "v2"}), "tag\n");
     EXPECT_EQ(repo.git({"cat-file", "-t", "v1"}), "commit\n");
+}
+
+}  // namespace
+}  // namespace morvik::agent_tools
+
+namespace morvik::agent_tools {
+namespace {
+
+TEST_F(ToolCalls, PushRefusesBeforeAskingWhatCannotGo) {
+    repo.git({"remote", "add", "origin", "/nowhere"});
+    repo.git({"switch", "-q", "--detach"});
+    EXPECT_EQ(call("push", {{"repo_id", "r1"}}).error(),
+              "nothing is checked out (a detached HEAD): name the branch to push");
+    EXPECT_EQ(call("push_tag", {{"repo_id", "r1"}, {"tag", "v9"}}).error(), "no such tag: v9");
+    EXPECT_EQ(host.fetches, 0);
+
+    repo.git({"switch", "-q", "main"});
+    repo.commit_all("second");
+    repo.commit_all("third");
+    repo.git({"update-ref", "refs/remotes/origin/main", "HEAD"});
+    repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
+    repo.git({"reset", "-q", "--hard", "HEAD~2"});
+    EXPECT_EQ(call("push", {{"repo_id", "r1"}}).error(),
+              "origin/main has 2 commits main doesn't: merge or pull first. Nothing was pushed.");
+    EXPECT_TRUE(host.dialogs.empty());
+}
+
+TEST(PushDetails, NameWhatGoesAndHowManyMore) {
+    git::PushCommits first{"topic", "origin", "topic", "", {"abc1234 one", "def5678 two"}, 12, 0, true};
+    EXPECT_EQ(push_details(first, true),
+              "Publish topic to origin as a new branch topic: 12 commits. topic will track origin/topic.\n  "
+              "abc1234 "
+              "one\n  def5678 two\n  \u2026 and 10 more");
+    git::PushCommits more{"main", "origin", "main", "", {"abc1234 one"}, 1, 0, false};
+    EXPECT_EQ(push_details(more, false), "Push 1 commit from main to origin/main.\n  abc1234 one");
 }
 
 }  // namespace

@@ -81,6 +81,8 @@ struct AgentToolsThroughTheHost : ::testing::Test {
                                    {"fetch", "allow"},
                                    {"working_tree", "allow"},
                                    {"history", "allow"},
+                                   {"branches", "allow"},
+                                   {"remote", "ask"},
                                    {"destructive", "ask"}}}});
         ASSERT_EQ(call("enable_agent_access")["enabled"], true);
     }
@@ -151,10 +153,9 @@ TEST_F(AgentToolsThroughTheHost, RulesQuestionsOriginAndBackups) {
     const std::size_t dialogs_before = dialogs_shown();
 
     // Off: refused without a dialog, and recorded.
-    EXPECT_EQ(
-        error_of(tool(*agent, "create_branch", {{"name", "topic"}})),
-        "Work \u203a app doesn't let agents use create_branch: the user can allow it in Morvik (Settings "
-        "\u203a Agent access)");
+    EXPECT_EQ(error_of(tool(*agent, "lfs_pull")),
+              "Work \u203a app doesn't let agents use lfs_pull: the user can allow it in Morvik (Settings "
+              "\u203a Agent access)");
     EXPECT_EQ(dialogs_shown(), dialogs_before);
     EXPECT_EQ(activity().size(), 1u);
 
@@ -198,6 +199,40 @@ TEST_F(AgentToolsThroughTheHost, RulesQuestionsOriginAndBackups) {
     EXPECT_EQ(entries.back()["text"], "nothing staged to commit");
     EXPECT_EQ(entries.back()["kind"], "error");
     EXPECT_EQ(entries.back()["agent"], true);
+}
+
+TEST_F(AgentToolsThroughTheHost, PushesANewBranchOnceTheUserSawItAndNothingWhenThereIsNothing) {
+    start("accept", "100");
+    auto agent = bridge("agent");
+    const Json created = tool(*agent, "create_branch", {{"name", "topic"}});
+    ASSERT_TRUE(created.contains("structuredContent")) << created.dump();
+    ASSERT_TRUE(tool(*agent, "switch_branch", {{"branch", "topic"}}).contains("structuredContent"));
+    std::ofstream(clone / "topic.txt") << "topic\n";
+    run_git(clone, {"add", "topic.txt"});
+    ASSERT_TRUE(tool(*agent, "commit", {{"summary", "Topic work"}}).contains("structuredContent"));
+    const std::string line = run_git(clone, {"log", "-1", "--format=%h %s", "--abbrev=7"});
+
+    const Json pushed = tool(*agent, "push");
+    ASSERT_TRUE(pushed.contains("structuredContent")) << pushed.dump();
+    EXPECT_NE(host->log().find("dialog text 'Push requested by an agent': agent \u00b7 "), std::string::npos);
+    EXPECT_NE(
+        host->log().find(" asks to push in Work \u203a app:\\n\\nPublish topic to origin as a new branch "
+                         "topic: 1 commit. topic will track origin/topic.\\n  " +
+                         line.substr(0, line.size() - 1) + "\n"),
+        std::string::npos)
+        << host->log();
+    EXPECT_EQ(run_git(origin, {"rev-parse", "topic"}), run_git(clone, {"rev-parse", "topic"}));
+    EXPECT_EQ(run_git(clone, {"rev-parse", "--abbrev-ref", "topic@{upstream}"}), "origin/topic\n");
+
+    const std::size_t entries = activity().size();
+    const std::size_t dialogs = dialogs_shown();
+    const Json nothing = tool(*agent, "push");
+    ASSERT_TRUE(nothing.contains("structuredContent")) << nothing.dump();
+    EXPECT_EQ(
+        nothing["structuredContent"],
+        (Json{{"message", "Nothing to push: origin/topic already has topic."}, {"commands", Json::array()}}));
+    EXPECT_EQ(activity().size(), entries);
+    EXPECT_EQ(dialogs_shown(), dialogs);
 }
 
 TEST_F(AgentToolsThroughTheHost, AgentJobsAreAnnouncedAdoptedAndKeepOthersWaiting) {
