@@ -13,6 +13,7 @@
 #include "support/host_event_stream.hpp"
 #include "support/mcp_bridge.hpp"
 #include "support/running_host.hpp"
+#include "support/sshd_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 
@@ -42,6 +43,10 @@ struct AgentToolsThroughTheHost : ::testing::Test {
     int next_id = 1;
 
     // The scripted dialogs after "Agent access" (accepted) come from each test.
+    // The SSH key the profile signs in with, and origin's URL instead of its folder, when set.
+    std::optional<std::string> ssh_key;
+    std::optional<std::string> origin_url;
+
     void start(const std::string& dialogs, const std::string& adoption_ms = "5000") {
         fs::create_directory(runtime);
         fs::permissions(runtime, fs::perms(0700));
@@ -54,6 +59,7 @@ struct AgentToolsThroughTheHost : ::testing::Test {
         run_git(clone, {"add", "readme.txt"});
         run_git(clone, {"commit", "-q", "-m", "first"});
         run_git(clone, {"push", "-q", "origin", "main"});
+        if (origin_url) run_git(clone, {"remote", "set-url", "origin", *origin_url});
 
         host = std::make_unique<RunningHost>(
             data, dir / "host.log",
@@ -66,7 +72,7 @@ struct AgentToolsThroughTheHost : ::testing::Test {
         call("update_profile", {{"profileId", profile},
                                 {"name", "Work"},
                                 {"color", "#a6e3a1"},
-                                {"sshKeyPath", nullptr},
+                                {"sshKeyPath", ssh_key ? Json(*ssh_key) : Json()},
                                 {"useAgent", false},
                                 {"authorName", "Agent Tester"},
                                 {"authorEmail", "agent@example.com"},
@@ -233,6 +239,40 @@ TEST_F(AgentToolsThroughTheHost, PushesANewBranchOnceTheUserSawItAndNothingWhenT
         (Json{{"message", "Nothing to push: origin/topic already has topic."}, {"commands", Json::array()}}));
     EXPECT_EQ(activity().size(), entries);
     EXPECT_EQ(dialogs_shown(), dialogs);
+}
+
+TEST_F(AgentToolsThroughTheHost, PushesOverSshAfterTheWindowTrustedTheHostForTheFetch) {
+    SshdOptions options;
+    options.host_key_types = {"ed25519"};
+    SshdServer sshd{options};
+    ssh_key = sshd.client_key().string();
+    origin_url = sshd.url(origin);
+    start("accept", "100");
+    auto agent = bridge("agent");
+    std::ofstream(clone / "more.txt") << "more\n";
+    run_git(clone, {"add", "more.txt"});
+    run_git(clone, {"commit", "-q", "-m", "more"});
+
+    // The look at origin before the push meets an unknown host: the window answers the question.
+    send_tool(*agent, "push", Json::object());
+    std::string job_id;
+    events->wait_until([&](const std::vector<HostEvent>& seen) {
+        for (const auto& event : seen)
+            if (event.name == "job-event" && event.payload["event"]["kind"] == "question")
+                job_id = event.payload["job_id"];
+        return !job_id.empty();
+    });
+    EXPECT_EQ(
+        host->invoke("answer_job_question",
+                     Json{{"jobId", job_id}, {"answer", {{"kind", "trust_host"}, {"trust", true}}}}.dump())
+            .body,
+        "null");
+    const Json pushed = result_of(*agent);
+    ASSERT_TRUE(pushed.contains("structuredContent")) << pushed.dump() << sshd.log();
+    EXPECT_EQ(run_git(origin, {"rev-parse", "main"}), run_git(clone, {"rev-parse", "main"}));
+    const std::string commands = pushed["structuredContent"]["commands"].dump();
+    EXPECT_NE(commands.find("GIT_SSH_COMMAND="), std::string::npos) << commands;
+    EXPECT_EQ(commands.find(*ssh_key), std::string::npos) << commands;  // the key path is redacted
 }
 
 TEST_F(AgentToolsThroughTheHost, AgentJobsAreAnnouncedAdoptedAndKeepOthersWaiting) {
