@@ -36,9 +36,8 @@ export function sessionExtras(rules, result) {
   return Object.keys(result).filter((a) => isExtra(rules, a, result));
 }
 
-export function sessionCell(rules, key, result) {
-  const group = groupById(key);
-  const actions = group ? group.actions : [key];
+export function sessionCell(rules, key, result, isGroup = groupById(key) !== undefined) {
+  const actions = isGroup ? groupById(key).actions : [key];
   return {
     mode: oneMode(actions.map((a) => sessionMode(rules, a, result))),
     dashed: rules[key] === undefined,

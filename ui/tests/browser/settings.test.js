@@ -172,7 +172,8 @@ describe('settings, help and tour', { skip }, () => {
     );
     const remote = repoDialog.locator('tr.group-row', { hasText: 'Remote' });
     await remote.locator('button.cell').last().click();
-    await page.waitForTimeout(50);
+    await repoDialog.getByRole('alert').waitFor();
+    assert.match(await repoDialog.getByRole('alert').textContent(), /declined|asks|confirm/i);
     await repoDialog.getByRole('button', { name: 'Close' }).click();
     await repoDialog.waitFor({ state: 'detached' }).catch(() => {});
     const stored = await hostInvoke(host, 'get_agent_access');
