@@ -191,9 +191,15 @@ describe('settings, help and tour', { skip }, () => {
     const { page, context } = await openPage();
     await page.keyboard.press('F1');
     await pane(page).getByRole('button', { name: 'Tour' }).click();
-    await pane(page).getByRole('button', { name: 'Make the practice repository' }).click();
+    const make = pane(page).getByRole('button', { name: 'Make the practice repository' });
+    await make.waitFor();
+    assert.equal(await pane(page).locator('.tour-actions button').count(), 1);
+    await make.click();
     await page.waitForURL(/#\/repo\//);
     await pane(page).getByRole('button', { name: 'Open it' }).waitFor();
+    const practice = await hostInvoke(host, 'practice_status');
+    assert.equal(page.url().endsWith(`#/repo/${practice.repo_id}`), true);
+    assert.equal(await pane(page).locator('.tour-path').getAttribute('title'), practice.path);
     await pane(page).getByRole('button', { name: '1. The Library and profiles' }).click();
     const box = pane(page).getByRole('checkbox').first();
     await box.check();
