@@ -123,7 +123,7 @@ export async function clearLog(scope, repoId = null) {
     await logClear(scope, scope === 'repo' ? repoId : null);
   } catch (e) {
     for (const { list, entries, more } of before) {
-      const arrived = list.entries.filter((entry) => !entries.includes(entry) && !matches(scope, repoId, entry, list));
+      const arrived = list.entries.filter((entry) => !entries.includes(entry));
       list.entries = capped([...entries, ...arrived]);
       list.more = more;
     }
