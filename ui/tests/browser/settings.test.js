@@ -108,6 +108,23 @@ describe('settings, help and tour', { skip }, () => {
     await context.close();
   });
 
+  test('activity log days: a refused number shows the back end\'s text; the stepper sends the next day', async () => {
+    const { page, context } = await openPage('#/settings');
+    const section = page.locator('#settings-log');
+    const days = section.getByRole('spinbutton', { name: 'Days' });
+    await days.fill('0');
+    await days.press('Enter');
+    await days.blur();
+    await section.getByRole('alert').filter({ hasText: 'keep logs for 1 to 365 days' }).waitFor();
+    assert.equal(await section.getByRole('button', { name: 'One day fewer' }).isDisabled(), true);
+    await section.getByRole('button', { name: 'One day more' }).click();
+    await page.waitForFunction(() => !document.querySelector('#settings-log [role=alert]'));
+    assert.equal(await days.inputValue(), '1');
+    assert.equal(await hostInvoke(host, 'log_days'), 1);
+    await hostInvoke(host, 'set_log_days', { days: 7 });
+    await context.close();
+  });
+
   test('Git settings: an edit saved ends in the generated file', async () => {
     const { page, context } = await openPage('#/settings');
     const section = page.locator('#settings-git');
