@@ -50,6 +50,20 @@ function drop(event, zone) {
   return dragged;
 }
 
+// The listeners of a drop zone; a drop there is emitted as `move-repo` (repository, profile id,
+// project id or null) or `move-project` (project, profile id).
+function zoneListeners(zone, emit) {
+  return {
+    dragover: (event) => over(event, zone),
+    dragleave: (event) => leave(event, zone),
+    drop: (event) => {
+      const dropped = drop(event, zone);
+      if (dropped?.kind === 'repo') emit('move-repo', dropped.repo, zone.profileId, zone.projectId);
+      else if (dropped?.kind === 'project') emit('move-project', dropped.project, zone.profileId);
+    },
+  };
+}
+
 export function useLibraryDrag() {
-  return { item, dropKey, start, end, over, leave, drop };
+  return { item, dropKey, start, end, over, leave, drop, zoneListeners };
 }
