@@ -8,6 +8,7 @@
 #include "agent/agent_access_file.hpp"
 #include "agent/prune_agent_access.hpp"
 #include "app/app_state.hpp"
+#include "app/data_dir_argument.hpp"
 #include "app/open_main_window.hpp"
 #include "core/panic_hook.hpp"
 #include "gitconfig/generated_config_writer.hpp"
@@ -104,6 +105,7 @@ Status app_setup(AppHandle& app) {
         .agent_access_path = agent_access_path,
         .agents = std::move(agents),
         .jobs = std::move(jobs),
+        .data_dir_argument = data_dir_argument(),
     });
     **state->library.lock() = std::move(*stored_library);
     **state->known_hosts_store.lock() = std::move(*known_hosts);

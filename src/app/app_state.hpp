@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "agent/agent_access.hpp"
 #include "core/locked.hpp"
@@ -21,6 +22,10 @@
 #include "library/library.hpp"
 #include "mcp/agent_registry.hpp"
 #include "sshtrust/known_hosts_store.hpp"
+
+namespace morvik::mcp {
+class AgentEndpoint;
+}
 
 namespace morvik::app {
 
@@ -37,6 +42,8 @@ struct AppState {
     // Busy repository folders, jobs waiting for an answer, agent jobs waiting to be adopted;
     // its own locks ("job lock poisoned").
     std::shared_ptr<jobs::JobRegistry> jobs;
+    // The --data-dir folder of the command line, none without one; the agent setup command names it.
+    std::optional<std::filesystem::path> data_dir_argument{};
     // The live library: the library commands change a copy and put it here once it is saved.
     Locked<library::Library> library{"library"};
     // The trusted SSH host keys, stored in known_hosts_path; each change is saved, both files,
@@ -44,6 +51,9 @@ struct AppState {
     sshtrust::SharedKnownHosts known_hosts_store{"known hosts"};
     // The live agent access rules, stored in agent_access_path.
     Locked<agent::AgentAccess> agent_access{"agent access"};
+    // The running agent endpoint, none while agent access is off (as at every start). Shared, so
+    // that only the code that starts it needs its definition; it stops when it goes.
+    Locked<std::shared_ptr<mcp::AgentEndpoint>> agent_endpoint{"agent"};
     // The activity log: its folder and the days kept; held for each append, page read, clear and
     // change of the kept days.
     Locked<library::ActivityLog> activity_log{"activity log"};

@@ -5,8 +5,8 @@
 
 namespace morvik::app {
 
-// Whether the web view may load the address: only the application's own (the shell's asset
-// scheme, "http" or "https" on the shell's asset host, "about:"). Every other address is refused
+// Whether the web view may load the address: only the application's own origin (the shell's
+// asset scheme on its asset host, no user, no port) and "about:" pages. Every other address is refused
 // and "Refused a navigation away from the app: {address}" logged as a warning under morvik_lib.
 bool refuse_navigation(const std::string& address);
 

@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "core/app_identity.hpp"
+#include "core/file_descriptor.hpp"
 #include "core/unicode_text.hpp"
 #include "core/write_atomic.hpp"
 
@@ -20,25 +22,31 @@ std::string system_text(int error) {
     return std::strerror(error);
 }
 
-// Reads through the descriptor so that a folder or a device answers the system's own text.
+// Opened without blocking, so that a FIFO cannot hold the window's thread in open(), and checked
+// on the open descriptor, so that what is read is what was checked. A device or a FIFO is refused
+// (/dev/zero would be read until memory runs out), and so is a file too large for one reply.
 Result<std::string> read_whole_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(system_text(errno));
+    FileDescriptor fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (!fd.is_open()) return fail(system_text(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return fail(system_text(errno));
+    if (S_ISDIR(info.st_mode)) return fail(system_text(EISDIR));
+    if (!S_ISREG(info.st_mode)) return fail(fmt::format("{} is not a regular file", path));
+    if (static_cast<std::uint64_t>(info.st_size) > largest_text_file)
+        return fail(fmt::format("{} is larger than {} bytes: too large to read in one reply", path,
+                                largest_text_file));
     std::string bytes;
     char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+    // The size is checked again while reading: the file may grow after fstat.
+    while (bytes.size() <= largest_text_file) {
+        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            int error = errno;
-            ::close(fd);
-            return fail(system_text(error));
-        }
-        if (got == 0) break;
+        if (got < 0) return fail(system_text(errno));
+        if (got == 0) return bytes;
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(fd);
-    return bytes;
+    return fail(
+        fmt::format("{} is larger than {} bytes: too large to read in one reply", path, largest_text_file));
 }
 
 std::string debug_only(std::string_view name) {
@@ -64,7 +72,8 @@ Result<std::string> read_text_file(const std::string& path) {
 }
 
 Status write_text_file(const std::string& path, const std::string& contents) {
-    return write_atomic(path, contents);
+    // The user's own file: it keeps its permissions, it is not one of the program's stored files.
+    return write_atomic(path, contents, FileAccess::LikeTarget);
 }
 
 Status reset_app_state(app::AppHandle&, app::AppState&) {

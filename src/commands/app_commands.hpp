@@ -52,8 +52,12 @@ constexpr auto json_shape(json::Tag<MemoryRow>) {
 // texts are the reply), and that this is no development build.
 Result<AppInfo> app_info(app::AppHandle& app);
 
-// The whole file as UTF-8 text, from any folder and of any size. Errors: the system's text, or
-// "stream did not contain valid UTF-8".
+// The most read_text_file answers: 16 MiB, well within what one reply carries.
+inline constexpr std::uint64_t largest_text_file = 16 * 1024 * 1024;
+
+// The whole regular file as UTF-8 text, from any folder. Errors: the system's text, "{path} is
+// not a regular file" (a device, a FIFO, a socket), "{path} is larger than {largest_text_file}
+// bytes: too large to read in one reply", "stream did not contain valid UTF-8".
 Result<std::string> read_text_file(const std::string& path);
 
 // Writes the text with write_atomic; its error texts are the reply.

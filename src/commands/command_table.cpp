@@ -5,16 +5,21 @@
 #include <algorithm>
 
 #include "commands/activity_commands.hpp"
+#include "commands/agent_access_commands.hpp"
+#include "commands/agent_session_commands.hpp"
 #include "commands/app_commands.hpp"
 #include "commands/clone_destination_command.hpp"
+#include "commands/commit_commands.hpp"
 #include "commands/conflict_commands.hpp"
 #include "commands/git_config_commands.hpp"
 #include "commands/history_commands.hpp"
 #include "commands/job_commands.hpp"
+#include "commands/kept_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
 #include "commands/library_commands.hpp"
 #include "commands/preview_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
+#include "commands/staging_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/working_tree_commands.hpp"
 
@@ -24,6 +29,7 @@ std::span<const Command> command_table() {
     static const Command table[] = {
         {"add_repository", Path::Sync, add_repository, inject::state(), arg::text("profileId"),
          arg::opt_text("projectId"), arg::text("path")},
+        {"agent_access_status", Path::Sync, agent_access_status, inject::state()},
         {"answer_job_question", Path::Async, answer_job_question, inject::app(), inject::state(),
          arg::text("jobId"), arg::value("answer")},
         {"app_info", Path::Sync, app_info, inject::app()},
@@ -31,21 +37,41 @@ std::span<const Command> command_table() {
         {"check_host_published_keys", Path::Async, check_host_published_keys, inject::state(),
          arg::text("host")},
         {"cleanup_plan", Path::Async, cleanup_plan, arg::text("path")},
+        {"clear_agent_access", Path::Async, clear_agent_access, inject::app(), inject::state()},
         {"clone_destination", Path::Sync, clone_destination, inject::state(), arg::text("profileId"),
          arg::text("url")},
         {"commit_context", Path::Async, commit_context, arg::text("path"), arg::text("id")},
         {"commit_detail", Path::Async, commit_detail, arg::text("path"), arg::text("id")},
         {"commit_log", Path::Async, commit_log, arg::text("path"), arg::u64("skip"), arg::u64("limit"),
          arg::of<std::optional<git::LogFilter>>("filter")},
+        {"confirm_session_connections", Path::Async, confirm_session_connections, inject::app(), inject::state(),
+         arg::opt_text("session")},
         {"conflict_file", Path::Async, conflict_file, arg::text("path"), arg::text("file")},
+        {"create_commit", Path::Async, create_commit, inject::state(), arg::text("path"),
+         arg::text("summary"), arg::text("description"), arg::text("authorName"), arg::text("authorEmail")},
         {"create_profile", Path::Sync, create_profile, inject::state(), arg::text("name"),
          arg::text("color")},
         {"create_project", Path::Sync, create_project, inject::state(), arg::text("profileId"),
          arg::text("name")},
         {"delete_profile", Path::Sync, delete_profile, inject::state(), arg::text("profileId")},
         {"delete_project", Path::Sync, delete_project, inject::state(), arg::text("projectId")},
+        {"disable_agent_access", Path::Sync, disable_agent_access, inject::app(), inject::state()},
+        {"discard_changes", Path::Async, discard_changes, inject::state(), arg::text("path"),
+         arg::opt_texts("paths")},
+        {"discard_unstaged", Path::Async, discard_unstaged, inject::state(), arg::text("path"),
+         arg::opt_texts("paths")},
+        {"disconnect_agent", Path::Sync, disconnect_agent, inject::app(), inject::state(), arg::u64("id")},
+        {"drop_kept", Path::Async, drop_kept, inject::state(), arg::text("path"), arg::text("refname")},
+        {"drop_kept_many", Path::Async, drop_kept_many, inject::state(), arg::text("path"),
+         arg::texts("refnames")},
+        {"enable_agent_access", Path::Async, enable_agent_access, inject::app(), inject::state()},
         {"file_diff", Path::Async, file_diff, arg::text("path"), arg::text("id"), arg::text("filePath")},
+        {"forget_session", Path::Async, forget_session, inject::app(), inject::state(), arg::text("session"),
+         arg::opt_text("repoId")},
+        {"forget_unseen_sessions", Path::Async, forget_unseen_sessions, inject::app(), inject::state(),
+         arg::u32("days")},
         {"generated_git_config", Path::Sync, generated_git_config, inject::state(), arg::opt_text("repoId")},
+        {"get_agent_access", Path::Sync, get_agent_access, inject::state()},
         {"get_library", Path::Sync, get_library, inject::state()},
         {"import_git_config_preview", Path::Sync, import_git_config_preview},
         {"init_fixture_repos", Path::Sync, init_fixture_repos, arg::text("basePath")},
@@ -79,8 +105,13 @@ std::span<const Command> command_table() {
         {"reset_preview", Path::Async, reset_preview, arg::text("path"), arg::text("id")},
         {"resolve_conflict", Path::Async, resolve_conflict, inject::state(), arg::text("path"), arg::text("file"),
          arg::text("content")},
+        {"restore_kept", Path::Async, restore_kept, inject::state(), arg::text("path"), arg::text("refname")},
         {"save_conflict_result", Path::Async, save_conflict_result, inject::state(), arg::text("path"),
          arg::text("file"), arg::text("content")},
+        {"set_agent_access", Path::Async, set_agent_access, inject::app(), inject::state(), arg::texts("repoIds"),
+         arg::of<std::optional<json::Value>>("level")},
+        {"set_agent_rules", Path::Async, set_agent_rules, inject::app(), inject::state(),
+         arg::of<agent::Scope>("scope"), arg::opt_text("id"), arg::of<agent::Rules>("rules")},
         {"set_confirm_host_keys_over_https", Path::Sync, set_confirm_host_keys_over_https, inject::state(),
          arg::flag("on")},
         {"set_git_settings", Path::Sync, set_git_settings, inject::state(), arg::text("kind"),
@@ -94,12 +125,18 @@ std::span<const Command> command_table() {
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
         {"set_repository_auth", Path::Sync, set_repository_auth, inject::state(), arg::text("repoId"),
          arg::opt_text("sshKeyPath"), arg::opt_flag("useAgent")},
+        {"set_session_rules", Path::Async, set_session_rules, inject::app(), inject::state(), arg::text("session"),
+         arg::text("repoId"), arg::of<agent::Rules>("rules")},
+        {"stage_paths", Path::Async, stage_paths, inject::state(), arg::text("path"), arg::texts("paths")},
         {"start_fetch_job", Path::Sync, start_fetch_job, inject::app(), inject::state(),
          arg::text("repoPath"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"take_conflict_side", Path::Async, take_conflict_side, inject::state(), arg::text("path"),
          arg::text("file"), arg::text("side")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
         {"trust_folder", Path::Sync, trust_folder, inject::state(), arg::text("path")},
+        {"undo_commit", Path::Async, undo_commit, inject::state(), arg::text("path")},
+        {"unstage_paths", Path::Async, unstage_paths, inject::state(), arg::text("path"),
+         arg::texts("paths")},
         {"update_profile", Path::Sync, update_profile, inject::state(), arg::text("profileId"),
          arg::text("name"), arg::text("color"), arg::opt_text("sshKeyPath"), arg::flag("useAgent"),
          arg::opt_text("authorName"), arg::opt_text("authorEmail"), arg::opt_flag("alwaysMergeCommit")},

@@ -7,35 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "commands/guarded_operation.hpp"
 #include "conflicts/conflict_resolution.hpp"
-#include "conflicts/stage_conflict_result.hpp"
 #include "equiv/outcome.hpp"
+#include "git/stage.hpp"
 
 namespace morvik::commands {
 namespace {
-
-// The busy claim of a repository folder, released when it goes out of scope.
-// TODO(#17): use the shared guarded-operation shape of changing commands once it lands.
-class RepositoryClaim {
-public:
-    static Result<RepositoryClaim> take(app::AppState& state, const std::string& path) {
-        if (auto claimed = state.jobs->claim_repository(path); !claimed) return fail(claimed.error());
-        return RepositoryClaim{state, path};
-    }
-    RepositoryClaim(RepositoryClaim&& other) noexcept
-        : state_(std::exchange(other.state_, nullptr)), path_(other.path_) {}
-    RepositoryClaim(const RepositoryClaim&) = delete;
-    RepositoryClaim& operator=(const RepositoryClaim&) = delete;
-    RepositoryClaim& operator=(RepositoryClaim&&) = delete;
-    ~RepositoryClaim() {
-        if (state_) state_->jobs->release_repository(path_);
-    }
-
-private:
-    RepositoryClaim(app::AppState& state, std::string path) : state_(&state), path_(std::move(path)) {}
-    app::AppState* state_;
-    std::string path_;
-};
 
 nlohmann::ordered_json outcome(std::string message, std::vector<std::string> commands = {}) {
     return equiv::Outcome{std::move(message), std::move(commands)};
@@ -49,7 +27,7 @@ Result<conflicts::ConflictFile> conflict_file(const std::string& path, const std
 
 Result<nlohmann::ordered_json> save_conflict_result(app::AppState& state, const std::string& path,
                                                     const std::string& file, const std::string& content) {
-    auto claim = RepositoryClaim::take(state, path);
+    auto claim = RepositoryClaim::take(*state.jobs, path);
     if (!claim) return fail(claim.error());
     if (auto written = conflicts::write_conflict_result(path, file, content); !written)
         return fail(written.error());
@@ -59,18 +37,18 @@ Result<nlohmann::ordered_json> save_conflict_result(app::AppState& state, const 
 Result<nlohmann::ordered_json> resolve_conflict(app::AppState& state, const std::string& path,
                                                 const std::string& file, const std::string& content) {
     // One claim over both steps, so nothing else changes the repository between them.
-    auto claim = RepositoryClaim::take(state, path);
+    auto claim = RepositoryClaim::take(*state.jobs, path);
     if (!claim) return fail(claim.error());
     if (auto written = conflicts::write_conflict_result(path, file, content); !written)
         return fail(written.error());
-    auto staged = conflicts::stage_conflict_result(path, file);
+    auto staged = git::stage(path, {file});
     if (!staged) return fail(staged.error());
-    return outcome(fmt::format("Resolved {}.", file), std::move(*staged));
+    return outcome(fmt::format("Resolved {}.", file), std::move(staged->commands));
 }
 
 Result<nlohmann::ordered_json> take_conflict_side(app::AppState& state, const std::string& path,
                                                   const std::string& file, const std::string& side) {
-    auto claim = RepositoryClaim::take(state, path);
+    auto claim = RepositoryClaim::take(*state.jobs, path);
     if (!claim) return fail(claim.error());
     auto taken = conflicts::take_side(path, file, side);
     if (!taken) return fail(taken.error());

@@ -25,7 +25,9 @@ Result<sshtrust::KnownHostsView> remove_known_host(app::AppState& state, const s
 
 Result<sshtrust::KnownHostsView> set_confirm_host_keys_over_https(app::AppState& state, bool on);
 
-// The address trimmed; blank or none clears it. Error: "The address must start with https://".
+// The address trimmed; blank or none clears it. Errors: "The address must start with https://",
+// "The address can't hold a password: Morvik never stores credentials" (it would be stored and
+// shown in the clear).
 Result<sshtrust::KnownHostsView> set_host_published_keys(app::AppState& state, const std::string& host,
                                                          const std::optional<std::string>& url);
 

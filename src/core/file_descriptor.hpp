@@ -25,6 +25,8 @@ public:
     int get() const { return fd_; }
     bool is_open() const { return fd_ >= 0; }
     void reset();
+    // Hands the descriptor to a new owner; this one then holds none.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;

@@ -17,6 +17,7 @@
 
 #include "core/app_identity.hpp"
 #include "core/clock.hpp"
+#include "core/private_folder.hpp"
 #include "core/unicode_text.hpp"
 
 namespace morvik {
@@ -86,9 +87,11 @@ void keep_newest(const fs::path& folder, std::size_t count) {
 }  // namespace
 
 Result<RotatingLogFile> RotatingLogFile::open(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return fail(fmt::format("could not create {}: {}", shown(folder), error.message()));
+    if (auto error = create_private_folders(folder))
+        return fail(fmt::format("could not create {}: {}", shown(folder), error.message()));
+    // Files left beyond the kept number (by an older version, or by a rotation that failed half
+    // way) go at once, not only at the next rotation.
+    keep_newest(folder, rotated_logs_kept);
     RotatingLogFile log{folder};
     if (auto opened = log.open_current(); !opened) return std::unexpected(opened.error());
     // A file left open by a failed rotation is still usable; the next line tries again and reports.
@@ -113,7 +116,8 @@ Status RotatingLogFile::write(std::string_view line) {
 
 Status RotatingLogFile::open_current() {
     const fs::path path = folder_ / current_name();
-    file_ = FileDescriptor{::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)};
+    file_ =
+        FileDescriptor{::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, private_file_mode)};
     struct stat status {};
     if (!file_.is_open() || ::fstat(file_.get(), &status) != 0) {
         int cause = errno;
@@ -121,6 +125,8 @@ Status RotatingLogFile::open_current() {
         return fail(fmt::format("could not open {}: {}", shown(path), std::system_category().message(cause)));
     }
     size_ = static_cast<std::uint64_t>(status.st_size);
+    // A file an earlier version made readable to others becomes the user's alone too.
+    if ((status.st_mode & 07777) != private_file_mode) ::fchmod(file_.get(), private_file_mode);
     return {};
 }
 

@@ -16,8 +16,9 @@ inline constexpr std::size_t rotated_logs_kept = 3;
 
 class RotatingLogFile {
 public:
-    // Creates the folder with its parents when missing and opens Morvik.log for appending; a file
-    // already at the size limit is rotated first. Errors: "could not create {folder}: {cause}",
+    // Creates the folder with its parents when missing (mode 0700), deletes the rotated files
+    // beyond the three newest and opens Morvik.log (mode 0600) for appending; a file already at
+    // the size limit is rotated first. Errors: "could not create {folder}: {cause}",
     // "could not open {file}: {cause}".
     static Result<RotatingLogFile> open(const std::filesystem::path& folder);
 

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 
 #include "core/clock.hpp"
 #include "core/file_descriptor.hpp"
+#include "core/private_folder.hpp"
 #include "core/unicode_text.hpp"
 
 namespace morvik {
@@ -53,10 +55,22 @@ std::string last_os_error() {
     return std::system_category().message(errno);
 }
 
-Status write_and_flush(const fs::path& temporary, std::string_view bytes) {
-    FileDescriptor file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+// The permission bits of the existing target, for a file that keeps them.
+std::optional<mode_t> target_mode(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return info.st_mode & 07777;
+}
+
+Status write_and_flush(const fs::path& temporary, std::string_view bytes, std::optional<mode_t> mode) {
+    // Exclusive and without following links: a name planted since the removal fails the write
+    // instead of redirecting it.
+    FileDescriptor file{
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode ? 0600 : 0666)};
     if (file.get() < 0)
         return fail(fmt::format("could not create {}: {}", shown(temporary), last_os_error()));
+    if (mode && ::fchmod(file.get(), *mode) != 0)
+        return fail(fmt::format("could not write {}: {}", shown(temporary), last_os_error()));
     if (!write_all(file.get(), bytes))
         return fail(fmt::format("could not write {}: {}", shown(temporary), last_os_error()));
     if (::fsync(file.get()) != 0)
@@ -72,15 +86,24 @@ std::error_code rename_replacing(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-Status write_atomic(const fs::path& path, std::string_view bytes) {
-    return write_atomic(path, bytes, rename_replacing);
+Status write_atomic(const fs::path& path, std::string_view bytes, FileAccess access) {
+    return write_atomic(path, bytes, rename_replacing, access);
 }
 
-Status write_atomic(const fs::path& path, std::string_view bytes, const RenameStep& rename) {
+Status write_atomic(const fs::path& path, std::string_view bytes, const RenameStep& rename,
+                    FileAccess access) {
     auto target = split_target(path);
     if (!target) return fail(fmt::format("{} has no file name", shown(path)));
     const fs::path temporary = target->folder / ("." + target->name.native() + ".tmp");
-    if (auto written = write_and_flush(temporary, bytes); !written) return written;
+    // A leftover file or a planted link goes (a link itself, never its target); a folder there
+    // stays and fails the exclusive creation below.
+    ::unlink(temporary.c_str());
+    const std::optional<mode_t> mode =
+        access == FileAccess::Private ? std::optional<mode_t>{private_file_mode} : target_mode(path);
+    if (auto written = write_and_flush(temporary, bytes, mode); !written) {
+        ::unlink(temporary.c_str());
+        return written;
+    }
     std::error_code error;
     for (int attempt = 1; attempt <= rename_attempts; ++attempt) {
         error = rename(temporary, path);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/json_record.hpp"
+
 namespace morvik::equiv {
 
 struct Outcome {
@@ -14,5 +16,12 @@ struct Outcome {
 
 // {"message": ..., "commands": [...]}, "message" first.
 void to_json(nlohmann::ordered_json& json, const Outcome& outcome);
+
+// The same form for command replies.
+constexpr auto json_shape(json::Tag<Outcome>) {
+    using json::field;
+    return json::record<Outcome>("Outcome", field("message", &Outcome::message),
+                                 field("commands", &Outcome::commands));
+}
 
 }  // namespace morvik::equiv

@@ -17,6 +17,7 @@
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
 #include "git/reference_iteration.hpp"
+#include "git/remote_config.hpp"
 #include "git/unique_commits.hpp"
 #include "worktrees/worktree_branches.hpp"
 
@@ -25,12 +26,12 @@ namespace {
 
 constexpr std::uint64_t max_counted = 1000;
 
-Result<std::vector<std::string>> remote_names(git_repository* repo) {
-    StrArray names;
-    if (int rc = git_remote_list(&names.raw, repo); rc < 0) return fail(take_git_error(rc).text());
+Result<std::vector<std::string>> readable_remote_names(git_repository* repo) {
+    auto names = remote_names(repo);
+    if (!names) return std::unexpected(names.error());
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < names.raw.count; ++i)
-        if (is_valid_utf8(names.raw.strings[i])) out.emplace_back(names.raw.strings[i]);
+    for (auto& name : *names)
+        if (is_valid_utf8(name)) out.push_back(std::move(name));
     return out;
 }
 
@@ -176,7 +177,7 @@ Result<CleanupPlan> cleanup_plan(const std::string& path) {
     git_repository* repo = opened->get();
     std::optional<std::string> current = current_head(repo).branch;
     auto in_worktrees = worktrees::branches_in_other_worktrees(path);
-    auto remotes = remote_names(repo);
+    auto remotes = readable_remote_names(repo);
     if (!remotes) return std::unexpected(remotes.error());
     auto bases = base_branch_names(repo, *remotes);
     auto branches = local_branch_names(repo);

@@ -21,8 +21,9 @@ Result<std::vector<std::string>> walk_conflicts(git_index* index, OnStepError on
         if (rc == GIT_ITEROVER) return paths;
         if (rc < 0 && on_error == OnStepError::Fail) return fail(take_git_error(rc).text());
         if (rc < 0) {
+            // libgit2 does not step past an entry it cannot read: asking again would loop forever.
             git_error_clear();
-            continue;
+            return paths;
         }
         const git_index_entry* side = ours ? ours : theirs ? theirs : ancestor;
         if (side) paths.push_back(replace_invalid_utf8(side->path));

@@ -35,8 +35,8 @@ std::optional<GeneratedConfig> current_generated_config() {
     return state.config;
 }
 
-std::optional<GeneratedFiles> generated_files_for(const std::filesystem::path& git_folder) {
-    std::string key = repository_folder_key(git_folder);
+std::optional<GeneratedFiles> generated_files_for(const std::filesystem::path& folder) {
+    std::string key = repository_folder_key(folder);
     // A repository's ".git" folder stands for its working folder, the one the library names.
     if (auto slash = key.rfind('/'); slash != std::string::npos && key.substr(slash + 1) == ".git")
         key.erase(slash == 0 ? 1 : slash);

@@ -30,9 +30,9 @@ void replace_generated_config(std::optional<GeneratedConfig> config);
 // A copy of the configuration in use.
 std::optional<GeneratedConfig> current_generated_config();
 
-// The files for a repository whose git folder is this one: the library repository's files when
-// the folder (or, for a ".git" folder, its parent) is a library folder, else the library-level
-// ones; none without a configuration in use.
-std::optional<GeneratedFiles> generated_files_for(const std::filesystem::path& git_folder);
+// The files for a repository named by this folder (its work folder, or its git folder): the
+// library repository's files when the folder (or, for a ".git" folder, its parent) is a library
+// folder, else the library-level ones; none without a configuration in use.
+std::optional<GeneratedFiles> generated_files_for(const std::filesystem::path& folder);
 
 }  // namespace morvik::git

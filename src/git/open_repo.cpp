@@ -10,8 +10,31 @@
 
 namespace morvik::git {
 
+namespace {
+
+// The folder the library names a repository by: its work folder, also when its git folder lies
+// elsewhere (`git init --separate-git-dir`); a bare repository's git folder.
+const char* library_folder(git_repository* repo) {
+    const char* work = git_repository_workdir(repo);
+    return work ? work : git_repository_path(repo);
+}
+
+// libgit2 1.5.1 reports a folder owned by another user as the failed lookup of
+// "safe.directory" when no configuration level sets that key; the error it means is its own
+// ownership error, which the window's trust-this-folder flow recognises.
+GitError opening_error(int rc, const std::string& path) {
+    GitError error = take_git_error(rc);
+    if (rc == GIT_ENOTFOUND && error.klass == GIT_ERROR_CONFIG &&
+        error.message.find("'safe.directory'") != std::string::npos)
+        return {GIT_EOWNER, GIT_ERROR_CONFIG,
+                fmt::format("repository path '{}' is not owned by current user", path)};
+    return error;
+}
+
+}  // namespace
+
 Result<Repository> keep_config_writes_local(Repository repo) {
-    auto files = generated_files_for(git_repository_path(repo.get()));
+    auto files = generated_files_for(library_folder(repo.get()));
     if (!files || (!files->gitconfig && !files->over)) return repo;
     git_config* raw = nullptr;
     if (int rc = git_repository_config(&raw, repo.get()); rc < 0) return fail(take_git_error(rc).text());
@@ -33,7 +56,7 @@ Result<Repository> open_repo_at(const std::string& path) {
     ensure_libgit2_initialised();
     git_repository* raw = nullptr;
     if (int rc = git_repository_open(&raw, path.c_str()); rc < 0)
-        return fail(fmt::format("could not open {}: {}", path, take_git_error(rc).text()));
+        return fail(fmt::format("could not open {}: {}", path, opening_error(rc, path).text()));
     auto repo = keep_config_writes_local(Repository{raw});
     if (!repo) return fail(fmt::format("could not open {}: {}", path, repo.error()));
     return repo;

@@ -11,7 +11,8 @@
 
 namespace morvik::git {
 
-// Attaches the generated files that serve this repository (generated_config.hpp): the
+// Attaches the generated files that serve this repository (generated_config.hpp), found by its
+// work folder (its git folder when bare): the
 // repository's `gitconfig` file in place of the global level, its `over` file at the highest
 // level. Both are attached read-only, so configuration writes through the repository (upstreams,
 // remotes) land in its own file. Without a configuration in use the repository passes unchanged.
@@ -19,7 +20,9 @@ namespace morvik::git {
 Result<Repository> keep_config_writes_local(Repository repo);
 
 // Opens the working folder or git folder at `path` (parent folders are not searched) and attaches
-// the generated configuration. Errors: "path must not be empty", "could not open {path}: {cause}".
+// the generated configuration. Errors: "path must not be empty", "could not open {path}: {cause}";
+// a folder of another user answers libgit2's ownership error ("repository path '{path}' is not
+// owned by current user", class Config, code Owner).
 Result<Repository> open_repo_at(const std::string& path);
 
 // Opens the repository of a linked worktree and attaches the generated configuration (the

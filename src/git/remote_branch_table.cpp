@@ -19,6 +19,7 @@
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/oid_text.hpp"
+#include "git/remote_config.hpp"
 #include "worktrees/worktree_branches.hpp"
 
 namespace morvik::git {
@@ -49,12 +50,11 @@ struct TableInput {
 };
 
 Result<std::vector<RemoteRow>> read_remotes(git_repository* repo, const RepoRemoteChecks* checks) {
-    StrArray names;
-    if (int rc = git_remote_list(&names.raw, repo); rc < 0) return fail(error_text(rc));
+    auto names = remote_names(repo);
+    if (!names) return std::unexpected(names.error());
     std::vector<std::string> valid;
-    for (std::size_t i = 0; i < names.raw.count; ++i)
-        if (is_valid_utf8(names.raw.strings[i])) valid.emplace_back(names.raw.strings[i]);
-    std::stable_sort(valid.begin(), valid.end());
+    for (auto& name : *names)
+        if (is_valid_utf8(name)) valid.push_back(std::move(name));
     std::vector<RemoteRow> rows;
     for (auto& name : valid) {
         RemoteRow row{name, default_branch_of(repo, name), std::nullopt};

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/private_folder.hpp"
 #include "core/unicode_text.hpp"
 #include "core/write_atomic.hpp"
 #include "git/repository_folder_key.hpp"
@@ -80,9 +81,9 @@ void remove_stale_files(const std::filesystem::path& folder, const std::set<std:
 Result<git::GeneratedConfig> write_all(const std::filesystem::path& data_folder,
                                        const LibrarySettings& library) {
     auto folder = generated_folder(data_folder);
+    if (auto made = create_private_folders(folder))
+        return fail(fmt::format("could not create {}: {}", folder.string(), made.message()));
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return fail(fmt::format("could not create {}: {}", folder.string(), error.message()));
 
     GitSettings library_layers[] = {base_git_settings(), library.git};
     auto library_scope = write_scope_files(folder, "morvik", merge_git_settings(library_layers));

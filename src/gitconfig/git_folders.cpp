@@ -6,6 +6,7 @@
 
 #include <system_error>
 
+#include "core/private_folder.hpp"
 #include "core/unicode_text.hpp"
 #include "git/git_error.hpp"
 #include "git/libgit2_init.hpp"
@@ -15,9 +16,8 @@ namespace morvik::gitconfig {
 namespace {
 
 Status create_folder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return fail(fmt::format("could not create {}: {}", folder.string(), error.message()));
+    if (auto error = create_private_folders(folder))
+        return fail(fmt::format("could not create {}: {}", folder.string(), error.message()));
     return {};
 }
 

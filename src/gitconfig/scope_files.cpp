@@ -1,56 +1,22 @@
 // Writing one scope's generated files: pattern files, the main file, the over file.
 #include "gitconfig/scope_files.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <git2.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 
 #include "core/unicode_text.hpp"
 #include "core/write_atomic.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/libgit2_init.hpp"
+#include "gitconfig/config_file_text.hpp"
 
 namespace morvik::gitconfig {
 
 namespace {
 
-std::string os_message(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
-
 void remove_quietly(const std::filesystem::path& file) {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
-}
-
-Status create_with_header(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(fmt::format("could not write {}: {}", file.string(), os_message(errno)));
-    ssize_t written = ::write(fd, generated_file_header.data(), generated_file_header.size());
-    int write_error = errno;
-    if (::close(fd) != 0 && written >= 0) {
-        written = -1;
-        write_error = errno;
-    }
-    if (written != static_cast<ssize_t>(generated_file_header.size()))
-        return fail(fmt::format("could not write {}: {}", file.string(),
-                                os_message(written < 0 ? write_error : EIO)));
-    return {};
-}
-
-Status apply_entry(git_config* config, const ConfigEntry& entry, const std::filesystem::path& file) {
-    int rc = entry.append ? git_config_set_multivar(config, entry.key.c_str(), "^$", entry.value.c_str())
-                          : git_config_set_string(config, entry.key.c_str(), entry.value.c_str());
-    if (rc < 0)
-        return fail(fmt::format("could not write {} into {}: {}", entry.key, file.string(),
-                                git::take_git_error(rc).message));
-    return {};
 }
 
 }  // namespace
@@ -72,24 +38,11 @@ std::string scope_file_stem(std::string_view repo_id) {
 }
 
 Status write_config_file(const std::filesystem::path& target, const std::vector<ConfigEntry>& entries) {
-    git::ensure_libgit2_initialised();
-    auto temporary = target;
-    temporary.replace_extension(".gitconfig.tmp");
-    remove_quietly(temporary);
-    if (auto created = create_with_header(temporary); !created) return created;
-    {
-        git_config* raw = nullptr;
-        if (int rc = git_config_open_ondisk(&raw, temporary.c_str()); rc < 0)
+    for (const auto& entry : entries)
+        if (auto checked = check_config_item_name(entry.key); !checked)
             return fail(
-                fmt::format("could not write {}: {}", temporary.string(), git::take_git_error(rc).message));
-        git::Config config{raw};
-        for (const auto& entry : entries)
-            if (auto applied = apply_entry(config.get(), entry, temporary); !applied) return applied;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) return fail(fmt::format("could not write {}: {}", target.string(), error.message()));
-    return {};
+                fmt::format("could not write {} into {}: {}", entry.key, target.string(), checked.error()));
+    return write_atomic(target, config_file_text(generated_file_header, entries));
 }
 
 Result<std::optional<std::string>> write_pattern_file(const std::filesystem::path& folder,

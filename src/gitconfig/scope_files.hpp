@@ -26,9 +26,8 @@ std::string scope_file_stem(std::string_view repo_id);
 inline constexpr std::string_view generated_file_header =
     "# Written by Morvik from its git settings; edits here are replaced.\n";
 
-// Writes the entries through libgit2 into a temporary file beside the target ("{target without
-// extension}.gitconfig.tmp"), then moves it over the target. Errors: "could not write {file}:
-// {cause}", "could not write {key} into {temporary file}: {cause}".
+// Writes the header line and the entries (config_file_text) with write_atomic. Errors: "could not
+// write {key} into {target}: {cause}" for a key libgit2 would refuse, write_atomic's texts.
 Status write_config_file(const std::filesystem::path& target, const std::vector<ConfigEntry>& entries);
 
 // Writes `{stem}.{setting}` (one list entry a line) when the merged lists hold the setting and

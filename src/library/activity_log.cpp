@@ -12,6 +12,7 @@
 
 #include "core/file_descriptor.hpp"
 #include "core/logging.hpp"
+#include "core/private_folder.hpp"
 #include "core/unicode_text.hpp"
 #include "library/activity_calendar.hpp"
 #include "library/activity_redaction.hpp"
@@ -61,8 +62,10 @@ bool ends_in_partial_line(int fd) {
 }
 
 Status append_line(const fs::path& file, const std::string& line) {
-    FileDescriptor fd{::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666)};
+    FileDescriptor fd{::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, private_file_mode)};
     if (!fd.is_open()) return fail(fmt::format("could not open {}: {}", shown(file), last_os_error()));
+    // A day file an earlier version made readable to others becomes the user's alone too.
+    ::fchmod(fd.get(), private_file_mode);
     std::string bytes = ends_in_partial_line(fd.get()) ? "\n" + line : line;
     if (!write_all(fd.get(), bytes))
         return fail(fmt::format("could not write {}: {}", shown(file), last_os_error()));
@@ -83,9 +86,8 @@ Status check_log_kind(const std::string& kind) {
 }
 
 Status create_log_folder(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return fail(fmt::format("could not create {}: {}", shown(folder), error.message()));
+    if (auto error = create_private_folders(folder))
+        return fail(fmt::format("could not create {}: {}", shown(folder), error.message()));
     return {};
 }
 

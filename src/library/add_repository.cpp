@@ -1,5 +1,7 @@
 // Adding a repository folder to a profile: it must open and read as a repository, and a linked
 // worktree stands for its main repository.
+#include <git2.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -18,14 +20,22 @@ std::string without_trailing_separators(std::string path) {
     return path;
 }
 
-// The main working folder of the repository at the folder, or none when it cannot be found
-// (a bare main repository included): the folder is then added under its own path.
+// The folder the repository at `folder` is added under, when it is another: the main working
+// folder for a linked worktree (as libgit2 tells one), the working folder around a ".git" folder.
+// Any other folder stands for itself, a work folder whose git folder lies elsewhere
+// (`git init --separate-git-dir`) and a bare repository included; none when it cannot be found.
 std::optional<std::string> main_work_folder(const std::string& folder) {
     auto repo = git::open_repo_at(folder);
     if (!repo) return std::nullopt;
-    auto main = worktrees::repository_work_folder(repo->get());
-    if (!main) return std::nullopt;
-    return *main;
+    if (git_repository_is_worktree(repo->get()) == 1) {
+        auto main = worktrees::repository_work_folder(repo->get());
+        if (!main) return std::nullopt;
+        return *main;
+    }
+    const char* work = git_repository_workdir(repo->get());
+    if (!work || std::filesystem::path(without_trailing_separators(folder)).filename() != ".git")
+        return std::nullopt;
+    return without_trailing_separators(work);
 }
 
 // The last component of the path, trailing separators ignored; the whole text when it has none.

@@ -1,9 +1,6 @@
 // The bridge's first exchange with the endpoint, then the relay.
 #include "mcp/bridge_session.hpp"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/read_until.hpp>
@@ -12,6 +9,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "mcp/agent_socket_listen.hpp"
 #include "mcp/agent_socket_path.hpp"
 #include "mcp/hello.hpp"
 #include "mcp/pump_stdio.hpp"
@@ -35,20 +33,13 @@ int not_running() {
         "Settings.");
 }
 
-// The endpoint must be this user's own program: anyone else's could hand the agent false answers.
-bool is_served_by_this_user(Socket& pipe) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (::getsockopt(pipe.native_handle(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
-    return peer.uid == ::geteuid();
-}
-
 asio::awaitable<bool> connect(Socket& pipe, const std::string& pipe_name) {
     auto path = agent_socket_path(pipe_name);
     if (!path) co_return false;
     auto [error] =
         co_await pipe.async_connect(asio::local::stream_protocol::endpoint(path->native()), as_result);
-    co_return !error && is_served_by_this_user(pipe);
+    // The endpoint must be this user's own program: anyone else's could hand the agent false answers.
+    co_return !error && is_peer_this_user(pipe.native_handle());
 }
 
 }  // namespace

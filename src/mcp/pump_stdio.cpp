@@ -1,4 +1,4 @@
-// The relay: two copies on the one session task, each ended by the other's end.
+// The relay: two copies on the one session task; the endpoint's end ends both.
 #include "mcp/pump_stdio.hpp"
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
@@ -54,6 +55,18 @@ asio::awaitable<void> copy(From& from, To& to) {
     }
 }
 
+// Standard input to the endpoint. When the agent's input ends, the endpoint is told so (its write
+// side shut) and the answers still under way keep coming until the endpoint closes; this branch
+// then waits to be abandoned.
+asio::awaitable<void> send_input(asio::posix::stream_descriptor& input,
+                                 asio::local::stream_protocol::socket& pipe) {
+    co_await copy(input, pipe);
+    boost::system::error_code ignored;
+    pipe.shutdown(asio::socket_base::shutdown_send, ignored);
+    asio::steady_timer never{co_await asio::this_coro::executor, asio::steady_timer::time_point::max()};
+    co_await never.async_wait(as_result);
+}
+
 }  // namespace
 
 asio::awaitable<void> pump_stdio(asio::local::stream_protocol::socket& pipe, std::string already_read) {
@@ -70,7 +83,7 @@ asio::awaitable<void> pump_stdio(asio::local::stream_protocol::socket& pipe, std
         if (error) co_return;
     }
     // Standard output is written unbuffered, so nothing waits to be flushed at the end.
-    co_await (copy(input.stream(), pipe) || copy(pipe, output.stream()));
+    co_await (send_input(input.stream(), pipe) || copy(pipe, output.stream()));
 }
 
 }  // namespace morvik::mcp

@@ -50,10 +50,11 @@ NavigationRequest request_of(WebKitPolicyDecision* decision, WebKitPolicyDecisio
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const guint modifiers = webkit_navigation_action_get_modifiers(action);
     NavigationRequest request;
-    request.kind =
-        type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? RequestKind::NewWindow : RequestKind::Navigation;
+    request.kind = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? RequestKind::NewWindow
+                                                                         : RequestKind::Navigation;
     request.address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    request.link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    request.link_click =
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
     request.button = webkit_navigation_action_get_mouse_button(action);
     request.ctrl = modifiers & GDK_CONTROL_MASK;
     request.shift = modifiers & GDK_SHIFT_MASK;
@@ -86,7 +87,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // A script's window.open comes here rather than through decide-policy; it is refused the same way.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer window_pointer) {
     auto& window = *static_cast<MainWindow*>(window_pointer);
-    window.filters().may_open_window(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    window.filters().may_open_window(
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
     return nullptr;  // the program has one window
 }
 
@@ -112,7 +114,8 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 
 void on_events_delivered(GObject* view, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     if (value) g_object_unref(value);
     if (error) {
         log_warn(shell_log_target, "events not delivered to the page: {}", error->message);
@@ -127,15 +130,21 @@ MainWindow::MainWindow(ShellServices& services, const WindowConfig& entry, const
     : services_(services), label_(entry.label), filters_(std::move(filters)) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitSettings* settings = make_settings();
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                                         content, "settings", settings, nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                         "user-content-manager", content, "settings", settings, nullptr));
     g_object_unref(settings);
+    // The front end's own background (its default dark theme's), so that the frames before the
+    // page paints are not the web view's light grey.
+    GdkRGBA background{};
+    gdk_rgba_parse(&background, page_background);
+    webkit_web_view_set_background_color(view_, &background);
     attach_message_bridge(content, *this);
     g_object_unref(content);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(entry.width), static_cast<gint>(entry.height));
+    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(entry.width),
+                                static_cast<gint>(entry.height));
     GdkGeometry limits{};
     limits.min_width = static_cast<gint>(entry.min_width.value_or(0));
     limits.min_height = static_cast<gint>(entry.min_height.value_or(0));
@@ -170,11 +179,17 @@ void MainWindow::connect_signals() {
                      this);
 }
 
-void MainWindow::show() { gtk_widget_show_all(window_); }
+void MainWindow::show() {
+    gtk_widget_show_all(window_);
+}
 
-ViewId MainWindow::view_id() const { return reinterpret_cast<ViewId>(view_); }
+ViewId MainWindow::view_id() const {
+    return reinterpret_cast<ViewId>(view_);
+}
 
-GtkWindow* MainWindow::gtk_window() const { return GTK_WINDOW(window_); }
+GtkWindow* MainWindow::gtk_window() const {
+    return GTK_WINDOW(window_);
+}
 
 void MainWindow::deliver(const std::string& batch) {
     if (closed_) return;
@@ -192,8 +207,12 @@ std::optional<bool> MainWindow::devtools_open() {
     return webkit_web_inspector_get_web_view(webkit_web_view_get_inspector(view_)) != nullptr;
 }
 
-void MainWindow::open_devtools() { webkit_web_inspector_show(webkit_web_view_get_inspector(view_)); }
+void MainWindow::open_devtools() {
+    webkit_web_inspector_show(webkit_web_view_get_inspector(view_));
+}
 
-void MainWindow::close_devtools() { webkit_web_inspector_close(webkit_web_view_get_inspector(view_)); }
+void MainWindow::close_devtools() {
+    webkit_web_inspector_close(webkit_web_view_get_inspector(view_));
+}
 
 }  // namespace morvik::shell

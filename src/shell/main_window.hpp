@@ -16,6 +16,10 @@ typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace morvik::shell {
 
+// The background of the front end's page in its default (dark) theme, `--color-bg` of its
+// stylesheet: the web view shows it until the page paints.
+inline constexpr const char* page_background = "#1e1e2e";
+
 class MainWindow final : public app::AppWindow {
 public:
     // Builds the window from its entry and starts loading its page; shown by show().

@@ -6,9 +6,9 @@
 #include <charconv>
 
 #include "core/unicode_text.hpp"
-#include "git/handles.hpp"
 #include "git/libgit2_init.hpp"
 #include "git/open_repo.hpp"
+#include "git/remote_config.hpp"
 
 namespace morvik::sshtrust {
 namespace {
@@ -54,15 +54,9 @@ std::vector<std::string> remote_urls(const std::string& path) {
     // Opened with the generated configuration, so that the program's URL rewrites apply.
     auto repository = git::open_repo_at(path);
     if (!repository) return urls;
-    git::StrArray names;
-    if (git_remote_list(&names.raw, repository->get()) < 0) return urls;
-    for (std::size_t i = 0; i < names.raw.count; ++i) {
-        git_remote* remote_raw = nullptr;
-        if (git_remote_lookup(&remote_raw, repository->get(), names.raw.strings[i]) < 0) continue;
-        git::Remote remote{remote_raw};
-        const char* url = git_remote_url(remote.get());
-        if (url && is_valid_utf8(url)) urls.emplace_back(url);
-    }
+    if (auto found = git::remote_fetch_urls(repository->get()))
+        for (auto& url : *found)
+            if (is_valid_utf8(url)) urls.push_back(std::move(url));
     git_error_clear();  // nothing of a passed-over repository is reported
     return urls;
 }

@@ -240,9 +240,8 @@ TEST(ReadAgentAccess, RefusesWhatItCannotRead) {
 }
 
 TEST(DeserializeLevel, ReadsANameAnObjectOrNull) {
-    auto level = [](std::string_view text) {
-        return deserialize_level(json::without_positions(*json::parse_json(text)));
-    };
+    // As parsed from a request, positions kept.
+    auto level = [](std::string_view text) { return deserialize_level(*json::parse_json(text)); };
     const struct {
         std::string text;
         std::optional<Level> level;
@@ -261,6 +260,7 @@ TEST(DeserializeLevel, ReadsANameAnObjectOrNull) {
     } refused[] = {
         {"3", "invalid type: integer `3`, expected string or map"},
         {"[]", "invalid type: sequence, expected string or map"},
+        {"true", "invalid type: boolean `true`, expected string or map"},
         {R"("writer")",
          "unknown variant `writer`, expected one of `read`, `fetch`, `write_ask`, `write`, `push`, "
          "`push_always`"},

@@ -1,6 +1,7 @@
 #include "commands/app_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "command_test_app.hpp"
 #include "commands/runtime.hpp"
@@ -17,6 +18,10 @@ protected:
         auto [call, future] = make_call(app, std::move(name), record);
         commands::invoke_handler(std::move(call), runtime);
         return wait_for(future).reply;
+    }
+    static std::filesystem::path write_path(const std::filesystem::path& path) {
+        write_file(path, "");
+        return path;
     }
     std::string record_with_path(const std::filesystem::path& path) {
         auto record = json::Value::object();
@@ -62,10 +67,20 @@ TEST_F(AppCommands, ReadTextFileAnswersTheWholeTextOrWhyNot) {
         {"latin1.txt", ReplyStatus::Failure, error_json("stream did not contain valid UTF-8")},
         {"missing.txt", ReplyStatus::Failure, error_json("No such file or directory")},
         {"", ReplyStatus::Failure, error_json("Is a directory")},
+        // Neither blocks the window's thread nor reads without end.
+        {"fifo", ReplyStatus::Failure, error_json((dir / "fifo").string() + " is not a regular file")},
+        {"/dev/zero", ReplyStatus::Failure, error_json("/dev/zero is not a regular file")},
+        {"huge.txt", ReplyStatus::Failure,
+         error_json((dir / "huge.txt").string() +
+                    " is larger than 16777216 bytes: too large to read in one reply")},
     };
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::resize_file(write_path(dir / "huge.txt"), commands::largest_text_file + 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        auto reply = invoke("read_text_file", record_with_path(dir / c.file));
+        auto reply =
+            invoke("read_text_file",
+                   record_with_path(c.file.starts_with("/") ? std::filesystem::path(c.file) : dir / c.file));
         EXPECT_EQ(reply.status, c.status);
         EXPECT_EQ(reply.json, c.json);
     }
@@ -73,6 +88,10 @@ TEST_F(AppCommands, ReadTextFileAnswersTheWholeTextOrWhyNot) {
 
 TEST_F(AppCommands, WriteTextFileReplacesTheFileAndAnswersNull) {
     write_file(dir / "out.txt", "old");
+    std::filesystem::permissions(dir / "out.txt", std::filesystem::perms::owner_all |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+    const auto mode_before = std::filesystem::status(dir / "out.txt").permissions();
     auto record = json::Value::object();
     record.add("path", json::Value::from_string((dir / "out.txt").string()));
     record.add("contents", json::Value::from_string("new \xe2\x9c\x93"));
@@ -80,6 +99,8 @@ TEST_F(AppCommands, WriteTextFileReplacesTheFileAndAnswersNull) {
     EXPECT_EQ(reply.status, ReplyStatus::Success);
     EXPECT_EQ(reply.json, "null");
     EXPECT_EQ(read_file(dir / "out.txt"), "new \xe2\x9c\x93");
+    // The user's file keeps its mode: it is not one of the program's stored files.
+    EXPECT_EQ(std::filesystem::status(dir / "out.txt").permissions(), mode_before);
 }
 
 TEST_F(AppCommands, WriteTextFileAnswersTheWritersError) {

@@ -8,6 +8,8 @@
 #include "commands/command_table.hpp"
 #include "commands/runtime.hpp"
 #include "core/locked.hpp"
+#include "support/temp_dir.hpp"
+#include "support/temp_repo.hpp"
 
 namespace morvik::test {
 namespace {
@@ -189,6 +191,36 @@ TEST_F(Dispatch, AnswersArgumentErrorsOfTableRowsBeforeTheirBodies) {
         EXPECT_EQ(answer.reply.status, ReplyStatus::Failure);
         EXPECT_EQ(answer.reply.json, c.json);
     }
+}
+
+TEST_F(Dispatch, RefusesAPathHoldingNulBeforeAnyFileSystemCall) {
+    register_state();
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    test::run_git(dir.path(), {"init", "-q", "repo"});
+    const std::string nul = "\\u0000";
+    const struct {
+        std::string name, key, record;
+        std::size_t at;
+    } cases[] = {
+        {"write_text_file", "path", R"({"path":")" + folder + "/a" + nul + R"(.txt","contents":"x"})",
+         folder.size() + 2},
+        {"read_text_file", "path", R"({"path":")" + folder + "/repo" + nul + R"(/x"})", folder.size() + 5},
+        {"open_repository", "path", R"({"path":")" + folder + "/repo" + nul + R"(/x"})", folder.size() + 5},
+        {"add_repository", "path",
+         R"({"profileId":"p","projectId":null,"path":")" + folder + "/repo" + nul + R"(/x"})",
+         folder.size() + 5},
+        {"init_fixture_repos", "basePath", R"({"basePath":")" + nul + R"("})", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [handled, answer] = invoke(c.name, c.record);
+        EXPECT_EQ(answer.reply.status, ReplyStatus::Failure);
+        EXPECT_EQ(
+            answer.reply.json,
+            invalid(c.key, c.name, fmt::format("nul byte found in provided data at position: {}", c.at)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "a"));
 }
 
 TEST_F(Dispatch, RefusesABytesPayloadForEveryDecodedArgument) {

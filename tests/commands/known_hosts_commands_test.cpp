@@ -114,6 +114,14 @@ TEST_F(KnownHostsCommands, SetHostPublishedKeysTrimsAndRefusesOtherSchemes) {
             invoke("set_host_published_keys", R"({"host": "git.example", "url": ")" + url + R"("})");
         EXPECT_EQ(refused.json, error_json("The address must start with https://")) << url;
     }
+    // A password would be stored in the clear and shown: refused, as the Git settings refuse it.
+    for (std::string url : {"https://me:secret@git.example/keys", "https://me:s@x@git.example/keys"}) {
+        auto refused =
+            invoke("set_host_published_keys", R"({"host": "git.example", "url": ")" + url + R"("})");
+        EXPECT_EQ(refused.json,
+                  error_json("The address can't hold a password: Morvik never stores credentials"))
+            << url;
+    }
     EXPECT_EQ(stored().hosts.at("git.example").published, "https://git.example/keys");
 
     ASSERT_EQ(invoke("set_host_published_keys", R"({"host": "git.example", "url": "  "})").status,

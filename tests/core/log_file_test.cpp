@@ -50,6 +50,30 @@ TEST_F(LogRotation, OpensMorvikLogForAppendingInANewFolder) {
     auto again = open_log(dir / "data" / "logs");
     ASSERT_TRUE(again.write("second\n").has_value());
     EXPECT_EQ(read_file(dir / "data" / "logs" / "Morvik.log"), "first\nsecond\n");
+    // The log tells what the user worked on: only the user may read it.
+    EXPECT_EQ(fs::status(dir / "data").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(dir / "data" / "logs").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(dir / "data" / "logs" / "Morvik.log").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(LogRotation, MakesAnOlderReadableLogTheUsersAlone) {
+    write_file(dir / "Morvik.log", "old\n");
+    fs::permissions(dir / "Morvik.log", fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::group_read | fs::perms::others_read);
+    auto log = open_log(dir.path());
+    EXPECT_EQ(fs::status(dir / "Morvik.log").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(LogRotation, DeletesRotatedFilesBeyondTheThreeNewestWhenOpening) {
+    for (const char* name : {"Morvik_2025-03-06_23-59-59.log", "Morvik_2024-12-31_10-00-00.log",
+                             "Morvik_2025-01-15_08-30-00.log", "Morvik_2025-01-01_00-00-00.log.bak",
+                             "Morvik_2025-02-01_00-00-00.log", "other.log"})
+        write_file(dir / name, "old\n");
+    auto log = open_log(dir.path());
+    EXPECT_THAT(names_in(dir.path()),
+                ElementsAre("Morvik.log", "Morvik_2025-01-15_08-30-00.log", "Morvik_2025-02-01_00-00-00.log",
+                            "Morvik_2025-03-06_23-59-59.log", "other.log"));
 }
 
 TEST_F(LogRotation, MovesAFullFileToItsDatedNameBeforeTheLineThatWouldPassTheLimit) {

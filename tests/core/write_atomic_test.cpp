@@ -2,7 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "core/clock.hpp"
 #include "support/temp_dir.hpp"
@@ -108,26 +112,57 @@ TEST(WriteAtomic, GivesUpAfterFiveRenamesAndRemovesTheTemporaryFile) {
 
 TEST(WriteAtomic, NamesTheTemporaryFileWhenAStepFails) {
     TempDir dir;
-    // The temporary name is fixed, so a link there sends the write to a device that refuses it.
-    fs::create_symlink("/dev/full", dir / ".full.json.tmp");
-    fs::create_symlink("/dev/null", dir / ".null.json.tmp");
-    const struct {
-        fs::path target;
-        std::string error;
-    } cases[] = {
-        {dir / "missing" / "a.json",
-         "could not create " + (dir / "missing" / ".a.json.tmp").string() + ": No such file or directory"},
-        {dir / "full.json",
-         "could not write " + (dir / ".full.json.tmp").string() + ": No space left on device"},
-        {dir / "null.json", "could not flush " + (dir / ".null.json.tmp").string() + ": Invalid argument"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.target.string());
-        auto written = write_atomic(c.target, "content");
-        ASSERT_FALSE(written.has_value());
-        EXPECT_EQ(written.error(), c.error);
-        EXPECT_FALSE(fs::exists(c.target));
-    }
+    auto missing = write_atomic(dir / "missing" / "a.json", "content");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error(), "could not create " + (dir / "missing" / ".a.json.tmp").string() +
+                                   ": No such file or directory");
+
+    // A file size limit makes the write itself fail, as a full disk does.
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 3;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto too_big = write_atomic(dir / "big.json", "content");
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_FALSE(too_big.has_value());
+    EXPECT_EQ(too_big.error(), "could not write " + (dir / ".big.json.tmp").string() + ": File too large");
+    EXPECT_FALSE(fs::exists(dir / "big.json"));
+    EXPECT_FALSE(fs::exists(dir / ".big.json.tmp"));
+}
+
+TEST(WriteAtomic, NeverWritesThroughALinkPlantedAtTheTemporaryName) {
+    TempDir dir;
+    write_file(dir / "victim", "precious");
+    fs::create_symlink(dir / "victim", dir / ".library.json.tmp");
+    fs::create_symlink(dir / "absent", dir / ".settings.json.tmp");
+    ASSERT_TRUE(write_atomic(dir / "library.json", "new").has_value());
+    ASSERT_TRUE(write_atomic(dir / "settings.json", "{}").has_value());
+    EXPECT_EQ(read_file(dir / "victim"), "precious");
+    EXPECT_FALSE(fs::exists(dir / "absent"));
+    EXPECT_EQ(read_file(dir / "library.json"), "new");
+    EXPECT_FALSE(fs::is_symlink(dir / "library.json"));
+}
+
+TEST(WriteAtomic, StoredFilesAreTheUsersAloneAndAFileOfTheUsersKeepsItsMode) {
+    TempDir dir;
+    write_file(dir / "library.json", "old");
+    fs::permissions(dir / "library.json", fs::perms::all);
+    ASSERT_TRUE(write_atomic(dir / "library.json", "new").has_value());
+    EXPECT_EQ(fs::status(dir / "library.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    write_file(dir / "run.sh", "old");
+    fs::permissions(dir / "run.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(write_atomic(dir / "run.sh", "new", FileAccess::LikeTarget).has_value());
+    EXPECT_EQ(fs::status(dir / "run.sh").permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(write_atomic(dir / "new.txt", "new", FileAccess::LikeTarget).has_value());
+    ::umask(mask);
+    EXPECT_EQ(fs::status(dir / "new.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                             fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST(WriteAtomic, WritesEmptyContent) {

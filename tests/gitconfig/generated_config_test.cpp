@@ -21,6 +21,7 @@ TEST_F(GeneratedConfigTest, AnEmptyLibraryGetsTheHeaderAlone) {
     EXPECT_EQ(header.size(), 68u);
     EXPECT_EQ(read_file(generated("morvik.gitconfig")), header);
     EXPECT_EQ(read_file(data.path() / "git" / "global" / ".gitconfig"), header);
+    EXPECT_EQ(fs::status(generated_folder(data.path())).permissions(), fs::perms::owner_all);
     for (const char* name : {"morvik.over.gitconfig", "morvik.ignore", "morvik.attributes"})
         EXPECT_FALSE(fs::exists(generated(name))) << name;
     auto config = git::current_generated_config();
@@ -116,25 +117,24 @@ TEST_F(GeneratedConfigTest, AFailedGenerationPutsEverythingBack) {
     broken.repos = {{"r2", "/nowhere/two", {}}, {"r1", "/nowhere/one", {{{}, {}, {{"core", "x"}}}}}};
     auto applied = apply_git_settings(data.path(), broken);
     ASSERT_FALSE(applied.has_value());
-    EXPECT_TRUE(applied.error().starts_with("could not write core into " +
-                                            generated("r1.gitconfig.tmp").string() + ": "))
-        << applied.error();
+    EXPECT_EQ(applied.error(), "could not write core into " + generated("r1.gitconfig").string() +
+                                   ": invalid config item name 'core'");
     EXPECT_EQ(files_before(), snapshot);
     EXPECT_EQ(git::current_generated_config(), config);
 }
 
-TEST_F(GeneratedConfigTest, ConfigFilesGoThroughATemporaryFileBesideThem) {
+TEST_F(GeneratedConfigTest, ConfigFilesAreWrittenWholeAndPrivate) {
     auto target = data.path() / "git" / "global" / ".gitconfig";
-    write_file(data.path() / "git" / "global" / ".gitconfig.gitconfig.tmp", "left over");
     auto written = write_config_file(target, {{"a.b", "1", false}, {"a.b", "2", false}, {"x.y", "3", true}});
     ASSERT_TRUE(written.has_value()) << written.error();
     EXPECT_EQ(read_file(target), header + "[a]\n\tb = 2\n[x]\n\ty = 3\n");
-    EXPECT_FALSE(fs::exists(data.path() / "git" / "global" / ".gitconfig.gitconfig.tmp"));
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
     auto missing = data.path() / "no-folder" / "x.gitconfig";
     written = write_config_file(missing, {});
     ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(written.error(), "could not write " + (data.path() / "no-folder" / "x.gitconfig.tmp").string() +
+    EXPECT_EQ(written.error(), "could not create " +
+                                   (data.path() / "no-folder" / ".x.gitconfig.tmp").string() +
                                    ": No such file or directory");
 }
 

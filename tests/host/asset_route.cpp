@@ -7,7 +7,8 @@ namespace morvik::test_host {
 
 namespace http = boost::beast::http;
 
-std::optional<http::response<http::string_body>> serve_asset(const http::request<http::string_body>& request) {
+std::optional<http::response<http::string_body>> serve_asset(
+    const http::request<http::string_body>& request) {
     if (request.method() != http::verb::get) return std::nullopt;
     static const shell::AppContext context = shell::generate_context();
     const std::string_view target = request.target();

@@ -3,6 +3,7 @@
 // tests, never installed.
 //
 //   morvik-test-host --data-dir D --token T [--dialogs accept,decline,...] [--pick-folder PATH]
+//                    [--idle-timeout SECONDS]
 //
 // Prints "listening on http://127.0.0.1:{port}/" once it serves; stops on SIGINT or SIGTERM.
 #include <fmt/format.h>
@@ -26,10 +27,6 @@
 namespace asio = boost::asio;
 using namespace morvik;
 
-namespace {
-
-}  // namespace
-
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     auto options = test_host::parse_host_options(args);
@@ -43,12 +40,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The loops come first so that they go last: the event hub's subscriptions hold channels of
+    // the network loop, which must still be there when the hub drops them.
+    asio::io_context network;
+    asio::io_context main_loop;
     test_host::EventHub events;
     test_host::ScriptedDialogs dialogs{{options->confirmations.begin(), options->confirmations.end()},
                                        options->picked_folder};
     test_host::HostApp app{events, dialogs};
-    asio::io_context network;
-    asio::io_context main_loop;
     // Declared last, so its tasks end before anything they reach goes away.
     commands::Runtime runtime;
 
@@ -57,7 +56,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    test_host::HttpServer server{network, main_loop, runtime, app, events, options->token};
+    test_host::HttpServer server{
+        network, main_loop, runtime, app, events, options->token, options->idle_timeout};
     auto port = server.listen();
     if (!port) {
         fmt::print(stderr, "morvik-test-host: {}\n", port.error());

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+
 namespace morvik::test_host {
 
 namespace {
@@ -51,6 +53,12 @@ Result<HostOptions> parse_host_options(std::span<const std::string> args) {
             options.confirmations = std::move(*answers);
         } else if (name == "--pick-folder") {
             options.picked_folder = *value;
+        } else if (name == "--idle-timeout") {
+            unsigned seconds = 0;
+            auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), seconds);
+            if (error != std::errc{} || end != value->data() + value->size() || seconds == 0)
+                return fail(fmt::format("--idle-timeout takes a number of seconds, not '{}'", *value));
+            options.idle_timeout = std::chrono::seconds(seconds);
         } else {
             return fail(fmt::format("unknown switch '{}'", name));
         }

@@ -1,6 +1,7 @@
 // The headless test host's command line.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@ struct HostOptions {
     std::string token;                         // --token: every request must carry it
     std::vector<bool> confirmations;           // --dialogs accept,decline,...: answers in order
     std::optional<std::string> picked_folder;  // --pick-folder PATH: the folder picker's answer
+    std::chrono::seconds idle_timeout{30};     // --idle-timeout SECONDS: an idle connection closes
 };
 
 // The arguments after the program name. Errors name the switch that is missing or wrong.

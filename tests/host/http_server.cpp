@@ -7,6 +7,7 @@
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
@@ -25,6 +26,9 @@ using ReplyChannel = asio::experimental::concurrent_channel<void(error_code, com
 using WakeChannel = asio::experimental::concurrent_channel<void(error_code)>;
 
 constexpr std::size_t body_limit = 64 * 1024 * 1024;
+// Out of file descriptors, accepting fails at once until one is freed: pausing keeps the loop
+// from spinning at full speed meanwhile.
+constexpr std::chrono::milliseconds accept_pause{100};
 
 // Hands the reply, from whichever thread finished the call, to the waiting HTTP session.
 class ChannelResponder : public commands::Responder {
@@ -50,6 +54,14 @@ http::response<http::string_body> failure_response(http::status status, const st
     return json_response(status, commands::failure_reply(text).json, version);
 }
 
+// "Bearer {token}" from an Authorization header, or none.
+std::optional<std::string_view> bearer_token(std::string_view header) {
+    constexpr std::string_view scheme = "Bearer ";
+    if (header.size() < scheme.size() || !boost::beast::iequals(header.substr(0, scheme.size()), scheme))
+        return std::nullopt;
+    return header.substr(scheme.size());
+}
+
 bool same_token(std::string_view a, std::string_view b) {
     // Compared in full whatever differs, so the time taken tells nothing about the token.
     unsigned char difference = a.size() == b.size() ? 0 : 1;
@@ -72,13 +84,14 @@ Result<commands::CallBody> call_body(const http::request<http::string_body>& req
 }  // namespace
 
 HttpServer::HttpServer(asio::io_context& network, asio::io_context& main_loop, commands::Runtime& runtime,
-                       HostApp& app, EventHub& events, std::string token)
+                       HostApp& app, EventHub& events, std::string token, std::chrono::seconds idle_timeout)
     : network_(network),
       main_loop_(main_loop),
       runtime_(runtime),
       app_(app),
       events_(events),
       token_(std::move(token)),
+      idle_timeout_(idle_timeout),
       acceptor_(network) {}
 
 Result<unsigned short> HttpServer::listen() {
@@ -97,13 +110,23 @@ asio::awaitable<void> HttpServer::accept_loop() {
         error_code ec;
         auto socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
         if (ec == asio::error::operation_aborted) co_return;
-        if (!ec) asio::co_spawn(network_, session(std::move(socket)), asio::detached);
+        if (!ec) {
+            asio::co_spawn(network_, session(std::move(socket)), asio::detached);
+            continue;
+        }
+        asio::steady_timer pause{network_, accept_pause};
+        co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        if (!acceptor_.is_open()) co_return;
     }
 }
 
 bool HttpServer::authorized(const Request& request, const std::optional<std::string>& query_token) const {
     auto header = request.find("X-Morvik-Token");
     if (header != request.end() && same_token(header->value(), token_)) return true;
+    auto authorization = request.find(http::field::authorization);
+    if (authorization != request.end())
+        if (auto bearer = bearer_token(authorization->value()); bearer && same_token(*bearer, token_))
+            return true;
     return query_token && same_token(*query_token, token_);
 }
 
@@ -114,8 +137,20 @@ asio::awaitable<void> HttpServer::session(asio::ip::tcp::socket socket) {
         error_code ec;
         http::request_parser<http::string_body> parser;
         parser.body_limit(body_limit);
+        // A connection that sends nothing is closed after a while, so idle clients cannot hold
+        // the host's descriptors for ever.
+        stream.expires_after(idle_timeout_);
         co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) co_return;  // the client closed the connection or sent no HTTP
+        if (ec == http::error::body_limit) {
+            auto too_large = failure_response(
+                http::status::payload_too_large,
+                fmt::format("the request body is larger than {} bytes", body_limit), parser.get().version());
+            too_large.keep_alive(false);
+            co_await http::async_write(stream, too_large, asio::redirect_error(asio::use_awaitable, ec));
+            co_return;
+        }
+        if (ec) co_return;       // the client closed the connection, sent no HTTP or stayed idle
+        stream.expires_never();  // a command may take its time; its answer is written below
         Request request = parser.release();
         const auto target = parse_request_target(request.target());
         Response response;
@@ -136,6 +171,7 @@ asio::awaitable<void> HttpServer::session(asio::ip::tcp::socket socket) {
             response = failure_response(http::status::not_found, "nothing is served here", request.version());
         }
         response.keep_alive(request.keep_alive());
+        stream.expires_after(idle_timeout_);
         co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, ec));
         if (ec || !request.keep_alive()) co_return;
     }

@@ -5,7 +5,9 @@
 //   GET /events              Server-Sent Events: ": connected" once subscribed, then every
 //                            emitted event in emission order;
 //   anything else            the asset table (later), else 404.
-// The token comes in the header X-Morvik-Token or the query parameter token=; without it: 401.
+// The token comes in the header X-Morvik-Token, as "Authorization: Bearer {token}" or in the
+// query parameter token=; without it: 401. A body over 64 MiB is answered 413; a connection idle
+// for `idle_timeout` (before or within a request) is closed.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
@@ -14,6 +16,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <string>
 
 #include "commands/runtime.hpp"
@@ -31,7 +34,7 @@ public:
     // Sessions run on `network`; calls are delivered on `main_loop`, one at a time, as the window
     // shell delivers them on its main thread.
     HttpServer(asio::io_context& network, asio::io_context& main_loop, commands::Runtime& runtime,
-               HostApp& app, EventHub& events, std::string token);
+               HostApp& app, EventHub& events, std::string token, std::chrono::seconds idle_timeout);
 
     // Binds 127.0.0.1 on a port the system picks, starts accepting, and answers the port.
     Result<unsigned short> listen();
@@ -52,6 +55,7 @@ private:
     HostApp& app_;
     EventHub& events_;
     std::string token_;
+    std::chrono::seconds idle_timeout_;
     asio::ip::tcp::acceptor acceptor_;
 };
 

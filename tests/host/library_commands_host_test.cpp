@@ -1,10 +1,12 @@
 // The library commands end to end through the headless host: after each answer, library.json,
 // the generated git configuration and agent-access.json say what the answer says.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "support/run_program.hpp"
 #include "support/running_host.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
@@ -155,6 +157,58 @@ TEST_F(LibraryThroughTheHost, EditsTheLibraryAndEveryFileThatFollowsFromIt) {
     EXPECT_EQ(access["profiles"], (Json{{home, {{"read", "allow"}}}}));
     EXPECT_EQ(access["repos"], (Json{{second, {{"fetch", "allow"}}}}));
     refused("delete_profile", {{"profileId", work}}, "no such profile");
+}
+
+TEST_F(LibraryThroughTheHost, KeepsANewDataFolderAndItsFilesPrivate) {
+    start();
+    Json library = edit("create_profile", {{"name", "Work"}, {"color", "#a6e3a1"}});
+    const auto only_owner = fs::perms::owner_read | fs::perms::owner_write;
+    for (const fs::path& folder : {data, data / "logs", data / "git-config", data / "git" / "global"}) {
+        SCOPED_TRACE(folder.string());
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    }
+    for (const fs::path& file :
+         {library_file, data / "logs" / "Morvik.log", data / "git-config" / "morvik.gitconfig"}) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(fs::status(file).permissions(), only_owner);
+    }
+}
+
+TEST_F(LibraryThroughTheHost, AddsAWorkFolderWhoseGitFolderLiesElsewhereUnderItselfWithItsSettings) {
+    start();
+    run_git(dir.path(),
+            {"init", "-q", "--separate-git-dir", (dir / "store.git").string(), (dir / "work").string()});
+    write_file(dir / "work" / "build.log", "x");
+    Json library = edit("create_profile", {{"name", "Work"}, {"color", "#a6e3a1"}});
+    const std::string work = library["profiles"][0]["id"];
+    library = edit("add_repository",
+                   {{"profileId", work}, {"projectId", nullptr}, {"path", (dir / "work").string()}});
+    ASSERT_EQ(library["repos"].size(), 1u);
+    EXPECT_EQ(library["repos"][0]["path"], (dir / "work").string());
+    EXPECT_EQ(library["repos"][0]["name"], "work");
+    const std::string id = library["repos"][0]["id"];
+    Json layer = {{"lists", {{"ignore", {{"mode", "add"}, {"entries", {"*.log"}}}}}}};
+    edit("set_git_settings", {{"kind", "repo"}, {"id", id}, {"settings", layer}});
+    HostReply status = host->invoke("repo_status", Json{{"path", (dir / "work").string()}}.dump());
+    ASSERT_EQ(status.status, "200") << status.body;
+    EXPECT_EQ(Json::parse(status.body)["changed_files"], 0) << "the repository's ignore list applies";
+}
+
+TEST_F(LibraryThroughTheHost, AFolderOfAnotherUserIsAnOwnershipErrorUntilItIsTrusted) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a folder of another user needs root";
+    start();
+    const fs::path folder = dir / "theirs";
+    run_git(dir.path(), {"init", "-q", folder.string()});
+    ASSERT_EQ(run_program({"chown", "-R", "nobody", folder.string()}).exit_code, 0);
+    Json library = edit("create_profile", {{"name", "Work"}, {"color", "#a6e3a1"}});
+    const std::string work = library["profiles"][0]["id"];
+    const Json add = {{"profileId", work}, {"projectId", nullptr}, {"path", folder.string()}};
+    refused("add_repository", add,
+            "could not open " + folder.string() + ": repository path '" + folder.string() +
+                "' is not owned by current user; class=Config (7); code=Owner (-36)");
+    edit("trust_folder", {{"path", folder.string()}});
+    library = edit("add_repository", add);
+    EXPECT_EQ(library["repos"].size(), 1u);
 }
 
 TEST_F(LibraryThroughTheHost, ACorruptLibraryStopsTheStartWithItsPathAndPlaceAndIsLeftAsItWas) {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/json_record.hpp"
-#include "support/running_host.hpp"
 #include "support/run_program.hpp"
+#include "support/running_host.hpp"
 #include "support/temp_dir.hpp"
 
 namespace morvik::test {

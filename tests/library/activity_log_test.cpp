@@ -31,6 +31,19 @@ TEST_F(AppendEntry, WritesOneCompactLineToTheDayFileOfItsUtcDate) {
     EXPECT_EQ(read_activity_file(folder / "2025-03-07.jsonl"), std::vector<Entry>{entry});
 }
 
+TEST_F(AppendEntry, KeepsTheDayFilesAndTheirFolderTheUsersAlone) {
+    set_time(utc_millis(2025, 3, 7, 9, 0));
+    append(test::info("first"));
+    const auto only_owner = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(folder / "2025-03-07.jsonl").permissions(), only_owner);
+    // A file an earlier version left readable to others is made private by the next entry.
+    fs::permissions(folder / "2025-03-07.jsonl", fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::add);
+    append(test::info("second"));
+    EXPECT_EQ(fs::status(folder / "2025-03-07.jsonl").permissions(), only_owner);
+}
+
 TEST_F(AppendEntry, GivesEntriesOfOneMillisecondDistinctIdsInTheirOrder) {
     Entry first = append(test::info("one"));
     Entry second = append(test::by_agent("two"));

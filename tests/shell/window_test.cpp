@@ -6,6 +6,7 @@
 
 #include "core/json_reader.hpp"
 #include "core/json_writer.hpp"
+#include "shell/main_window.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/xvfb.hpp"
@@ -44,6 +45,15 @@ std::string error_of(const json::Value& report, std::string_view key) {
     return settled->find("error")->text;
 }
 
+TEST(Window, ItsBackgroundIsTheFrontEndsDefaultBackground) {
+    const std::string tokens =
+        test::read_file(std::filesystem::path(MORVIK_SOURCE_DIR) / "ui/src/styles/tokens.css");
+    const std::string first = "--color-bg: ";
+    const auto at = tokens.find(first);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(tokens.substr(at + first.size(), 7), page_background);
+}
+
 TEST(Window, ServesThePageAndCarriesCommandsAndEventsBothWays) {
     test::TempDir data;
     const auto probe = run_probe(data.path());
@@ -56,6 +66,8 @@ TEST(Window, ServesThePageAndCarriesCommandsAndEventsBothWays) {
     // The entry's inner size, and its minimum when asked for less.
     EXPECT_EQ(text_at(report, "size"), "[1280,800]");
     EXPECT_EQ(text_at(report, "resized"), "[900,600]");
+    // The page's own background from the first frame, not the web view's light grey.
+    EXPECT_EQ(text_at(report, "background"), R"("#1e1e2e")");
     EXPECT_EQ(text_at(report, "address"), R"("morvik://localhost/index.html")");
     const std::string sent = R"({"text":"hello — \"quoted\" </script>"})";
     EXPECT_EQ(text_at(*report.find("reply"), "echo"), sent);
@@ -86,7 +98,8 @@ TEST(Window, RefusesWhatThePageMayNotDoAndLogsTheFilters) {
 
     EXPECT_EQ(error_of(report, "unknown"), "Command no_such_command not found");
     EXPECT_EQ(error_of(report, "open_url"), "plugin:opener|open_url not allowed for window main");
-    EXPECT_EQ(error_of(report, "read_text"), "plugin:clipboard-manager|read_text not allowed for window main");
+    EXPECT_EQ(error_of(report, "read_text"),
+              "plugin:clipboard-manager|read_text not allowed for window main");
     EXPECT_EQ(error_of(report, "ask"), "plugin:dialog|ask not allowed for window main");
     EXPECT_EQ(error_of(report, "message"), "plugin:dialog|message is not available in this window shell");
     EXPECT_EQ(error_of(report, "missing_text"),
@@ -101,12 +114,12 @@ TEST(Window, RefusesWhatThePageMayNotDoAndLogsTheFilters) {
     EXPECT_EQ(text_at(report, "window_open"), "true");
 
     const auto& out = probe.run.out;
-    for (const auto* line : {"[morvik_lib][WARN] Refused a new window: https://example.org/new-window",
-                             "[morvik_lib][WARN] Refused a navigation away from the app: https://example.net/plain-click",
-                             "[morvik_lib][WARN] Refused a navigation away from the app: https://example.com/away",
-                             "opened outside: https://example.net/blank-target",
-                             "opened outside: mailto:someone@example.net",
-                             "probe done: {\"address\":\"morvik://localhost/index.html\"}"})
+    for (const auto* line :
+         {"[morvik_lib][WARN] Refused a new window: https://example.org/new-window",
+          "[morvik_lib][WARN] Refused a navigation away from the app: https://example.net/plain-click",
+          "[morvik_lib][WARN] Refused a navigation away from the app: https://example.com/away",
+          "opened outside: https://example.net/blank-target", "opened outside: mailto:someone@example.net",
+          "probe done: {\"address\":\"morvik://localhost/index.html\"}"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     // Links the opener takes are not refusals.
     EXPECT_EQ(out.find("Refused a new window: https://example.net/blank-target"), std::string::npos);

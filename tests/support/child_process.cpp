@@ -61,24 +61,30 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::file
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), log_file_(std::move(other.log_file_)) {
+    : pid_(other.pid_), wait_status_(other.wait_status_), log_file_(std::move(other.log_file_)) {
     other.pid_ = -1;
 }
 
 ChildProcess::~ChildProcess() {
-    if (pid_ <= 0) return;
+    stop();
+}
+
+int ChildProcess::stop() {
+    if (pid_ <= 0) return wait_status_;
     kill(pid_, SIGTERM);
     for (int i = 0; i < 500; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+        if (has_ended()) return wait_status_;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    waitpid(pid_, &wait_status_, 0);
+    pid_ = -1;
+    return wait_status_;
 }
 
 bool ChildProcess::has_ended() {
     if (pid_ <= 0) return true;
-    if (waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+    if (waitpid(pid_, &wait_status_, WNOHANG) != pid_) return false;
     pid_ = -1;
     return true;
 }

@@ -26,11 +26,15 @@ public:
 
     pid_t pid() const { return pid_; }
     bool has_ended();
+    // Stops the program as the destructor does and answers its wait status (waitpid's), also
+    // when it had ended before.
+    int stop();
     // What the program wrote so far.
     std::string log() const;
 
 private:
     pid_t pid_ = -1;
+    int wait_status_ = 0;
     std::filesystem::path log_file_;
 };
 

@@ -2,6 +2,8 @@
 #include "support/running_host.hpp"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <random>
@@ -21,13 +23,19 @@ std::string random_token() {
     return token;
 }
 
+std::vector<std::string> host_command(const std::string& program, const std::filesystem::path& data_dir,
+                                      const std::string& token, const std::vector<std::string>& extra_args) {
+    std::vector<std::string> argv = {(binary_dir() / program).string(), "--data-dir", data_dir.string(),
+                                     "--token", token};
+    argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+    return argv;
+}
+
 }  // namespace
 
-RunningHost::RunningHost(const std::filesystem::path& data_dir, const std::filesystem::path& log_file)
-    : token_(random_token()),
-      child_(
-          {(binary_dir() / "morvik-test-host").string(), "--data-dir", data_dir.string(), "--token", token_},
-          log_file) {
+RunningHost::RunningHost(const std::filesystem::path& data_dir, const std::filesystem::path& log_file,
+                         const std::vector<std::string>& extra_args, const std::string& program)
+    : token_(random_token()), child_(host_command(program, data_dir, token_, extra_args), log_file) {
     const std::regex listening{R"(listening on http://127\.0\.0\.1:(\d+)/)"};
     for (int i = 0; i < 2000 && port_ == 0 && !child_.has_ended(); ++i) {
         std::smatch found;
@@ -45,6 +53,20 @@ bool RunningHost::wait_until_ended() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+std::string RunningHost::stop() {
+    stopped_ = true;
+    const int status = child_.stop();
+    if (WIFEXITED(status)) return fmt::format("exit {}", WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return fmt::format("signal {}", WTERMSIG(status));
+    return fmt::format("wait status {}", status);
+}
+
+RunningHost::~RunningHost() {
+    if (port_ == 0 || stopped_) return;  // never served, or its test looked at how it ended
+    const std::string ended = stop();
+    if (ended != "exit 0") ADD_FAILURE() << "the test host ended with " << ended << ":\n" << log();
 }
 
 HostReply RunningHost::invoke(const std::string& command, const std::string& record) const {

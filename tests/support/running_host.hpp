@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/child_process.hpp"
 
@@ -19,15 +20,27 @@ struct HostReply {
 class RunningHost {
 public:
     // Starts the host and waits until it prints its port or ends (a set-up step that fails ends it).
-    RunningHost(const std::filesystem::path& data_dir, const std::filesystem::path& log_file);
+    // `program` is a host program of the build folder.
+    RunningHost(const std::filesystem::path& data_dir, const std::filesystem::path& log_file,
+                const std::vector<std::string>& extra_args = {},
+                const std::string& program = "morvik-test-host");
 
     bool is_serving() const { return port_ != 0; }
     int port() const { return port_; }
+    pid_t pid() const { return child_.pid(); }
     const std::string& token() const { return token_; }
     // What the host wrote so far (its log lines and, when set-up failed, its fatal message).
     std::string log() const { return child_.log(); }
     // Whether the host has ended, waiting for it up to 20 seconds.
     bool wait_until_ended();
+    // Stops a serving host with SIGTERM and answers how it ended: "exit 0" for a clean stop,
+    // "exit {code}" or "signal {number}" otherwise.
+    std::string stop();
+    // Stops the host; a host that served and then ended otherwise than with exit code 0 (a crash
+    // at shutdown, a sanitizer's report) fails the running test, unless the test stopped it.
+    ~RunningHost();
+    RunningHost(const RunningHost&) = delete;
+    RunningHost& operator=(const RunningHost&) = delete;
 
     // POST /invoke/{command} with the JSON argument record.
     HostReply invoke(const std::string& command, const std::string& record) const;
@@ -36,6 +49,7 @@ private:
     std::string token_;
     ChildProcess child_;
     int port_ = 0;
+    bool stopped_ = false;
 };
 
 }  // namespace morvik::test

@@ -9,14 +9,14 @@
 // (prints "probe done: {json}" and closes the window), probe_click (a real primary-button click
 // of the pointer at x, y of the page, with Ctrl held when `ctrl` is true). Links opened outside
 // are printed as "opened outside: {address}"; probe_resize asks for the window's size to be
-// `width` by `height` and answers the size the window then has. Log lines go to standard output
+// `width` by `height` and answers the size the window then has, probe_background answers the
+// web view's background colour as "#rrggbb". Log lines go to standard output
 // as in the program.
-#include <gtk/gtk.h>
-
 #include <fmt/format.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <boost/asio/post.hpp>
-
 #include <cstdio>
 
 #include "app/app_data_folder.hpp"
@@ -60,7 +60,8 @@ public:
 };
 
 std::string args_text(const commands::CommandCall& call) {
-    if (const auto* args = std::get_if<json::Value>(&call.body)) return json::write_json(*args, json::Layout::Compact);
+    if (const auto* args = std::get_if<json::Value>(&call.body))
+        return json::write_json(*args, json::Layout::Compact);
     return fmt::format("{{\"bytes\":{}}}", std::get<commands::RawBytes>(call.body).bytes.size());
 }
 
@@ -82,7 +83,8 @@ void probe_burst(commands::CommandCall call, commands::Runtime& runtime) {
         std::uint64_t count = 0;
         if (const auto* args = std::get_if<json::Value>(&call->body))
             if (const auto* n = args->find("count")) count = n->unsigned_number;
-        for (std::uint64_t i = 0; i < count; ++i) call->app->emit("probe-burst", json::Value::from_unsigned(i));
+        for (std::uint64_t i = 0; i < count; ++i)
+            call->app->emit("probe-burst", json::Value::from_unsigned(i));
         auto reply = json::Value::object();
         reply.add("count", json::Value::from_unsigned(count));
         call->responder->reply(commands::success_reply(reply));
@@ -143,23 +145,41 @@ void probe_resize(commands::CommandCall& call) {
         gtk_window_resize(window, static_cast<int>(number_at(call, "width")),
                           static_cast<int>(number_at(call, "height")));
     auto* responder = call.responder.release();
-    g_timeout_add(500, [](gpointer data) -> gboolean {
-        std::unique_ptr<commands::Responder> responder{static_cast<commands::Responder*>(data)};
-        int width = 0, height = 0;
-        if (GtkWindow* shown = visible_window()) gtk_window_get_size(shown, &width, &height);
-        responder->reply(commands::success_reply(json::Value::array(
-            {json::Value::from_unsigned(std::uint64_t(width)), json::Value::from_unsigned(std::uint64_t(height))})));
-        return G_SOURCE_REMOVE;
-    }, responder);
+    g_timeout_add(
+        500,
+        [](gpointer data) -> gboolean {
+            std::unique_ptr<commands::Responder> responder{static_cast<commands::Responder*>(data)};
+            int width = 0, height = 0;
+            if (GtkWindow* shown = visible_window()) gtk_window_get_size(shown, &width, &height);
+            responder->reply(commands::success_reply(
+                json::Value::array({json::Value::from_unsigned(std::uint64_t(width)),
+                                    json::Value::from_unsigned(std::uint64_t(height))})));
+            return G_SOURCE_REMOVE;
+        },
+        responder);
+}
+
+void probe_background(commands::CommandCall& call) {
+    std::string colour;
+    if (GtkWindow* window = visible_window(); window && GTK_IS_BIN(window)) {
+        GdkRGBA rgba{};
+        webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window))), &rgba);
+        auto channel = [](double value) { return static_cast<unsigned>(value * 255 + 0.5); };
+        colour =
+            fmt::format("#{:02x}{:02x}{:02x}", channel(rgba.red), channel(rgba.green), channel(rgba.blue));
+    }
+    call.responder->reply(commands::success_reply(json::Value::from_string(colour)));
 }
 
 void handle(commands::CommandCall call, commands::Runtime& runtime) {
+    if (call.name == "probe_background") return probe_background(call);
     if (call.name == "probe_click") return probe_click(call);
     if (call.name == "probe_resize") return probe_resize(call);
     if (call.name == "probe_echo") return probe_echo(std::move(call), runtime);
     if (call.name == "probe_burst") return probe_burst(std::move(call), runtime);
     if (call.name == "probe_report" || call.name == "probe_done") {
-        print_line(fmt::format("{}: {}", call.name == "probe_report" ? "probe report" : "probe done", args_text(call)));
+        print_line(fmt::format("{}: {}", call.name == "probe_report" ? "probe report" : "probe done",
+                               args_text(call)));
         call.responder->reply(commands::success_reply(json::Value::null()));
         if (call.name == "probe_done") gtk_main_quit();
         return;
@@ -174,7 +194,8 @@ int main() {
         print_line("probe: cannot start logging");
         return 2;
     }
-    shell::Facilities facilities{std::make_unique<shell::DesktopDialogs>(), std::make_unique<RecordingOpener>(),
+    shell::Facilities facilities{std::make_unique<shell::DesktopDialogs>(),
+                                 std::make_unique<RecordingOpener>(),
                                  std::make_unique<shell::DesktopClipboard>()};
     shell::Shell shell{std::move(facilities), app::app_data_folder};
     commands::Runtime runtime;

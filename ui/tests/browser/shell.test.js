@@ -157,6 +157,43 @@ describe('application shell', { skip }, () => {
     await context.close();
   });
 
+  test('the collapsed status log opens on its newest line over a list read on an earlier screen', async (t) => {
+    const repoId = (await hostInvoke(host, 'get_library')).repos[0].id;
+    try {
+      for (let i = 1; i <= 12; i += 1) {
+        await hostInvoke(host, 'log_append', { repoId, kind: 'info', text: `Line ${i} of the kept log`, commands: [] });
+      }
+    } catch (error) {
+      if (isMissingCommand(error, 'log_append')) return t.skip('the back end has no activity log yet');
+      throw error;
+    }
+    const statusLog = { expanded: false, height: 180, tab: 'all' };
+    const { page, context } = await openPage(pages.url, { statusLog });
+    const log = page.getByRole('region', { name: 'Status log' });
+    await log.getByText('Line 12 of the kept log').waitFor();
+    await page.getByRole('button', { name: 'Settings' }).click();
+    await page.waitForURL(/#\/settings/);
+    await page.goto(`${pages.url}#/repo/${repoId}`);
+    await log.getByText('Line 12 of the kept log').waitFor();
+    await page.waitForTimeout(100);
+    const gap = await log.locator('.status-log-lines').evaluate((el) => el.scrollHeight - el.scrollTop - el.clientHeight);
+    assert.ok(gap <= 4, `the newest line is ${gap}px below the visible part`);
+    await context.close();
+  });
+
+  test('the switcher field shows the focus ring, inside the popup that clips what lies outside', async () => {
+    const { page, context } = await openPage(pages.url);
+    await page.keyboard.press('Control+p');
+    const input = page.getByRole('dialog', { name: 'Switch repository' }).getByPlaceholder('Jump to a repository…');
+    await input.waitFor();
+    const ring = await input.evaluate((el) => {
+      const style = getComputedStyle(el);
+      return { style: style.outlineStyle, width: style.outlineWidth, offset: style.outlineOffset };
+    });
+    assert.deepEqual(ring, { style: 'solid', width: '2px', offset: '-2px' });
+    await context.close();
+  });
+
   test('the status log shows a real log_append and its "log-entry" event', async (t) => {
     try {
       await hostInvoke(host, 'log_read', { scope: 'all', repoId: null, before: null, limit: 1 });

@@ -92,6 +92,7 @@ async function run() {
   }
 
   results.resized = await invoke("probe_resize", { width: 500, height: 300 });
+  results.background = await invoke("probe_background", {});
 
   await invoke("probe_report", results);
   location.href = "https://example.com/away";

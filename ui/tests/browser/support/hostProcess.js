@@ -34,13 +34,19 @@ export async function startHost(program) {
     url: `http://127.0.0.1:${port}`,
     token,
     dataDir,
+    // Stops the host; one that ends otherwise than with exit code 0 (a crash at shutdown)
+    // fails the caller.
     async stop() {
-      if (child.exitCode === null) {
-        const exited = new Promise((done) => child.once('exit', done));
+      let ended = { code: child.exitCode, signal: child.signalCode };
+      if (child.exitCode === null && child.signalCode === null) {
+        const exited = new Promise((done) => child.once('exit', (code, signal) => done({ code, signal })));
         child.kill('SIGTERM');
-        await exited;
+        ended = await exited;
       }
       rmSync(dataDir, { recursive: true, force: true });
+      if (ended.code !== 0) {
+        throw new Error(`morvik-test-host ended with ${ended.signal ?? `exit ${ended.code}`}: ${output}`);
+      }
     },
   };
 }

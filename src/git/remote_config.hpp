@@ -1,0 +1,25 @@
+// A repository's remotes as its configuration lists them: their names, and the address each is
+// fetched from. Read with a plain configuration iterator because libgit2 1.5.1's remote listing
+// and remote lookup match keys with regular expressions whose match data it never frees, so every
+// call leaked about 20 KB.
+#pragma once
+
+#include <git2.h>
+
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace morvik::git {
+
+// The names of the remotes that have a "url" or a "pushurl", sorted and each once, as libgit2's
+// remote listing answers them. Error: libgit2's text.
+Result<std::vector<std::string>> remote_names(git_repository* repo);
+
+// Each remote's fetch address with the configuration's "url.{base}.insteadOf" rewrites applied
+// (the longest matching prefix wins, as libgit2 and git do), in the order of remote_names; remotes
+// without a "url" are left out. Error: libgit2's text.
+Result<std::vector<std::string>> remote_fetch_urls(git_repository* repo);
+
+}  // namespace morvik::git

@@ -1,0 +1,85 @@
+// Staging and unstaging through the repository's index.
+#include "git/stage.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include "equiv/git_command_line.hpp"
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/open_repo.hpp"
+#include "git/path_array.hpp"
+#include "git/read_head.hpp"
+#include "git/repo_checks.hpp"
+#include "git/repository_index.hpp"
+
+namespace morvik::git {
+namespace {
+
+// The work entry's own metadata, links not followed: a deleted file has none.
+bool work_entry_exists(const std::filesystem::path& work, const std::string& relative) {
+    struct stat info;
+    return ::lstat((work / relative).c_str(), &info) == 0;
+}
+
+Status stage_one(git_index* index, const std::filesystem::path& work, const std::string& relative) {
+    // TODO(#29): a file whose "filter" attribute is "lfs" is staged as its LFS pointer through the
+    // LFS clean step once the LFS client exists; until then every file is staged as it is.
+    int rc = work_entry_exists(work, relative) ? git_index_add_bypath(index, relative.c_str())
+                                               : git_index_remove_bypath(index, relative.c_str());
+    if (rc < 0) return fail(take_git_error(rc).text());
+    return {};
+}
+
+Status remove_from_index(git_index* index, const std::vector<std::string>& paths) {
+    for (const auto& relative : paths)
+        if (int rc = git_index_remove_bypath(index, relative.c_str()); rc < 0)
+            return fail(take_git_error(rc).text());
+    if (int rc = git_index_write(index); rc < 0) return fail(take_git_error(rc).text());
+    return {};
+}
+
+}  // namespace
+
+std::string files_text(const std::vector<std::string>& paths) {
+    if (paths.size() == 1) return paths.front();
+    return fmt::format("{} files", paths.size());
+}
+
+Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::string>& paths) {
+    auto repo = open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    auto work = require_work_tree(repo->get());
+    if (!work) return fail(work.error());
+    auto index = repository_index(repo->get());
+    if (!index) return fail(index.error());
+    for (const auto& relative : paths)
+        if (auto staged = stage_one(index->get(), *work, relative); !staged) return fail(staged.error());
+    if (int rc = git_index_write(index->get()); rc < 0) return fail(take_git_error(rc).text());
+    return equiv::Outcome{fmt::format("Staged {}.", files_text(paths)),
+                          {equiv::git_command_with_paths({"add"}, paths)}};
+}
+
+Result<equiv::Outcome> unstage(const std::string& path, const std::vector<std::string>& paths) {
+    auto repo = open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    if (auto work = require_work_tree(repo->get()); !work) return fail(work.error());
+    const std::string message = fmt::format("Unstaged {}.", files_text(paths));
+    // libgit2 reads an empty path list as every path; no path means nothing to unstage.
+    if (paths.empty()) return equiv::Outcome{message, {}};
+    auto head = read_head(repo->get());
+    if (!head) {
+        auto index = repository_index(repo->get());
+        if (!index) return fail(index.error());
+        if (auto removed = remove_from_index(index->get(), paths); !removed) return fail(removed.error());
+        return equiv::Outcome{message, {equiv::git_command_with_paths({"rm", "--cached", "-q"}, paths)}};
+    }
+    PathArray specs{paths};
+    if (int rc =
+            git_reset_default(repo->get(), reinterpret_cast<git_object*>(head->commit.get()), &specs.raw);
+        rc < 0)
+        return fail(take_git_error(rc).text());
+    return equiv::Outcome{message, {equiv::git_command_with_paths({"restore", "--staged"}, paths)}};
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,24 @@
+// Staging and unstaging paths: moving changes between the work tree and the index.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "equiv/outcome.hpp"
+
+namespace morvik::git {
+
+// "Staged {files}." with `git add -- {paths}`. A path whose work file is gone leaves the index.
+// The first failure is the answer and nothing is staged. Errors: the open texts, "a bare
+// repository has no working tree", libgit2's text.
+Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::string>& paths);
+
+// "Unstaged {files}." with `git restore --staged -- {paths}`, or without commits
+// `git rm --cached -q -- {paths}`. Errors as stage's.
+Result<equiv::Outcome> unstage(const std::string& path, const std::vector<std::string>& paths);
+
+// The path itself for exactly one path, else "{n} files".
+std::string files_text(const std::vector<std::string>& paths);
+
+}  // namespace morvik::git

@@ -1,0 +1,15 @@
+// The paths of a status list, as the changing operations name them.
+#pragma once
+
+#include <git2.h>
+
+#include <string>
+#include <vector>
+
+namespace morvik::git {
+
+// One path per entry in list order: the index change's old path when there is one, else the
+// work-folder change's; paths that are not UTF-8 are skipped.
+std::vector<std::string> collect_status_paths(git_status_list* list);
+
+}  // namespace morvik::git

@@ -1,0 +1,31 @@
+// Fixtures the changing operations' tests share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "support/temp_repo.hpp"
+
+namespace morvik::test {
+
+// The text up to its first line end: one line of git's output.
+inline std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// The names of the kept references, one a line, as git lists them.
+inline std::string kept_names(const TempRepo& repo) {
+    return repo.git({"for-each-ref", "--format=%(refname)", "refs/morvik"});
+}
+
+// main and a branch "other" both change file1.txt; merging other into main stops with the conflict.
+inline void start_conflicted_merge(const TempRepo& repo) {
+    repo.git({"switch", "-q", "-c", "other"});
+    repo.write("file1.txt", "other\n");
+    repo.commit_all("other");
+    repo.git({"switch", "-q", "main"});
+    repo.write("file1.txt", "main\n");
+    repo.commit_all("main");
+    EXPECT_ANY_THROW(repo.git({"merge", "-q", "other"}));
+}
+
+}  // namespace morvik::test

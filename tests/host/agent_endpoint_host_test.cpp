@@ -1,0 +1,207 @@
+// Agent access end to end: the headless host turns it on through its scripted dialog, and real
+// `morvik --mcp-bridge` processes reach it as agents would.
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "mcp/agent_pipe_name.hpp"
+#include "support/child_process.hpp"
+#include "support/run_program.hpp"
+#include "support/running_host.hpp"
+#include "support/temp_dir.hpp"
+
+namespace morvik::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// A bridge the test talks to through its standard input and output, as an agent tool would.
+class Bridge {
+public:
+    Bridge(const fs::path& data, const fs::path& work, const fs::path& err_file) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        const std::string program = (binary_dir() / "morvik").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, 2);
+            if (::chdir(work.c_str()) != 0) ::_exit(126);
+            ::execl(program.c_str(), program.c_str(), "--mcp-bridge", "--data-dir", data.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+    }
+    ~Bridge() {
+        close_input();
+        ::close(output_);
+        if (exit_code_ < 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    void send(const std::string& text) {
+        ASSERT_EQ(::write(input_, text.data(), text.size()), ssize_t(text.size()));
+    }
+    void close_input() {
+        if (input_ >= 0) ::close(std::exchange(input_, -1));
+    }
+    // The next line of its standard output, what came before its end, or "(timeout)".
+    std::string line() {
+        std::string text;
+        for (;;) {
+            pollfd ready{output_, POLLIN, 0};
+            if (::poll(&ready, 1, 10000) <= 0) return text + "(timeout)";
+            char c;
+            if (::read(output_, &c, 1) != 1) return text;
+            text += c;
+            if (c == '\n') return text;
+        }
+    }
+    // Its exit code once it ended, waiting up to ten seconds; -1 while it runs.
+    int wait() {
+        for (int i = 0; i < 1000 && exit_code_ < 0; ++i) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+                exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return exit_code_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    int exit_code_ = -1;
+};
+
+struct AgentEndpointThroughTheHost : ::testing::Test {
+    TempDir dir;
+    fs::path data = dir / "data";
+    fs::path runtime = dir / "run";
+    fs::path work = dir / "work";
+    std::unique_ptr<RunningHost> host;
+    std::unique_ptr<ChildProcess> events;
+
+    void SetUp() override {
+        fs::create_directory(runtime);
+        fs::create_directory(work);
+        fs::permissions(runtime, fs::perms(0700));
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("USERNAME", "tester", 1);
+        signal(SIGPIPE, SIG_IGN);
+        host = std::make_unique<RunningHost>(data, dir / "host.log",
+                                             std::vector<std::string>{"--dialogs", "decline,accept"});
+        ASSERT_TRUE(host->is_serving()) << host->log();
+        events = std::make_unique<ChildProcess>(
+            std::vector<std::string>{
+                "curl", "-s", "-N", "--max-time", "60",
+                fmt::format("http://127.0.0.1:{}/events?token={}", host->port(), host->token())},
+            dir / "events.log");
+    }
+
+    Json status(const std::string& command, const std::string& record = "{}") {
+        HostReply reply = host->invoke(command, record);
+        EXPECT_EQ(reply.status, "200") << command << ": " << reply.body;
+        return reply.status == "200" ? Json::parse(reply.body) : Json();
+    }
+    fs::path socket_path() const { return runtime / mcp::agent_pipe_name(data); }
+    std::size_t status_events() const {
+        const std::string log = read_file(dir / "events.log");
+        std::size_t count = 0;
+        for (auto at = log.find("agent-status"); at != std::string::npos;
+             at = log.find("agent-status", at + 1))
+            ++count;
+        return count;
+    }
+    bool wait_for_events(std::size_t count) const {
+        for (int i = 0; i < 500 && status_events() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return status_events() >= count;
+    }
+};
+
+TEST_F(AgentEndpointThroughTheHost, ServesBridgesOnceTheUserTurnedAccessOn) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the event stream is subscribed
+    // Declined: nothing stored, nothing listening.
+    EXPECT_EQ(status("enable_agent_access")["enabled"], false);
+    EXPECT_FALSE(fs::exists(socket_path()));
+    EXPECT_FALSE(fs::exists(data / "agent-access.json"));
+    RunOptions options;
+    options.input = "{}\n";
+    const std::vector<std::string> bridge{(binary_dir() / "morvik").string(), "--mcp-bridge", "--data-dir",
+                                          data.string()};
+    EXPECT_EQ(run_program(bridge, options).exit_code, 1);
+
+    EXPECT_EQ(status("enable_agent_access")["enabled"], true);
+    struct stat info {};
+    ASSERT_EQ(::stat(socket_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(wait_for_events(1));
+
+    // One request and the end of standard input: the answer still comes.
+    options.input = R"({"jsonrpc":"2.0","id":7,"method":"ping"})"
+                    "\n";
+    auto ping = run_program(bridge, options);
+    EXPECT_EQ(ping.out, "{\"id\":7,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+    EXPECT_EQ(ping.exit_code, 0);
+    EXPECT_EQ(ping.err, "");
+
+    std::vector<std::unique_ptr<Bridge>> bridges;
+    for (int i = 0; i < 4; ++i) {
+        bridges.push_back(std::make_unique<Bridge>(data, work, dir / fmt::format("bridge-{}.err", i)));
+        bridges.back()->send(fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"ping"}})"
+                                         "\n",
+                                         i));
+        EXPECT_EQ(bridges.back()->line(),
+                  fmt::format("{{\"id\":{},\"jsonrpc\":\"2.0\",\"result\":{{}}}}\n", i));
+    }
+    Bridge fifth{data, work, dir / "fifth.err"};
+    EXPECT_EQ(fifth.wait(), 1);
+    EXPECT_EQ(read_file(dir / "fifth.err"),
+              "morvik --mcp-bridge: Morvik already has 4 agents connected (agent \u00b7 work, agent \u00b7 "
+              "work, agent "
+              "\u00b7 work, agent \u00b7 work): close one, or wait for one to finish.\n");
+
+    Json on = status("agent_access_status");
+    ASSERT_EQ(on["agents"].size(), 4u);
+    const auto first_id = on["agents"][0]["id"].get<std::uint64_t>();
+    Json after_disconnect = status("disconnect_agent", fmt::format(R"({{"id":{}}})", first_id));
+    EXPECT_EQ(after_disconnect["agents"].size(), 3u);
+    EXPECT_EQ(bridges[0]->line(), "");
+    EXPECT_EQ(bridges[0]->wait(), 0);
+
+    Json off = status("disable_agent_access");
+    EXPECT_EQ(off["enabled"], false);
+    EXPECT_EQ(off["connected"], false);
+    EXPECT_EQ(off["agents"], Json::array());
+    for (std::size_t i = 1; i < bridges.size(); ++i) EXPECT_EQ(bridges[i]->wait(), 0) << i;
+    EXPECT_FALSE(fs::exists(socket_path()));
+    // Every change told the window: on, the welcome and end of the ping, four welcomes, the
+    // disconnect, off. Connections ended by the user tell nothing more.
+    EXPECT_TRUE(wait_for_events(9)) << status_events();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(status_events(), 9u);
+    EXPECT_FALSE(fs::exists(data / "agent-access.json"));  // reads store nothing
+}
+
+}  // namespace
+}  // namespace morvik::test

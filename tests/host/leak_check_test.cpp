@@ -1,0 +1,90 @@
+// The leak check of the command paths: the host linked with LeakSanitizer is driven through the
+// library edits, the repository reads and the SSH-host list that once leaked inside libgit2, and
+// must end with exit code 0 (LeakSanitizer ends a leaking process with 23 and its report).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "support/run_program.hpp"
+#include "support/running_host.hpp"
+#include "support/temp_dir.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* leak_checked_host = "morvik-test-host-lsan";
+
+// A repository with commits and SSH remotes, one of them rewritten by the repository's own
+// configuration.
+fs::path repository_with_ssh_remotes(const fs::path& folder) {
+    run_git(folder.parent_path(), {"init", "-q", "-b", "main", folder.string()});
+    run_git(folder, {"commit", "-q", "--allow-empty", "-m", "first"});
+    run_git(folder, {"commit", "-q", "--allow-empty", "-m", "second"});
+    run_git(folder, {"remote", "add", "origin", "git@code.example:team/app.git"});
+    run_git(folder, {"remote", "add", "mirror", "https://mirror.example/app.git"});
+    run_git(folder, {"config", "url.ssh://git@mirror.example/.insteadOf", "https://mirror.example/"});
+    return folder;
+}
+
+Json call(const RunningHost& host, const std::string& command, const Json& record) {
+    HostReply reply = host.invoke(command, record.dump());
+    EXPECT_EQ(reply.status, "200") << command << ": " << reply.body;
+    return reply.status == "200" ? Json::parse(reply.body) : Json();
+}
+
+TEST(LeakCheck, TheCommandPathsLeakNothing) {
+    if (!fs::exists(binary_dir() / leak_checked_host))
+        GTEST_SKIP() << "a sanitized build checks leaks itself";
+    TempDir dir;
+    const fs::path one = repository_with_ssh_remotes(dir / "one");
+    const fs::path two = repository_with_ssh_remotes(dir / "two");
+    const std::string suppressions = std::string(MORVIK_SOURCE_DIR) + "/tests/host/leak_suppressions.txt";
+    ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions + ":malloc_context_size=40").c_str(), 1);
+    RunningHost host{dir / "data", dir / "host.log", {}, leak_checked_host};
+    ::unsetenv("LSAN_OPTIONS");
+    ASSERT_TRUE(host.is_serving()) << host.log();
+
+    Json library = call(host, "create_profile", {{"name", "Work"}, {"color", "#a6e3a1"}});
+    const std::string profile = library["profiles"][0]["id"];
+    for (const fs::path& repo : {one, two})
+        call(host, "add_repository",
+             {{"profileId", profile}, {"projectId", nullptr}, {"path", repo.string()}});
+    const Json rewrites = {
+        {"lists",
+         {{"url_rewrites", {{"mode", "add"}, {"entries", {"https://a.example/ -> git@a.example:"}}}},
+          {"trusted_folders", {{"mode", "add"}, {"entries", {"/srv/shared"}}}}}}};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        call(host, "set_git_settings", {{"kind", "morvik"}, {"id", nullptr}, {"settings", rewrites}});
+        call(host, "trust_folder", {{"path", (dir / "shared").string()}});
+        Json hosts = call(host, "known_hosts", Json::object());
+        EXPECT_TRUE(hosts.contains("hosts"));
+        for (const fs::path& repo : {one, two}) {
+            const Json at = {{"path", repo.string()}};
+            Json snapshot = call(host, "open_repository", at);
+            call(host, "repo_status", at);
+            call(host, "repository_own_config", at);
+            call(host, "working_changes", at);
+            call(host, "cleanup_plan", at);
+            call(host, "list_stashes", at);
+            call(host, "list_kept", at);
+            Json log = call(host, "commit_log",
+                            {{"path", repo.string()}, {"skip", 0}, {"limit", 50}, {"filter", nullptr}});
+            if (!snapshot.is_null() && snapshot["head"].is_string())
+                call(host, "commit_detail", {{"path", repo.string()}, {"id", snapshot["head"]}});
+        }
+        call(host, "generated_git_config", {{"repoId", nullptr}});
+        call(host, "get_library", Json::object());
+    }
+    EXPECT_EQ(host.stop(), "exit 0") << host.log();
+    EXPECT_EQ(host.log().find("LeakSanitizer"), std::string::npos) << host.log();
+}
+
+}  // namespace
+}  // namespace morvik::test
