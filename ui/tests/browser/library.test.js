@@ -247,6 +247,41 @@ describe('fetch all', { skip }, () => {
     await page.locator('.profile-header .badge-fetch', { hasText: '+10 new commits' }).waitFor();
     await context.close();
   });
+
+  test('pulls all ten after the fetch: each row picked with its note, each result shown', async (t) => {
+    const { page, context } = await env.openPage();
+    await page.locator('.repo-row').nth(9).locator('.tree-branch', { hasText: 'main' }).waitFor();
+    await page.getByRole('button', { name: 'Pull all…' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Pull all' });
+    await dialog.getByText('10 of 10 that can be pulled').waitFor();
+    assert.equal(await dialog.getByText('main: 1 behind origin/main').count(), 10);
+    await dialog.getByRole('checkbox', { name: 'repo-3' }).uncheck();
+    await dialog.getByText('9 of 10 that can be pulled').waitFor();
+    assert.equal(await dialog.getByRole('checkbox', { name: 'All that can be pulled' }).evaluate((box) => box.indeterminate), true);
+    for (const theme of ['dark', 'light']) {
+      await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), theme);
+      await page.screenshot({ path: join(screenshots, `library-pull-all-${theme}-1280.png`) });
+    }
+    try {
+      await hostInvoke(env.host, 'start_pull_job', {});
+    } catch (error) {
+      if (isMissingCommand(error, 'start_pull_job')) {
+        t.skip('the back end has no pull job yet (Command start_pull_job not found)');
+        await context.close();
+        return;
+      }
+    }
+    await dialog.getByRole('button', { name: 'Pull 9 repositories' }).click();
+    await dialog.getByRole('button', { name: 'Close' }).waitFor();
+    await page.waitForFunction(() => document.querySelectorAll('.pull-result.tone-success').length === 9, null, {
+      timeout: 20000,
+    });
+    const head = (name) => git(join(env.folder, name), 'rev-parse', 'HEAD').trim();
+    const served = git(join(env.folder, 'shared.git'), 'rev-parse', 'main').trim();
+    assert.equal(head('repo-0'), served);
+    assert.notEqual(head('repo-3'), served);
+    await context.close();
+  });
 });
 
 describe('job questions', { skip: skip || (!hasSshd() && 'no sshd installed: the passphrase test is skipped') }, () => {
