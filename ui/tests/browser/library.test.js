@@ -147,6 +147,8 @@ describe('library screen', { skip }, () => {
     writeFileSync(join(ahead, 'x.txt'), 'x\n');
     git(ahead, 'add', '.');
     git(ahead, 'commit', '-q', '-m', 'Local');
+    git(ahead, 'worktree', 'add', '-q', '-b', 'feature', join(env.folder, 'api-wt'));
+    writeFileSync(join(env.folder, 'api-wt', 'wip.txt'), 'wip\n');
 
     const { page, context, problems } = await env.openPage();
     await page.getByRole('heading', { name: 'Start with a profile' }).waitFor();
@@ -187,6 +189,14 @@ describe('library screen', { skip }, () => {
     assert.equal(await aheadRow.locator('.tree-branch').textContent(), ' main');
     assert.equal(await changedRow.locator('.repo-name').textContent(), hostile);
     assert.equal(await page.evaluate(() => window.__xss), undefined);
+    const worktreeRow = page.locator('.worktree-row', { hasText: 'api-wt' });
+    await worktreeRow.locator('.tree-branch', { hasText: 'feature' }).waitFor();
+    assert.equal(await worktreeRow.locator('.badge').getAttribute('title'), '1 uncommitted change there');
+    await worktreeRow.hover();
+    await worktreeRow.getByRole('button', { name: 'More for api-wt' }).click();
+    await page.getByRole('menuitem', { name: 'Remove worktree…' }).click();
+    await page.getByRole('dialog', { name: 'Remove the worktree' }).getByText('Its folder is deleted, files and all').waitFor();
+    await page.getByRole('button', { name: 'Cancel' }).click();
 
     await page.getByRole('button', { name: 'Needs attention 2' }).click();
     await page.getByRole('heading', { name: 'Needs attention', level: 2 }).waitFor();
