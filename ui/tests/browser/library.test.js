@@ -205,6 +205,20 @@ describe('library screen', { skip }, () => {
     await page.keyboard.press('Escape');
     await page.getByRole('button', { name: 'All repositories 2' }).click();
 
+    // A key file of its own left blank is a setting of its own: no key, not the profile's.
+    await aheadRow.hover();
+    await aheadRow.getByRole('button', { name: 'More for api-server' }).click();
+    await page.getByRole('menuitem', { name: 'Settings…' }).click();
+    const settings = page.getByRole('dialog', { name: 'Settings for api-server' });
+    await settings.getByText('Same as the profile (no key set)').waitFor();
+    await settings.getByText('Same as the profile (fast-forward when possible)').waitFor();
+    await settings.getByLabel('A key file of its own').check();
+    await settings.getByRole('button', { name: 'Save' }).click();
+    await settings.waitFor({ state: 'detached' });
+    assert.equal(await aheadRow.locator('.key-chip').textContent(), 'own key');
+    assert.equal(await aheadRow.locator('.key-chip').getAttribute('title'), 'Uses no key');
+    await waitForLibrary(env.host, (library) => library.repos.some((r) => r.path === ahead && r.use_agent === false));
+
     const projectId = (await hostInvoke(env.host, 'get_library')).projects[0].id;
     await changedRow.dragTo(page.locator('.project-section'));
     await waitForLibrary(env.host, (library) => library.repos.some((r) => r.path === changed && r.project_id === projectId));
