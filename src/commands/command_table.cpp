@@ -8,6 +8,8 @@
 #include "commands/agent_access_commands.hpp"
 #include "commands/agent_session_commands.hpp"
 #include "commands/app_commands.hpp"
+#include "commands/branch_commands.hpp"
+#include "commands/checkout_commands.hpp"
 #include "commands/clone_destination_command.hpp"
 #include "commands/commit_commands.hpp"
 #include "commands/conflict_commands.hpp"
@@ -16,7 +18,9 @@
 #include "commands/job_commands.hpp"
 #include "commands/kept_commands.hpp"
 #include "commands/known_hosts_commands.hpp"
+#include "commands/lfs_commands.hpp"
 #include "commands/library_commands.hpp"
+#include "commands/practice_commands.hpp"
 #include "commands/preview_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
 #include "commands/staging_commands.hpp"
@@ -34,8 +38,11 @@ std::span<const Command> command_table() {
          arg::text("jobId"), arg::value("answer")},
         {"app_info", Path::Sync, app_info, inject::app()},
         {"branch_unique_commits", Path::Async, branch_unique_commits, arg::text("path"), arg::text("branch")},
+        {"build_practice_repository", Path::Async, build_practice_repository, inject::state()},
         {"check_host_published_keys", Path::Async, check_host_published_keys, inject::state(),
          arg::text("host")},
+        {"checkout", Path::Async, checkout, inject::state(), arg::text("path"),
+         arg::of<git::CheckoutTarget>("target")},
         {"cleanup_plan", Path::Async, cleanup_plan, arg::text("path")},
         {"clear_agent_access", Path::Async, clear_agent_access, inject::app(), inject::state()},
         {"clone_destination", Path::Sync, clone_destination, inject::state(), arg::text("profileId"),
@@ -47,14 +54,22 @@ std::span<const Command> command_table() {
         {"confirm_session_connections", Path::Async, confirm_session_connections, inject::app(), inject::state(),
          arg::opt_text("session")},
         {"conflict_file", Path::Async, conflict_file, arg::text("path"), arg::text("file")},
+        {"create_branch", Path::Async, create_branch, inject::state(), arg::text("path"), arg::text("name"),
+         arg::text("at")},
         {"create_commit", Path::Async, create_commit, inject::state(), arg::text("path"),
          arg::text("summary"), arg::text("description"), arg::text("authorName"), arg::text("authorEmail")},
         {"create_profile", Path::Sync, create_profile, inject::state(), arg::text("name"),
          arg::text("color")},
         {"create_project", Path::Sync, create_project, inject::state(), arg::text("profileId"),
          arg::text("name")},
+        {"create_tag", Path::Async, create_tag, inject::state(), arg::text("path"), arg::text("name"),
+         arg::text("at"), arg::text("message"), arg::text("taggerName"), arg::text("taggerEmail")},
+        {"delete_branch", Path::Async, delete_branch, inject::state(), arg::text("path"), arg::text("branch")},
+        {"delete_branches", Path::Async, delete_branches, inject::state(), arg::text("path"),
+         arg::texts("names")},
         {"delete_profile", Path::Sync, delete_profile, inject::state(), arg::text("profileId")},
         {"delete_project", Path::Sync, delete_project, inject::state(), arg::text("projectId")},
+        {"delete_tag", Path::Async, delete_tag, inject::state(), arg::text("path"), arg::text("tag")},
         {"disable_agent_access", Path::Sync, disable_agent_access, inject::app(), inject::state()},
         {"discard_changes", Path::Async, discard_changes, inject::state(), arg::text("path"),
          arg::opt_texts("paths")},
@@ -73,9 +88,13 @@ std::span<const Command> command_table() {
         {"generated_git_config", Path::Sync, generated_git_config, inject::state(), arg::opt_text("repoId")},
         {"get_agent_access", Path::Sync, get_agent_access, inject::state()},
         {"get_library", Path::Sync, get_library, inject::state()},
+        {"ignore_pattern", Path::Async, ignore_pattern, inject::state(), arg::text("path"), arg::text("pattern"),
+         arg::flag("local")},
         {"import_git_config_preview", Path::Sync, import_git_config_preview},
         {"init_fixture_repos", Path::Sync, init_fixture_repos, arg::text("basePath")},
         {"known_hosts", Path::Sync, known_hosts, inject::state()},
+        {"lfs_locks", Path::Async, lfs_locks, arg::text("path")},
+        {"lfs_status", Path::Async, lfs_status, arg::text("path")},
         {"list_kept", Path::Async, list_kept, arg::text("path")},
         {"list_stashes", Path::Async, list_stashes, arg::text("path")},
         {"log_append", Path::Sync, log_append, inject::app(), arg::text("repoId"), arg::text("kind"),
@@ -93,10 +112,13 @@ std::span<const Command> command_table() {
          arg::text("profileId"), arg::opt_text("projectId")},
         {"open_repository", Path::Async, open_repository, inject::state(), arg::text("path")},
         {"pick_repository_folder", Path::Async, pick_repository_folder, inject::app()},
+        {"practice_status", Path::Sync, practice_status, inject::state()},
         {"read_text_file", Path::Sync, read_text_file, arg::text("path")},
         {"remove_known_host", Path::Sync, remove_known_host, inject::state(), arg::text("host"),
          arg::opt_text("fingerprint")},
         {"remove_repository", Path::Sync, remove_repository, inject::state(), arg::text("repoId")},
+        {"rename_branch", Path::Async, rename_branch, inject::state(), arg::text("path"), arg::text("branch"),
+         arg::text("name")},
         {"rename_project", Path::Sync, rename_project, inject::state(), arg::text("projectId"),
          arg::text("name")},
         {"repo_status", Path::Async, repo_status, inject::app(), arg::text("path")},
@@ -133,10 +155,13 @@ std::span<const Command> command_table() {
         {"take_conflict_side", Path::Async, take_conflict_side, inject::state(), arg::text("path"),
          arg::text("file"), arg::text("side")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
+        {"track_branch", Path::Async, track_branch, inject::state(), arg::text("path"), arg::text("branch"),
+         arg::text("upstream")},
         {"trust_folder", Path::Sync, trust_folder, inject::state(), arg::text("path")},
         {"undo_commit", Path::Async, undo_commit, inject::state(), arg::text("path")},
         {"unstage_paths", Path::Async, unstage_paths, inject::state(), arg::text("path"),
          arg::texts("paths")},
+        {"untrack_branch", Path::Async, untrack_branch, inject::state(), arg::text("path"), arg::text("branch")},
         {"update_profile", Path::Sync, update_profile, inject::state(), arg::text("profileId"),
          arg::text("name"), arg::text("color"), arg::opt_text("sshKeyPath"), arg::flag("useAgent"),
          arg::opt_text("authorName"), arg::opt_text("authorEmail"), arg::opt_flag("alwaysMergeCommit")},

@@ -4,15 +4,17 @@
 #include "commands/guarded_operation.hpp"
 #include "git/discard.hpp"
 #include "git/stage.hpp"
+#include "lfs/lfs_checkout.hpp"
 
 namespace morvik::commands {
 namespace {
 
-// After a discard that changed something, LFS files would be checked out in place of their
-// pointers and lockable files marked read-only again.
-// TODO(#29): run the LFS checkout here and append its "git lfs checkout" line; until the LFS
-// client exists this step does nothing and adds no line.
-Result<equiv::Outcome> lfs_checkout_after_discard(const std::string&, Result<equiv::Outcome> discarded) {
+// A discard writes LFS files back as their pointer texts: the LFS checkout puts their content back
+// from the store and lockable files are marked read-only again. It runs after a failed discard
+// too, since that may have rewritten some files already; its line joins a successful outcome.
+Result<equiv::Outcome> lfs_checkout_after_discard(const std::string& path, Result<equiv::Outcome> discarded) {
+    auto command = lfs::lfs_follow_up(path);
+    if (discarded && command) discarded->commands.push_back(*command);
     return discarded;
 }
 

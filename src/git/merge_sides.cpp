@@ -3,19 +3,13 @@
 
 #include <fmt/format.h>
 
+#include "git/branch_lookup.hpp"
 #include "git/git_error.hpp"
 #include "git/read_head.hpp"
 #include "worktrees/worktree_branches.hpp"
 
 namespace morvik::git {
 namespace {
-
-Result<Commit> peeled_commit(git_reference* ref) {
-    git_object* raw = nullptr;
-    if (int rc = git_reference_peel(&raw, ref, GIT_OBJECT_COMMIT); rc < 0)
-        return fail(take_git_error(rc).message);
-    return Commit{reinterpret_cast<git_commit*>(raw)};
-}
 
 Result<Commit> resolve_source(git_repository* repo, const std::string& source) {
     git_object* raw = nullptr;
@@ -48,12 +42,9 @@ Result<MergeSides> prepare_merge(git_repository* repo, const std::string& path,
     else
         return fail("HEAD is detached: check out the branch to merge into first");
 
-    git_reference* raw = nullptr;
-    if (git_branch_lookup(&raw, repo, name.c_str(), GIT_BRANCH_LOCAL) < 0) {
-        git_error_clear();
-        return fail(fmt::format("no such branch: {}", name));
-    }
-    Reference branch{raw};
+    auto looked_up = lookup_branch(repo, name);
+    if (!looked_up) return fail(looked_up.error());
+    Reference branch = std::move(*looked_up);
     MergeSides sides;
     sides.target = name;
     sides.target_is_head = git_branch_is_head(branch.get()) == 1;
@@ -64,7 +55,7 @@ Result<MergeSides> prepare_merge(git_repository* repo, const std::string& path,
         if (auto there = in_worktrees.find(name); there != in_worktrees.end())
             return fail(
                 fmt::format("{} is checked out in another worktree, {}: merge there", name, there->second));
-        auto commit = peeled_commit(branch.get());
+        auto commit = branch_commit(branch.get());
         if (!commit) return std::unexpected(commit.error());
         sides.target_commit = std::move(*commit);
     }

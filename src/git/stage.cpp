@@ -12,21 +12,27 @@
 #include "git/read_head.hpp"
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
+#include "lfs/clean_to_pointer.hpp"
 
 namespace morvik::git {
 namespace {
 
 // The work entry's own metadata, links not followed: a deleted file has none.
-bool work_entry_exists(const std::filesystem::path& work, const std::string& relative) {
+std::optional<struct stat> work_entry(const std::filesystem::path& work, const std::string& relative) {
     struct stat info;
-    return ::lstat((work / relative).c_str(), &info) == 0;
+    if (::lstat((work / relative).c_str(), &info) != 0) return std::nullopt;
+    return info;
 }
 
-Status stage_one(git_index* index, const std::filesystem::path& work, const std::string& relative) {
-    // TODO(#29): a file whose "filter" attribute is "lfs" is staged as its LFS pointer through the
-    // LFS clean step once the LFS client exists; until then every file is staged as it is.
-    int rc = work_entry_exists(work, relative) ? git_index_add_bypath(index, relative.c_str())
-                                               : git_index_remove_bypath(index, relative.c_str());
+Status stage_one(git_repository* repo, git_index* index, const std::filesystem::path& work,
+                 const std::string& relative) {
+    auto entry = work_entry(work, relative);
+    // A regular file routed to LFS is staged as its pointer; git never filters a link, so a link
+    // is staged as a link and its target is never read into the store.
+    if (entry && S_ISREG(entry->st_mode) && lfs::is_lfs_path(repo, relative))
+        return lfs::stage_lfs_file(repo, index, relative);
+    int rc = entry ? git_index_add_bypath(index, relative.c_str())
+                   : git_index_remove_bypath(index, relative.c_str());
     if (rc < 0) return fail(take_git_error(rc).text());
     return {};
 }
@@ -54,7 +60,8 @@ Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::str
     auto index = repository_index(repo->get());
     if (!index) return fail(index.error());
     for (const auto& relative : paths)
-        if (auto staged = stage_one(index->get(), *work, relative); !staged) return fail(staged.error());
+        if (auto staged = stage_one(repo->get(), index->get(), *work, relative); !staged)
+            return fail(staged.error());
     if (int rc = git_index_write(index->get()); rc < 0) return fail(take_git_error(rc).text());
     return equiv::Outcome{fmt::format("Staged {}.", files_text(paths)),
                           {equiv::git_command_with_paths({"add"}, paths)}};

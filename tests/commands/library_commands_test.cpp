@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "agent/agent_access_file.hpp"
+#include "app_state_fixture.hpp"
 #include "git/libgit2_init.hpp"
 #include "jobs/job_registry.hpp"
 #include "library/library_file.hpp"
@@ -16,20 +17,9 @@ namespace morvik::commands {
 namespace {
 
 using test::read_file;
+using test::state_in;
 using test::TempDir;
 namespace fs = std::filesystem;
-
-// An AppState over a fresh data folder, as the set-up step builds it for a first start.
-std::unique_ptr<app::AppState> state_in(const fs::path& folder) {
-    return std::unique_ptr<app::AppState>(new app::AppState{
-        .known_hosts_path = folder / "known_hosts.json",
-        .library_path = folder / "library.json",
-        .remote_checks_path = folder / "remote-checks.json",
-        .agent_access_path = folder / "agent-access.json",
-        .agents = mcp::new_agent_registry(),
-        .jobs = jobs::new_job_registry(),
-    });
-}
 
 void poison(auto& locked) {
     try {

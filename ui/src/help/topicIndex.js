@@ -5,3 +5,8 @@ export const topicIndex = new Map();
 export function topicTitle(id) {
   return topicIndex.get(id)?.title ?? id;
 }
+
+// A topic's one-line summary, which some buttons show as their tooltip; empty for an unknown id.
+export function topicSummary(id) {
+  return topicIndex.get(id)?.summary ?? '';
+}

@@ -1,0 +1,62 @@
+// Setting and removing a branch's upstream.
+#include "git/branch_upstream.hpp"
+
+#include <fmt/format.h>
+
+#include "equiv/git_command_line.hpp"
+#include "git/branch_lookup.hpp"
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/open_repo.hpp"
+#include "git/ref_names.hpp"
+
+namespace morvik::git {
+namespace {
+
+bool has_merge_entry(git_config* config, const std::string& branch) {
+    const std::string key = fmt::format("branch.{}.merge", branch);
+    git_config_entry* raw = nullptr;
+    if (git_config_get_entry(&raw, config, key.c_str()) < 0) {
+        git_error_clear();
+        return false;
+    }
+    ConfigEntry entry{raw};
+    return true;
+}
+
+}  // namespace
+
+Result<equiv::Outcome> set_upstream(const std::string& path, const std::string& branch,
+                                    const std::string& upstream) {
+    auto repo = open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    auto ref = lookup_branch(repo->get(), branch);
+    if (!ref) return fail(ref.error());
+    if (!lookup_branch(repo->get(), upstream, GIT_BRANCH_REMOTE))
+        return fail(fmt::format("no such remote branch: {}", upstream));
+    if (int rc = git_branch_set_upstream(ref->get(), upstream.c_str()); rc < 0)
+        return fail(take_git_error(rc).text());
+    return equiv::Outcome{
+        fmt::format("{} now tracks {}.", branch, upstream),
+        {equiv::git_command_line({"branch", fmt::format("--set-upstream-to={}", upstream), branch})}};
+}
+
+Result<equiv::Outcome> unset_upstream(const std::string& path, const std::string& branch) {
+    auto repo = open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    auto ref = lookup_branch(repo->get(), branch);
+    if (!ref) return fail(ref.error());
+    git_config* raw_config = nullptr;
+    if (int rc = git_repository_config(&raw_config, repo->get()); rc < 0)
+        return fail(take_git_error(rc).text());
+    Config config{raw_config};
+    if (!has_merge_entry(config.get(), branch))
+        return equiv::Outcome{fmt::format("{} tracks nothing.", branch), {}};
+    const std::optional<std::string> upstream = upstream_name(ref->get());
+    if (int rc = git_branch_set_upstream(ref->get(), nullptr); rc < 0) return fail(take_git_error(rc).text());
+    return equiv::Outcome{upstream ? fmt::format("{} no longer tracks {}.", branch, *upstream)
+                                   : fmt::format("{} no longer tracks anything.", branch),
+                          {equiv::git_command_line({"branch", "--unset-upstream", branch})}};
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,45 @@
+// The safe checkout of a tree: every path in the way is named before anything is written.
+#include "git/checkout_tree_safely.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "git/git_error.hpp"
+
+namespace morvik::git {
+namespace {
+
+// Records each reported path with "/" separators and lets libgit2 go on, so that every path in
+// the way is reported before it gives up.
+int collect_blocking_path(git_checkout_notify_t, const char* path, const git_diff_file*, const git_diff_file*,
+                          const git_diff_file*, void* payload) {
+    auto& paths = *static_cast<std::vector<std::string>*>(payload);
+    std::string text = path ? path : "";
+    std::replace(text.begin(), text.end(), '\\', '/');
+    paths.push_back(std::move(text));
+    return 0;
+}
+
+}  // namespace
+
+Status checkout_tree_safely(git_repository* repo, const git_object* target, const std::string& operation) {
+    std::vector<std::string> blocking;
+    git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
+    options.checkout_strategy = GIT_CHECKOUT_SAFE;
+    options.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT;
+    options.notify_cb = collect_blocking_path;
+    options.notify_payload = &blocking;
+    int rc = git_checkout_tree(repo, target, &options);
+    if (rc >= 0) return {};
+    auto error = take_git_error(rc);
+    if (blocking.empty()) return fail(error.message);
+    std::sort(blocking.begin(), blocking.end());
+    blocking.erase(std::unique(blocking.begin(), blocking.end()), blocking.end());
+    return fail(fmt::format("your local changes would be overwritten by {}: {} — commit them first",
+                            operation, fmt::join(blocking, ", ")));
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,19 @@
+// Writing a commit's files into the work folder without ever overwriting the user's changes.
+#pragma once
+
+#include <git2.h>
+
+#include <string>
+
+#include "core/result.hpp"
+
+namespace morvik::git {
+
+// Checks the tree of `target` (a commit or a tree) out into the work folder and index with
+// libgit2's safe strategy; HEAD and branches are not touched. `operation` names the caller in the
+// refusal ("the checkout", "the merge", …). Errors: "your local changes would be overwritten by
+// {operation}: {paths} — commit them first" (sorted, without repeats, joined by ", "), libgit2's
+// message when it names no path.
+Status checkout_tree_safely(git_repository* repo, const git_object* target, const std::string& operation);
+
+}  // namespace morvik::git

@@ -1,0 +1,83 @@
+// LFS checkout.
+#include "lfs/lfs_checkout.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <vector>
+
+#include "git/handles.hpp"
+#include "git/open_repo.hpp"
+#include "lfs/index_entry_for_file.hpp"
+#include "lfs/lfs_attributes.hpp"
+#include "lfs/object_store.hpp"
+#include "lfs/read_only_marking.hpp"
+
+namespace morvik::lfs {
+namespace {
+
+// Two seconds before the run, so that no replaced file is newer than the index written after it
+// (libgit2 would then hash its raw content against the pointer blob).
+struct timespec checkout_stamp() {
+    auto since_epoch = std::chrono::system_clock::now().time_since_epoch() - std::chrono::seconds(2);
+    auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+    return {static_cast<time_t>(nanos / 1'000'000'000), static_cast<long>(nanos % 1'000'000'000)};
+}
+
+void set_modified_time(const std::filesystem::path& file, const struct timespec& stamp) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, stamp};
+    (void)::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// The entry takes the working file's new stat data when it still holds HEAD's pointer blob; any
+// other staged version is left alone.
+void refresh_entry(git_index* index, const std::filesystem::path& work_folder, const LfsFile& file) {
+    const git_index_entry* existing = git_index_get_bypath(index, file.path.c_str(), 0);
+    if (!existing || !git_oid_equal(&existing->id, &file.blob)) return;
+    auto entry = index_entry_for_file(work_folder, file.path, file.blob, existing->mode);
+    if (entry) git_index_add(index, entry->get());
+}
+
+}  // namespace
+
+std::optional<std::string> checkout_lfs_files(const std::string& folder) {
+    auto repo = git::open_repo_at(folder);
+    if (!repo) return std::nullopt;
+    auto head = lfs_files_of_head(repo->get());
+    if (!head) return std::nullopt;
+    auto store = lfs_store_folder(repo->get());
+    std::vector<const LfsFile*> candidates;
+    for (const auto& file : *head->files)
+        if (is_stub(head->work_folder, file) && object_in_store(store, file.pointer))
+            candidates.push_back(&file);
+    if (candidates.empty()) return std::nullopt;
+    git_index* raw = nullptr;
+    if (git_repository_index(&raw, repo->get()) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    git::Index index{raw};
+    auto stamp = checkout_stamp();
+    std::size_t replaced = 0;
+    for (const LfsFile* file : candidates) {
+        auto path = head->work_folder / file->path;
+        set_read_only(path, false);
+        if (!copy_object_to(store, file->pointer, path)) continue;
+        set_modified_time(path, stamp);
+        ++replaced;
+        refresh_entry(index.get(), head->work_folder, *file);
+    }
+    git_index_write(index.get());
+    git_error_clear();
+    if (replaced == 0) return std::nullopt;
+    return "git lfs checkout";
+}
+
+std::optional<std::string> lfs_follow_up(const std::string& folder) {
+    auto command = checkout_lfs_files(folder);
+    protect_lockable_files(folder);
+    return command;
+}
+
+}  // namespace morvik::lfs

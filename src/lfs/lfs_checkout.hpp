@@ -1,0 +1,22 @@
+// LFS checkout: stubs whose objects are in the local store get their content back, with index
+// entries that keep them showing as unchanged; and the follow-up that runs it after a discard or
+// a HEAD move.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace morvik::lfs {
+
+// Replaces each stub of HEAD whose object is in the store; answers "git lfs checkout" when at
+// least one file was replaced. Never fails: every failure makes it do less.
+std::optional<std::string> checkout_lfs_files(const std::string& folder);
+
+// What runs after a discard and after an operation that moved HEAD: checkout_lfs_files, then
+// protect_lockable_files. Answers the checkout's command line. Never fails.
+std::optional<std::string> lfs_follow_up(const std::string& folder);
+
+// TODO(#30): pull_lfs_files (download the missing objects through the batch API, then this
+// checkout and the marking) comes with the LFS network client.
+
+}  // namespace morvik::lfs

@@ -1,0 +1,297 @@
+// The repository view in headless Chromium against the real back end, on repositories made with
+// git: the labels of a branch on two remotes, the HEAD badge after quick re-reads, the graph and
+// detail of a selected commit, staging, committing and undoing a commit, checking out a branch,
+// and screenshots of both themes at two widths.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { findChromium, launchChromium } from './support/browser.js';
+import { buildFrontEnd } from './support/buildFrontEnd.js';
+import { installHostBridge } from './support/hostBridge.js';
+import { hostInvoke, hostProgram, isMissingCommand, startHost } from './support/hostProcess.js';
+import { startPageServer } from './support/pageServer.js';
+
+const program = hostProgram();
+const chromiumPath = findChromium();
+const skip = !program ? 'morvik-test-host is not built: browser tests skipped' : !chromiumPath ? 'no chromium on PATH: browser tests skipped' : false;
+const screenshots = process.env.MORVIK_SCREENSHOTS ?? join(tmpdir(), 'morvik-ui-screenshots');
+
+const gitEnv = {
+  ...process.env,
+  GIT_AUTHOR_NAME: 'Ada',
+  GIT_AUTHOR_EMAIL: 'ada@example.com',
+  GIT_COMMITTER_NAME: 'Ada',
+  GIT_COMMITTER_EMAIL: 'ada@example.com',
+  GIT_CONFIG_GLOBAL: '/dev/null',
+  GIT_CONFIG_NOSYSTEM: '1',
+};
+const git = (cwd, ...args) => execFileSync('git', args, { cwd, env: gitEnv, encoding: 'utf8' }).trim();
+
+function commitFile(repo, name, text, message) {
+  writeFileSync(join(repo, name), text);
+  git(repo, 'add', name);
+  git(repo, 'commit', '-q', '-m', message);
+}
+
+// main on this machine, origin and upstream; a feature branch; a stash.
+function makeFixture(folder) {
+  const repo = join(folder, 'app');
+  git(folder, 'init', '-q', '-b', 'main', repo);
+  commitFile(repo, 'README.md', 'hello\n', 'Start the app');
+  mkdirSync(join(repo, 'src'));
+  commitFile(repo, 'src/a.txt', 'a\n', 'Add a');
+  for (const remote of ['origin', 'upstream']) {
+    git(folder, 'init', '-q', '--bare', join(folder, `${remote}.git`));
+    git(repo, 'remote', 'add', remote, join(folder, `${remote}.git`));
+    git(repo, 'push', '-q', remote, 'main');
+  }
+  git(repo, 'branch', '--set-upstream-to=origin/main', 'main');
+  git(repo, 'branch', 'feature');
+  commitFile(repo, 'src/b.txt', 'b\n', 'Add b on main');
+  writeFileSync(join(repo, 'README.md'), 'hello, stash\n');
+  git(repo, 'stash', 'push', '-q', '-m', 'Half a readme');
+  return repo;
+}
+
+// A line of `count` commits on main, made at once through git fast-import.
+function makeLongHistory(folder, count) {
+  const repo = join(folder, 'long');
+  git(folder, 'init', '-q', '-b', 'main', repo);
+  const lines = [];
+  for (let i = 1; i <= count; i++) {
+    const message = `Commit ${i}`;
+    const content = `${i}\n`;
+    lines.push('commit refs/heads/main', `committer Ada <ada@example.com> ${1700000000 + i * 60} +0000`);
+    lines.push(`data ${message.length}`, message);
+    lines.push(`M 100644 inline f${i % 16}.txt`, `data ${content.length}`, content.slice(0, -1), '');
+  }
+  execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, env: gitEnv, input: `${lines.join('\n')}\n` });
+  git(repo, 'checkout', '-q', '-f', 'main');
+  return repo;
+}
+
+async function missing(host, command, args) {
+  try {
+    await hostInvoke(host, command, args);
+    return false;
+  } catch (error) {
+    return isMissingCommand(error, command);
+  }
+}
+
+describe('repository view', { skip }, () => {
+  let host;
+  let dist;
+  let pages;
+  let browser;
+  let folder;
+  let repo;
+  let repoId;
+
+  before(async () => {
+    dist = await buildFrontEnd();
+    host = await startHost(program);
+    pages = await startPageServer(dist, host);
+    browser = await launchChromium(chromiumPath);
+    folder = mkdtempSync(join(tmpdir(), 'morvik-ui-repoview-'));
+    repo = makeFixture(folder);
+    const made = await hostInvoke(host, 'create_profile', { name: 'Work', color: '#f5c2e7' });
+    const profile = made.profiles[0];
+    await hostInvoke(host, 'update_profile', {
+      profileId: profile.id,
+      name: profile.name,
+      color: profile.color,
+      sshKeyPath: null,
+      useAgent: false,
+      authorName: 'Ada',
+      authorEmail: 'ada@example.com',
+    });
+    const library = await hostInvoke(host, 'add_repository', { profileId: profile.id, projectId: null, path: repo });
+    repoId = library.repos[0].id;
+    mkdirSync(screenshots, { recursive: true });
+  });
+
+  after(async () => {
+    await browser?.close();
+    await pages?.close();
+    await host?.stop();
+    if (dist) rmSync(dist, { recursive: true, force: true });
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  async function openRepo({ width = 1280, height = 800, theme } = {}) {
+    const context = await browser.newContext({ viewport: { width, height } });
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.addInitScript(installHostBridge, null);
+    if (theme) await page.addInitScript((t) => localStorage.setItem('morvik:appearance', JSON.stringify({ theme: t })), theme);
+    await page.goto(`${pages.url}#/repo/${repoId}`);
+    await page.getByRole('listbox', { name: 'Commits' }).waitFor();
+    return { page, context, problems };
+  }
+
+  const graph = (page) => page.getByRole('listbox', { name: 'Commits' });
+  const commitRow = (page, summary) => graph(page).getByRole('option').filter({ hasText: summary });
+
+  test('a branch on this machine, origin and upstream shows one chip with the machine mark and two remote clouds', async () => {
+    const { page, context, problems } = await openRepo();
+    // Until pushed, origin and upstream stay one commit behind main: a chip without a local branch.
+    await commitRow(page, 'Add a').locator('.chip.remoteOnly[data-ref="origin/main"]').waitFor();
+    git(repo, 'push', '-q', 'origin', 'main');
+    git(repo, 'push', '-q', 'upstream', 'main');
+    await page.getByRole('button', { name: 'Re-read the repository from disk' }).click();
+    const top = commitRow(page, 'Add b on main').locator('.chip[data-ref="main"]');
+    await top.locator('[data-remote="upstream"]').waitFor();
+    assert.deepEqual(await commitRow(page, 'Add b on main').locator('.chip').allTextContents(), ['main']);
+    assert.equal(await top.locator('[data-icon="pc"]').count(), 1);
+    const clouds = await top.locator('[data-remote]').evaluateAll((marks) => marks.map((m) => [m.dataset.remote, m.style.color]));
+    assert.deepEqual(clouds, [
+      ['origin', 'var(--color-remote-1)'],
+      ['upstream', 'var(--color-remote-2)'],
+    ]);
+    assert.match(await top.getAttribute('title'), /^main here: on this machine, checked out; origin\/main; upstream\/main\. Double-click to switch to it\.$/);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('selecting a commit shows its detail, files and diff; the refs panel lists branches and the stash', async () => {
+    const { page, context } = await openRepo();
+    await commitRow(page, 'Add a').click();
+    const detail = page.getByRole('region', { name: 'Commit detail' });
+    await detail.getByRole('heading', { name: 'Add a' }).waitFor();
+    await detail.locator('.diff-line.kind-add', { hasText: '+a' }).waitFor();
+    assert.equal(await commitRow(page, 'Add a').getAttribute('aria-selected'), 'true');
+
+    const refs = page.getByRole('navigation', { name: 'Branches and lists' });
+    await refs.locator('[data-branch="feature"]').waitFor();
+    await refs.locator('[data-stash="0"]', { hasText: 'Half a readme' }).waitFor();
+    await graph(page).focus();
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await commitRow(page, 'Add b on main').getAttribute('aria-selected'), 'true');
+    await context.close();
+  });
+
+  test('after two quick re-reads the HEAD badge equals git rev-parse --short HEAD', async () => {
+    const { page, context } = await openRepo();
+    git(repo, 'checkout', '-q', '--detach', 'HEAD~1');
+    try {
+      const reread = page.getByRole('button', { name: 'Re-read the repository from disk' });
+      await page.evaluate(() => {
+        const button = document.querySelector('[aria-label="Re-read the repository from disk"]');
+        button.click();
+        button.disabled = false;
+        button.click();
+      });
+      await reread.waitFor();
+      const badge = page.getByTestId('head-badge');
+      const short = git(repo, 'rev-parse', '--short=7', 'HEAD');
+      await page.waitForFunction((text) => document.querySelector('[data-testid="head-badge"]')?.textContent.trim() === text, `detached · ${short}`);
+      assert.equal((await badge.textContent()).trim(), `detached · ${short}`);
+      await commitRow(page, 'Add a').locator('.detached-chip').waitFor();
+    } finally {
+      git(repo, 'checkout', '-q', 'main');
+    }
+    await context.close();
+  });
+
+  test('stage a file, commit it, and undo the commit', async (t) => {
+    if (await missing(host, 'stage_paths', { path: repo, paths: [] })) {
+      t.skip('the back end has no stage_paths yet');
+      return;
+    }
+    writeFileSync(join(repo, 'notes.txt'), 'one\n');
+    const { page, context } = await openRepo();
+    await graph(page).getByRole('option', { name: /Uncommitted changes/ }).click();
+    const wip = page.getByRole('region', { name: 'Working changes' });
+    await wip.locator('[data-path="notes.txt"]').getByRole('button', { name: 'Stage' }).click();
+    await wip.getByRole('button', { name: 'Commit 1 file' }).waitFor();
+    assert.match(git(repo, 'diff', '--cached', '--name-only'), /^notes\.txt$/);
+    await wip.getByLabel('Commit summary').fill('Add the notes');
+    await wip.getByRole('button', { name: 'Commit 1 file' }).click();
+    await commitRow(page, 'Add the notes').waitFor();
+    assert.equal(git(repo, 'log', '-1', '--format=%s'), 'Add the notes');
+    const short = git(repo, 'rev-parse', '--short=7', 'HEAD');
+    await page.getByRole('region', { name: 'Status log' }).getByText(`Committed ${short} "Add the notes".`).waitFor();
+
+    await commitRow(page, 'Add the notes').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Cancel this commit' }).click();
+    await commitRow(page, 'Add b on main').waitFor();
+    await page.waitForFunction(() => ![...document.querySelectorAll('.commit-row')].some((r) => r.textContent.includes('Add the notes')));
+    assert.equal(git(repo, 'log', '-1', '--format=%s'), 'Add b on main');
+    assert.match(git(repo, 'status', '--porcelain'), /notes\.txt/);
+    git(repo, 'reset', '-q');
+    rmSync(join(repo, 'notes.txt'));
+    await context.close();
+  });
+
+  test('double-clicking a branch in the refs panel checks it out', async (t) => {
+    if (await missing(host, 'checkout', { path: repo, target: { kind: 'branch', name: 'main' } })) {
+      t.skip('the back end has no checkout yet');
+      return;
+    }
+    const { page, context } = await openRepo();
+    const refs = page.getByRole('navigation', { name: 'Branches and lists' });
+    await refs.locator('[data-branch="feature"]').dblclick();
+    await page.waitForFunction(() => document.querySelector('[data-testid="head-badge"]')?.textContent.trim() === 'feature');
+    assert.equal(git(repo, 'branch', '--show-current'), 'feature');
+    await page.getByRole('region', { name: 'Status log' }).getByText('Switched to feature.').waitFor();
+    git(repo, 'checkout', '-q', 'main');
+    await context.close();
+  });
+
+  test('a long history draws only the rows in view and asks for one page per threshold while scrolling to row 2,000', async () => {
+    const long = makeLongHistory(folder, 3000);
+    const library = await hostInvoke(host, 'add_repository', { profileId: (await hostInvoke(host, 'get_library')).profiles[0].id, projectId: null, path: long });
+    const longId = library.repos.find((r) => r.path === long).id;
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    const skips = [];
+    page.on('request', (request) => {
+      if (request.url().endsWith('/invoke/commit_log')) skips.push(request.postDataJSON().skip);
+    });
+    await page.addInitScript(installHostBridge, null);
+    await page.goto(`${pages.url}#/repo/${longId}`);
+    const list = graph(page);
+    await commitRow(page, 'Commit 3000').waitFor();
+    const drawn = () => page.locator('.commit-row').count();
+    const height = await list.evaluate((el) => el.clientHeight);
+    assert.ok((await drawn()) <= Math.ceil(height / 28) + 12 + 1, `drew ${await drawn()} rows`);
+
+    const rowTop = (n) => 26 + 28 * n;
+    for (let loaded = 500; loaded <= 2000; loaded += 500) {
+      await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
+      await page.waitForFunction((n) => document.querySelector('[aria-label="Commits"]').scrollHeight > 26 + 28 * n, loaded);
+    }
+    await list.evaluate((el, top) => (el.scrollTop = top), rowTop(2000));
+    await commitRow(page, 'Commit 1000').waitFor();
+    assert.deepEqual(skips, [0, 500, 1000, 1500, 2000]);
+    assert.ok((await drawn()) <= Math.ceil(height / 28) + 24 + 1, `drew ${await drawn()} rows`);
+    await context.close();
+  });
+
+  test('screenshots: dark and light at 900 and 1280 wide', async () => {
+    writeFileSync(join(repo, 'draft.txt'), 'draft\n');
+    for (const theme of ['dark', 'light']) {
+      for (const width of [900, 1280]) {
+        const { page, context } = await openRepo({ width, theme });
+        await commitRow(page, 'Add a').click();
+        await page.getByRole('region', { name: 'Commit detail' }).getByRole('heading', { name: 'Add a' }).waitFor();
+        await page.screenshot({ path: join(screenshots, `repo-${theme}-${width}.png`) });
+        await graph(page).getByRole('option', { name: /Uncommitted changes/ }).click();
+        await page.getByRole('region', { name: 'Working changes' }).waitFor();
+        await page.screenshot({ path: join(screenshots, `repo-wip-${theme}-${width}.png`) });
+        // On the summary: at 900 px the row's middle lies beyond the column.
+        await commitRow(page, 'Add a').click({ button: 'right', position: { x: 200, y: 14 } });
+        await page.getByRole('menuitem', { name: 'Check out this commit (detached)' }).waitFor();
+        await page.screenshot({ path: join(screenshots, `repo-menu-${theme}-${width}.png`) });
+        await page.keyboard.press('Escape');
+        await context.close();
+      }
+    }
+    rmSync(join(repo, 'draft.txt'));
+  });
+});
