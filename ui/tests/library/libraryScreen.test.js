@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { attentionReasons, effectiveScope, scopeTitle, shownTree, treeRepos } from '@/library/libraryScope.js';
-import { pickSelection, pickSummary, olderThan } from '@/library/pickSelection.js';
+import { pickSelection, pickSummary } from '@/display/pickSelection.js';
 import { pullAllRow, pullResult } from '@/library/pullAllRows.js';
 import { treeStatus, ownKeyChip, profileAvatarLetter, worktreeName } from '@/library/treeStatus.js';
 import { mayTake } from '@/library/useLibraryDrag.js';
@@ -166,13 +166,19 @@ describe('pull all rows', () => {
 });
 
 describe('picking', () => {
-  const keys = ['a', 'b', 'c', 'd'];
-  it('ranges with Shift from the anchor, toggles with Ctrl, else picks one', () => {
-    expect(pickSelection({ keys: ['b'], anchor: 'b' }, 'd', keys, { range: true })).toEqual({ keys: ['b', 'c', 'd'], anchor: 'b' });
-    expect(pickSelection({ keys: ['c'], anchor: 'c' }, 'a', keys, { toggle: true })).toEqual({ keys: ['a', 'c'], anchor: 'a' });
-    expect(pickSelection({ keys: ['c'], anchor: 'gone' }, 'a', keys, { range: true })).toEqual({ keys: ['a'], anchor: 'a' });
+  it('ranges with Shift from the anchor, toggles with Ctrl in list order, else picks one', () => {
+    const keys = ['a', 'b', 'c', 'd'];
+    expect(pickSelection(keys, { keys: ['b'], anchor: 'b' }, 'd', { shift: true })).toEqual({ keys: ['b', 'c', 'd'], anchor: 'b' });
+    expect(pickSelection(keys, { keys: ['c'], anchor: 'c' }, 'a', { toggle: true })).toEqual({ keys: ['a', 'c'], anchor: 'a' });
+    expect(pickSelection(keys, { keys: ['a', 'c'], anchor: 'a' }, 'c', { toggle: true })).toEqual({ keys: ['a'], anchor: 'c' });
+    expect(pickSelection(keys, { keys: ['c'], anchor: 'gone' }, 'a', { shift: true })).toEqual({ keys: ['a'], anchor: 'a' });
+  });
+
+  it('counts the picked items: all, some or none', () => {
+    const keys = ['a', 'b', 'c', 'd'];
     expect(pickSummary(keys, (k) => k !== 'a')).toEqual({ count: 3, all: false, some: true });
-    expect(olderThan([{ k: 'x', t: 0 }, { k: 'y', t: 990000 }], 1, (i) => i.k, (i) => i.t, 1000000)).toEqual(['x']);
+    expect(pickSummary(keys, () => true)).toEqual({ count: 4, all: true, some: false });
+    expect(pickSummary([], () => true)).toEqual({ count: 0, all: false, some: false });
   });
 });
 
