@@ -11,10 +11,10 @@
 namespace morvik::bench {
 
 struct LogPhases {
-    // In order: opening and pushing the start points, the walk's first commit (libgit2 sorts the
-    // whole history first), the rest of the walk, the parents of the skipped commits (commit-graph
-    // or look-ups), the look-ups of the page's rows, lane assignment, and the JSON reply of the
-    // page; then the whole page as log_page computes it, for comparison.
+    // In order: opening the repository and reading the start points, opening the commit-graph,
+    // sorting the history (what a first page pays, and what the kept history saves every later
+    // page), the lanes of the skipped commits, the look-ups and lanes of the page's rows, and the
+    // JSON reply; then the whole page as log_page computes it with the history kept, for comparison.
     std::vector<std::pair<std::string, double>> milliseconds;
 };
 

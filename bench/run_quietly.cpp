@@ -3,13 +3,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
 
 namespace morvik::bench {
 
-int run_quietly(const std::vector<std::string>& argv) {
+int run_quietly(const std::vector<std::string>& argv, long* peak_kib) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -22,7 +23,9 @@ int run_quietly(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) < 0) return -1;
+    if (peak_kib) *peak_kib = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

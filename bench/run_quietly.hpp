@@ -7,7 +7,7 @@
 namespace morvik::bench {
 
 // Runs the program (looked up on PATH) and waits; answers its exit status, or -1 when it could
-// not start or did not exit.
-int run_quietly(const std::vector<std::string>& argv);
+// not start or did not exit. With `peak_kib`, also the child's peak resident size in KiB.
+int run_quietly(const std::vector<std::string>& argv, long* peak_kib = nullptr);
 
 }  // namespace morvik::bench

@@ -1,10 +1,7 @@
 // Reading commit-graph files: header, chunk table, fan-out, ids, commit data and extra edges.
 #include "git/commit_graph.hpp"
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/file_descriptor.hpp"
+#include "git/object_id_table.hpp"
 
 namespace morvik::git {
 namespace {
@@ -29,52 +26,22 @@ constexpr std::size_t data_entry = hash_size + 16;  // tree, two parents, genera
 constexpr std::size_t header_size = 8;
 constexpr std::size_t chunk_entry = 12;
 
-std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-std::uint64_t be64(const unsigned char* p) {
-    return (std::uint64_t{be32(p)} << 32) | be32(p + 4);
-}
-
 }  // namespace
 
 // One mapped graph file, checked once when opened, so that look-ups only test positions.
 struct CommitGraph::Layer {
-    void* map = MAP_FAILED;
-    std::size_t size = 0;
-    std::uint32_t count = 0;  // commits in this layer
-    std::uint32_t base = 0;   // commits in the layers below
-    const unsigned char* fanout = nullptr;
-    const unsigned char* ids = nullptr;
+    MappedFile file;
+    IdTable table;           // the commits of this layer
+    std::uint32_t base = 0;  // commits in the layers below
     const unsigned char* data = nullptr;
     const unsigned char* edges = nullptr;
     std::uint32_t edge_count = 0;
+    FileStamp stamp;
 
-    ~Layer() {
-        if (map != MAP_FAILED) munmap(map, size);
-    }
-
-    const unsigned char* bytes() const { return static_cast<const unsigned char*>(map); }
+    const unsigned char* entry(std::uint32_t local) const { return data + std::size_t{local} * data_entry; }
 
     // Local index of the commit, or none.
-    std::optional<std::uint32_t> find(const git_oid& id) const {
-        std::uint32_t first = id.id[0] == 0 ? 0 : be32(fanout + 4 * (id.id[0] - 1));
-        std::uint32_t last = be32(fanout + 4 * id.id[0]);
-        if (first > last || last > count) return std::nullopt;
-        auto at = [&](std::uint32_t i) { return ids + std::size_t{i} * hash_size; };
-        std::uint32_t low = first, high = last;
-        while (low < high) {
-            std::uint32_t middle = low + (high - low) / 2;
-            int order = std::memcmp(at(middle), id.id, hash_size);
-            if (order == 0) return middle;
-            if (order < 0)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        return std::nullopt;
-    }
+    std::optional<std::uint32_t> find(const git_oid& id) const { return table.find(id); }
 };
 
 namespace {
@@ -84,38 +51,31 @@ using Layer = CommitGraph::Layer;
 // Maps the file and checks what look-ups rely on: signature, versions, the chunks and their sizes.
 std::unique_ptr<Layer> open_layer(const std::filesystem::path& file, std::uint32_t expected_bases,
                                   std::uint32_t base) {
-    FileDescriptor fd{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (!fd.is_open()) return nullptr;
-    struct stat info {};
-    if (fstat(fd.get(), &info) != 0 ||
-        info.st_size < static_cast<off_t>(header_size + chunk_entry + hash_size))
-        return nullptr;
-    auto layer = std::make_unique<Layer>();
-    layer->size = static_cast<std::size_t>(info.st_size);
-    layer->map = mmap(nullptr, layer->size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-    if (layer->map == MAP_FAILED) return nullptr;
-    const unsigned char* b = layer->bytes();
+    auto mapped = MappedFile::open(file, header_size + chunk_entry + hash_size);
+    if (!mapped) return nullptr;
+    auto layer = std::unique_ptr<Layer>(new Layer{std::move(*mapped)});
+    const unsigned char* b = layer->file.bytes();
     if (std::memcmp(b, "CGPH", 4) != 0 || b[4] != 1 || b[5] != 1 || b[7] != expected_bases) return nullptr;
     std::size_t chunks = b[6];
-    std::size_t end = layer->size - hash_size;  // the file's own checksum follows the chunks
+    std::size_t end = layer->file.size() - hash_size;  // the file's own checksum follows the chunks
     if (header_size + (chunks + 1) * chunk_entry > end) return nullptr;
     std::uint64_t edges_size = 0, data_size = 0;
     for (std::size_t i = 0; i < chunks; ++i) {
         const unsigned char* entry = b + header_size + i * chunk_entry;
-        std::uint64_t offset = be64(entry + 4);
-        std::uint64_t next = be64(entry + chunk_entry + 4);
+        std::uint64_t offset = read_be64(entry + 4);
+        std::uint64_t next = read_be64(entry + chunk_entry + 4);
         if (offset > next || next > end) return nullptr;
         const unsigned char* start = b + offset;
         std::uint64_t length = next - offset;
-        switch (be32(entry)) {
+        switch (read_be32(entry)) {
             case chunk_fanout:
                 if (length != 256 * 4) return nullptr;
-                layer->fanout = start;
+                layer->table.fanout = start;
                 break;
             case chunk_lookup:
-                layer->ids = start;
+                layer->table.ids = start;
                 if (length % hash_size != 0 || length / hash_size > UINT32_MAX) return nullptr;
-                layer->count = static_cast<std::uint32_t>(length / hash_size);
+                layer->table.count = static_cast<std::uint32_t>(length / hash_size);
                 break;
             case chunk_data:
                 layer->data = start;
@@ -129,11 +89,16 @@ std::unique_ptr<Layer> open_layer(const std::filesystem::path& file, std::uint32
                 break;  // generation data, Bloom filters, bases: not needed for parents
         }
     }
-    if (!layer->fanout || !layer->ids || !layer->data || be32(layer->fanout + 255 * 4) != layer->count)
+    if (!layer->table.fanout || !layer->table.ids || !layer->data ||
+        read_be32(layer->table.fanout + 255 * 4) != layer->table.count)
         return nullptr;
-    if (data_size != std::uint64_t{layer->count} * data_entry || edges_size % 4 != 0) return nullptr;
+    if (data_size != std::uint64_t{layer->table.count} * data_entry || edges_size % 4 != 0) return nullptr;
     layer->edge_count = static_cast<std::uint32_t>(edges_size / 4);
     layer->base = base;
+    const struct stat& info = layer->file.info();
+    layer->stamp = {file, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                    static_cast<std::uint64_t>(info.st_size),
+                    std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
     return layer;
 }
 
@@ -165,61 +130,92 @@ std::optional<CommitGraph> CommitGraph::open(git_repository* repo) {
     for (std::size_t i = 0; i < hashes.size(); ++i) {
         auto file = info / "commit-graphs" / ("graph-" + hashes[i] + ".graph");
         auto layer = open_layer(file, static_cast<std::uint32_t>(i), base);
-        if (!layer || std::uint64_t{base} + layer->count > no_parent) return std::nullopt;
-        base += layer->count;
+        if (!layer || std::uint64_t{base} + layer->table.count > no_parent) return std::nullopt;
+        base += layer->table.count;
         graph.layers_.push_back(std::move(layer));
     }
     if (graph.layers_.empty()) return std::nullopt;
     return graph;
 }
 
-const git_oid* CommitGraph::oid_at(std::uint32_t position) const {
+std::uint32_t CommitGraph::size() const {
+    return layers_.back()->base + layers_.back()->table.count;
+}
+
+const Layer* CommitGraph::layer_of(std::uint32_t position) const {
     for (const auto& layer : layers_)
-        if (position >= layer->base && position - layer->base < layer->count)
-            return reinterpret_cast<const git_oid*>(layer->ids +
-                                                    std::size_t{position - layer->base} * hash_size);
+        if (position >= layer->base && position - layer->base < layer->table.count) return layer.get();
     return nullptr;
 }
 
-bool CommitGraph::parents(const git_oid& commit, std::vector<git_oid>& out) const {
+std::optional<std::uint32_t> CommitGraph::position(const git_oid& commit) const {
+    for (auto layer = layers_.rbegin(); layer != layers_.rend(); ++layer)
+        if (auto index = (*layer)->find(commit)) return (*layer)->base + *index;
+    return std::nullopt;
+}
+
+const git_oid& CommitGraph::id_at(std::uint32_t position) const {
+    const Layer* layer = layer_of(position);
+    return layer->table.id_at(position - layer->base);
+}
+
+bool CommitGraph::parent_positions(std::uint32_t position, std::vector<std::uint32_t>& out) const {
     out.clear();
-    for (auto layer = layers_.rbegin(); layer != layers_.rend(); ++layer) {
-        auto index = (*layer)->find(commit);
-        if (!index) continue;
-        const unsigned char* entry = (*layer)->data + std::size_t{*index} * data_entry;
-        std::uint32_t first = be32(entry + hash_size);
-        std::uint32_t second = be32(entry + hash_size + 4);
-        auto add = [&](std::uint32_t position) {
-            const git_oid* id = oid_at(position);
-            if (id) out.push_back(*id);
-            return id != nullptr;
-        };
-        if (first == no_parent) return true;
-        if (!add(first)) return false;
-        if (second == no_parent) return true;
-        if (!(second & edge_flag)) return add(second);
-        // Three or more parents: the second and later ones are listed among the extra edges,
-        // the last one flagged.
-        for (std::uint32_t at = second & ~edge_flag; at < (*layer)->edge_count; ++at) {
-            std::uint32_t edge = be32((*layer)->edges + std::size_t{at} * 4);
-            if (!add(edge & ~edge_flag)) return false;
-            if (edge & edge_flag) return true;
-        }
-        return false;
+    const Layer* layer = layer_of(position);
+    const unsigned char* entry = layer->entry(position - layer->base);
+    std::uint32_t first = read_be32(entry + hash_size);
+    std::uint32_t second = read_be32(entry + hash_size + 4);
+    // A parent stands below its child's layer or in it, never above.
+    std::uint32_t limit = layer->base + layer->table.count;
+    auto add = [&](std::uint32_t parent) {
+        if (parent >= limit) return false;
+        out.push_back(parent);
+        return true;
+    };
+    if (first == no_parent) return true;
+    if (!add(first)) return false;
+    if (second == no_parent) return true;
+    if (!(second & edge_flag)) return add(second);
+    // Three or more parents: the second and later ones are listed among the extra edges, the
+    // last one flagged.
+    for (std::uint32_t at = second & ~edge_flag; at < layer->edge_count; ++at) {
+        std::uint32_t edge = read_be32(layer->edges + std::size_t{at} * 4);
+        if (!add(edge & ~edge_flag)) return false;
+        if (edge & edge_flag) return true;
     }
     return false;
 }
 
+std::int64_t CommitGraph::commit_time_at(std::uint32_t position) const {
+    const Layer* layer = layer_of(position);
+    const unsigned char* entry = layer->entry(position - layer->base);
+    // The word after the parents holds the level in its upper 30 bits and the time's top 2 bits.
+    std::uint64_t high = read_be32(entry + hash_size + 8) & 0x3;
+    return static_cast<std::int64_t>((high << 32) | read_be32(entry + hash_size + 12));
+}
+
+std::vector<CommitGraph::FileStamp> CommitGraph::file_stamps() const {
+    std::vector<FileStamp> stamps;
+    for (const auto& layer : layers_) stamps.push_back(layer->stamp);
+    return stamps;
+}
+
+bool CommitGraph::parents(const git_oid& commit, std::vector<git_oid>& out) const {
+    out.clear();
+    auto at = position(commit);
+    std::vector<std::uint32_t> positions;
+    if (!at || !parent_positions(*at, positions)) return false;
+    for (std::uint32_t parent : positions) out.push_back(id_at(parent));
+    return true;
+}
+
 std::optional<std::uint32_t> CommitGraph::generation(const git_oid& commit) const {
-    for (auto layer = layers_.rbegin(); layer != layers_.rend(); ++layer) {
-        auto index = (*layer)->find(commit);
-        if (!index) continue;
-        // The level sits in the upper 30 bits after the parents; the commit time takes the rest.
-        std::uint32_t level = be32((*layer)->data + std::size_t{*index} * data_entry + hash_size + 8) >> 2;
-        if (level == 0 || level == generation_cap) return std::nullopt;
-        return level;
-    }
-    return std::nullopt;
+    auto at = position(commit);
+    if (!at) return std::nullopt;
+    const Layer* layer = layer_of(*at);
+    std::uint32_t level = read_be32(layer->entry(*at - layer->base) + hash_size + 8) >> 2;
+    if (level == 0 || level == generation_cap) return std::nullopt;
+    return level;
 }
 
 }  // namespace morvik::git

@@ -6,6 +6,7 @@
 #include <git2.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +27,25 @@ public:
     // when the graph does not hold the commit or left its level uncomputed or capped.
     std::optional<std::uint32_t> generation(const git_oid& commit) const;
 
+    // Positions number the graph's commits 0 to size() - 1, base layer first; a commit's parents
+    // always stand in its own layer or a lower one, so a walk over positions needs no id look-up.
+    std::uint32_t size() const;
+    std::optional<std::uint32_t> position(const git_oid& commit) const;
+    const git_oid& id_at(std::uint32_t position) const;
+    // The parents' positions in parent order, or false when the entry does not read sound.
+    bool parent_positions(std::uint32_t position, std::vector<std::uint32_t>& out) const;
+    // The committer time the graph records (34 bits, as git writes it).
+    std::int64_t commit_time_at(std::uint32_t position) const;
+
+    // What identifies the files read, so that a result computed from them can be kept until they change.
+    struct FileStamp {
+        std::filesystem::path path;
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modified_ns = 0;
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+    std::vector<FileStamp> file_stamps() const;
+
     struct Layer;
     CommitGraph(CommitGraph&&) noexcept;
     CommitGraph& operator=(CommitGraph&&) noexcept;
@@ -33,7 +53,7 @@ public:
 
 private:
     CommitGraph() = default;
-    const git_oid* oid_at(std::uint32_t position) const;
+    const Layer* layer_of(std::uint32_t position) const;
     std::vector<std::unique_ptr<Layer>> layers_;  // base first
 };
 

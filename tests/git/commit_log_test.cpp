@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "git/graph_lanes.hpp"
+#include "git/history_order_cache.hpp"
 #include "history_fixture.hpp"
+#include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -284,6 +287,64 @@ TEST(LogPage, ABlankAuthorWithoutTimesIsTheUnfilteredPage) {
     EXPECT_EQ(page.lane_count, 2u);
     ASSERT_EQ(page.rows.size(), 4u);
     EXPECT_EQ(lanes_of(page.rows[0]), (LaneRecord{0, {}, {0, 1}, {}}));
+}
+
+std::vector<std::string> pages_of(const TempRepo& repo, std::uint64_t rows, bool kept) {
+    std::vector<std::string> pages;
+    for (std::uint64_t skip = 0; skip < rows + 2; skip += 2) {
+        if (!kept) forget_kept_histories();
+        pages.push_back(json::write_json(page_of(repo, skip, 2), json::Layout::Compact));
+    }
+    return pages;
+}
+
+TEST(LogPage, KeptHistoriesAnswerAsAFreshWalkAndGoWhenTheHistoryChanges) {
+    MergeHistory h;
+    auto extra =
+        test::import_history(h.repo, {{"X", {h.ids["S"]}, 5000}, {"O", {"X", h.ids["M"], h.ids["A"]}, 6000}});
+    h.repo.git({"update-ref", "refs/heads/octopus", extra["O"]});
+    EXPECT_EQ(pages_of(h.repo, 6, true), pages_of(h.repo, 6, false));
+
+    page_of(h.repo, 0, 2);  // kept now
+    auto newer = test::import_history(h.repo, {{"N", {h.ids["B"]}, 7000}});
+    h.repo.git({"update-ref", "refs/heads/main", newer["N"]});  // a start point moves
+    EXPECT_EQ(page_of(h.repo, 0, 1).rows.at(0).id, newer["N"]);
+    h.repo.git({"tag", "extra", h.ids["A"]});  // one more start point, on a commit already shown
+    EXPECT_EQ(pages_of(h.repo, 7, true), pages_of(h.repo, 7, false));
+    h.repo.git({"update-ref", "-d", "refs/heads/octopus"});
+    EXPECT_EQ(page_of(h.repo, 0, 10).rows.size(), 3u);  // N, B and A: the rest went with the branch
+    h.repo.git({"commit-graph", "write", "--reachable"});
+    EXPECT_EQ(pages_of(h.repo, 3, true), pages_of(h.repo, 3, false));
+}
+
+// A shallow clone's cut commits name parents the clone does not have: the log shows them as
+// roots, as git does, instead of failing on the missing objects.
+TEST(LogPage, AShallowCloneShowsItsCutCommitsWithoutParents) {
+    MergeHistory h;
+    auto more = test::import_history(h.repo, {{"C", {h.ids["M"]}, 5000}, {"D", {"C"}, 6000}});
+    h.repo.git({"update-ref", "refs/heads/main", more["D"]});
+    test::TempDir dir;
+    auto clone = dir / "shallow";
+    test::run_git(dir.path(),
+                  {"clone", "--quiet", "--depth", "2", "file://" + h.repo.path_text(), clone.string()});
+    ASSERT_TRUE(std::filesystem::exists(clone / ".git" / "shallow"));
+    std::string expected =
+        test::run_git(clone, {"log", "--format=%H %P", "--topo-order", "--branches", "--remotes", "--tags"});
+    for (bool with_graph : {false, true}) {
+        SCOPED_TRACE(with_graph);
+        if (with_graph) test::run_git(clone, {"commit-graph", "write", "--reachable"});
+        auto page = log_page(clone.string(), 0, 10, {});
+        ASSERT_TRUE(page.has_value()) << page.error();
+        std::string shown;
+        for (const auto& row : page->rows) {
+            shown += row.id + " ";
+            for (std::size_t i = 0; i < row.parents.size(); ++i) shown += (i ? " " : "") + row.parents[i];
+            shown += "\n";
+        }
+        EXPECT_EQ(shown, expected);
+        ASSERT_EQ(page->rows.size(), 2u);
+        EXPECT_TRUE(page->rows.back().outgoing.empty());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// Start points of the log and its sorted history, through the cache of kept histories.
+#include "git/log_history.hpp"
+
+#include "core/unicode_text.hpp"
+#include "git/commit_graph.hpp"
+#include "git/history_order_cache.hpp"
+#include "git/reference_iteration.hpp"
+#include "git/shallow_commits.hpp"
+
+namespace morvik::git {
+
+Result<LogStartPoints> log_start_points(git_repository* repo) {
+    LogStartPoints start;
+    auto listed = for_each_reference(repo, [&](git_reference* ref) -> Status {
+        if (git_reference_type(ref) == GIT_REFERENCE_SYMBOLIC) return {};
+        const char* name = git_reference_name(ref);
+        if (!is_valid_utf8(name)) return {};
+        auto label = label_of_reference(name);
+        if (!label) return {};  // stash, notes, the program's own kept references
+        auto commit = peeled_commit_id(ref);
+        if (!commit) return {};
+        start.labels[*commit].push_back(std::move(*label));
+        start.pushes.push_back(*commit);
+        return {};
+    });
+    if (!listed) return std::unexpected(listed.error());
+    return start;
+}
+
+Result<std::shared_ptr<const HistoryOrder>> sorted_history(git_repository* repo,
+                                                           const std::vector<git_oid>& pushes) {
+    std::optional<CommitGraph> graph = CommitGraph::open(repo);
+    ShallowCommits shallow = read_shallow_commits(repo);
+    HistoryKey key{git_repository_commondir(repo), pushes,
+                   graph ? graph->file_stamps() : std::vector<CommitGraph::FileStamp>{}, shallow.text};
+    auto kept = find_kept_history(key);
+    if (kept.same) return kept.same;
+    auto sorted = sort_history(repo, pushes, graph ? &*graph : nullptr, shallow, kept.earlier.get());
+    if (!sorted) return std::unexpected(sorted.error());
+    auto order = std::make_shared<const HistoryOrder>(std::move(*sorted));
+    keep_history(std::move(key), order);
+    return order;
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,37 @@
+// The history a log page walks: its start points (every local branch, remote branch and tag,
+// with their labels) and the commits they reach in walk order, kept between calls.
+#pragma once
+
+#include <git2.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/result.hpp"
+#include "git/graph_lanes.hpp"
+#include "git/history_order.hpp"
+#include "git/ref_label.hpp"
+
+namespace morvik::git {
+
+using LabelMap = std::unordered_map<git_oid, std::vector<RefLabel>, OidHash, OidEqual>;
+
+struct LogStartPoints {
+    std::vector<git_oid> pushes;  // in the reference iterator's order, one per reference
+    LabelMap labels;
+};
+
+// The start points: non-symbolic references of the three namespaces with a valid UTF-8 name that
+// peel to a commit. HEAD is none: a detached commit on no branch or tag is not in the log.
+// Error: libgit2's text.
+Result<LogStartPoints> log_start_points(git_repository* repo);
+
+// The commits the start points reach, in the order of libgit2's TOPOLOGICAL|TIME walk, sorted
+// once and then kept until the start points, the commit-graph files or the shallow list change;
+// the sort after such a change takes the commits it already knows from the order it replaces.
+// Errors: those of sort_history.
+Result<std::shared_ptr<const HistoryOrder>> sorted_history(git_repository* repo,
+                                                           const std::vector<git_oid>& pushes);
+
+}  // namespace morvik::git
