@@ -1,6 +1,7 @@
 // An agent's jobs on its own thread.
 #include "jobs/agent_jobs.hpp"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "core/json_nlohmann.hpp"
@@ -70,6 +71,25 @@ private:
     bool held_ = true;
 };
 
+using AgentJobWork = std::function<void(const std::string& job_id, Receiver<AnswerDto>& answers)>;
+
+// Claims the repository (waiting for it), announces the job and runs the work, then releases the
+// repository and unregisters the job; the caller publishes the final event. Answers the job's
+// id, or the claim's error (then no job was made).
+Result<std::string> run_as_agent_job(app::AppHandle& app, const std::string& repo_id,
+                                     const std::string& repo_path, const std::string& kind,
+                                     const AgentJobWaits& waits, const AgentJobWork& work) {
+    app::AppState& state = job_state(app);
+    if (auto claimed = state.jobs->claim_repository_waiting(repo_path, waits.repository); !claimed)
+        return fail(claimed.error());
+    WaitedClaim claim{*state.jobs, repo_path};
+    AgentJob job{app, repo_id, kind, waits};
+    work(job.id(), job.answers());
+    claim.release();
+    job.unregister();
+    return job.id();
+}
+
 }  // namespace
 
 Result<AgentFetch> start_agent_fetch_job(app::AppHandle& app, const std::string& repo_id,
@@ -77,26 +97,26 @@ Result<AgentFetch> start_agent_fetch_job(app::AppHandle& app, const std::string&
                                          const std::optional<std::string>& key_path, bool use_agent,
                                          const AgentJobWaits& waits) {
     app::AppState& state = job_state(app);
-    if (auto claimed = state.jobs->claim_repository_waiting(repo_path, waits.repository); !claimed)
-        return fail(claimed.error());
-    WaitedClaim claim{*state.jobs, repo_path};
-    AgentJob job{app, repo_id, "fetch", waits};
-    auto fetched = run_fetch_job(app, job.id(), state.known_hosts_path, repo_path, key_path, use_agent,
-                                 job.answers(), waits.answer);
-    claim.release();
-    job.unregister();
+    std::optional<Result<FetchSummary>> ran;
+    auto id = run_as_agent_job(app, repo_id, repo_path, "fetch", waits,
+                               [&](const std::string& job_id, Receiver<AnswerDto>& answers) {
+                                   ran = run_fetch_job(app, job_id, state.known_hosts_path, repo_path,
+                                                       key_path, use_agent, answers, waits.answer);
+                               });
+    if (!id) return fail(id.error());
+    const Result<FetchSummary>& fetched = *ran;
     std::string line =
         equiv::ssh_command_prefix(key_path, use_agent) + equiv::git_command_line({"fetch", "origin"});
     if (!fetched) {
-        publish_job_event(app, job.id(), FailedEvent{fetched.error()});
+        publish_job_event(app, *id, FailedEvent{fetched.error()});
         return fail(fetched.error());
     }
     auto snapshot = snapshot_after_fetch(state, repo_path);
     if (!snapshot) {
-        publish_job_event(app, job.id(), FailedEvent{snapshot.error()});
+        publish_job_event(app, *id, FailedEvent{snapshot.error()});
         return fail(snapshot.error());
     }
-    publish_job_event(app, job.id(), DoneEvent{std::move(*snapshot), *fetched, {line}});
+    publish_job_event(app, *id, DoneEvent{std::move(*snapshot), *fetched, {line}});
     return AgentFetch{*fetched, {line}};
 }
 
@@ -106,15 +126,15 @@ Result<equiv::Outcome> start_agent_repo_job(app::AppHandle& app, const std::stri
                                             const std::optional<std::string>& key_path, bool use_agent,
                                             const AgentJobWaits& waits) {
     app::AppState& state = job_state(app);
-    if (auto claimed = state.jobs->claim_repository_waiting(repo_path, waits.repository); !claimed)
-        return fail(claimed.error());
-    WaitedClaim claim{*state.jobs, repo_path};
-    AgentJob job{app, repo_id, kind, waits};
-    auto done = run_repo_job(app, job.id(), state.known_hosts_path, repo_path,
-                             credential_settings(key_path, use_agent), job.answers(), waits.answer, repo_job);
-    claim.release();
-    job.unregister();
-    finish_job(app, job.id(), done);
+    std::optional<Result<RepoJobResult>> ran;
+    auto id = run_as_agent_job(
+        app, repo_id, repo_path, kind, waits, [&](const std::string& job_id, Receiver<AnswerDto>& answers) {
+            ran = run_repo_job(app, job_id, state.known_hosts_path, repo_path,
+                               credential_settings(key_path, use_agent), answers, waits.answer, repo_job);
+        });
+    if (!id) return fail(id.error());
+    Result<RepoJobResult>& done = *ran;
+    finish_job(app, *id, done);
     if (!done) return fail(done.error());
     return std::move(done->outcome);
 }
