@@ -20,6 +20,7 @@
 #include "commands/known_hosts_commands.hpp"
 #include "commands/lfs_commands.hpp"
 #include "commands/library_commands.hpp"
+#include "commands/merge_commands.hpp"
 #include "commands/practice_commands.hpp"
 #include "commands/preview_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
@@ -31,6 +32,7 @@ namespace morvik::commands {
 
 std::span<const Command> command_table() {
     static const Command table[] = {
+        {"abort_merge", Path::Async, abort_merge, inject::state(), arg::text("path")},
         {"add_repository", Path::Sync, add_repository, inject::state(), arg::text("profileId"),
          arg::opt_text("projectId"), arg::text("path")},
         {"agent_access_status", Path::Sync, agent_access_status, inject::state()},
@@ -104,6 +106,9 @@ std::span<const Command> command_table() {
         {"log_read", Path::Sync, log_read, inject::state(), arg::text("scope"), arg::opt_text("repoId"),
          arg::opt_text("before"), arg::opt_u64("limit")},
         {"memory_report", Path::Sync, memory_report},
+        {"merge_into", Path::Async, merge_into, inject::state(), arg::text("path"), arg::opt_text("target"),
+         arg::text("source"), arg::text("authorName"), arg::text("authorEmail"),
+         arg::opt_flag("startConflicts"), arg::opt_flag("noFf")},
         {"merge_preview", Path::Async, merge_preview, arg::text("path"), arg::opt_text("target"),
          arg::text("source")},
         {"move_project", Path::Sync, move_project, inject::state(), arg::text("projectId"),
