@@ -21,6 +21,7 @@
 #include "commands/lfs_commands.hpp"
 #include "commands/library_commands.hpp"
 #include "commands/merge_commands.hpp"
+#include "commands/pick_commands.hpp"
 #include "commands/practice_commands.hpp"
 #include "commands/preview_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
@@ -45,6 +46,8 @@ std::span<const Command> command_table() {
          arg::text("host")},
         {"checkout", Path::Async, checkout, inject::state(), arg::text("path"),
          arg::of<git::CheckoutTarget>("target")},
+        {"cherry_pick", Path::Async, cherry_pick, inject::state(), arg::text("path"), arg::text("id"),
+         arg::text("authorName"), arg::text("authorEmail")},
         {"cleanup_plan", Path::Async, cleanup_plan, arg::text("path")},
         {"clear_agent_access", Path::Async, clear_agent_access, inject::app(), inject::state()},
         {"clone_destination", Path::Sync, clone_destination, inject::state(), arg::text("profileId"),
@@ -133,6 +136,8 @@ std::span<const Command> command_table() {
         {"resolve_conflict", Path::Async, resolve_conflict, inject::state(), arg::text("path"), arg::text("file"),
          arg::text("content")},
         {"restore_kept", Path::Async, restore_kept, inject::state(), arg::text("path"), arg::text("refname")},
+        {"revert_commit", Path::Async, revert_commit, inject::state(), arg::text("path"), arg::text("id"),
+         arg::text("authorName"), arg::text("authorEmail")},
         {"save_conflict_result", Path::Async, save_conflict_result, inject::state(), arg::text("path"),
          arg::text("file"), arg::text("content")},
         {"set_agent_access", Path::Async, set_agent_access, inject::app(), inject::state(), arg::texts("repoIds"),
