@@ -25,6 +25,7 @@
 #include "commands/practice_commands.hpp"
 #include "commands/preview_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
+#include "commands/reset_commands.hpp"
 #include "commands/staging_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/working_tree_commands.hpp"
@@ -131,6 +132,7 @@ std::span<const Command> command_table() {
          arg::text("name")},
         {"repo_status", Path::Async, repo_status, inject::app(), arg::text("path")},
         {"repository_own_config", Path::Sync, repository_own_config, arg::text("path")},
+        {"reset", Path::Async, reset, inject::state(), arg::text("path"), arg::text("id"), arg::text("mode")},
         {"reset_app_state", Path::Sync, reset_app_state, inject::app(), inject::state()},
         {"reset_preview", Path::Async, reset_preview, arg::text("path"), arg::text("id")},
         {"resolve_conflict", Path::Async, resolve_conflict, inject::state(), arg::text("path"), arg::text("file"),
