@@ -27,6 +27,7 @@
 #include "commands/repository_reading_commands.hpp"
 #include "commands/reset_commands.hpp"
 #include "commands/staging_commands.hpp"
+#include "commands/stash_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/working_tree_commands.hpp"
 
@@ -164,6 +165,13 @@ std::span<const Command> command_table() {
         {"stage_paths", Path::Async, stage_paths, inject::state(), arg::text("path"), arg::texts("paths")},
         {"start_fetch_job", Path::Sync, start_fetch_job, inject::app(), inject::state(),
          arg::text("repoPath"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
+        {"stash_apply", Path::Async, stash_apply, inject::state(), arg::text("path"), arg::u64("index"),
+         arg::flag("pop")},
+        {"stash_drop", Path::Async, stash_drop, inject::state(), arg::text("path"), arg::u64("index")},
+        {"stash_drop_many", Path::Async, stash_drop_many, inject::state(), arg::text("path"),
+         arg::numbers("indices")},
+        {"stash_save", Path::Async, stash_save, inject::state(), arg::text("path"), arg::text("message"),
+         arg::flag("includeUntracked"), arg::text("authorName"), arg::text("authorEmail")},
         {"take_conflict_side", Path::Async, take_conflict_side, inject::state(), arg::text("path"),
          arg::text("file"), arg::text("side")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},

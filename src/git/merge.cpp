@@ -13,6 +13,7 @@
 #include "equiv/shell_quote.hpp"
 #include "git/checkout_tree_safely.hpp"
 #include "git/conflict_paths.hpp"
+#include "git/count_noun.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/merge_sides.hpp"
@@ -32,14 +33,6 @@ Result<bool> descends_from(git_repository* repo, const git_commit* commit, const
     int rc = git_graph_descendant_of(repo, git_commit_id(commit), git_commit_id(ancestor));
     if (rc < 0) return fail(take_git_error(rc).message);
     return rc == 1;
-}
-
-std::string count_text(std::size_t count) {
-    return count == 1 ? "1 commit" : fmt::format("{} commits", count);
-}
-
-std::string files_text(std::size_t count) {
-    return count == 1 ? "1 file" : fmt::format("{} files", count);
 }
 
 std::string merge_message(const std::string& source, const std::string& target) {
@@ -113,9 +106,9 @@ Result<equiv::Outcome> fast_forward(git_repository* repo, git_reference* branch,
         sides.target_is_head
             ? equiv::git_command_line({"merge", "--ff-only", request.source})
             : equiv::git_command_line({"update-ref", "refs/heads/" + sides.target, oid_text(to)});
-    return equiv::Outcome{
-        fmt::format("Fast-forwarded {} to {} ({}).", sides.target, request.source, count_text(ahead)),
-        {command}};
+    return equiv::Outcome{fmt::format("Fast-forwarded {} to {} ({}).", sides.target, request.source,
+                                      count_noun(ahead, "commit")),
+                          {command}};
 }
 
 Status write_merge_message(git_repository* repo, const std::string& message) {
@@ -141,7 +134,7 @@ Result<equiv::Outcome> start_conflicts(git_repository* repo, const Identity& who
     if (auto written = write_merge_message(repo, merge_message(request.source, sides.target)); !written)
         return fail(written.error());
     return equiv::Outcome{fmt::format("Merging {} into {}: {} with conflicts. Resolve them, then commit.",
-                                      request.source, sides.target, files_text(conflicts)),
+                                      request.source, sides.target, count_noun(conflicts, "file")),
                           {head_merge_command(who, request.source, sides.target)}};
 }
 
