@@ -1,5 +1,5 @@
-// The changing tools: staging, commits, branches, tags and discarding, run under the
-// repository's claim.
+// The changing tools: staging, commits, picks and merges, branches, tags, stashes and
+// discarding, run under the repository's claim.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -16,7 +16,11 @@
 #include "git/checkout.hpp"
 #include "git/commit.hpp"
 #include "git/discard.hpp"
+#include "git/merge.hpp"
+#include "git/pick_commit.hpp"
 #include "git/stage.hpp"
+#include "git/stash.hpp"
+#include "git/stash_list.hpp"
 #include "git/tags.hpp"
 #include "git/working_changes.hpp"
 
@@ -161,7 +165,94 @@ Result<Json> create_tag(const AgentHost& host, const Json& arguments) {
         });
 }
 
-// TODO(#19): merge, cherry_pick, revert, stash, stash_apply and stash_drop, once merge and stash are there.
+using PickOperation = Result<equiv::Outcome> (*)(const std::string& folder, const std::string& id,
+                                                 const std::string& author_name,
+                                                 const std::string& author_email);
+
+// cherry_pick and revert: one commit onto the checked-out branch, its previous position kept.
+Result<Json> pick_tool(const AgentHost& host, const Json& arguments, const std::string& tool,
+                       PickOperation operation) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    auto commit = required_text_argument(arguments, "commit");
+    if (!commit) return fail(commit.error());
+    auto identity = require_identity(host, *repo);
+    if (!identity) return fail(identity.error());
+    return run_changing_tool(host, *repo, tool, {BackupRequest::Kind::Current, {}},
+                             [&](const std::string& folder) {
+                                 return operation(folder, *commit, identity->name, identity->email);
+                             });
+}
+
+Result<Json> cherry_pick(const AgentHost& host, const Json& arguments) {
+    return pick_tool(host, arguments, "cherry_pick", git::pick_commit);
+}
+
+Result<Json> revert(const AgentHost& host, const Json& arguments) {
+    return pick_tool(host, arguments, "revert", git::revert);
+}
+
+Result<Json> merge(const AgentHost& host, const Json& arguments) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    auto source = required_text_argument(arguments, "source");
+    if (!source) return fail(source.error());
+    const auto into = optional_text_argument(arguments, "into");
+    auto identity = require_identity(host, *repo);
+    if (!identity) return fail(identity.error());
+    const BackupRequest backup = into ? BackupRequest{BackupRequest::Kind::Branch, *into}
+                                      : BackupRequest{BackupRequest::Kind::Current, {}};
+    const git::MergeRequest request{
+        into, *source, identity->name, identity->email, false, host.merge_commit_preference(*repo)};
+    return run_changing_tool(host, *repo, "merge", backup,
+                             [&](const std::string& folder) { return git::merge(folder, request); });
+}
+
+Result<Json> stash(const AgentHost& host, const Json& arguments) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    const std::string message = optional_text_argument(arguments, "message").value_or("");
+    const bool untracked = boolean_argument(arguments, "include_untracked").value_or(true);
+    // Signed as the profile's identity when it has one, else as the program.
+    const Identity signer = host.profile_identity(*repo).value_or(Identity{});
+    return run_changing_tool(host, *repo, "stash", {}, [&](const std::string& folder) {
+        return git::stash(folder, message,
+                          untracked ? git::StashUntracked::Included : git::StashUntracked::Left, signer.name,
+                          signer.email);
+    });
+}
+
+Result<Json> stash_apply(const AgentHost& host, const Json& arguments) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    const auto index = non_negative_argument(arguments, "index");
+    if (!index) return fail("index is required");
+    const bool pop = boolean_argument(arguments, "pop").value_or(false);
+    return run_changing_tool(host, *repo, "stash_apply", {}, [&](const std::string& folder) {
+        return git::apply_stash(folder, *index, pop ? git::StashApply::Pop : git::StashApply::Keep);
+    });
+}
+
+Result<Json> stash_drop(const AgentHost& host, const Json& arguments) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    const auto index = non_negative_argument(arguments, "index");
+    if (!index) return fail("index is required");
+    auto stashes = git::list_stashes(repo->path);
+    if (!stashes) return fail(stashes.error());
+    auto found = std::ranges::find_if(*stashes, [&](const auto& entry) { return entry.index == *index; });
+    if (found == stashes->end()) return fail(fmt::format("no stash@{{{}}}", *index));
+    const std::string message =
+        fmt::format("{} asks to drop a stash in {}:\n\nstash@{{{}}}: {} (kept 30 days as a backup ref)",
+                    current_agent_name(), repo->place, *index, found->message);
+    if (auto asked = ask_user_approval(host, *repo, "stash_drop", "Drop requested by an agent", message,
+                                       "Drop", "dropped");
+        !asked)
+        return fail(asked.error());
+    return run_changing_tool(host, *repo, "stash_drop", {},
+                             [&](const std::string& folder) { return git::drop_stash(folder, *index); });
+}
+
 // TODO(#26): add_worktree and remove_worktree, once adding and removing worktrees is there.
 
 constexpr std::array<ToolRow, 15> rows{{
@@ -172,12 +263,12 @@ constexpr std::array<ToolRow, 15> rows{{
     {"create_branch", create_branch},
     {"switch_branch", switch_branch},
     {"create_tag", create_tag},
-    {"merge", not_built<"merge">},
-    {"cherry_pick", not_built<"cherry_pick">},
-    {"revert", not_built<"revert">},
-    {"stash", not_built<"stash">},
-    {"stash_apply", not_built<"stash_apply">},
-    {"stash_drop", not_built<"stash_drop">},
+    {"merge", merge},
+    {"cherry_pick", cherry_pick},
+    {"revert", revert},
+    {"stash", stash},
+    {"stash_apply", stash_apply},
+    {"stash_drop", stash_drop},
     {"add_worktree", not_built<"add_worktree">},
     {"remove_worktree", not_built<"remove_worktree">},
 }};

@@ -247,9 +247,9 @@ TEST_F(ToolCalls, ReadingToolsAnswerTheRepository) {
 }
 
 TEST_F(ToolCalls, ToolsNotBuiltYetSaySoAndChangeNothing) {
-    auto answer = call("merge", {{"repo_id", "r1"}, {"source", "main"}});
+    auto answer = call("update_submodules", {{"repo_id", "r1"}});
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(), "merge is not available yet in this version of Morvik");
+    EXPECT_EQ(answer.error(), "update_submodules is not available yet in this version of Morvik");
     EXPECT_EQ(repo.git({"for-each-ref", "refs/morvik/"}), "");
 }
 
@@ -317,6 +317,35 @@ TEST_F(ToolCalls, PushRefusesBeforeAskingWhatCannotGo) {
     EXPECT_EQ(call("push", {{"repo_id", "r1"}}).error(),
               "origin/main has 2 commits main doesn't: merge or pull first. Nothing was pushed.");
     EXPECT_TRUE(host.dialogs.empty());
+}
+
+TEST_F(ToolCalls, MergeIntoAnotherBranchBacksThatOneUp) {
+    repo.git({"branch", "target"});
+    repo.commit_all("on main");
+    auto merged = call("merge", {{"repo_id", "r1"}, {"source", "main"}, {"into", "target"}});
+    ASSERT_TRUE(merged.has_value()) << merged.error();
+    const std::string backup = (*merged)["backup"];
+    EXPECT_NE(backup.find("/target/"), std::string::npos) << backup;
+    EXPECT_EQ(repo.git({"rev-parse", "target"}), repo.git({"rev-parse", "main"}));
+}
+
+TEST_F(ToolCalls, StashesIncludeUntrackedFilesAndDropsAsk) {
+    repo.write("loose.txt", "loose\n");
+    auto stashed = call("stash", {{"repo_id", "r1"}});
+    ASSERT_TRUE(stashed.has_value()) << stashed.error();
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+    auto applied = call("stash_apply", {{"repo_id", "r1"}, {"index", 0}});
+    ASSERT_TRUE(applied.has_value()) << applied.error();
+    EXPECT_EQ(repo.git({"stash", "list"}).empty(), false);  // applied, and kept
+    EXPECT_EQ(call("stash_drop", {{"repo_id", "r1"}, {"index", 3}}).error(), "no stash@{3}");
+    set_rule("stash_drop", agent::Mode::Ask);
+    EXPECT_EQ(call("stash_drop", {{"repo_id", "r1"}, {"index", 0}}).error(),
+              "The user declined. Nothing was dropped.");
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].title, "Drop requested by an agent");
+    EXPECT_TRUE(host.dialogs[0].message.starts_with(
+        "An agent asks to drop a stash in Work \u203a app:\n\nstash@{0}: "));
+    EXPECT_TRUE(host.dialogs[0].message.ends_with(" (kept 30 days as a backup ref)"));
 }
 
 TEST(PushDetails, NameWhatGoesAndHowManyMore) {
