@@ -2,13 +2,13 @@
 // fetch over sshd whose host-key question is answered in the view's dialog; and a Git setting
 // edited in the profile dialog that reaches the generated configuration of its repositories.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { findChromium, launchChromium } from './support/browser.js';
 import { buildFrontEnd } from './support/buildFrontEnd.js';
+import { commitFile, git } from './support/gitFixtures.js';
 import { installHostBridge } from './support/hostBridge.js';
 import { hostInvoke, hostProgram, startHost } from './support/hostProcess.js';
 import { hasSshd, startGitDaemon, startSshd } from './support/loopbackPeers.js';
@@ -18,23 +18,6 @@ const program = hostProgram();
 const chromiumPath = findChromium();
 const skip = !program ? 'morvik-test-host is not built: browser tests skipped' : !chromiumPath ? 'no chromium on PATH: browser tests skipped' : false;
 const screenshots = process.env.MORVIK_SCREENSHOTS ?? join(tmpdir(), 'morvik-ui-screenshots');
-
-const gitEnv = {
-  ...process.env,
-  GIT_AUTHOR_NAME: 'Ada',
-  GIT_AUTHOR_EMAIL: 'ada@example.com',
-  GIT_COMMITTER_NAME: 'Ada',
-  GIT_COMMITTER_EMAIL: 'ada@example.com',
-  GIT_CONFIG_GLOBAL: '/dev/null',
-  GIT_CONFIG_NOSYSTEM: '1',
-};
-const git = (cwd, ...args) => execFileSync('git', args, { cwd, env: gitEnv, encoding: 'utf8' }).trim();
-
-function commitFile(repo, name, text, message) {
-  writeFileSync(join(repo, name), text);
-  git(repo, 'add', name);
-  git(repo, 'commit', '-q', '-m', message);
-}
 
 // A bare `name` under `folder` with one commit, and a clone of it at `folder`/`clone`.
 function bareAndClone(folder, name, clone) {
