@@ -32,8 +32,8 @@ export function createRepoActions(view) {
   // TODO(#27): the dialogs of branches, tags, tracking, publishing, merges, resets, stashes, kept
   // references, discards and worktrees open here.
   const dialogNotBuilt = (what) => () => slots.note(`Nothing changed: the ${what} dialog isn't built yet.`);
-  // Network work: jobs of the jobs store. The dialogs before a publish, a deletion on a server or
-  // a forced unlock run their job through `jobs`.
+  // Network work: jobs of the jobs store. TODO(#27): the publish, delete-on-server, force-unlock
+  // and align dialogs run their job through `jobs` (push, deleteRemote, lfsLock, align).
   const jobs = createRepoJobs(view);
 
   async function change(call, { reload = true, after } = {}) {

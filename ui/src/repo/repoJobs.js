@@ -98,5 +98,6 @@ export function createRepoJobs(view, jobs = useJobs()) {
     lfsPull: () => sync((entry) => jobs.lfsPull(entry)),
     lfsLock: (action) => sync((entry) => jobs.lfsLock(entry, action), { followUp: false }),
     updateSubmodules: (paths) => sync((entry) => jobs.updateSubmodules(entry, paths)),
+    align: (plan) => sync((entry) => jobs.align(entry, plan)),
   };
 }
