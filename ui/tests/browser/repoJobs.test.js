@@ -146,13 +146,14 @@ describe('repository view jobs', { skip }, () => {
   test('a Git setting edited in the profile dialog reaches the generated configuration', async () => {
     const { work } = bareAndClone(folder, 'configured.git', 'configured');
     const id = await add(work);
-    const { page, context, problems } = await openPage('');
+    const { page, context, problems } = await openPage('', { width: 900, height: 700 });
     await page.getByRole('button', { name: 'More for Work' }).click();
     await page.getByRole('menuitem', { name: 'Edit profile…' }).click();
     const dialog = page.getByRole('dialog', { name: 'Edit profile' });
     await dialog.getByRole('button', { name: 'Git settings', exact: true }).click();
     await dialog.getByRole('button', { name: 'Advanced' }).click();
     await dialog.getByRole('textbox', { name: 'Other git settings' }).fill('pull.rebase = true');
+    await page.screenshot({ path: join(screenshots, 'profile-git-settings-900.png') });
     await dialog.getByRole('button', { name: 'Save' }).click();
     await dialog.waitFor({ state: 'detached' });
     const stored = (await hostInvoke(host, 'get_library')).profiles.find((p) => p.id === profile.id);
