@@ -11,6 +11,7 @@
 #include "commands/clone_destination_command.hpp"
 #include "commands/commit_commands.hpp"
 #include "commands/conflict_commands.hpp"
+#include "commands/fleet_commands.hpp"
 #include "commands/git_config_commands.hpp"
 #include "commands/history_commands.hpp"
 #include "commands/job_commands.hpp"
@@ -71,6 +72,11 @@ std::span<const Command> command_table() {
          arg::opt_text("repoId")},
         {"forget_unseen_sessions", Path::Async, forget_unseen_sessions, inject::app(), inject::state(),
          arg::u32("days")},
+        {"fleet_grid", Path::Sync, fleet_grid, inject::fleet()},
+        {"fleet_join", Path::Async, fleet_join, inject::app(), inject::fleet(), arg::text("joinString"),
+         arg::text("name"), arg::text("password"), arg::text("code")},
+        {"fleet_leave", Path::Sync, fleet_leave, inject::app(), inject::fleet()},
+        {"fleet_status", Path::Sync, fleet_status, inject::fleet()},
         {"generated_git_config", Path::Sync, generated_git_config, inject::state(), arg::opt_text("repoId")},
         {"get_agent_access", Path::Sync, get_agent_access, inject::state()},
         {"get_library", Path::Sync, get_library, inject::state()},

@@ -59,24 +59,27 @@ asio::awaitable<LoopEnd> write_loop(std::shared_ptr<FleetShared> shared, std::ui
     for (;;) {
         auto frame = co_await queue->next();
         if (!frame) co_return ConnectionEnd{Dropped{}};
-        if (auto sent = co_await socket.send_text(wire::encode_frame(*frame)); !sent) co_return ConnectionEnd{Dropped{}};
+        if (auto sent = co_await socket.send_text(wire::encode_frame(*frame)); !sent)
+            co_return ConnectionEnd{Dropped{}};
         if (!is_current(*shared, generation)) co_return Superseded{};
     }
 }
 
 // The introduction: challenge, keys, hello, welcome. The welcome's queue is the result.
 asio::awaitable<std::variant<ConnectionEnd, std::shared_ptr<OutgoingQueue>>> introduce(
-    app::EventSink& events, std::shared_ptr<FleetShared> shared, std::uint64_t generation, FleetSocket& socket,
-    const Identity& identity, const wire::BoxSecret& secret) {
+    app::EventSink& events, std::shared_ptr<FleetShared> shared, std::uint64_t generation,
+    FleetSocket& socket, const Identity& identity, const wire::BoxSecret& secret) {
     const auto limit = shared->timing.of(intro_limit_seconds);
     auto first = co_await read_next_frame(socket, limit);
     if (!first) co_return ConnectionEnd{Failed{first.error()}};
     const auto* challenge = std::get_if<wire::ChallengeFrame>(&*first);
     if (!challenge) co_return ConnectionEnd{Failed{"not a Grendak: no challenge"}};
     if (challenge->server_box != identity.server_box || challenge->server_sign != identity.server_sign)
-        co_return ConnectionEnd{Failed{"this server's key isn't the one this machine joined: not connecting"}};
+        co_return ConnectionEnd{
+            Failed{"this server's key isn't the one this machine joined: not connecting"}};
 
-    const wire::ToServer hello = wire::HelloRequest{challenge->challenge, identity.machine, std::string(app_version)};
+    const wire::ToServer hello =
+        wire::HelloRequest{challenge->challenge, identity.machine, std::string(app_version)};
     auto sealed = wire::seal_server_request(secret, identity.server_box, hello);
     if (!sealed) co_return ConnectionEnd{Failed{sealed.error()}};
     const wire::Frame frame = wire::ToServerFrame{wire::box_public_key(secret), *sealed};

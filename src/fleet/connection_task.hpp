@@ -20,7 +20,8 @@ void resume_connection(app::EventSink& events, const Fleet& fleet);
 
 // The task of one generation; it ends by itself once another generation is current, without
 // touching the state again.
-boost::asio::awaitable<void> fleet_connection_task(app::EventSink& events, std::shared_ptr<FleetShared> shared,
+boost::asio::awaitable<void> fleet_connection_task(app::EventSink& events,
+                                                   std::shared_ptr<FleetShared> shared,
                                                    std::uint64_t generation);
 
 }  // namespace morvik::fleet

@@ -54,7 +54,8 @@ public:
     template <class... Layers>
     explicit Socket(Layers&&... layers) : ws_(std::forward<Layers>(layers)...) {
         ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
-            if (kind == websocket::frame_type::ping && limit_) beast::get_lowest_layer(ws_).expires_after(*limit_);
+            if (kind == websocket::frame_type::ping && limit_)
+                beast::get_lowest_layer(ws_).expires_after(*limit_);
         });
     }
     websocket::stream<Stream>& ws() { return ws_; }
@@ -119,7 +120,7 @@ private:
 
 template <class S>
 asio::awaitable<std::optional<std::string>> connect_and_upgrade(S& socket, const Address& a,
-                                                                 std::chrono::milliseconds limit) {
+                                                                std::chrono::milliseconds limit) {
     auto& lowest = beast::get_lowest_layer(socket.ws());
     auto executor = co_await asio::this_coro::executor;
     tcp::resolver resolver(executor);
@@ -131,7 +132,8 @@ asio::awaitable<std::optional<std::string>> connect_and_upgrade(S& socket, const
     if constexpr (std::is_same_v<S, OwnedTlsSocket>) {
         auto& stream = socket.ws().next_layer();
         stream.set_verify_callback(asio::ssl::host_name_verification(a.host));
-        if (!SSL_set_tlsext_host_name(stream.native_handle(), a.host.c_str())) co_return "cannot name the TLS host";
+        if (!SSL_set_tlsext_host_name(stream.native_handle(), a.host.c_str()))
+            co_return "cannot name the TLS host";
         auto [tec] = co_await stream.async_handshake(asio::ssl::stream_base::client, use_tuple);
         if (tec) co_return tec == beast::error::timeout ? "timeout" : tec.message();
     }

@@ -66,8 +66,8 @@ struct FleetTiming {
 
 // Runs a command another machine called (the remote dispatcher, which the command layer provides):
 // (calling machine, command, args) to the answer or its error text. Runs on a blocking thread.
-using RemoteCommandRunner =
-    std::function<Result<json::Value>(const std::string& from, const std::string& command, const json::Value& args)>;
+using RemoteCommandRunner = std::function<Result<json::Value>(
+    const std::string& from, const std::string& command, const json::Value& args)>;
 
 struct FleetShared {
     std::mutex mutex;
@@ -90,7 +90,9 @@ struct FleetGuard {
     FleetState* operator->() { return &state; }
 };
 FleetGuard lock_fleet(FleetShared& shared);
-inline FleetGuard lock_fleet(const Fleet& fleet) { return lock_fleet(*fleet.shared); }
+inline FleetGuard lock_fleet(const Fleet& fleet) {
+    return lock_fleet(*fleet.shared);
+}
 
 // How one attempt of the connection task ended.
 struct Stopped {

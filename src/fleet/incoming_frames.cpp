@@ -26,7 +26,8 @@ std::optional<ConnectionEnd> on_server_message(app::EventSink& events, FleetShar
         if (record.revoked) {
             guard->revoked_keys.insert(record.box_key);
             std::erase_if(machines, [&](const auto& m) { return m.name == record.name; });
-            std::erase_if(guard->statuses, [&](const auto& entry) { return entry.first.first == record.name; });
+            std::erase_if(guard->statuses,
+                          [&](const auto& entry) { return entry.first.first == record.name; });
         } else if (auto found = std::ranges::find(machines, record.name, &wire::MachineInfo::name);
                    found != machines.end()) {
             *found = record;
@@ -85,7 +86,8 @@ void on_peer_message(app::EventSink& events, FleetShared& shared, FleetGuard gua
     events.emit("fleet-statuses", json::Value::null());
 }
 
-void on_job_event(app::EventSink& events, FleetGuard guard, const std::string& from, const json::Value& data) {
+void on_job_event(app::EventSink& events, FleetGuard guard, const std::string& from,
+                  const json::Value& data) {
     // TODO(#35): remote jobs: emit events of jobs this machine started there, buffer early ones.
     (void)events;
     (void)guard;
@@ -119,14 +121,16 @@ std::optional<ConnectionEnd> handle_incoming_frame(app::EventSink& events, Fleet
     }
     if (const auto* relay = std::get_if<wire::RelayFrame>(&frame)) {
         auto sender = std::ranges::find(guard->machines, relay->from, &wire::MachineInfo::name);
-        if (sender == guard->machines.end() || guard->revoked_keys.contains(sender->box_key)) return std::nullopt;
+        if (sender == guard->machines.end() || guard->revoked_keys.contains(sender->box_key))
+            return std::nullopt;
         const std::string sender_key = sender->box_key;
         auto message = wire::open_peer_message(seen.secret, sender_key, relay->sealed);
         if (!message) return std::nullopt;
         on_peer_message(events, shared, std::move(guard), seen, own, *relay, sender_key, *message);
         return std::nullopt;
     }
-    if (const auto* undelivered = std::get_if<wire::UndeliveredFrame>(&frame)) on_undelivered(std::move(guard), *undelivered);
+    if (const auto* undelivered = std::get_if<wire::UndeliveredFrame>(&frame))
+        on_undelivered(std::move(guard), *undelivered);
     return std::nullopt;
 }
 

@@ -41,11 +41,13 @@ asio::awaitable<Result<Identity>> admit(const FleetTiming& timing, const JoinArg
     const auto* challenge = std::get_if<wire::ChallengeFrame>(&*first);
     if (!challenge) co_return fail("not a Grendak: no challenge");
     if (wire::server_fingerprint(challenge->server_box, challenge->server_sign) != target->fingerprint)
-        co_return fail("this is not the Grendak your join string names: its key doesn't match. Nothing was sent.");
+        co_return fail(
+            "this is not the Grendak your join string names: its key doesn't match. Nothing was sent.");
 
     const wire::BoxSecret secret = wire::generate_box_secret();
-    const wire::ToServer request = wire::JoinRequest{challenge->challenge, trim(arguments.name), arguments.password,
-                                                     trim(arguments.code), std::string(app_version)};
+    const wire::ToServer request =
+        wire::JoinRequest{challenge->challenge, trim(arguments.name), arguments.password,
+                          trim(arguments.code), std::string(app_version)};
     auto sealed = wire::seal_server_request(secret, challenge->server_box, request);
     if (!sealed) co_return fail(sealed.error());
     const wire::Frame hello = wire::ToServerFrame{wire::box_public_key(secret), *sealed};
@@ -88,7 +90,8 @@ asio::awaitable<Result<FleetStatus>> join_on_fleet_runtime(app::EventSink& event
 
 }  // namespace
 
-asio::awaitable<Result<FleetStatus>> fleet_join(app::EventSink& events, Fleet fleet, JoinArguments arguments) {
+asio::awaitable<Result<FleetStatus>> fleet_join(app::EventSink& events, Fleet fleet,
+                                                JoinArguments arguments) {
     auto& io = fleet.shared->runtime.io();
     auto steps = join_on_fleet_runtime(events, std::move(fleet), std::move(arguments));
     co_return co_await asio::co_spawn(io, std::move(steps), asio::use_awaitable);

@@ -24,7 +24,8 @@ struct JoinArguments {
 // "this is not the Grendak your join string names: its key doesn't match. Nothing was sent.",
 // "the connection dropped: {cause}", "unexpected frame from Grendak", the opening errors,
 // the refusal's reason, "unexpected answer: …", those of save_identity.
-boost::asio::awaitable<Result<FleetStatus>> fleet_join(app::EventSink& events, Fleet fleet, JoinArguments arguments);
+boost::asio::awaitable<Result<FleetStatus>> fleet_join(app::EventSink& events, Fleet fleet,
+                                                       JoinArguments arguments);
 
 // Resets the state (revision and this machine's statuses kept), deletes fleet.json, emits the
 // status. Error: the operating system's text when fleet.json cannot be deleted.

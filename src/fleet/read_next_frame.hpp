@@ -14,6 +14,7 @@ namespace morvik::fleet {
 // The next frame. Errors: "Grendak didn't answer", "the connection dropped", "the connection
 // dropped: {cause}", "Grendak closed the connection" (and ": {reason}" after a close code),
 // "not a frame: {cause}".
-boost::asio::awaitable<Result<wire::Frame>> read_next_frame(FleetSocket& socket, std::chrono::milliseconds limit);
+boost::asio::awaitable<Result<wire::Frame>> read_next_frame(FleetSocket& socket,
+                                                            std::chrono::milliseconds limit);
 
 }  // namespace morvik::fleet

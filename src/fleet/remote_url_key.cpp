@@ -14,11 +14,12 @@ std::string normalize_remote_url(std::string_view url) {
     if (text.size() >= 4 && text.ends_with(".git")) text.resize(text.size() - 4);
     if (const auto scheme = text.find("://"); scheme != std::string::npos) {
         text = text.substr(scheme + 3);
-    } else if (const auto colon = text.find(':'); colon != std::string::npos &&
-                                                  text.substr(0, colon).find('/') == std::string::npos) {
+    } else if (const auto colon = text.find(':');
+               colon != std::string::npos && text.substr(0, colon).find('/') == std::string::npos) {
         text[colon] = '/';
     }
-    if (const auto at = text.find('@'); at != std::string::npos && text.substr(0, at).find('/') == std::string::npos)
+    if (const auto at = text.find('@');
+        at != std::string::npos && text.substr(0, at).find('/') == std::string::npos)
         text = text.substr(at + 1);
     const auto slash = text.find('/');
     if (slash == std::string::npos) return unicode_lower(text);

@@ -21,8 +21,8 @@ json::Value with_members(json::Value row, std::vector<json::Member> members) {
     return json::without_positions(row);
 }
 
-std::vector<std::pair<std::string, std::string>> machines_to_reach(const FleetState& state,
-                                                                   const std::optional<std::string>& machine) {
+std::vector<std::pair<std::string, std::string>> machines_to_reach(
+    const FleetState& state, const std::optional<std::string>& machine) {
     std::vector<std::pair<std::string, std::string>> chosen;
     for (const auto& info : state.machines) {
         if (info.name == state.identity->machine) continue;
@@ -34,8 +34,8 @@ std::vector<std::pair<std::string, std::string>> machines_to_reach(const FleetSt
 
 }  // namespace
 
-json::Value make_fleet_repo_status(const std::string& url, const RepoLabels& labels, const git::RepoStatus& status,
-                                   std::int64_t at) {
+json::Value make_fleet_repo_status(const std::string& url, const RepoLabels& labels,
+                                   const git::RepoStatus& status, std::int64_t at) {
     return json::Value::object({
         {"ahead", json::Value::from_unsigned(status.ahead)},
         {"at", json::Value::from_signed(at)},
@@ -87,8 +87,8 @@ void send_statuses(FleetShared& shared, const std::optional<std::string>& machin
             const wire::Peer event = wire::PeerEvent{"status", wire::FreeValue{local.status}};
             auto sealed = wire::seal_peer_message(*secret, box_key, event);
             if (!sealed) continue;
-            const wire::Frame relay =
-                wire::RelayFrame{wire::new_relay_id(), "", name, *sealed, wire::make_repo_id(*secret, entry_url)};
+            const wire::Frame relay = wire::RelayFrame{wire::new_relay_id(), "", name, *sealed,
+                                                       wire::make_repo_id(*secret, entry_url)};
             (void)guard->outgoing->send(relay);  // a closed queue loses it silently
         }
     }
@@ -99,13 +99,15 @@ json::Value fleet_grid(const Fleet& fleet) {
     const std::string here = guard->identity ? guard->identity->machine : std::string{};
     std::vector<json::Value> rows;
     for (const auto& [entry_url, local] : guard->local_statuses)
-        rows.push_back(with_members(local.status, {{"machine", json::Value::from_string(here)},
-                                                   {"key", json::Value::from_string(normalize_remote_url(url_of(local.status)))},
-                                                   {"repo_id", json::Value::from_string(local.repo_id)},
-                                                   {"path", json::Value::from_string(local.path)}}));
+        rows.push_back(with_members(
+            local.status, {{"machine", json::Value::from_string(here)},
+                           {"key", json::Value::from_string(normalize_remote_url(url_of(local.status)))},
+                           {"repo_id", json::Value::from_string(local.repo_id)},
+                           {"path", json::Value::from_string(local.path)}}));
     for (const auto& [key, status] : guard->statuses)
-        rows.push_back(with_members(status, {{"machine", json::Value::from_string(key.first)},
-                                             {"key", json::Value::from_string(normalize_remote_url(url_of(status)))}}));
+        rows.push_back(
+            with_members(status, {{"machine", json::Value::from_string(key.first)},
+                                  {"key", json::Value::from_string(normalize_remote_url(url_of(status)))}}));
     return json::Value::object(
         {{"here", guard->identity ? json::Value::from_string(here) : json::Value::null()},
          {"reports", json::Value::array(std::move(rows))}});

@@ -14,8 +14,8 @@
 namespace morvik::fleet {
 
 // The FleetRepoStatus record, keys in ascending order.
-json::Value make_fleet_repo_status(const std::string& url, const RepoLabels& labels, const git::RepoStatus& status,
-                                   std::int64_t at);
+json::Value make_fleet_repo_status(const std::string& url, const RepoLabels& labels,
+                                   const git::RepoStatus& status, std::int64_t at);
 
 // The object with its members in ascending key order, without "at".
 json::Value status_keys_except_at(const json::Value& status);

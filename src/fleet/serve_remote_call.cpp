@@ -22,15 +22,17 @@ Result<json::Value> answer_of(const RemoteCommandRunner& runner, const RemoteCal
 
 void serve_remote_call(FleetShared& shared, std::shared_ptr<OutgoingQueue> own, RemoteCall call) {
     const RemoteCommandRunner& runner = shared.run_remote_command;
-    boost::asio::post(shared.runtime.blocking_pool(), [&runner, own = std::move(own), call = std::move(call)] {
-        auto answer = answer_of(runner, call);
-        wire::PeerResult result = answer ? wire::PeerResult{wire::FreeValue{*answer}}
-                                         : wire::PeerResult{std::unexpected(answer.error())};
-        // seal_peer_message takes SSH key paths out of the reply before it leaves.
-        auto sealed = wire::seal_peer_message(call.secret, call.caller_key, wire::PeerReply{std::move(result)});
-        if (!sealed) return;
-        (void)own->send(wire::RelayFrame{call.id, "", call.caller, *sealed, std::nullopt});
-    });
+    boost::asio::post(
+        shared.runtime.blocking_pool(), [&runner, own = std::move(own), call = std::move(call)] {
+            auto answer = answer_of(runner, call);
+            wire::PeerResult result = answer ? wire::PeerResult{wire::FreeValue{*answer}}
+                                             : wire::PeerResult{std::unexpected(answer.error())};
+            // seal_peer_message takes SSH key paths out of the reply before it leaves.
+            auto sealed =
+                wire::seal_peer_message(call.secret, call.caller_key, wire::PeerReply{std::move(result)});
+            if (!sealed) return;
+            (void)own->send(wire::RelayFrame{call.id, "", call.caller, *sealed, std::nullopt});
+        });
 }
 
 }  // namespace morvik::fleet
