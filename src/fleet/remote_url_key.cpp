@@ -39,18 +39,25 @@ std::string without_password(std::string_view url) {
     return std::string(url.substr(0, start + colon)) + std::string(url.substr(start + at));
 }
 
+// The configured address, read as a plain configuration value: libgit2 1.5.1's remote lookup
+// matches keys with regular expressions whose match data it never frees.
 std::optional<std::string> origin_url(const std::string& path) {
     auto repo = git::open_repo_at(path);
     if (!repo) return std::nullopt;
-    git_remote* raw = nullptr;
-    if (git_remote_lookup(&raw, repo->get(), "origin") < 0) {
+    git_config* raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repo->get()) < 0) {
         git_error_clear();
         return std::nullopt;
     }
-    git::Remote remote{raw};
-    const char* url = git_remote_url(remote.get());
-    if (!url || !is_valid_utf8(url)) return std::nullopt;
-    return without_password(url);
+    git::Config config{raw};
+    git_config_entry* found = nullptr;
+    if (git_config_get_entry(&found, config.get(), "remote.origin.url") < 0 || !found) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    git::ConfigEntry entry{found};
+    if (!entry->value || !is_valid_utf8(entry->value)) return std::nullopt;
+    return without_password(entry->value);
 }
 
 std::string repo_place(const library::Library& library, const library::RepoEntry& entry,
