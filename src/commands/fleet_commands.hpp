@@ -19,6 +19,14 @@ boost::asio::awaitable<Result<fleet::FleetStatus>> fleet_join(app::AppHandle& ap
                                                               std::string password, std::string code);
 Result<fleet::FleetStatus> fleet_leave(app::AppHandle& app, fleet::Fleet& fleet);
 json::Value fleet_grid(fleet::Fleet& fleet);
+boost::asio::awaitable<Result<fleet::FleetStatus>> fleet_take_command(app::AppHandle& app,
+                                                                      fleet::Fleet& fleet,
+                                                                      std::string password, std::string code);
+boost::asio::awaitable<Result<fleet::FleetStatus>> fleet_drop_command(app::AppHandle& app,
+                                                                      fleet::Fleet& fleet);
+boost::asio::awaitable<Result<json::Value>> fleet_call(app::AppHandle& app, fleet::Fleet& fleet,
+                                                       std::string machine, std::string command,
+                                                       json::Value args);
 
 // After a status read of `path`: records it for the fleet and spreads it when it changed (the
 // library's labels are read here, under its lock). Nothing when no Fleet is registered.

@@ -37,6 +37,22 @@ struct LocalStatus {
     std::string path;    // the folder exactly as the status read was asked for
 };
 
+// A job this machine started on another machine. While its buffered events are being emitted it
+// is `flushing`: events that arrive meanwhile join the buffer, so the window sees them in order.
+struct RemoteJob {
+    std::string machine;
+    bool flushing = false;
+    std::vector<json::Value> buffered;
+};
+
+// Events of a job that arrived before the reply that names it.
+struct EarlyJobEvents {
+    std::string machine;
+    std::string job_id;
+    std::vector<json::Value> events;
+};
+inline constexpr std::size_t max_early_jobs = 16;
+
 struct FleetState {
     std::optional<Identity> identity;
     std::string state;  // "off", "connecting", "online" or "refused"
@@ -50,6 +66,8 @@ struct FleetState {
     std::set<std::string> revoked_keys;
     std::map<std::string, LocalStatus> local_statuses;
     std::map<std::pair<std::string, std::string>, json::Value> statuses;  // (machine, URL key)
+    std::map<std::string, RemoteJob> remote_jobs;                         // by job id
+    std::deque<EarlyJobEvents> early_job_events;                          // at most 16
     bool joining = false;  // a join runs: a second one is refused
     std::uint64_t generation = 0;
     std::uint64_t revision = 0;

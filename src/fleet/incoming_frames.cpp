@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fleet/remote_calls.hpp"
 #include "fleet/remote_url_key.hpp"
 #include "fleet/repo_statuses.hpp"
 #include "fleet/serve_remote_call.hpp"
@@ -88,11 +89,29 @@ void on_peer_message(app::EventSink& events, FleetShared& shared, FleetGuard gua
 
 void on_job_event(app::EventSink& events, FleetGuard guard, const std::string& from,
                   const json::Value& data) {
-    // TODO(#35): remote jobs: emit events of jobs this machine started there, buffer early ones.
-    (void)events;
-    (void)guard;
-    (void)from;
-    (void)data;
+    const auto* id = data.find("job_id");
+    const std::string job_id = id && id->kind == json::Kind::String ? id->text : std::string{};
+    if (auto job = guard->remote_jobs.find(job_id);
+        job != guard->remote_jobs.end() && job->second.machine == from) {
+        // The caller is still emitting the job's earlier events: this one waits its turn.
+        if (job->second.flushing) {
+            job->second.buffered.push_back(data);
+            return;
+        }
+        if (job_event_is_final(data)) guard->remote_jobs.erase(job);
+        guard.lock.unlock();
+        events.emit("job-event", data);
+        return;
+    }
+    auto& early = guard->early_job_events;
+    auto entry = std::ranges::find_if(
+        early, [&](const EarlyJobEvents& e) { return e.machine == from && e.job_id == job_id; });
+    if (entry != early.end()) {
+        entry->events.push_back(data);
+        return;
+    }
+    early.push_back(EarlyJobEvents{from, job_id, {data}});
+    if (early.size() > max_early_jobs) early.pop_front();
 }
 
 void on_undelivered(FleetGuard guard, const wire::UndeliveredFrame& undelivered) {

@@ -1,0 +1,168 @@
+#include "commands/remote_dispatcher.hpp"
+
+#include <fmt/format.h>
+
+#include <set>
+
+#include "app/app_state.hpp"
+#include "commands/fleet_commands.hpp"
+#include "commands/history_commands.hpp"
+#include "commands/repository_reading_commands.hpp"
+#include "commands/staging_commands.hpp"
+#include "commands/working_tree_commands.hpp"
+#include "fleet/remote_url_key.hpp"
+#include "git/snapshot.hpp"
+#include "git/working_changes.hpp"
+
+namespace morvik::commands {
+namespace {
+
+const std::set<std::string_view> served = {"open_repository", "repo_status", "working_changes",
+                                           "commit_log",      "stage_paths", "unstage_paths"};
+const std::set<std::string_view> guarded = {"stage_paths", "unstage_paths"};
+
+Result<std::string> text_argument(const json::Value& args, const std::string& key) {
+    const auto* value = args.find(key);
+    if (!value || value->kind != json::Kind::String) return fail(key + " is required");
+    return value->text;
+}
+
+Result<std::uint64_t> count_argument(const json::Value& args, const std::string& key) {
+    const auto* value = args.find(key);
+    if (!value || value->kind != json::Kind::Unsigned) return fail(key + " is required");
+    return value->unsigned_number;
+}
+
+Result<std::vector<std::string>> text_list_argument(const json::Value& args, const std::string& key) {
+    const auto* value = args.find(key);
+    if (!value || value->kind != json::Kind::Array) return fail(key + " is required");
+    std::vector<std::string> texts;
+    for (const auto& item : value->items)
+        if (item.kind == json::Kind::String) texts.push_back(item.text);
+    return texts;
+}
+
+Result<library::Library> library_copy(app::AppState& state) {
+    auto library = state.library.lock();
+    if (!library) return fail(library.error());
+    return **library;
+}
+
+// The library repository whose origin has the key of `url`. Two entries with that origin in
+// different folders are refused rather than one picked by their order in the library.
+Result<std::string> repository_by_origin(app::AppState& state, const std::string& url) {
+    auto library = library_copy(state);
+    if (!library) return fail(library.error());
+    const std::string key = fleet::normalize_remote_url(url);
+    std::optional<std::string> found;
+    for (const auto& entry : library->repos) {
+        auto origin = fleet::origin_url(entry.path);
+        if (!origin || fleet::normalize_remote_url(*origin) != key) continue;
+        if (found && *found != entry.path) return fail("several repositories here have that origin");
+        found = entry.path;
+    }
+    if (!found) return fail("no repository with origin " + url + " here");
+    return *found;
+}
+
+std::string this_machine(app::AppHandle& app) {
+    auto fleet = app.registry().find<fleet::Fleet>();
+    if (!fleet) return "this machine";
+    auto status = fleet::fleet_status(*fleet);
+    return status.machine.value_or("this machine");
+}
+
+std::uint64_t changed_count(const git::WorkingChanges& changes) {
+    std::set<std::string> paths;
+    for (const auto& change : changes.staged) paths.insert(change.path);
+    for (const auto& change : changes.unstaged) paths.insert(change.path);
+    for (const auto& path : changes.conflicted) paths.insert(path);
+    return paths.size();
+}
+
+bool differs(const json::Value* expected, const std::optional<std::string>& actual) {
+    if (!expected) return false;
+    if (expected->kind == json::Kind::String) return actual != expected->text;
+    return actual.has_value();
+}
+
+Status check_guard(app::AppHandle& app, const std::string& folder, const json::Value& args) {
+    const auto* expect = args.find("expect");
+    if (!expect || !expect->is_object()) return {};
+    auto snapshot = git::snapshot_repository(folder, nullptr);
+    if (!snapshot) return fail(snapshot.error());
+    auto changes = git::working_changes(folder);
+    if (!changes) return fail(changes.error());
+    if (!differs(expect->find("head"), snapshot->head) &&
+        !differs(expect->find("branch"), snapshot->current_branch))
+        return {};
+    const auto files = changed_count(*changes);
+    return fail(fmt::format(
+        "the repository on {} changed since you looked \u2014 now {} at {}, {} file{} changed \u2014 "
+        "refresh, then "
+        "try again. Nothing was done.",
+        this_machine(app), snapshot->current_branch.value_or("a detached HEAD"),
+        snapshot->head ? snapshot->head->substr(0, 7) : "no commit", files, files == 1 ? "" : "s"));
+}
+
+template <class T>
+Result<json::Value> as_json(Result<T> answer) {
+    if (!answer) return fail(answer.error());
+    return json::encode(*answer);
+}
+
+Result<json::Value> run_on(app::AppHandle& app, app::AppState& state, const std::string& command,
+                           const std::string& folder, const std::string& url, const json::Value& args) {
+    if (command == "open_repository") {
+        auto snapshot = open_repository(state, folder);
+        if (!snapshot) return fail(snapshot.error());
+        snapshot->path = url;
+        snapshot->worktrees.clear();
+        return json::encode(*snapshot);
+    }
+    if (command == "repo_status") {
+        auto status = git::repo_status(folder);
+        if (!status) return fail(status.error());
+        publish_status_read(app, folder, *status);
+        status->worktrees.clear();
+        return json::encode(*status);
+    }
+    if (command == "working_changes") return as_json(working_changes(folder));
+    if (command == "commit_log") {
+        auto skip = count_argument(args, "skip");
+        if (!skip) return fail(skip.error());
+        auto limit = count_argument(args, "limit");
+        if (!limit) return fail(limit.error());
+        std::optional<git::LogFilter> filter;
+        if (const auto* given = args.find("filter"); given && !given->is_null()) {
+            auto read = json::decode<git::LogFilter>(*given);
+            if (!read) return fail(read.error());
+            filter = std::move(*read);
+        }
+        return as_json(commit_log(folder, *skip, *limit, filter));
+    }
+    auto paths = text_list_argument(args, "paths");
+    if (!paths) return fail(paths.error());
+    if (command == "stage_paths") return as_json(stage_paths(state, folder, *paths));
+    return as_json(unstage_paths(state, folder, *paths));
+}
+
+}  // namespace
+
+Result<json::Value> run_remote_command(app::AppHandle& app, [[maybe_unused]] const std::string& from,
+                                       const std::string& command, const json::Value& args) {
+    // TODO(#35): fleet_repositories, answer_job_question, the other changing commands and the job
+    // commands with their relayed events.
+    if (!served.contains(command)) return fail(command + " isn't available remotely");
+    auto state = app.registry().find<app::AppState>();
+    if (!state) return fail(command + " isn't available remotely");
+    auto url = text_argument(args, "path");
+    if (!url) return fail(url.error());
+    auto folder = repository_by_origin(*state, *url);
+    if (!folder) return fail(folder.error());
+    if (guarded.contains(command))
+        if (auto guard = check_guard(app, *folder, args); !guard) return fail(guard.error());
+    return run_on(app, *state, command, *folder, *url, args);
+}
+
+}  // namespace morvik::commands
