@@ -1,0 +1,126 @@
+// Two headless hosts in one test fleet: a published status reaches the other's grid once, and
+// one machine takes command of the other and works on its repository found by origin.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "support/fleet_server.hpp"
+#include "support/running_host.hpp"
+#include "support/temp_dir.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json call(const RunningHost& host, const std::string& command, const Json& record) {
+    HostReply reply = host.invoke(command, record.dump());
+    EXPECT_EQ(reply.status, "200") << command << ": " << reply.body;
+    return Json::parse(reply.body);
+}
+
+std::string error_of(const RunningHost& host, const std::string& command, const Json& record) {
+    HostReply reply = host.invoke(command, record.dump());
+    EXPECT_EQ(reply.status, "400") << command << ": " << reply.body;
+    return Json::parse(reply.body).get<std::string>();
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 400; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
+void join(const RunningHost& host, const FleetServer& server, const std::string& name,
+          const std::string& code) {
+    call(host, "fleet_join",
+         {{"joinString", server.join_string()},
+          {"name", name},
+          {"password", server.password()},
+          {"code", code}});
+    ASSERT_TRUE(eventually([&] { return call(host, "fleet_status", Json::object())["state"] == "online"; }));
+}
+
+Json fleet_call(const RunningHost& host, const std::string& command, const Json& args) {
+    return call(host, "fleet_call", {{"machine", "beta"}, {"command", command}, {"args", args}});
+}
+
+}  // namespace
+
+TEST(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
+    FleetServer server;
+    TempDir dir;
+    RunningHost alpha{dir / "a", dir / "a.log"};
+    RunningHost beta{dir / "b", dir / "b.log"};
+    ASSERT_TRUE(alpha.is_serving()) << alpha.log();
+    ASSERT_TRUE(beta.is_serving()) << beta.log();
+    join(alpha, server, "alpha", "100001");
+    join(beta, server, "beta", "100002");
+    ASSERT_TRUE(
+        eventually([&] { return call(alpha, "fleet_status", Json::object())["machines"].size() == 2; }));
+
+    // Beta's repository, with an origin and a profile that has a commit identity.
+    auto repo = TempRepo::with_commits(1);
+    const std::string origin = "https://example.com/team/app.git";
+    repo.git({"remote", "add", "origin", origin});
+    Json library = call(beta, "create_profile", {{"name", "Work"}, {"color", "#a6e3a1"}});
+    call(beta, "add_repository",
+         {{"profileId", library["profiles"][0]["id"]},
+          {"projectId", nullptr},
+          {"path", repo.path().string()}});
+    const Json at = {{"path", repo.path().string()}};
+    call(beta, "repo_status", at);
+    ASSERT_TRUE(eventually([&] { return call(alpha, "fleet_grid", Json::object())["reports"].size() == 1; }));
+    Json row = call(alpha, "fleet_grid", Json::object())["reports"][0];
+    EXPECT_EQ(row["machine"], "beta");
+    EXPECT_EQ(row["key"], "example.com/team/app");
+    const auto relays = server.events().size();
+    call(beta, "repo_status", at);  // nothing changed: nothing is sent
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(server.events().size(), relays);
+
+    EXPECT_EQ(
+        error_of(alpha, "fleet_call", {{"machine", "beta"}, {"command", "open_repository"}, {"args", {}}}),
+        "take command first: remote work needs a Grend session");
+    Json status = call(alpha, "fleet_take_command", {{"password", server.password()}, {"code", " 100003 "}});
+    EXPECT_TRUE(status["grend_until"].is_number());
+
+    Json snapshot = fleet_call(alpha, "open_repository", {{"path", "git@example.com:team/app"}});
+    EXPECT_EQ(snapshot["path"], "git@example.com:team/app");
+    EXPECT_EQ(snapshot["head"], repo.git({"rev-parse", "HEAD"}).substr(0, 40));
+    Json log =
+        fleet_call(alpha, "commit_log", {{"path", origin}, {"skip", 0}, {"limit", 10}, {"filter", nullptr}});
+    EXPECT_FALSE(log.dump().empty());
+
+    write_file(repo.path() / "new.txt", "new\n");
+    const Json expect = {{"head", snapshot["head"]}, {"branch", snapshot["current_branch"]}};
+    fleet_call(alpha, "stage_paths", {{"path", origin}, {"paths", {"new.txt"}}, {"expect", expect}});
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "new.txt\n");
+
+    // After a commit on beta, the caller's view is stale and the guard refuses.
+    repo.git({"commit", "-q", "-m", "second"});
+    write_file(repo.path() / "other.txt", "x\n");
+    const std::string refused =
+        error_of(alpha, "fleet_call",
+                 {{"machine", "beta"},
+                  {"command", "stage_paths"},
+                  {"args", {{"path", origin}, {"paths", {"other.txt"}}, {"expect", expect}}}});
+    EXPECT_EQ(refused, "the repository on beta changed since you looked \u2014 now main at " +
+                           repo.git({"rev-parse", "--short=7", "HEAD"}).substr(0, 7) +
+                           ", 1 file changed \u2014 refresh, then try again. Nothing was done.");
+    EXPECT_EQ(error_of(alpha, "fleet_call",
+                       {{"machine", "beta"}, {"command", "conflict_file"}, {"args", {{"path", origin}}}}),
+              "conflict_file isn't available remotely");
+
+    call(alpha, "fleet_drop_command", Json::object());
+    EXPECT_EQ(error_of(alpha, "fleet_call",
+                       {{"machine", "beta"}, {"command", "open_repository"}, {"args", {{"path", origin}}}}),
+              "take command first: remote work needs a Grend session");
+}
+
+}  // namespace morvik::test
