@@ -2,24 +2,30 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
 
 #include "app/app_state.hpp"
 #include "commands/fleet_commands.hpp"
 #include "commands/history_commands.hpp"
+#include "commands/job_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
 #include "commands/staging_commands.hpp"
 #include "commands/working_tree_commands.hpp"
 #include "fleet/remote_url_key.hpp"
+#include "fleet/served_jobs.hpp"
 #include "git/snapshot.hpp"
 #include "git/working_changes.hpp"
+#include "jobs/answer_dto.hpp"
+#include "library/inherited_settings.hpp"
 
 namespace morvik::commands {
 namespace {
 
 const std::set<std::string_view> served = {"open_repository", "repo_status", "working_changes",
                                            "commit_log",      "stage_paths", "unstage_paths"};
-const std::set<std::string_view> guarded = {"stage_paths", "unstage_paths"};
+const std::set<std::string_view> jobs_served = {"start_fetch_job"};
+const std::set<std::string_view> guarded = {"stage_paths", "unstage_paths", "start_fetch_job"};
 
 Result<std::string> text_argument(const json::Value& args, const std::string& key) {
     const auto* value = args.find(key);
@@ -105,6 +111,42 @@ Status check_guard(app::AppHandle& app, const std::string& folder, const json::V
         snapshot->head ? snapshot->head->substr(0, 7) : "no commit", files, files == 1 ? "" : "s"));
 }
 
+// A job command: the SSH settings come from the library entry, never from the caller; from its
+// id on, the job's events also go to the calling machine.
+Result<json::Value> start_job(app::AppHandle& app, app::AppState& state, const std::string& from,
+                              const std::string& folder) {
+    auto library = library_copy(state);
+    if (!library) return fail(library.error());
+    auto entry = std::ranges::find(library->repos, folder, &library::RepoEntry::path);
+    if (entry == library->repos.end()) return fail("no such repository here");
+    auto auth = library::repository_auth(*library, entry->id);
+    if (!auth) return fail("no such repository here");
+    auto started = start_fetch_job(app, state, folder, auth->ssh_key_path, auth->use_agent);
+    if (!started) return fail(started.error());
+    if (auto fleet = app.registry().find<fleet::Fleet>()) fleet::relay_job_event(*fleet, *started, from);
+    return json::Value::from_string(*started);
+}
+
+// Only the machine that started a job here may answer its questions.
+Result<json::Value> answer_served_job(app::AppHandle& app, const std::string& from, const json::Value& args) {
+    auto job_id = text_argument(args, "jobId");
+    if (!job_id) return fail(job_id.error());
+    auto fleet = app.registry().find<fleet::Fleet>();
+    auto state = app.registry().find<app::AppState>();
+    const bool is_callers = fleet && [&] {
+        auto guard = fleet::lock_fleet(*fleet);
+        auto served = guard->served_jobs.find(*job_id);
+        return served != guard->served_jobs.end() && served->second == from;
+    }();
+    if (!is_callers || !state) return fail(fmt::format("no job of {}'s waiting with id {}", from, *job_id));
+    const auto* answer = args.find("answer");
+    auto read = jobs::read_answer(answer ? *answer : json::Value::null());
+    if (!read) return fail(read.error());
+    if (auto answered = state->jobs->answer_job(*job_id, std::move(*read)); !answered)
+        return fail(answered.error());
+    return json::Value::null();
+}
+
 template <class T>
 Result<json::Value> as_json(Result<T> answer) {
     if (!answer) return fail(answer.error());
@@ -149,11 +191,12 @@ Result<json::Value> run_on(app::AppHandle& app, app::AppState& state, const std:
 
 }  // namespace
 
-Result<json::Value> run_remote_command(app::AppHandle& app, [[maybe_unused]] const std::string& from,
+Result<json::Value> run_remote_command(app::AppHandle& app, const std::string& from,
                                        const std::string& command, const json::Value& args) {
-    // TODO(#35): fleet_repositories, answer_job_question, the other changing commands and the job
-    // commands with their relayed events.
-    if (!served.contains(command)) return fail(command + " isn't available remotely");
+    if (command == "answer_job_question") return answer_served_job(app, from, args);
+    // TODO(#35): fleet_repositories, fleet_identity, the other reading, changing and job commands.
+    if (!served.contains(command) && !jobs_served.contains(command))
+        return fail(command + " isn't available remotely");
     auto state = app.registry().find<app::AppState>();
     if (!state) return fail(command + " isn't available remotely");
     auto url = text_argument(args, "path");
@@ -162,6 +205,7 @@ Result<json::Value> run_remote_command(app::AppHandle& app, [[maybe_unused]] con
     if (!folder) return fail(folder.error());
     if (guarded.contains(command))
         if (auto guard = check_guard(app, *folder, args); !guard) return fail(guard.error());
+    if (jobs_served.contains(command)) return start_job(app, *state, from, *folder);
     return run_on(app, *state, command, *folder, *url, args);
 }
 

@@ -53,6 +53,12 @@ struct EarlyJobEvents {
 };
 inline constexpr std::size_t max_early_jobs = 16;
 
+// Events of a local job published before a remote call may register it as the caller's.
+struct LocalJobEvents {
+    std::string job_id;
+    std::vector<json::Value> events;
+};
+
 struct FleetState {
     std::optional<Identity> identity;
     std::string state;  // "off", "connecting", "online" or "refused"
@@ -66,9 +72,11 @@ struct FleetState {
     std::set<std::string> revoked_keys;
     std::map<std::string, LocalStatus> local_statuses;
     std::map<std::pair<std::string, std::string>, json::Value> statuses;  // (machine, URL key)
-    std::map<std::string, RemoteJob> remote_jobs;                         // by job id
-    std::deque<EarlyJobEvents> early_job_events;                          // at most 16
-    bool joining = false;  // a join runs: a second one is refused
+    std::map<std::string, std::string> served_jobs;  // job id to the machine that started it here
+    std::deque<LocalJobEvents> local_job_events;     // at most 16
+    std::map<std::string, RemoteJob> remote_jobs;    // by job id
+    std::deque<EarlyJobEvents> early_job_events;     // at most 16
+    bool joining = false;                            // a join runs: a second one is refused
     std::uint64_t generation = 0;
     std::uint64_t revision = 0;
 };

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/fleet_server.hpp"
+#include "support/host_event_stream.hpp"
 #include "support/running_host.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
@@ -44,6 +45,19 @@ void join(const RunningHost& host, const FleetServer& server, const std::string&
           {"password", server.password()},
           {"code", code}});
     ASSERT_TRUE(eventually([&] { return call(host, "fleet_status", Json::object())["state"] == "online"; }));
+}
+
+// The events of one job on a host's event stream, in arrival order.
+std::vector<Json> job_events(const std::vector<HostEvent>& events, const std::string& id) {
+    std::vector<Json> found;
+    for (const auto& event : events)
+        if (event.name == "job-event" && event.payload["job_id"] == id)
+            found.push_back(event.payload["event"]);
+    return found;
+}
+
+bool ends_with_final(const std::vector<Json>& events) {
+    return !events.empty() && events.back()["kind"] != "progress" && events.back()["kind"] != "question";
 }
 
 Json fleet_call(const RunningHost& host, const std::string& command, const Json& args) {
@@ -116,6 +130,32 @@ TEST(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
     EXPECT_EQ(error_of(alpha, "fleet_call",
                        {{"machine", "beta"}, {"command", "conflict_file"}, {"args", {{"path", origin}}}}),
               "conflict_file isn't available remotely");
+
+    // A fetch started from alpha runs on beta and reports every event to both, in order.
+    auto upstream = TempRepo::bare();
+    auto fetched = TempRepo::with_commits(1);
+    fetched.git({"remote", "add", "origin", upstream.path().string()});
+    fetched.git({"push", "-q", "origin", "HEAD:refs/heads/main"});
+    call(beta, "add_repository",
+         {{"profileId", library["profiles"][0]["id"]},
+          {"projectId", nullptr},
+          {"path", fetched.path().string()}});
+    HostEventStream alpha_events{alpha};
+    HostEventStream beta_events{beta};
+    const std::string job = fleet_call(alpha, "start_fetch_job", {{"path", upstream.path().string()}});
+    auto on_alpha = job_events(alpha_events.wait_until([&](const auto& received) {
+        return ends_with_final(job_events(received, job));
+    }),
+                               job);
+    auto on_beta = job_events(beta_events.wait_until([&](const auto& received) {
+        return ends_with_final(job_events(received, job));
+    }),
+                              job);
+    // The relayed copy writes its keys in ascending order; compared as unordered objects.
+    EXPECT_EQ(nlohmann::json::parse(Json(on_alpha).dump()), nlohmann::json::parse(Json(on_beta).dump()));
+    EXPECT_EQ(on_alpha.back()["kind"], "done") << Json(on_alpha).dump();
+    EXPECT_EQ(error_of(alpha, "answer_job_question", {{"jobId", job}, {"answer", {{"kind", "cancel"}}}}),
+              "no job waiting for an answer with id " + job);
 
     call(alpha, "fleet_drop_command", Json::object());
     EXPECT_EQ(error_of(alpha, "fleet_call",
