@@ -127,6 +127,22 @@ Result<json::Value> start_job(app::AppHandle& app, app::AppState& state, const s
     return json::Value::from_string(*started);
 }
 
+// {"repositories": the library's repositories that have an origin, with their name and place}.
+Result<json::Value> fleet_repositories(app::AppState& state) {
+    auto library = library_copy(state);
+    if (!library) return fail(library.error());
+    std::vector<json::Value> rows;
+    for (const auto& entry : library->repos) {
+        auto origin = fleet::origin_url(entry.path);
+        if (!origin) continue;
+        rows.push_back(
+            json::Value::object({{"name", json::Value::from_string(entry.name)},
+                                 {"place", json::Value::from_string(fleet::repo_place(*library, entry, "?"))},
+                                 {"url", json::Value::from_string(*origin)}}));
+    }
+    return json::Value::object({{"repositories", json::Value::array(std::move(rows))}});
+}
+
 // Only the machine that started a job here may answer its questions.
 Result<json::Value> answer_served_job(app::AppHandle& app, const std::string& from, const json::Value& args) {
     auto job_id = text_argument(args, "jobId");
@@ -194,7 +210,12 @@ Result<json::Value> run_on(app::AppHandle& app, app::AppState& state, const std:
 Result<json::Value> run_remote_command(app::AppHandle& app, const std::string& from,
                                        const std::string& command, const json::Value& args) {
     if (command == "answer_job_question") return answer_served_job(app, from, args);
-    // TODO(#35): fleet_repositories, fleet_identity, the other reading, changing and job commands.
+    if (command == "fleet_repositories") {
+        auto state = app.registry().find<app::AppState>();
+        if (!state) return fail(command + " isn't available remotely");
+        return fleet_repositories(*state);
+    }
+    // TODO(#35): fleet_identity, the other reading, changing and job commands of the remote table.
     if (!served.contains(command) && !jobs_served.contains(command))
         return fail(command + " isn't available remotely");
     auto state = app.registry().find<app::AppState>();

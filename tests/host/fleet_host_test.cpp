@@ -104,6 +104,9 @@ TEST(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
     Json status = call(alpha, "fleet_take_command", {{"password", server.password()}, {"code", " 100003 "}});
     EXPECT_TRUE(status["grend_until"].is_number());
 
+    EXPECT_EQ(fleet_call(alpha, "fleet_repositories", Json::object()),
+              Json::parse(R"({"repositories":[{"name":")" + repo.path().filename().string() +
+                          R"(","place":"Work","url":"https://example.com/team/app.git"}]})"));
     Json snapshot = fleet_call(alpha, "open_repository", {{"path", "git@example.com:team/app"}});
     EXPECT_EQ(snapshot["path"], "git@example.com:team/app");
     EXPECT_EQ(snapshot["head"], repo.git({"rev-parse", "HEAD"}).substr(0, 40));
