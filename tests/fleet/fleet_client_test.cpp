@@ -129,6 +129,24 @@ TEST(FleetJoin, JoinsConnectsAndLeavesWithoutTouchingTheNewerState) {
     EXPECT_TRUE(fleet_leave(m.fleet, m.events).has_value());  // leaving again, without fleet.json
 }
 
+TEST(FleetJoin, TwoJoinsAtOnceLeaveOneIdentityInFileAndState) {
+    FleetServer server;
+    Machine m;
+    auto start = [&](const std::string& name, const std::string& code) {
+        auto joining = fleet_join(m.events, m.fleet, {server.join_string(), name, server.password(), code});
+        return boost::asio::co_spawn(m.fleet.shared->runtime.io(), std::move(joining),
+                                     boost::asio::use_future);
+    };
+    auto first = start("alpha", "100001");
+    auto second = start("beta", "100002");
+    auto one = first.get();
+    auto two = second.get();
+    ASSERT_NE(one.has_value(), two.has_value());
+    EXPECT_EQ((one ? two : one).error(), "a join is in progress already");
+    EXPECT_EQ(load_identity(m.dir / "fleet.json"), lock_fleet(m.fleet)->identity);
+    EXPECT_TRUE(m.reaches("online"));
+}
+
 TEST(FleetJoin, RefusesBadStringsOtherServersAndRefusalsChangingNothing) {
     FleetServer server;
     Machine m;

@@ -160,6 +160,20 @@ TEST(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
     EXPECT_EQ(error_of(alpha, "answer_job_question", {{"jobId", job}, {"answer", {{"kind", "cancel"}}}}),
               "no job waiting for an answer with id " + job);
 
+    EXPECT_EQ(
+        error_of(alpha, "fleet_call", {{"machine", "gamma"}, {"command", "open_repository"}, {"args", at}}),
+        "no machine named gamma in the fleet");
+    // A second library repository with the same origin: the call names no single repository.
+    auto twin = TempRepo::with_commits(1);
+    twin.git({"remote", "add", "origin", "git@example.com:team/app"});
+    call(beta, "add_repository",
+         {{"profileId", library["profiles"][0]["id"]},
+          {"projectId", nullptr},
+          {"path", twin.path().string()}});
+    EXPECT_EQ(error_of(alpha, "fleet_call",
+                       {{"machine", "beta"}, {"command", "open_repository"}, {"args", {{"path", origin}}}}),
+              "several repositories here have that origin");
+
     call(alpha, "fleet_drop_command", Json::object());
     EXPECT_EQ(error_of(alpha, "fleet_call",
                        {{"machine", "beta"}, {"command", "open_repository"}, {"args", {{"path", origin}}}}),
