@@ -6,9 +6,11 @@
 #include <set>
 
 #include "app/app_state.hpp"
+#include "commands/commit_commands.hpp"
 #include "commands/fleet_commands.hpp"
 #include "commands/history_commands.hpp"
 #include "commands/job_commands.hpp"
+#include "commands/preview_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
 #include "commands/staging_commands.hpp"
 #include "commands/working_tree_commands.hpp"
@@ -22,10 +24,13 @@
 namespace morvik::commands {
 namespace {
 
-const std::set<std::string_view> served = {"open_repository", "repo_status", "working_changes",
-                                           "commit_log",      "stage_paths", "unstage_paths"};
+const std::set<std::string_view> served = {
+    "open_repository", "repo_status", "working_changes", "commit_log",   "commit_detail",
+    "commit_context",  "file_diff",   "cleanup_plan",    "list_stashes", "working_file_diff",
+    "list_kept",       "stage_paths", "unstage_paths",   "create_commit"};
 const std::set<std::string_view> jobs_served = {"start_fetch_job"};
-const std::set<std::string_view> guarded = {"stage_paths", "unstage_paths", "start_fetch_job"};
+const std::set<std::string_view> guarded = {"stage_paths", "unstage_paths", "create_commit",
+                                            "start_fetch_job"};
 
 Result<std::string> text_argument(const json::Value& args, const std::string& key) {
     const auto* value = args.find(key);
@@ -46,6 +51,16 @@ Result<std::vector<std::string>> text_list_argument(const json::Value& args, con
     for (const auto& item : value->items)
         if (item.kind == json::Kind::String) texts.push_back(item.text);
     return texts;
+}
+
+bool flag_argument(const json::Value& args, const std::string& key) {
+    const auto* value = args.find(key);
+    return value && value->kind == json::Kind::Bool && value->boolean;
+}
+
+std::string optional_text_argument(const json::Value& args, const std::string& key) {
+    const auto* value = args.find(key);
+    return value && value->kind == json::Kind::String ? value->text : std::string{};
 }
 
 Result<library::Library> library_copy(app::AppState& state) {
@@ -76,6 +91,26 @@ std::string this_machine(app::AppHandle& app) {
     if (!fleet) return "this machine";
     auto status = fleet::fleet_status(*fleet);
     return status.machine.value_or("this machine");
+}
+
+struct CommitIdentity {
+    std::string name, email;
+};
+
+// The identity of the profile of the folder's library entry; a caller's own is never used.
+Result<CommitIdentity> fleet_commit_identity(app::AppHandle& app, app::AppState& state,
+                                             const std::string& folder) {
+    auto library = library_copy(state);
+    if (!library) return fail(library.error());
+    auto entry = std::ranges::find(library->repos, folder, &library::RepoEntry::path);
+    if (entry == library->repos.end()) return fail("no such repository here");
+    const auto* profile = library::find_profile(*library, entry->profile_id);
+    if (profile && profile->author_name && profile->author_email)
+        return CommitIdentity{*profile->author_name, *profile->author_email};
+    auto fleet = app.registry().find<fleet::Fleet>();
+    const std::string machine = fleet ? fleet::fleet_status(*fleet).machine.value_or("") : "";
+    return fail(fmt::format("no commit identity on {}: set a name and email on the profile of {} there",
+                            machine, entry->name));
 }
 
 std::uint64_t changed_count(const git::WorkingChanges& changes) {
@@ -199,6 +234,31 @@ Result<json::Value> run_on(app::AppHandle& app, app::AppState& state, const std:
         }
         return as_json(commit_log(folder, *skip, *limit, filter));
     }
+    if (command == "cleanup_plan") return as_json(cleanup_plan(folder));
+    if (command == "list_stashes") return as_json(list_stashes(folder));
+    if (command == "list_kept") return as_json(list_kept(folder));
+    if (command == "commit_detail" || command == "commit_context" || command == "file_diff") {
+        auto id = text_argument(args, "id");
+        if (!id) return fail(id.error());
+        if (command == "commit_detail") return as_json(commit_detail(folder, *id));
+        if (command == "commit_context") return as_json(commit_context(folder, *id));
+        auto file = text_argument(args, "filePath");
+        if (!file) return fail(file.error());
+        return as_json(file_diff(folder, *id, *file));
+    }
+    if (command == "working_file_diff") {
+        auto file = text_argument(args, "filePath");
+        if (!file) return fail(file.error());
+        return as_json(working_file_diff(folder, *file, flag_argument(args, "staged")));
+    }
+    if (command == "create_commit") {
+        auto identity = fleet_commit_identity(app, state, folder);
+        if (!identity) return fail(identity.error());
+        auto summary = text_argument(args, "summary");
+        if (!summary) return fail(summary.error());
+        return as_json(create_commit(state, folder, *summary, optional_text_argument(args, "description"),
+                                     identity->name, identity->email));
+    }
     auto paths = text_list_argument(args, "paths");
     if (!paths) return fail(paths.error());
     if (command == "stage_paths") return as_json(stage_paths(state, folder, *paths));
@@ -215,7 +275,7 @@ Result<json::Value> run_remote_command(app::AppHandle& app, const std::string& f
         if (!state) return fail(command + " isn't available remotely");
         return fleet_repositories(*state);
     }
-    // TODO(#35): fleet_identity, the other reading, changing and job commands of the remote table.
+    // TODO(#35): fleet_identity, the remaining reading, changing and job commands of the remote table.
     if (!served.contains(command) && !jobs_served.contains(command))
         return fail(command + " isn't available remotely");
     auto state = app.registry().find<app::AppState>();

@@ -119,8 +119,24 @@ TEST(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
     fleet_call(alpha, "stage_paths", {{"path", origin}, {"paths", {"new.txt"}}, {"expect", expect}});
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "new.txt\n");
 
-    // After a commit on beta, the caller's view is stale and the guard refuses.
-    repo.git({"commit", "-q", "-m", "second"});
+    // The commit takes beta's own identity for the repository, which its profile lacks so far.
+    EXPECT_EQ(error_of(alpha, "fleet_call",
+                       {{"machine", "beta"},
+                        {"command", "create_commit"},
+                        {"args", {{"path", origin}, {"summary", "second"}, {"authorName", "Someone Else"}}}}),
+              "no commit identity on beta: set a name and email on the profile of " +
+                  repo.path().filename().string() + " there");
+    call(beta, "update_profile",
+         {{"profileId", library["profiles"][0]["id"]},
+          {"name", "Work"},
+          {"color", "#a6e3a1"},
+          {"useAgent", false},
+          {"authorName", "Beta Person"},
+          {"authorEmail", "beta@example.com"}});
+    fleet_call(alpha, "create_commit", {{"path", origin}, {"summary", "second"}, {"description", ""}});
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%an <%ae> %s"}), "Beta Person <beta@example.com> second\n");
+
+    // After that commit, the caller's view is stale and the guard refuses.
     write_file(repo.path() / "other.txt", "x\n");
     const std::string refused =
         error_of(alpha, "fleet_call",
