@@ -10,7 +10,9 @@
 #include "app/app_state.hpp"
 #include "app/data_dir_argument.hpp"
 #include "app/open_main_window.hpp"
+#include "commands/remote_dispatcher.hpp"
 #include "core/panic_hook.hpp"
+#include "fleet/connection_task.hpp"
 #include "gitconfig/generated_config_writer.hpp"
 #include "gitconfig/git_folders.hpp"
 #include "jobs/job_registry.hpp"
@@ -115,6 +117,13 @@ Status app_setup(AppHandle& app) {
     app.registry().manage(std::move(state));
 
     // 18. The fleet client from the sibling "fleet.json", its connection, then its registration.
+    auto fleet = std::make_shared<fleet::Fleet>(fleet::new_fleet(sibling(known_hosts_path, "fleet.json")));
+    fleet->shared->run_remote_command = [&app](const std::string& from, const std::string& command,
+                                               const json::Value& args) {
+        return commands::run_remote_command(app, from, command, args);
+    };
+    fleet::resume_connection(app, *fleet);
+    app.registry().manage(std::move(fleet));
 
     // 19. The main window, with the navigation and new-window filters.
     if (auto opened = open_main_window(app); !opened) return opened;

@@ -17,6 +17,10 @@
 #include "core/json_record.hpp"
 #include "core/result.hpp"
 
+namespace morvik::fleet {
+struct Fleet;
+}
+
 namespace morvik::commands {
 
 template <class T>
@@ -175,6 +179,9 @@ constexpr RegisteredArg<T> registered(std::string_view key, std::string_view typ
 }
 constexpr RegisteredArg<app::AppState> state() {
     return {"state", "AppState"};
+}
+constexpr RegisteredArg<fleet::Fleet> fleet() {
+    return {"fleet", "Fleet"};
 }
 constexpr AppArg app() {
     return {};

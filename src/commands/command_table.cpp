@@ -13,6 +13,7 @@
 #include "commands/clone_destination_command.hpp"
 #include "commands/commit_commands.hpp"
 #include "commands/conflict_commands.hpp"
+#include "commands/fleet_commands.hpp"
 #include "commands/git_config_commands.hpp"
 #include "commands/history_commands.hpp"
 #include "commands/job_commands.hpp"
@@ -89,6 +90,16 @@ std::span<const Command> command_table() {
          arg::texts("refnames")},
         {"enable_agent_access", Path::Async, enable_agent_access, inject::app(), inject::state()},
         {"file_diff", Path::Async, file_diff, arg::text("path"), arg::text("id"), arg::text("filePath")},
+        {"fleet_call", Path::Async, fleet_call, inject::app(), inject::fleet(), arg::text("machine"),
+         arg::text("command"), arg::value("args")},
+        {"fleet_drop_command", Path::Async, fleet_drop_command, inject::app(), inject::fleet()},
+        {"fleet_grid", Path::Sync, fleet_grid, inject::fleet()},
+        {"fleet_join", Path::Async, fleet_join, inject::app(), inject::fleet(), arg::text("joinString"),
+         arg::text("name"), arg::text("password"), arg::text("code")},
+        {"fleet_leave", Path::Sync, fleet_leave, inject::app(), inject::fleet()},
+        {"fleet_status", Path::Sync, fleet_status, inject::fleet()},
+        {"fleet_take_command", Path::Async, fleet_take_command, inject::app(), inject::fleet(), arg::text("password"),
+         arg::text("code")},
         {"forget_session", Path::Async, forget_session, inject::app(), inject::state(), arg::text("session"),
          arg::opt_text("repoId")},
         {"forget_unseen_sessions", Path::Async, forget_unseen_sessions, inject::app(), inject::state(),

@@ -1,5 +1,6 @@
 #include "commands/job_commands.hpp"
 
+#include "fleet/remote_calls.hpp"
 #include "jobs/answer_dto.hpp"
 #include "jobs/check_job.hpp"
 #include "jobs/clone_job.hpp"
@@ -70,10 +71,17 @@ Result<std::string> start_clone_job(app::AppHandle& app, app::AppState& state, c
                                  jobs::CloneRequest{url, dest, submodules});
 }
 
-Status answer_job_question([[maybe_unused]] app::AppHandle& app, app::AppState& state,
-                           const std::string& job_id, const json::Value& answer) {
-    // TODO(#35): when the fleet names the machine this machine started the job on
-    // (remote_job_owner), relay {jobId, answer} unread to it through remote_call instead.
+Status answer_job_question(app::AppHandle& app, app::AppState& state, const std::string& job_id,
+                           const json::Value& answer) {
+    // A job started on another machine is answered there; null only once that machine took it.
+    if (auto fleet = app.registry().find<fleet::Fleet>())
+        if (auto owner = fleet::remote_job_owner(*fleet, job_id)) {
+            json::Value args =
+                json::Value::object({{"answer", answer}, {"jobId", json::Value::from_string(job_id)}});
+            auto relayed = fleet::remote_call(app, *fleet->shared, *owner, "answer_job_question", args);
+            if (!relayed) return fail(relayed.error());
+            return {};
+        }
     auto read = jobs::read_answer(answer);
     if (!read) return fail(read.error());
     return state.jobs->answer_job(job_id, std::move(*read));

@@ -1,6 +1,7 @@
 // The repository reading commands.
 #include "commands/repository_reading_commands.hpp"
 
+#include "commands/fleet_commands.hpp"
 #include "commands/runtime.hpp"
 #include "core/panic_hook.hpp"
 
@@ -12,14 +13,16 @@ Result<git::RepoSnapshot> open_repository(app::AppState& state, const std::strin
     return git::snapshot_repository(path, jobs::find_remote_check(**checks, path));
 }
 
-boost::asio::awaitable<Result<git::RepoStatus>> repo_status([[maybe_unused]] app::AppHandle& app,
-                                                            std::string path) {
+boost::asio::awaitable<Result<git::RepoStatus>> repo_status(app::AppHandle& app, std::string path) {
     // Named, not a temporary in the co_await expression: g++ 12 destroys such a temporary twice.
-    auto read = [path] { return git::repo_status(path); };
+    // Publishing to the fleet never changes the reply.
+    auto read = [&app, path] {
+        auto status = git::repo_status(path);
+        if (status) publish_status_read(app, path, *status);
+        return status;
+    };
     try {
         auto status = co_await run_blocking(std::move(read));
-        // TODO(#9): hand a status to publish_repo_status with the application handle once the
-        // fleet client exists; publishing never changes the reply.
         co_return status;
     } catch (...) {
         co_return fail(log_panic(std::current_exception()));

@@ -1,11 +1,14 @@
 #include "jobs/publish_job_event.hpp"
 
+#include "fleet/served_jobs.hpp"
+
 namespace morvik::jobs {
 
 void publish_job_event(app::AppHandle& app, const std::string& job_id, const JobEvent& event) {
-    // TODO(#35): offer the envelope to the fleet client (offer_job_event), which sends it to the
-    // machine that started the job through the fleet, or keeps it for the dispatcher.
-    app.emit("job-event", json::encode(JobEnvelope{job_id, event}));
+    const json::Value envelope = json::encode(JobEnvelope{job_id, event});
+    // A job another machine started reports to it too; the fleet sees every event first.
+    if (auto fleet = app.registry().find<fleet::Fleet>()) fleet::route_job_event(*fleet, job_id, envelope);
+    app.emit("job-event", envelope);
 }
 
 ProgressSink progress_reporter(app::AppHandle& app, std::string job_id) {

@@ -1,0 +1,287 @@
+// The fleet client against the test fleet server: joining and leaving, the connection task's
+// failures and back-off on a scaled clock, and repository statuses between two machines.
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "fleet/connection_task.hpp"
+#include "fleet/fleet_state.hpp"
+#include "fleet/join_fleet.hpp"
+#include "fleet/repo_statuses.hpp"
+#include "recording_sink.hpp"
+#include "support/fleet_server.hpp"
+#include "support/temp_dir.hpp"
+#include "support/temp_repo.hpp"
+
+using namespace morvik;
+using namespace morvik::fleet;
+using test::eventually;
+using test::FleetServer;
+using test::RecordingSink;
+using test::TempDir;
+
+namespace {
+
+// A second of the protocol is 50 ms here: the 30 s limits are 1.5 s, the first retries 0.1 s.
+constexpr FleetTiming scaled{std::chrono::milliseconds(50)};
+
+// A machine of the test: its own data folder, fleet and event sink. Both live to the end of the
+// program, since a retired connection task may still hold them for a moment.
+struct Machine {
+    TempDir dir;
+    Fleet fleet = new_fleet(dir / "fleet.json", scaled);
+    RecordingSink& events = *new RecordingSink;
+
+    Result<FleetStatus> join(const FleetServer& server, const std::string& name, const std::string& code,
+                             std::string password = "fleet password", std::string join_string = "") {
+        if (join_string.empty()) join_string = server.join_string();
+        auto joining = fleet_join(events, fleet, {join_string, name, password, code});
+        return boost::asio::co_spawn(fleet.shared->runtime.io(), std::move(joining), boost::asio::use_future)
+            .get();
+    }
+    FleetStatus status() const { return fleet_status(fleet); }
+    bool reaches(const std::string& state) const {
+        return eventually([&] { return status().state == state; });
+    }
+    bool notes(const std::string& note) const {
+        return eventually([&] { return status().note == note; });
+    }
+    // The retry_in values of the emitted statuses with this note, in order.
+    std::vector<std::uint64_t> waits_with(const std::string& note) {
+        std::vector<std::uint64_t> waits;
+        for (const auto& [name, payload] : events.events()) {
+            if (name != "fleet-status") continue;
+            const auto* n = payload.find("note");
+            const auto* r = payload.find("retry_in");
+            if (n && n->text == note && r && !r->is_null()) waits.push_back(r->unsigned_number);
+        }
+        return waits;
+    }
+};
+
+std::unique_ptr<Machine> joined_machine(const FleetServer& server, const std::string& name,
+                                        const std::string& code) {
+    auto machine = std::make_unique<Machine>();
+    auto joined = machine->join(server, name, code);
+    EXPECT_TRUE(joined.has_value()) << joined.error();
+    EXPECT_TRUE(machine->reaches("online"));
+    return machine;
+}
+
+std::size_t relays_seen(const FleetServer& server) {
+    std::size_t n = 0;
+    for (const auto& line : server.events()) n += line.find("\"relay\"") != std::string::npos;
+    return n;
+}
+
+}  // namespace
+
+TEST(FleetState, StartsOffWithoutFleetJsonAndCountsRevisions) {
+    Machine m;
+    EXPECT_EQ(m.status(), (FleetStatus{.state = "off"}));
+    resume_connection(m.events, m.fleet);
+    EXPECT_EQ(lock_fleet(m.fleet)->generation, 0u);  // no task without an identity
+
+    emit_fleet_status(m.events, *m.fleet.shared);
+    EXPECT_EQ(m.status().revision, 1u);
+    emit_fleet_status(m.events, *m.fleet.shared);
+    EXPECT_EQ(m.events.events().back().second.find("revision")->unsigned_number, 2u);
+
+    // A certificate that ends in the current second is no longer shown.
+    lock_fleet(m.fleet)->cert = wire::GrendCert{"a", "s", unix_now(), ""};
+    EXPECT_EQ(m.status().grend_until, std::nullopt);
+    lock_fleet(m.fleet)->cert = wire::GrendCert{"a", "s", unix_now() + 100, ""};
+    EXPECT_EQ(m.status().grend_until, unix_now() + 100);
+}
+
+TEST(FleetJoin, JoinsConnectsAndLeavesWithoutTouchingTheNewerState) {
+    FleetServer server;
+    Machine m;
+    auto joined = m.join(server, "  alpha ", " 100001 ");
+    ASSERT_TRUE(joined.has_value()) << joined.error();
+    EXPECT_TRUE(joined->joined);
+    EXPECT_EQ(joined->machine, "alpha");
+    EXPECT_TRUE(load_identity(m.dir / "fleet.json").has_value());
+    ASSERT_TRUE(m.reaches("online"));
+    EXPECT_EQ(m.status().note, std::nullopt);
+    EXPECT_EQ(m.join(server, "again", "100002").error(),
+              "this machine is in a fleet already: leave it first");
+
+    // A restart finds the identity and connects with a hello of its own.
+    Machine restarted;
+    std::filesystem::copy_file(m.dir / "fleet.json", restarted.dir / "fleet.json");
+    restarted.fleet = new_fleet(restarted.dir / "fleet.json", scaled);
+    EXPECT_EQ(restarted.status().state, "connecting");
+
+    const auto before = m.status().revision;
+    auto left = fleet_leave(m.fleet, m.events);
+    ASSERT_TRUE(left.has_value());
+    EXPECT_FALSE(left->joined);
+    EXPECT_EQ(left->state, "off");
+    EXPECT_EQ(left->revision, before + 1);
+    EXPECT_FALSE(std::filesystem::exists(m.dir / "fleet.json"));
+    // The retired task ends at its next event without writing into the new state.
+    const auto emitted = m.events.count("fleet-status");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m.status().state, "off");
+    EXPECT_EQ(m.events.count("fleet-status"), emitted);
+    EXPECT_TRUE(fleet_leave(m.fleet, m.events).has_value());  // leaving again, without fleet.json
+}
+
+TEST(FleetJoin, TwoJoinsAtOnceLeaveOneIdentityInFileAndState) {
+    FleetServer server;
+    Machine m;
+    auto start = [&](const std::string& name, const std::string& code) {
+        auto joining = fleet_join(m.events, m.fleet, {server.join_string(), name, server.password(), code});
+        return boost::asio::co_spawn(m.fleet.shared->runtime.io(), std::move(joining),
+                                     boost::asio::use_future);
+    };
+    auto first = start("alpha", "100001");
+    auto second = start("beta", "100002");
+    auto one = first.get();
+    auto two = second.get();
+    ASSERT_NE(one.has_value(), two.has_value());
+    EXPECT_EQ((one ? two : one).error(), "a join is in progress already");
+    EXPECT_EQ(load_identity(m.dir / "fleet.json"), lock_fleet(m.fleet)->identity);
+    EXPECT_TRUE(m.reaches("online"));
+}
+
+TEST(FleetJoin, RefusesBadStringsOtherServersAndRefusalsChangingNothing) {
+    FleetServer server;
+    Machine m;
+    const std::string other_keys =
+        "zhq+ws://127.0.0.1:" + std::to_string(server.port()) + "#sha256:" + std::string(64, '0');
+    const struct {
+        std::string join_string, password, error;
+    } cases[] = {
+        {"http://x#sha256:00", "fleet password", "not a join string: it starts with zhq://"},
+        {other_keys, "fleet password",
+         "this is not the Grendak your join string names: its key doesn't match. Nothing was sent."},
+        {"zhq+ws://127.0.0.1:1#sha256:" + std::string(64, '0'), "fleet password", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.join_string);
+        auto joined = m.join(server, "alpha", "100001", c.password, c.join_string);
+        ASSERT_FALSE(joined.has_value());
+        if (c.error.empty())
+            EXPECT_TRUE(joined.error().starts_with("couldn't reach ws://127.0.0.1:1: ")) << joined.error();
+        else
+            EXPECT_EQ(joined.error(), c.error);
+    }
+    EXPECT_TRUE(server.events().empty());  // the other server's keys: nothing was sent
+
+    auto refused = m.join(server, "alpha", "100001", "wrong password");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_FALSE(refused.error().empty());
+    EXPECT_FALSE(std::filesystem::exists(m.dir / "fleet.json"));
+    EXPECT_FALSE(m.status().joined);
+}
+
+TEST(ConnectionTask, RecordsEachFailureAndRetriesWithAGrowingDelay) {
+    FleetServer server;
+    auto m = joined_machine(server, "alpha", "100001");
+    const struct {
+        std::string faults, note;
+    } cases[] = {
+        {R"({"hello": {"silent": true}})", "Grendak didn't answer"},
+        {R"({"hello": {"close": {"code": 4001, "reason": "go away"}}})",
+         "Grendak closed the connection: go away"},
+        {R"({"challenge": {"raw": "{\"type\":\"from_server\",\"sealed\":{\"nonce\":\"\",\"data\":\"\"}}"}})",
+         "not a Grendak: no challenge"},
+        {R"({"challenge": {"raw": "hello"}})", "not a frame: expected value at line 1 column 1"},
+        {R"({"impostor": true})", "this server's key isn't the one this machine joined: not connecting"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        server.set_faults(c.faults);
+        server.close("alpha", 4000, "again");
+        EXPECT_TRUE(m->notes(c.note)) << m->status().note.value_or("");
+        EXPECT_EQ(m->status().state, "connecting");
+        // After a welcomed connection drops the wait is 2 again, then it doubles.
+        EXPECT_TRUE(eventually([&] { return m->waits_with(c.note).size() >= 3; }));
+        const auto waits = m->waits_with(c.note);
+        EXPECT_EQ(std::vector(waits.begin(), waits.begin() + 3), (std::vector<std::uint64_t>{4, 8, 16}));
+        server.set_faults("{}");
+        EXPECT_TRUE(m->reaches("online"));
+        EXPECT_EQ(m->status().note, std::nullopt);
+    }
+    EXPECT_EQ(m->waits_with("the connection dropped").front(), 2u);
+
+    server.set_faults(R"({"hello": {"send": {"type": "refused", "reason": "not today"}}})");
+    server.close("alpha", 4000, "again");
+    EXPECT_TRUE(m->reaches("refused"));
+    EXPECT_EQ(m->status().note, "not today");
+    EXPECT_EQ(m->status().retry_in, std::nullopt);
+}
+
+TEST(ConnectionTask, StopsForGoodWhenRevoked) {
+    FleetServer server;
+    auto m = joined_machine(server, "alpha", "100001");
+    server.revoke("alpha");
+    EXPECT_TRUE(m->reaches("refused"));
+    EXPECT_EQ(m->status().note, "this machine was revoked: join again to come back");
+    EXPECT_EQ(m->status().retry_in, std::nullopt);
+}
+
+TEST(ConnectionTask, AMachineInNoFleetIsRefusedAtOnce) {
+    Machine m;
+    start_connection(m.events, m.fleet);
+    EXPECT_TRUE(m.reaches("refused"));
+    EXPECT_EQ(m.status().note, "this machine is in no fleet");
+}
+
+TEST(RepoStatuses, ReachTheOtherMachinesGridOnceAndMatchByTheirKey) {
+    FleetServer server;
+    auto a = joined_machine(server, "alpha", "100001");
+    auto b = joined_machine(server, "beta", "100002");
+    ASSERT_TRUE(eventually([&] { return a->status().machines.size() == 2; }));
+
+    auto repo = test::TempRepo::with_commits(1);
+    repo.git({"remote", "add", "origin", "https://me:secret@Example.com/team/app.git"});
+    auto status = git::repo_status(repo.path().string());
+    ASSERT_TRUE(status.has_value());
+    const RepoLabels labels{"r1", "app", "Work"};
+    const auto announced = a->events.count("fleet-statuses");  // presence notices emit it too
+    publish_repo_status(a->fleet, a->events, labels, repo.path().string(), *status);
+    ASSERT_TRUE(eventually([&] { return fleet_grid(b->fleet).find("reports")->items.size() == 1; }));
+    const auto row = fleet_grid(b->fleet).find("reports")->items[0];
+    EXPECT_EQ(row.find("machine")->text, "alpha");
+    EXPECT_EQ(row.find("url")->text, "https://me@Example.com/team/app.git");  // no password leaves
+    EXPECT_EQ(row.find("key")->text, "example.com/team/app");
+    EXPECT_EQ(row.find("repo_id"), nullptr);
+    EXPECT_EQ(a->events.count("fleet-statuses"), announced + 1);
+
+    // The same status again sends and emits nothing.
+    const auto relays = relays_seen(server);
+    publish_repo_status(a->fleet, a->events, labels, repo.path().string(), *status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(relays_seen(server), relays);
+    EXPECT_EQ(a->events.count("fleet-statuses"), announced + 1);
+
+    // Beta's clone under the scp-like form of the address gets the same key.
+    auto clone = test::TempRepo::with_commits(1);
+    clone.git({"remote", "add", "origin", "me@example.com:team/app"});
+    publish_repo_status(b->fleet, b->events, RepoLabels{"r9", "app", "Home"}, clone.path().string(),
+                        *git::repo_status(clone.path().string()));
+    const auto grid = fleet_grid(b->fleet);
+    EXPECT_EQ(grid.find("here")->text, "beta");
+    ASSERT_EQ(grid.find("reports")->items.size(), 2u);
+    EXPECT_EQ(grid.find("reports")->items[0].find("key")->text, "example.com/team/app");
+    EXPECT_EQ(grid.find("reports")->items[0].find("repo_id")->text, "r9");
+}
+
+TEST(RepoStatuses, AreKeptInNoFleetWithoutAnEvent) {
+    Machine m;
+    auto repo = test::TempRepo::with_commits(1);
+    repo.git({"remote", "add", "origin", "git@host:x/y.git"});
+    publish_repo_status(m.fleet, m.events, RepoLabels{"r1", "y", "Work"}, repo.path().string(),
+                        *git::repo_status(repo.path().string()));
+    publish_repo_status(m.fleet, m.events, std::nullopt, "/elsewhere", git::RepoStatus{});
+    EXPECT_EQ(m.events.count("fleet-statuses"), 0u);
+    const auto grid = fleet_grid(m.fleet);
+    EXPECT_TRUE(grid.find("here")->is_null());
+    ASSERT_EQ(grid.find("reports")->items.size(), 1u);
+    EXPECT_EQ(grid.find("reports")->items[0].find("machine")->text, "");
+    EXPECT_EQ(grid.find("reports")->items[0].find("key")->text, "host/x/y");
+}

@@ -1,0 +1,199 @@
+// Two headless hosts in one test fleet: a published status reaches the other's grid once, and
+// one machine takes command of the other and works on its repository found by origin.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "support/fleet_server.hpp"
+#include "support/host_event_stream.hpp"
+#include "support/running_host.hpp"
+#include "support/temp_dir.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json call(const RunningHost& host, const std::string& command, const Json& record) {
+    HostReply reply = host.invoke(command, record.dump());
+    EXPECT_EQ(reply.status, "200") << command << ": " << reply.body;
+    return Json::parse(reply.body);
+}
+
+std::string error_of(const RunningHost& host, const std::string& command, const Json& record) {
+    HostReply reply = host.invoke(command, record.dump());
+    EXPECT_EQ(reply.status, "400") << command << ": " << reply.body;
+    return Json::parse(reply.body).get<std::string>();
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 400; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
+void join(const RunningHost& host, const FleetServer& server, const std::string& name,
+          const std::string& code) {
+    call(host, "fleet_join",
+         {{"joinString", server.join_string()},
+          {"name", name},
+          {"password", server.password()},
+          {"code", code}});
+    ASSERT_TRUE(eventually([&] { return call(host, "fleet_status", Json::object())["state"] == "online"; }));
+}
+
+// The events of one job on a host's event stream, in arrival order.
+std::vector<Json> job_events(const std::vector<HostEvent>& events, const std::string& id) {
+    std::vector<Json> found;
+    for (const auto& event : events)
+        if (event.name == "job-event" && event.payload["job_id"] == id)
+            found.push_back(event.payload["event"]);
+    return found;
+}
+
+bool ends_with_final(const std::vector<Json>& events) {
+    return !events.empty() && events.back()["kind"] != "progress" && events.back()["kind"] != "question";
+}
+
+Json fleet_call(const RunningHost& host, const std::string& command, const Json& args) {
+    return call(host, "fleet_call", {{"machine", "beta"}, {"command", command}, {"args", args}});
+}
+
+}  // namespace
+
+TEST(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
+    FleetServer server;
+    TempDir dir;
+    RunningHost alpha{dir / "a", dir / "a.log"};
+    RunningHost beta{dir / "b", dir / "b.log"};
+    ASSERT_TRUE(alpha.is_serving()) << alpha.log();
+    ASSERT_TRUE(beta.is_serving()) << beta.log();
+    join(alpha, server, "alpha", "100001");
+    join(beta, server, "beta", "100002");
+    ASSERT_TRUE(
+        eventually([&] { return call(alpha, "fleet_status", Json::object())["machines"].size() == 2; }));
+
+    // Beta's repository, with an origin and a profile that has a commit identity.
+    auto repo = TempRepo::with_commits(1);
+    const std::string origin = "https://example.com/team/app.git";
+    repo.git({"remote", "add", "origin", origin});
+    Json library = call(beta, "create_profile", {{"name", "Work"}, {"color", "#a6e3a1"}});
+    call(beta, "add_repository",
+         {{"profileId", library["profiles"][0]["id"]},
+          {"projectId", nullptr},
+          {"path", repo.path().string()}});
+    const Json at = {{"path", repo.path().string()}};
+    call(beta, "repo_status", at);
+    ASSERT_TRUE(eventually([&] { return call(alpha, "fleet_grid", Json::object())["reports"].size() == 1; }));
+    Json row = call(alpha, "fleet_grid", Json::object())["reports"][0];
+    EXPECT_EQ(row["machine"], "beta");
+    EXPECT_EQ(row["key"], "example.com/team/app");
+    const auto relays = server.events().size();
+    call(beta, "repo_status", at);  // nothing changed: nothing is sent
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(server.events().size(), relays);
+
+    EXPECT_EQ(
+        error_of(alpha, "fleet_call", {{"machine", "beta"}, {"command", "open_repository"}, {"args", {}}}),
+        "take command first: remote work needs a Grend session");
+    Json status = call(alpha, "fleet_take_command", {{"password", server.password()}, {"code", " 100003 "}});
+    EXPECT_TRUE(status["grend_until"].is_number());
+
+    EXPECT_EQ(fleet_call(alpha, "fleet_repositories", Json::object()),
+              Json::parse(R"({"repositories":[{"name":")" + repo.path().filename().string() +
+                          R"(","place":"Work","url":"https://example.com/team/app.git"}]})"));
+    Json snapshot = fleet_call(alpha, "open_repository", {{"path", "git@example.com:team/app"}});
+    EXPECT_EQ(snapshot["path"], "git@example.com:team/app");
+    EXPECT_EQ(snapshot["head"], repo.git({"rev-parse", "HEAD"}).substr(0, 40));
+    Json log =
+        fleet_call(alpha, "commit_log", {{"path", origin}, {"skip", 0}, {"limit", 10}, {"filter", nullptr}});
+    EXPECT_FALSE(log.dump().empty());
+
+    write_file(repo.path() / "new.txt", "new\n");
+    const Json expect = {{"head", snapshot["head"]}, {"branch", snapshot["current_branch"]}};
+    fleet_call(alpha, "stage_paths", {{"path", origin}, {"paths", {"new.txt"}}, {"expect", expect}});
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "new.txt\n");
+
+    // The commit takes beta's own identity for the repository, which its profile lacks so far.
+    EXPECT_EQ(error_of(alpha, "fleet_call",
+                       {{"machine", "beta"},
+                        {"command", "create_commit"},
+                        {"args", {{"path", origin}, {"summary", "second"}, {"authorName", "Someone Else"}}}}),
+              "no commit identity on beta: set a name and email on the profile of " +
+                  repo.path().filename().string() + " there");
+    call(beta, "update_profile",
+         {{"profileId", library["profiles"][0]["id"]},
+          {"name", "Work"},
+          {"color", "#a6e3a1"},
+          {"useAgent", false},
+          {"authorName", "Beta Person"},
+          {"authorEmail", "beta@example.com"}});
+    fleet_call(alpha, "create_commit", {{"path", origin}, {"summary", "second"}, {"description", ""}});
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%an <%ae> %s"}), "Beta Person <beta@example.com> second\n");
+
+    // After that commit, the caller's view is stale and the guard refuses.
+    write_file(repo.path() / "other.txt", "x\n");
+    const std::string refused =
+        error_of(alpha, "fleet_call",
+                 {{"machine", "beta"},
+                  {"command", "stage_paths"},
+                  {"args", {{"path", origin}, {"paths", {"other.txt"}}, {"expect", expect}}}});
+    EXPECT_EQ(refused, "the repository on beta changed since you looked \u2014 now main at " +
+                           repo.git({"rev-parse", "--short=7", "HEAD"}).substr(0, 7) +
+                           ", 1 file changed \u2014 refresh, then try again. Nothing was done.");
+    EXPECT_EQ(error_of(alpha, "fleet_call",
+                       {{"machine", "beta"}, {"command", "conflict_file"}, {"args", {{"path", origin}}}}),
+              "conflict_file isn't available remotely");
+
+    // A fetch started from alpha runs on beta and reports every event to both, in order.
+    auto upstream = TempRepo::bare();
+    auto fetched = TempRepo::with_commits(1);
+    fetched.git({"remote", "add", "origin", upstream.path().string()});
+    fetched.git({"push", "-q", "origin", "HEAD:refs/heads/main"});
+    call(beta, "add_repository",
+         {{"profileId", library["profiles"][0]["id"]},
+          {"projectId", nullptr},
+          {"path", fetched.path().string()}});
+    HostEventStream alpha_events{alpha};
+    HostEventStream beta_events{beta};
+    const std::string job = fleet_call(alpha, "start_fetch_job", {{"path", upstream.path().string()}});
+    auto on_alpha = job_events(alpha_events.wait_until([&](const auto& received) {
+        return ends_with_final(job_events(received, job));
+    }),
+                               job);
+    auto on_beta = job_events(beta_events.wait_until([&](const auto& received) {
+        return ends_with_final(job_events(received, job));
+    }),
+                              job);
+    // The relayed copy writes its keys in ascending order; compared as unordered objects.
+    EXPECT_EQ(nlohmann::json::parse(Json(on_alpha).dump()), nlohmann::json::parse(Json(on_beta).dump()));
+    EXPECT_EQ(on_alpha.back()["kind"], "done") << Json(on_alpha).dump();
+    EXPECT_EQ(error_of(alpha, "answer_job_question", {{"jobId", job}, {"answer", {{"kind", "cancel"}}}}),
+              "no job waiting for an answer with id " + job);
+
+    EXPECT_EQ(
+        error_of(alpha, "fleet_call", {{"machine", "gamma"}, {"command", "open_repository"}, {"args", at}}),
+        "no machine named gamma in the fleet");
+    // A second library repository with the same origin: the call names no single repository.
+    auto twin = TempRepo::with_commits(1);
+    twin.git({"remote", "add", "origin", "git@example.com:team/app"});
+    call(beta, "add_repository",
+         {{"profileId", library["profiles"][0]["id"]},
+          {"projectId", nullptr},
+          {"path", twin.path().string()}});
+    EXPECT_EQ(error_of(alpha, "fleet_call",
+                       {{"machine", "beta"}, {"command", "open_repository"}, {"args", {{"path", origin}}}}),
+              "several repositories here have that origin");
+
+    call(alpha, "fleet_drop_command", Json::object());
+    EXPECT_EQ(error_of(alpha, "fleet_call",
+                       {{"machine", "beta"}, {"command", "open_repository"}, {"args", {{"path", origin}}}}),
+              "take command first: remote work needs a Grend session");
+}
+
+}  // namespace morvik::test
