@@ -131,6 +131,28 @@ TEST(LfsPullJob, GetsTheMissingFilesWithProgressAndThenHasNothingToGet) {
     EXPECT_EQ(failed["error"], "this repository has no Git LFS files checked out");
 }
 
+TEST(PullJobLfs, GetsTheLfsFilesOfTheNewCheckout) {
+    LfsFixture fixture;
+    for (const auto& content : fixture.contents) fixture.server.put_object(content);
+    const std::string dest = (fixture.target / "c").string();
+    ASSERT_EQ(fixture.clone(dest)["kind"], "cloned");
+    TempRepo other = TempRepo::empty();
+    other.git({"lfs", "install", "--local"});
+    other.git({"pull", "-q", (fixture.served / "project.git").string(), "main"});
+    other.write("new.bin", "a new one\n");
+    other.commit_all("new");
+    other.git({"push", "-q", "--no-verify", (fixture.served / "project.git").string(), "HEAD:main"});
+    fixture.server.put_object("a new one\n");
+
+    auto pulled = fixture.run(dest, jobs::PullJob{"main"});
+    ASSERT_EQ(pulled["kind"], "synced") << pulled.dump();
+    EXPECT_EQ(pulled["message"],
+              "Pulled 1 commit into main (fast-forward to origin/main). Got 1 file from Git LFS.");
+    EXPECT_EQ(pulled["commands"], Json::array({"git pull --ff-only", "git lfs pull"}));
+    EXPECT_EQ(read_file(fs::path{dest} / "new.bin"), "a new one\n");
+    EXPECT_EQ(run_git(dest, {"status", "--porcelain"}), "");
+}
+
 TEST(PushJobLfs, UploadsNewObjectsFirstAndIsRefusedOverSomeoneElsesLock) {
     LfsServer server;
     TempRepo work = TempRepo::empty();
