@@ -121,8 +121,8 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
     if (!existed) return fail(existed.error());
 
     const std::string prefix = network_prefix(settings);
-    // TODO(#30): the job's known hosts, provider and asker, once SSH sign-in is built.
-    const lfs::LfsSshContext lfs_context{settings.key_path.value_or(fs::path{}), settings.use_agent};
+    const lfs::LfsSshContext lfs_context{&working_copy, passphrases, asker, settings.key_path,
+                                         settings.use_agent};
     auto callbacks =
         build_remote_callbacks(std::move(settings), working_copy, std::move(passphrases), std::move(asker));
     callbacks->report_transfer_progress(progress);

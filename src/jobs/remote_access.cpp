@@ -10,10 +10,9 @@ std::string network_prefix(const CredentialSettings& settings) {
         settings.use_agent);
 }
 
-// TODO(#30): the job's known hosts, passphrase provider and asker, once SSH sign-in is built.
 lfs::LfsSshContext lfs_ssh_context(const RemoteAccess& access) {
-    return lfs::LfsSshContext{access.settings.key_path.value_or(std::filesystem::path{}),
-                              access.settings.use_agent};
+    return lfs::LfsSshContext{&access.working_copy, access.passphrases, access.asker,
+                              access.settings.key_path, access.settings.use_agent};
 }
 
 }  // namespace morvik::jobs

@@ -25,13 +25,6 @@ std::string_view trim_char(std::string_view text, char c) {
     return text;
 }
 
-std::string_view trim_blanks(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 std::string with_git_suffix(std::string_view path) {
     while (!path.empty() && path.back() == '/') path.remove_suffix(1);
     std::string result{path};
@@ -117,7 +110,7 @@ std::optional<LfsEndpoint> local_endpoint(std::string_view text) {
 
 std::optional<std::string> usable(const char* value) {
     std::string_view text{value};
-    if (trim_blanks(text).empty()) return std::nullopt;
+    if (trim(text).empty()) return std::nullopt;
     return std::string{text};
 }
 
@@ -145,7 +138,8 @@ std::optional<std::string> lfsconfig_value(git_repository* repo, const char* key
 }
 
 Result<LfsEndpoint> configured_endpoint(const std::string& value) {
-    std::string_view trimmed = trim_blanks(value);
+    const std::string trimmed_text = trim(value);
+    std::string_view trimmed = trimmed_text;
     if (trimmed.starts_with("http://") || trimmed.starts_with("https://")) {
         while (trimmed.ends_with('/')) trimmed.remove_suffix(1);
         return RemoteEndpoint{std::string{trimmed}, std::nullopt};
