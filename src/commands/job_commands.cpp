@@ -33,6 +33,19 @@ Result<std::string> start_pull_all_job(app::AppHandle& app, app::AppState& state
                                 jobs::PullAllJob{});
 }
 
+Result<std::string> start_lfs_pull_job(app::AppHandle& app, app::AppState& state,
+                                       const std::string& repo_path,
+                                       const std::optional<std::string>& ssh_key_path, bool use_agent) {
+    return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent),
+                                jobs::LfsPullJob{});
+}
+
+Result<std::string> start_lfs_lock_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
+                                       const lfs::LockAction& action, const std::optional<std::string>& ssh_key_path,
+                                       bool use_agent) {
+    return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent), jobs::LfsLockJob{action});
+}
+
 Result<std::string> start_push_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
                                    const std::string& branch, const std::string& remote,
                                    const std::string& remote_branch, bool set_upstream,

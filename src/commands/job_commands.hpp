@@ -10,6 +10,7 @@
 #include "core/json_value.hpp"
 #include "core/result.hpp"
 #include "jobs/job_thread.hpp"
+#include "lfs/lock_action.hpp"
 
 namespace morvik::commands {
 
@@ -32,6 +33,12 @@ Result<std::string> start_pull_job(app::AppHandle& app, app::AppState& state, co
 Result<std::string> start_pull_all_job(app::AppHandle& app, app::AppState& state,
                                        const std::string& repo_path,
                                        const std::optional<std::string>& ssh_key_path, bool use_agent);
+Result<std::string> start_lfs_pull_job(app::AppHandle& app, app::AppState& state,
+                                       const std::string& repo_path,
+                                       const std::optional<std::string>& ssh_key_path, bool use_agent);
+Result<std::string> start_lfs_lock_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
+                                       const lfs::LockAction& action, const std::optional<std::string>& ssh_key_path,
+                                       bool use_agent);
 Result<std::string> start_push_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
                                    const std::string& branch, const std::string& remote,
                                    const std::string& remote_branch, bool set_upstream,

@@ -17,6 +17,8 @@
 #include "git/open_repo.hpp"
 #include "jobs/remote_access.hpp"
 #include "jobs/remote_callbacks.hpp"
+#include "lfs/lfs_attributes.hpp"
+#include "lfs/lfs_pull.hpp"
 
 namespace morvik::jobs {
 namespace {
@@ -85,6 +87,28 @@ void clone_submodules(git_repository* repo, std::vector<std::string>& notes) {
     if (count > 0) notes.push_back("its submodules weren't cloned: submodule updates aren't built yet");
 }
 
+// When HEAD's attributes route files to LFS, their content comes from "origin"; the LFS line is
+// added to the commands and what did not come to the notes. True when every file came.
+bool clone_lfs_files(git_repository* repo, const std::string& destination, const std::string& command,
+                     const lfs::LfsSshContext& context, const ProgressSink& progress, equiv::Outcome& outcome,
+                     std::vector<std::string>& notes) {
+    auto head = lfs::head_commit(repo);
+    if (!head || !lfs::attributes_contain(repo, *git_commit_id(head->get()), lfs::uses_lfs_filter))
+        return false;
+    progress("Fetching Git LFS files…");
+    auto pulled =
+        lfs::pull_lfs_files(destination, "origin", context, [&](std::string text) { progress(text); });
+    if (!pulled) {
+        notes.push_back(fmt::format("its Git LFS files weren't fetched: {}", pulled.error()));
+        return false;
+    }
+    outcome.commands.push_back(command);
+    if (pulled->still == 0) return true;
+    notes.push_back(fmt::format("{} of its Git LFS files {} on the server", pulled->still,
+                                pulled->still == 1 ? "isn't" : "aren't"));
+    return false;
+}
+
 }  // namespace
 
 Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialSettings settings,
@@ -97,6 +121,8 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
     if (!existed) return fail(existed.error());
 
     const std::string prefix = network_prefix(settings);
+    const lfs::LfsSshContext lfs_context{&working_copy, passphrases, asker, settings.key_path,
+                                         settings.use_agent};
     auto callbacks =
         build_remote_callbacks(std::move(settings), working_copy, std::move(passphrases), std::move(asker));
     callbacks->report_transfer_progress(progress);
@@ -125,10 +151,12 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
 
     std::vector<std::string> notes;
     if (request.submodules) clone_submodules(cloned.get(), notes);
-    // TODO(#30): when HEAD's attributes name filter=lfs, publish "Fetching Git LFS files…", get
-    // them with pull_lfs_files and add "git -C {destination} lfs pull"; nothing is fetched yet.
+    const std::string lfs_command = prefix + equiv::git_command_line({"-C", shown, "lfs", "pull"});
+    bool lfs_fetched = clone_lfs_files(cloned.get(), request.destination, lfs_command, lfs_context, progress,
+                                       outcome, notes);
 
-    outcome.message = fmt::format("Cloned into {}{}.", request.destination, checkout_part(cloned.get()));
+    outcome.message = fmt::format("Cloned into {}{}{}.", request.destination, checkout_part(cloned.get()),
+                                  lfs_fetched ? ", Git LFS files fetched" : "");
     if (!notes.empty()) outcome.message += fmt::format(" Not everything came: {}.", fmt::join(notes, "; "));
     return outcome;
 }

@@ -15,6 +15,9 @@
 #include "jobs/push_refspec.hpp"
 #include "jobs/push_walk.hpp"
 #include "jobs/submodules_pushed.hpp"
+#include "lfs/lfs_attributes.hpp"
+#include "lfs/lfs_progress.hpp"
+#include "lfs/push_guard.hpp"
 
 namespace morvik::jobs {
 namespace {
@@ -58,11 +61,17 @@ Result<std::uint64_t> count_to_push(git_repository* repo, const git_oid& tip,
     return count;
 }
 
-// TODO(#30): lfs_push_commands: in a repository whose attributes name filter=lfs, check the locks
-// and upload the LFS objects first (check_push_locks) and answer "git lfs push {remote} {name}".
-// Without the Git LFS client nothing is uploaded and no line is added.
-Result<std::optional<std::string>> lfs_push_commands() {
-    return std::nullopt;
+// In a repository whose attributes route files to LFS: no file the push changes may be locked by
+// someone else, and its LFS objects go to the LFS server first.
+Result<std::optional<std::string>> lfs_push_commands(git_repository* repo, const std::string& remote,
+                                                     const std::string& reference, const std::string& name,
+                                                     const git_oid& commit, const RemoteAccess& access) {
+    if (!lfs::attributes_contain(repo, commit, lfs::uses_lfs_filter)) return std::nullopt;
+    auto uploaded = lfs::check_push_locks(repo, remote, reference, commit, lfs_ssh_context(access),
+                                          lfs::LfsProgressForwarder{});
+    if (!uploaded) return fail(uploaded.error());
+    if (!*uploaded) return std::nullopt;
+    return network_prefix(access.settings) + equiv::git_command_line({"lfs", "push", remote, name});
 }
 
 bool mentions_any(const std::string& message, std::initializer_list<std::string_view> words) {
@@ -138,7 +147,8 @@ Result<equiv::Outcome> push_branch_approved(const std::string& path, const Branc
     if (!count) return fail(count.error());
     if (auto checked = check_submodules_pushed(repo->get(), tip, *known); !checked)
         return fail(checked.error());
-    auto lfs_line = lfs_push_commands();
+    auto lfs_line =
+        lfs_push_commands(repo->get(), push.remote, "refs/heads/" + push.branch, push.branch, tip, access);
     if (!lfs_line) return fail(lfs_line.error());
 
     auto pushed =
@@ -190,7 +200,7 @@ Result<TagPushed> push_tag_checked(const std::string& path, const std::string& t
     if (!known) return fail(known.error());
     if (auto checked = check_submodules_pushed(repo->get(), commit, *known); !checked)
         return fail(checked.error());
-    auto lfs_line = lfs_push_commands();
+    auto lfs_line = lfs_push_commands(repo->get(), remote, reference, tag, commit, access);
     if (!lfs_line) return fail(lfs_line.error());
 
     auto pushed = push_refspec(repo->get(), remote, reference + ":" + reference, access);

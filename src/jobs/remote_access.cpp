@@ -10,4 +10,9 @@ std::string network_prefix(const CredentialSettings& settings) {
         settings.use_agent);
 }
 
+lfs::LfsSshContext lfs_ssh_context(const RemoteAccess& access) {
+    return lfs::LfsSshContext{&access.working_copy, access.passphrases, access.asker,
+                              access.settings.key_path, access.settings.use_agent};
+}
+
 }  // namespace morvik::jobs

@@ -6,6 +6,7 @@
 
 #include "jobs/credential_callback.hpp"
 #include "jobs/passphrase_provider.hpp"
+#include "lfs/ssh_sign_in.hpp"
 #include "sshtrust/host_key_check.hpp"
 #include "sshtrust/known_hosts.hpp"
 
@@ -20,5 +21,8 @@ struct RemoteAccess {
 
 // The ssh_command_prefix of the settings, put before the equivalent line of a network command.
 std::string network_prefix(const CredentialSettings& settings);
+
+// What the Git LFS client's SSH sign-in takes of the job's access.
+lfs::LfsSshContext lfs_ssh_context(const RemoteAccess& access);
 
 }  // namespace morvik::jobs

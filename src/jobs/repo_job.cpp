@@ -8,12 +8,15 @@
 #include "jobs/delete_on_remote.hpp"
 #include "jobs/job_snapshot.hpp"
 #include "jobs/job_state.hpp"
+#include "jobs/lfs_pull_job.hpp"
 #include "jobs/publish_job_event.hpp"
 #include "jobs/pull.hpp"
 #include "jobs/push.hpp"
 #include "jobs/question_channel.hpp"
 #include "jobs/remote_check_recorder.hpp"
 #include "jobs/remote_checks.hpp"
+#include "lfs/lfs_progress.hpp"
+#include "lfs/locks_client.hpp"
 #include "sshtrust/known_hosts_store.hpp"
 
 namespace morvik::jobs {
@@ -33,7 +36,10 @@ struct JobRun {
 equiv::Outcome after_pull(const JobRun& run, equiv::Outcome pulled) {
     // TODO(#26): append_followed_submodules, with the rows read before the pull.
     run.progress("Getting Git LFS files…");
-    // TODO(#30): lfs_pull_after_pull; without the Git LFS client nothing is downloaded.
+    auto lfs = lfs_pull_after_pull(run.path, run.access);
+    if (!lfs) return pulled;
+    pulled.message = fmt::format("{} {}", pulled.message, lfs->message);
+    pulled.commands.push_back(std::move(lfs->command));
     return pulled;
 }
 
@@ -88,6 +94,23 @@ Result<equiv::Outcome> run_kind(const JobRun& run, const DeleteOnRemoteJob& job)
     return deleted;
 }
 
+Result<equiv::Outcome> run_kind(const JobRun& run, const LfsPullJob&) {
+    run.progress("Getting Git LFS files…");
+    return get_lfs_files(run.path, run.access);
+}
+
+std::string lock_progress(const lfs::LockAction& action) {
+    if (const auto* take = std::get_if<lfs::TakeLock>(&action)) return fmt::format("Locking {}…", take->path);
+    if (const auto* release = std::get_if<lfs::ReleaseLock>(&action))
+        return fmt::format("Unlocking {}…", release->path);
+    return "Asking for Git LFS locks…";
+}
+
+Result<equiv::Outcome> run_kind(const JobRun& run, const LfsLockJob& job) {
+    run.progress(lock_progress(job.action));
+    return lfs::lfs_locks_client(run.path, "origin", job.action, lfs_ssh_context(run.access));
+}
+
 Result<RepoJobResult> snapshot_after(app::AppState& state, const std::string& path, equiv::Outcome outcome) {
     auto snapshot = snapshot_with_checks(state, path);
     if (!snapshot) return fail(snapshot.error());
@@ -110,7 +133,9 @@ Result<RepoJobResult> run_repo_job(app::AppHandle& app, const std::string& job_i
     Result<equiv::Outcome> outcome = fail(std::string{});
     {
         JobRecorderScope recorder{app, repo_path};
-        // TODO(#30): install the job's LFS progress sink for the run.
+        lfs::LfsSinkGuard lfs_sink{[&app, &job_id](std::string text) {
+            publish_job_event(app, job_id, ProgressEvent{std::move(text)});
+        }};
         JobRun run{app, job_id, repo_path, access};
         outcome = std::visit([&](const auto& kind) { return run_kind(run, kind); }, job);
     }

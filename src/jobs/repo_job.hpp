@@ -14,6 +14,7 @@
 #include "jobs/credential_callback.hpp"
 #include "jobs/finish_job.hpp"
 #include "jobs/job_thread.hpp"
+#include "lfs/lock_action.hpp"
 
 namespace morvik::jobs {
 
@@ -38,8 +39,14 @@ struct DeleteOnRemoteJob {
     std::string name;
 };
 
-// TODO(#30): the LFS download and lock kinds; TODO(#26): the submodule update and align kinds.
-using RepoJob = std::variant<PullJob, PullAllJob, PushJob, PushTagJob, DeleteOnRemoteJob>;
+struct LfsPullJob {};
+struct LfsLockJob {
+    lfs::LockAction action;  // run against the remote "origin"
+};
+
+// TODO(#26): the submodule update and align kinds.
+using RepoJob =
+    std::variant<PullJob, PullAllJob, PushJob, PushTagJob, DeleteOnRemoteJob, LfsPullJob, LfsLockJob>;
 
 // The job's work on the calling thread: its first progress text, the operation with the job's
 // credentials and questions, the host keys saved whatever it answered, then the snapshot taken

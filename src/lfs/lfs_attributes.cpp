@@ -122,4 +122,16 @@ std::optional<HeadLfsFiles> lfs_files_of_head(git_repository* repo) {
     return HeadLfsFiles{work_folder, lfs_files_of_tree(repo, tree.get())};
 }
 
+std::optional<std::string> head_branch_ref(git_repository* repo) {
+    git_reference* raw = nullptr;
+    if (git_repository_head(&raw, repo) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    git::Reference head{raw};
+    const char* name = git_reference_name(head.get());
+    if (!git_reference_is_branch(head.get()) || !is_valid_utf8(name)) return std::nullopt;
+    return std::string{name};
+}
+
 }  // namespace morvik::lfs

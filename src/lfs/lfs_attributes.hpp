@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,10 @@ bool uses_lfs_filter(std::string_view text);
 
 // HEAD peeled to its commit; none when HEAD is unborn or does not lead to a commit.
 std::optional<git::Commit> head_commit(git_repository* repo);
+
+// The full name of the branch HEAD is on ("refs/heads/…"); none when HEAD is detached, unreadable
+// or its name is not UTF-8. LFS requests carry it as their "ref".
+std::optional<std::string> head_branch_ref(git_repository* repo);
 
 struct HeadLfsFiles {
     std::filesystem::path work_folder;

@@ -16,7 +16,4 @@ std::optional<std::string> checkout_lfs_files(const std::string& folder);
 // protect_lockable_files. Answers the checkout's command line. Never fails.
 std::optional<std::string> lfs_follow_up(const std::string& folder);
 
-// TODO(#30): pull_lfs_files (download the missing objects through the batch API, then this
-// checkout and the marking) comes with the LFS network client.
-
 }  // namespace morvik::lfs

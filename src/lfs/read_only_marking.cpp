@@ -45,15 +45,6 @@ int collect_blob(const char* root, const git_tree_entry* entry, void* payload) {
     return 0;
 }
 
-bool is_lockable(git_repository* repo, const std::string& path) {
-    const char* value = nullptr;
-    if (git_attr_get(&value, repo, 0, path.c_str(), "lockable") < 0) {
-        git_error_clear();
-        return false;
-    }
-    return git_attr_value(value) == GIT_ATTR_VALUE_TRUE;
-}
-
 // A regular file whose folder, links resolved, lies inside the work tree (`top`, resolved too).
 bool is_regular_inside(const fs::path& top, const fs::path& file, struct stat& info) {
     if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
@@ -101,6 +92,15 @@ void refresh_index(git_repository* repo, const fs::path& work_folder, const std:
 }
 
 }  // namespace
+
+bool is_lockable(git_repository* repo, const std::string& path) {
+    const char* value = nullptr;
+    if (git_attr_get(&value, repo, 0, path.c_str(), "lockable") < 0) {
+        git_error_clear();
+        return false;
+    }
+    return git_attr_value(value) == GIT_ATTR_VALUE_TRUE;
+}
 
 bool set_read_only(const fs::path& file, bool read_only) {
     struct stat info {};

@@ -2,6 +2,8 @@
 // read-only in the work tree unless the lock cache says the user holds its lock.
 #pragma once
 
+#include <git2.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,6 +15,9 @@ namespace morvik::lfs {
 // of the files it changed that were unchanged before, since a mode change moves their ctime.
 // Never fails: every fault makes it stop or skip silently.
 void protect_lockable_files(const std::string& folder);
+
+// The "lockable" attribute of the path, as the work tree and index give it; false when unreadable.
+bool is_lockable(git_repository* repo, const std::string& path);
 
 // The bare word "lockable" after the pattern on a line that is not a comment.
 bool mentions_lockable(std::string_view text);

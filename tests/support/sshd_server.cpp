@@ -37,7 +37,8 @@ SshdHostKey read_host_key(const std::filesystem::path& private_key) {
 }
 
 std::string config_text(const std::filesystem::path& dir, int port, const std::string& user,
-                        const std::vector<std::filesystem::path>& host_keys) {
+                        const std::vector<std::filesystem::path>& host_keys,
+                        const std::string& force_command) {
     std::ostringstream config;
     config << "Port " << port << "\n"
            << "ListenAddress 127.0.0.1\n";
@@ -56,6 +57,7 @@ std::string config_text(const std::filesystem::path& dir, int port, const std::s
            << "StrictModes no\n"
            << "SetEnv PATH=" << git_folder << ":/usr/local/bin:/usr/bin:/bin\n"
            << "LogLevel VERBOSE\n";
+    if (!force_command.empty()) config << "ForceCommand " << force_command << "\n";
     return config.str();
 }
 
@@ -87,7 +89,8 @@ SshdServer::SshdServer(SshdOptions options) : user_(current_user()) {
     // Another program may take the port between the look-up and sshd's bind: try a few.
     for (int attempt = 0; attempt < 5; ++attempt) {
         port_ = free_loopback_port();
-        write_file(dir_ / "sshd_config", config_text(dir_.path(), port_, user_, key_files));
+        write_file(dir_ / "sshd_config",
+                   config_text(dir_.path(), port_, user_, key_files, options.force_command));
         auto child = std::make_unique<ChildProcess>(
             std::vector<std::string>{sshd.string(), "-D", "-e", "-f", (dir_ / "sshd_config").string()},
             dir_ / "sshd.log");

@@ -19,6 +19,8 @@ struct SshdOptions {
     std::vector<std::string> host_key_types = {"ed25519", "ecdsa"};
     // The passphrase of the client key that may log in; empty: none.
     std::string client_key_passphrase;
+    // Run in place of whatever the client asks for (sshd's ForceCommand); empty: none.
+    std::string force_command;
 };
 
 // One host key of the server as an OpenSSH key line carries it.

@@ -1,0 +1,60 @@
+// The HTTP client of the LFS client: one libcurl handle per agent, so connections are reused;
+// http and https only, redirects included; headers meant for one host never follow a redirect to
+// another; no time-out but the connect time-out.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace morvik::lfs {
+
+struct HttpHeader {
+    std::string name;
+    std::string value;
+};
+using HttpHeaders = std::vector<HttpHeader>;
+
+// Takes the next piece of a successful answer's body; false stops the transfer.
+using BodySink = std::function<bool(std::string_view)>;
+
+struct HttpRequest {
+    std::string method = "GET";  // "GET", "POST" or "PUT"
+    std::string url;
+    HttpHeaders headers;          // sent only to the host of url (sign-in and action headers)
+    HttpHeaders content_headers;  // sent wherever the request goes (Accept, Content-Type)
+    std::string body;             // POST
+    int upload_fd = -1;           // PUT: the file streamed as the body, from its start
+    std::uint64_t upload_size = 0;
+    BodySink sink;  // a successful body goes here instead of into the answer
+};
+
+struct HttpAnswer {
+    long status = 0;
+    std::string body;  // for a sink request, only an unsuccessful answer's first 65,537 bytes
+};
+
+bool is_success(long status);
+
+class HttpAgent {
+public:
+    HttpAgent();
+    ~HttpAgent();
+    HttpAgent(const HttpAgent&) = delete;
+    HttpAgent& operator=(const HttpAgent&) = delete;
+
+    // Any status is an answer; the error is the transport fault's description.
+    Result<HttpAnswer> send(const HttpRequest& request);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+};
+
+}  // namespace morvik::lfs
