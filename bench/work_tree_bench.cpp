@@ -51,9 +51,11 @@ void bench_git_status(benchmark::State& state, const std::filesystem::path& fold
 }
 
 // What the command does: the record, then its JSON reply.
-void bench_working_changes(benchmark::State& state, const std::filesystem::path& folder) {
+// `parts`: the work folder's scan in that many parts, or as many as it is worth.
+void bench_working_changes(benchmark::State& state, const std::filesystem::path& folder,
+                           std::optional<std::size_t> parts) {
     for (auto _ : state) {
-        auto changes = git::working_changes(folder.string());
+        auto changes = git::working_changes_in_parts(folder.string(), parts);
         if (!changes) return state.SkipWithError(changes.error().c_str());
         auto reply = json::write_json(*changes, json::Layout::Compact);
         benchmark::DoNotOptimize(reply);
@@ -98,7 +100,10 @@ int main(int argc, char** argv) {
     add("git_status_porcelain/" + on, [folder](benchmark::State& s) { bench_git_status(s, folder, false); });
     add("git_status_porcelain_untracked_cache/" + on,
         [folder](benchmark::State& s) { bench_git_status(s, folder, true); });
-    add("working_changes/" + on, [folder](benchmark::State& s) { bench_working_changes(s, folder); });
+    add("working_changes/" + on,
+        [folder](benchmark::State& s) { bench_working_changes(s, folder, std::nullopt); });
+    add("working_changes_one_thread/" + on,
+        [folder](benchmark::State& s) { bench_working_changes(s, folder, 1); });
     add("repo_status/" + on, [folder](benchmark::State& s) { bench_repo_status(s, folder); });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

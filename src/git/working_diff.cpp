@@ -2,6 +2,7 @@
 #include "git/working_diff.hpp"
 
 #include "git/git_error.hpp"
+#include "git/path_array.hpp"
 
 namespace morvik::git {
 namespace {
@@ -35,20 +36,25 @@ Tree head_tree(git_repository* repo) {
 
 }  // namespace
 
+Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::string>& paths) {
+    git_diff_options options = working_diff_options(WorkingSide::Unstaged);
+    PathArray specs{paths};
+    if (!paths.empty()) {
+        options.pathspec = specs.raw;
+        options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    }
+    git_diff* raw = nullptr;
+    if (int rc = git_diff_index_to_workdir(&raw, repo, nullptr, &options); rc < 0)
+        return fail(take_git_error(rc).text());
+    return Diff{raw};
+}
+
 Result<Diff> working_diff(git_repository* repo, WorkingSide side,
                           const std::optional<std::string>& only_path) {
+    if (side == WorkingSide::Unstaged)
+        return unstaged_diff_of(repo, only_path ? std::vector{*only_path} : std::vector<std::string>{});
     git_diff_options options = working_diff_options(side);
     git_diff* raw = nullptr;
-    if (side == WorkingSide::Unstaged) {
-        char* spec = only_path ? const_cast<char*>(only_path->c_str()) : nullptr;
-        if (only_path) {
-            options.pathspec = {&spec, 1};
-            options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
-        }
-        if (int rc = git_diff_index_to_workdir(&raw, repo, nullptr, &options); rc < 0)
-            return fail(take_git_error(rc).text());
-        return Diff{raw};
-    }
     Tree tree = head_tree(repo);
     if (int rc = git_diff_tree_to_index(&raw, repo, tree.get(), nullptr, &options); rc < 0)
         return fail(take_git_error(rc).text());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/result.hpp"
 #include "git/handles.hpp"
@@ -24,5 +25,9 @@ enum class WorkingSide { Staged, Unstaged };
 // renames). Error: libgit2's text.
 Result<Diff> working_diff(git_repository* repo, WorkingSide side,
                           const std::optional<std::string>& only_path = std::nullopt);
+
+// The unstaged diff of these literal paths only (a folder stands for everything below it), as
+// working_diff answers it for them. Error: libgit2's text.
+Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::string>& paths);
 
 }  // namespace morvik::git
