@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #include "core/json_writer.hpp"
+#include "git/changed_file_count.hpp"
 #include "git/libgit2_init.hpp"
+#include "git/open_repo.hpp"
 #include "git/repo_status.hpp"
 #include "git/working_changes.hpp"
 #include "run_quietly.hpp"
@@ -63,6 +65,18 @@ void bench_working_changes(benchmark::State& state, const std::filesystem::path&
     }
 }
 
+// The changed-file count of the worktree list and the status summary, in `parts` parts.
+void bench_changed_file_count(benchmark::State& state, const std::filesystem::path& folder,
+                              std::size_t parts) {
+    auto repo = git::open_repo_at(folder.string());
+    if (!repo) return state.SkipWithError(repo.error().c_str());
+    for (auto _ : state) {
+        auto count = git::changed_file_count_in_parts(repo->get(), parts);
+        if (!count) return state.SkipWithError(count.error().message.c_str());
+        state.counters["changed"] = static_cast<double>(*count);
+    }
+}
+
 void bench_repo_status(benchmark::State& state, const std::filesystem::path& folder) {
     for (auto _ : state) {
         auto status = git::repo_status(folder.string());
@@ -91,7 +105,8 @@ int main(int argc, char** argv) {
     using namespace morvik::bench;
     Options options = read_options(argc, argv);
     prepare_environment();
-    auto folder = ensure_work_tree(options.repos, options.shape);
+    // Absolute, as the program passes it: the worktree list knows the folder asked about only so.
+    auto folder = std::filesystem::absolute(ensure_work_tree(options.repos, options.shape));
     if (folder.empty()) {
         std::fprintf(stderr, "could not make the work tree under %s\n", options.repos.c_str());
         return 0;
@@ -102,8 +117,12 @@ int main(int argc, char** argv) {
         [folder](benchmark::State& s) { bench_git_status(s, folder, true); });
     add("working_changes/" + on,
         [folder](benchmark::State& s) { bench_working_changes(s, folder, std::nullopt); });
-    add("working_changes_one_thread/" + on,
-        [folder](benchmark::State& s) { bench_working_changes(s, folder, 1); });
+    for (std::size_t parts : {1, 4})
+        add("working_changes_in_parts/" + std::to_string(parts) + "/" + on,
+            [folder, parts](benchmark::State& s) { bench_working_changes(s, folder, parts); });
+    for (std::size_t parts : {1, 4})
+        add("changed_file_count_in_parts/" + std::to_string(parts) + "/" + on,
+            [folder, parts](benchmark::State& s) { bench_changed_file_count(s, folder, parts); });
     add("repo_status/" + on, [folder](benchmark::State& s) { bench_repo_status(s, folder); });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

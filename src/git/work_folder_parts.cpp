@@ -15,7 +15,7 @@ namespace morvik::git {
 namespace {
 
 constexpr std::size_t entries_a_part = 5000;
-constexpr std::size_t max_parts = 8;
+constexpr std::size_t max_parts = 4;
 // Folders deeper than this are never cut further.
 constexpr std::size_t max_depth = 6;
 

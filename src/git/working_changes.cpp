@@ -26,29 +26,33 @@ Result<std::vector<std::string>> conflicted_paths(git_repository* repo) {
 // Every change of one working diff. Submodules come through as their deltas, marked by
 // diff_file_changes.
 // TODO(#26): the submodules issue adds what it knows of each submodule row here.
-Result<std::vector<FileChange>> changes_of(git_repository* repo, WorkingSide side) {
-    auto diff = working_diff(repo, side);
+Result<std::vector<FileChange>> changes_of(git_repository* repo, WorkingSide side,
+                                           git_index* index = nullptr) {
+    auto diff = working_diff(repo, side, std::nullopt, index);
     if (!diff) return std::unexpected(diff.error());
     return diff_file_changes(diff->get());
 }
 
 using Changes = Result<std::vector<FileChange>>;
 
-Changes unstaged_changes_of(git_repository* repo, const WorkFolderPart& part) {
+Changes unstaged_changes_of(git_repository* repo, const WorkFolderPart& part, git_index* index) {
     auto again = open_work_folder_again(repo);
     if (!again) return std::unexpected(again.error());
-    auto diff = unstaged_diff_of(again->get(), part);
+    auto diff = unstaged_diff_of(again->get(), part, index);
     if (!diff) return std::unexpected(diff.error());
     return diff_file_changes(diff->get());
 }
 
 // The staged changes on the calling thread beside the unstaged changes of each part; the parts'
-// lists are joined in order.
+// lists are joined in order. All share the repository's index, read once before.
 Result<std::pair<std::vector<FileChange>, std::vector<FileChange>>> changes_side_by_side(
     git_repository* repo, const std::vector<WorkFolderPart>& parts) {
-    std::vector<std::function<Changes()>> tasks{[repo] { return changes_of(repo, WorkingSide::Staged); }};
+    auto index = fresh_index_of(repo);
+    if (!index) return std::unexpected(index.error());
+    std::vector<std::function<Changes()>> tasks{
+        [repo, &index] { return changes_of(repo, WorkingSide::Staged, index->get()); }};
     for (const auto& part : parts)
-        tasks.emplace_back([repo, &part] { return unstaged_changes_of(repo, part); });
+        tasks.emplace_back([repo, &part, &index] { return unstaged_changes_of(repo, part, index->get()); });
     auto results = run_side_by_side(tasks);
     for (const auto& result : results)
         if (!result) return std::unexpected(result.error());
