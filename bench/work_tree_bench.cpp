@@ -105,12 +105,13 @@ int main(int argc, char** argv) {
     using namespace morvik::bench;
     Options options = read_options(argc, argv);
     prepare_environment();
-    // Absolute, as the program passes it: the worktree list knows the folder asked about only so.
-    auto folder = std::filesystem::absolute(ensure_work_tree(options.repos, options.shape));
-    if (folder.empty()) {
+    auto made = ensure_work_tree(options.repos, options.shape);
+    if (made.empty()) {
         std::fprintf(stderr, "could not make the work tree under %s\n", options.repos.c_str());
         return 0;
     }
+    // Absolute, as the program passes it: the worktree list knows the folder asked about only so.
+    auto folder = std::filesystem::absolute(made);
     std::string on = std::to_string(options.shape.files) + "/" + std::to_string(options.shape.changes);
     add("git_status_porcelain/" + on, [folder](benchmark::State& s) { bench_git_status(s, folder, false); });
     add("git_status_porcelain_untracked_cache/" + on,
