@@ -1,0 +1,15 @@
+// The snapshot a job ends with: built with the repository's stored remote checks, under their lock.
+#pragma once
+
+#include <string>
+
+#include "app/app_state.hpp"
+#include "core/result.hpp"
+#include "git/snapshot.hpp"
+
+namespace morvik::jobs {
+
+// Errors: "remote checks lock poisoned", the snapshot's.
+Result<git::RepoSnapshot> snapshot_with_checks(app::AppState& state, const std::string& path);
+
+}  // namespace morvik::jobs
