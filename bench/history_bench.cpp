@@ -140,12 +140,12 @@ void bench_later_page(benchmark::State& state, const BenchRepo& repo, std::uint6
             return fail_run(state, answered.error());
 }
 
-// The first page with libgit2's hash check of every object read turned off, as git itself reads
-// objects; the program keeps the check on, so this only shows what it costs.
-void bench_first_page_unverified(benchmark::State& state, const BenchRepo& repo) {
-    git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
-    bench_first_page(state, repo);
+// The first page with libgit2's hash check of every object read turned on, as libgit2 has it by
+// default; the program turns it off, so this only shows what the check would cost.
+void bench_first_page_verified(benchmark::State& state, const BenchRepo& repo) {
     git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 1);
+    bench_first_page(state, repo);
+    git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
 }
 
 // Peak resident sizes in MiB: this program answering the first page and the pages at skip 500 and
@@ -291,8 +291,8 @@ void register_all(const Options& options) {
                     [repo](benchmark::State& s) { bench_git_log(s, repo, deep_skip); });
                 add("commit_log_first_page/" + on,
                     [repo](benchmark::State& s) { bench_first_page(s, repo); });
-                add("commit_log_first_page_unverified/" + on,
-                    [repo](benchmark::State& s) { bench_first_page_unverified(s, repo); });
+                add("commit_log_first_page_verified/" + on,
+                    [repo](benchmark::State& s) { bench_first_page_verified(s, repo); });
                 add("commit_log_skip_500/" + on,
                     [repo](benchmark::State& s) { bench_later_page(s, repo, near_skip); });
                 add("commit_log_skip_50000/" + on,
@@ -325,6 +325,7 @@ void prepare_environment() {
     git_libgit2_opts(GIT_OPT_SET_MWINDOW_SIZE, 32 * mib);
     git_libgit2_opts(GIT_OPT_SET_MWINDOW_MAPPED_LIMIT, 256 * mib);
     git_libgit2_opts(GIT_OPT_SET_CACHE_MAX_SIZE, static_cast<ssize_t>(32 * mib));
+    git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
 }
 
 // The pages whose peak size bench_peak_memory measures.

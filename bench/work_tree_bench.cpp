@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #include "core/json_writer.hpp"
+#include "git/changed_file_count.hpp"
 #include "git/libgit2_init.hpp"
+#include "git/open_repo.hpp"
 #include "git/repo_status.hpp"
 #include "git/working_changes.hpp"
 #include "run_quietly.hpp"
@@ -51,13 +53,27 @@ void bench_git_status(benchmark::State& state, const std::filesystem::path& fold
 }
 
 // What the command does: the record, then its JSON reply.
-void bench_working_changes(benchmark::State& state, const std::filesystem::path& folder) {
+// `parts`: the work folder's scan in that many parts, or as many as it is worth.
+void bench_working_changes(benchmark::State& state, const std::filesystem::path& folder,
+                           std::optional<std::size_t> parts) {
     for (auto _ : state) {
-        auto changes = git::working_changes(folder.string());
+        auto changes = git::working_changes_in_parts(folder.string(), parts);
         if (!changes) return state.SkipWithError(changes.error().c_str());
         auto reply = json::write_json(*changes, json::Layout::Compact);
         benchmark::DoNotOptimize(reply);
         state.counters["changes"] = static_cast<double>(changes->staged.size() + changes->unstaged.size());
+    }
+}
+
+// The changed-file count of the worktree list and the status summary, in `parts` parts.
+void bench_changed_file_count(benchmark::State& state, const std::filesystem::path& folder,
+                              std::size_t parts) {
+    auto repo = git::open_repo_at(folder.string());
+    if (!repo) return state.SkipWithError(repo.error().c_str());
+    for (auto _ : state) {
+        auto count = git::changed_file_count_in_parts(repo->get(), parts);
+        if (!count) return state.SkipWithError(count.error().message.c_str());
+        state.counters["changed"] = static_cast<double>(*count);
     }
 }
 
@@ -89,16 +105,25 @@ int main(int argc, char** argv) {
     using namespace morvik::bench;
     Options options = read_options(argc, argv);
     prepare_environment();
-    auto folder = ensure_work_tree(options.repos, options.shape);
-    if (folder.empty()) {
+    auto made = ensure_work_tree(options.repos, options.shape);
+    if (made.empty()) {
         std::fprintf(stderr, "could not make the work tree under %s\n", options.repos.c_str());
         return 0;
     }
+    // Absolute, as the program passes it: the worktree list knows the folder asked about only so.
+    auto folder = std::filesystem::absolute(made);
     std::string on = std::to_string(options.shape.files) + "/" + std::to_string(options.shape.changes);
     add("git_status_porcelain/" + on, [folder](benchmark::State& s) { bench_git_status(s, folder, false); });
     add("git_status_porcelain_untracked_cache/" + on,
         [folder](benchmark::State& s) { bench_git_status(s, folder, true); });
-    add("working_changes/" + on, [folder](benchmark::State& s) { bench_working_changes(s, folder); });
+    add("working_changes/" + on,
+        [folder](benchmark::State& s) { bench_working_changes(s, folder, std::nullopt); });
+    for (std::size_t parts : {1, 4})
+        add("working_changes_in_parts/" + std::to_string(parts) + "/" + on,
+            [folder, parts](benchmark::State& s) { bench_working_changes(s, folder, parts); });
+    for (std::size_t parts : {1, 4})
+        add("changed_file_count_in_parts/" + std::to_string(parts) + "/" + on,
+            [folder, parts](benchmark::State& s) { bench_changed_file_count(s, folder, parts); });
     add("repo_status/" + on, [folder](benchmark::State& s) { bench_repo_status(s, folder); });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -11,6 +11,7 @@
 #include "app/app_data_folder.hpp"
 #include "app/app_setup.hpp"
 #include "app/context_thread.hpp"
+#include "app/limit_malloc_arenas.hpp"
 #include "app/set_libgit2_options.hpp"
 #include "app/start_logging.hpp"
 #include "commands/invoke_handler.hpp"
@@ -36,6 +37,7 @@ int stop(const std::string& line) {
 }  // namespace
 
 int run() {
+    limit_malloc_arenas();
     // libgit2 1.5.1 reads the SSH known-hosts file under $HOME, so HOME becomes git/home in the
     // data folder, before any thread starts. GLib keeps the first home it is asked for: the user's.
     g_get_home_dir();
@@ -49,7 +51,8 @@ int run() {
     // Declared before the runtime, so that tasks still running at the end reach a live shell.
     shell::Shell shell{shell::desktop_facilities(), app_data_folder};
     commands::Runtime runtime;
-    shell.set_invoke_handler([&runtime](commands::CommandCall call) { commands::invoke_handler(std::move(call), runtime); });
+    shell.set_invoke_handler(
+        [&runtime](commands::CommandCall call) { commands::invoke_handler(std::move(call), runtime); });
     shell.set_setup(app_setup);
 
     auto context = generate_context_on_thread(shell::generate_context);

@@ -4,8 +4,8 @@
 namespace morvik::app {
 
 // Initialises libgit2, then sets the memory-mapped pack window to 32 MiB, the limit of mapped
-// pack data to 256 MiB and the object cache to 32 MiB, in that order. Failures are ignored:
-// libgit2 keeps its defaults.
+// pack data to 256 MiB and the object cache to 32 MiB, in that order, and turns off the hash check
+// of every object read. Failures are ignored: libgit2 keeps its defaults.
 void set_libgit2_options();
 
 }  // namespace morvik::app

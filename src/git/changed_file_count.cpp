@@ -1,11 +1,23 @@
-// The number of changed paths of a working folder.
+// The number of changed paths of a working folder; on a large work folder the work folder's parts
+// are scanned side by side.
 #include "git/changed_file_count.hpp"
 
+#include <functional>
+#include <unordered_set>
+
 #include "git/handles.hpp"
+#include "git/open_repo.hpp"
+#include "git/side_by_side.hpp"
+#include "git/work_folder_parts.hpp"
+#include "git/working_diff.hpp"
 
 namespace morvik::git {
+namespace {
 
-std::expected<std::uint64_t, GitError> changed_file_count(git_repository* repo) {
+using Count = std::expected<std::uint64_t, GitError>;
+using Paths = Result<std::vector<std::string>>;
+
+Count whole_count(git_repository* repo) {
     git_status_options options;
     git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
     options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
@@ -14,6 +26,55 @@ std::expected<std::uint64_t, GitError> changed_file_count(git_repository* repo) 
         return std::unexpected(take_git_error(rc));
     StatusList list{raw};
     return git_status_list_entrycount(list.get());
+}
+
+std::vector<std::string> paths_of(git_diff* diff) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i)
+        paths.emplace_back(git_diff_get_delta(diff, i)->new_file.path);
+    return paths;
+}
+
+// The status list's first half: HEAD's tree to the index, no renames paired.
+Paths staged_paths(git_repository* repo, git_index* index) {
+    Tree tree = head_tree(repo);
+    git_diff* raw = nullptr;
+    if (int rc = git_diff_tree_to_index(&raw, repo, tree.get(), index, nullptr); rc < 0)
+        return fail(take_git_error(rc).text());
+    Diff diff{raw};
+    return paths_of(diff.get());
+}
+
+Paths unstaged_paths(git_repository* repo, const WorkFolderPart& part, git_index* index) {
+    auto again = open_work_folder_again(repo);
+    if (!again) return fail(again.error());
+    auto diff = unstaged_diff_of(again->get(), part, index);
+    if (!diff) return fail(diff.error());
+    return paths_of(diff->get());
+}
+
+}  // namespace
+
+// The paths of the staged diff and of the unstaged diff's parts, each path counted once as the
+// status list counts it.
+std::expected<std::uint64_t, GitError> changed_file_count_in_parts(git_repository* repo, std::size_t parts) {
+    auto cut = split_work_folder(repo, parts);
+    if (cut.empty()) return whole_count(repo);
+    auto index = fresh_index_of(repo);
+    if (!index) return std::unexpected(GitError{.message = index.error()});
+    std::vector<std::function<Paths()>> tasks{[repo, &index] { return staged_paths(repo, index->get()); }};
+    for (const auto& part : cut)
+        tasks.emplace_back([repo, &part, &index] { return unstaged_paths(repo, part, index->get()); });
+    std::unordered_set<std::string> changed;
+    for (auto& paths : run_side_by_side(tasks)) {
+        if (!paths) return std::unexpected(GitError{.message = paths.error()});
+        changed.insert(std::make_move_iterator(paths->begin()), std::make_move_iterator(paths->end()));
+    }
+    return changed.size();
+}
+
+std::expected<std::uint64_t, GitError> changed_file_count(git_repository* repo) {
+    return changed_file_count_in_parts(repo, work_folder_part_count(repo));
 }
 
 }  // namespace morvik::git

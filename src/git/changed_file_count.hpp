@@ -4,6 +4,7 @@
 
 #include <git2.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 
@@ -15,5 +16,9 @@ namespace morvik::git {
 // and ignored files left out; the index and the working folder both compared with HEAD. A file
 // staged and changed again counts once. The list is counted, not kept.
 std::expected<std::uint64_t, GitError> changed_file_count(git_repository* repo);
+
+// The same with the work folder cut into `parts` parts counted side by side (changed_file_count
+// takes work_folder_part_count's), for tests that compare the two.
+std::expected<std::uint64_t, GitError> changed_file_count_in_parts(git_repository* repo, std::size_t parts);
 
 }  // namespace morvik::git

@@ -62,6 +62,14 @@ Result<Repository> open_repo_at(const std::string& path) {
     return repo;
 }
 
+Result<Repository> open_work_folder_again(git_repository* repo) {
+    const char* folder = git_repository_workdir(repo);
+    if (!folder) return fail("a bare repository has no working tree");
+    git_repository* raw = nullptr;
+    if (int rc = git_repository_open(&raw, folder); rc < 0) return fail(take_git_error(rc).text());
+    return keep_config_writes_local(Repository{raw});
+}
+
 Result<Repository> open_repository_configured(git_worktree* worktree) {
     git_repository* raw = nullptr;
     if (int rc = git_repository_open_from_worktree(&raw, worktree); rc < 0)

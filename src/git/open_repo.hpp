@@ -25,6 +25,10 @@ Result<Repository> keep_config_writes_local(Repository repo);
 // owned by current user", class Config, code Owner).
 Result<Repository> open_repo_at(const std::string& path);
 
+// Opens the work folder of an open repository again, configured the same way, for another
+// thread. Error: libgit2's text.
+Result<Repository> open_work_folder_again(git_repository* repo);
+
 // Opens the repository of a linked worktree and attaches the generated configuration (the
 // library-level files, since its git folder lies inside the main repository's). Error: libgit2's text.
 Result<Repository> open_repository_configured(git_worktree* worktree);

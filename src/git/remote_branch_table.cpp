@@ -20,6 +20,7 @@
 #include "git/handles.hpp"
 #include "git/oid_text.hpp"
 #include "git/remote_config.hpp"
+#include "git/unpublished_commits.hpp"
 #include "worktrees/worktree_branches.hpp"
 
 namespace morvik::git {
@@ -47,6 +48,8 @@ struct TableInput {
     std::vector<git_oid> remote_commits;
     std::unordered_set<std::string> tracked;  // upstreams some local branch has
     std::unordered_set<std::string> shown;    // remote-tracking branches a local row shows
+    // Every local branch explored against every remote commit at once; none without remote commits.
+    std::optional<UnpublishedCommits> unpublished;
 };
 
 Result<std::vector<RemoteRow>> read_remotes(git_repository* repo, const RepoRemoteChecks* checks) {
@@ -90,6 +93,20 @@ Status read_remote_branches(TableInput& in) {
         in.remote_commits.push_back(*commit);
         return {};
     });
+}
+
+// One exploration for the unpublished work of every local branch. Without remote commits a walk
+// per branch hides nothing and stops at the cap, which the exploration could not.
+Status explore_unpublished(TableInput& in) {
+    if (in.remote_commits.empty()) return {};
+    std::vector<git_oid> local_tips;
+    auto listed = for_each_branch(in.repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
+        if (const git_oid* commit = git_reference_target(ref)) local_tips.push_back(*commit);
+        return {};
+    });
+    if (!listed) return fail(listed.error());
+    in.unpublished = UnpublishedCommits::explore(in.repo, local_tips, in.remote_commits);
+    return {};
 }
 
 Status read_tracked_names(TableInput& in) {
@@ -246,11 +263,13 @@ std::vector<std::string> holders(const TableInput& in, const git_oid& commit,
     return out;
 }
 
-Status fill_publishing(const TableInput& in, BranchRow& local, const git_oid& commit, bool distance_known) {
+Status fill_publishing(TableInput& in, BranchRow& local, const git_oid& commit, bool distance_known) {
     bool count = local.upstream_state == UpstreamState::None ||
                  (local.upstream_state == UpstreamState::Tracked && distance_known && local.ahead >= 1);
     if (!count) return {};
-    auto unpublished = count_walk(in.repo, commit, in.remote_commits);
+    auto unpublished = in.unpublished
+                           ? Result<std::uint64_t>{in.unpublished->count_from(commit, walk_count_cap)}
+                           : count_walk(in.repo, commit, in.remote_commits);
     if (!unpublished) return fail(unpublished.error());
     local.unpublished = *unpublished;
     if (*unpublished == 0 && local.ahead >= 1) local.held_by = holders(in, commit, local.upstream);
@@ -367,6 +386,7 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
     if (const char* folder = git_repository_workdir(repo); folder && !git_repository_is_bare(repo))
         in.worktrees = worktrees::branches_in_other_worktrees(folder);
     if (auto read = read_remote_branches(in); !read) return fail(read.error());
+    if (auto explored = explore_unpublished(in); !explored) return fail(explored.error());
 
     auto rows = local_rows(in);
     if (!rows) return fail(rows.error());

@@ -1,5 +1,5 @@
-// The status summary. Unpushed branches without an upstream are found with one reachability
-// query per branch against every remote commit, not one descendant test per remote commit.
+// The status summary. Unpushed branches without an upstream are found by one exploration of the
+// history for all branches against every remote commit, not one query per branch.
 #include "git/repo_status.hpp"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "git/changed_file_count.hpp"
 #include "git/current_head.hpp"
 #include "git/open_repo.hpp"
+#include "git/unpublished_commits.hpp"
 #include "worktrees/list_worktrees.hpp"
 
 namespace morvik::git {
@@ -47,16 +48,36 @@ Result<ReferenceScan> scan_references(git_repository* repo) {
     }
 }
 
-// Whether some remote commit is the commit or has it in its history.
-bool on_some_remote(git_repository* repo, const git_oid& commit, const std::vector<git_oid>& remote_commits) {
-    if (remote_commits.empty()) return false;
-    int found = git_graph_reachable_from_any(repo, &commit, remote_commits.data(), remote_commits.size());
-    git_error_clear();
-    return found == 1;
+// The tips of the local branches without an upstream: the ones the exploration must answer for.
+Result<std::vector<git_oid>> tips_without_upstream(git_repository* repo) {
+    std::vector<git_oid> tips;
+    auto listed = for_each_branch(repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* branch) -> Status {
+        git_reference* raw = nullptr;
+        bool has_upstream = git_branch_upstream(&raw, branch) == 0;
+        git_error_clear();
+        Reference upstream{raw};
+        if (const git_oid* commit = git_reference_target(branch); commit && !has_upstream)
+            tips.push_back(*commit);
+        return {};
+    });
+    if (!listed) return fail(listed.error());
+    return tips;
+}
+
+// Which branch tips some remote commit is or has in its history; none without remote commits.
+Result<std::optional<UnpublishedCommits>> explore_published(git_repository* repo,
+                                                            const std::vector<git_oid>& remote_commits) {
+    if (remote_commits.empty()) return std::nullopt;
+    auto tips = tips_without_upstream(repo);
+    if (!tips) return fail(tips.error());
+    if (tips->empty()) return std::nullopt;
+    return UnpublishedCommits::explore(repo, *tips, remote_commits);
 }
 
 // Ahead and behind of the current branch, its upstream's name, and the count of unpushed branches.
 Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_commits, RepoStatus& out) {
+    auto published = explore_published(repo, remote_commits);
+    if (!published) return fail(published.error());
     return for_each_branch(repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* branch) -> Status {
         const git_oid* commit = git_reference_target(branch);
         if (!commit) return {};  // a symbolic branch
@@ -73,8 +94,8 @@ Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_co
             out.behind = distance ? distance->behind : 0;
             if (has_upstream) out.upstream = readable_branch_name(upstream.get());
         }
-        bool unpushed =
-            has_upstream ? distance && distance->ahead >= 1 : !on_some_remote(repo, *commit, remote_commits);
+        bool unpushed = has_upstream ? distance && distance->ahead >= 1
+                                     : !(*published && (*published)->is_published(*commit));
         if (unpushed) ++out.unpushed_branches;
         return {};
     });

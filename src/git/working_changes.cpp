@@ -1,12 +1,16 @@
-// The change list: the index's conflicts, then one staged and one unstaged diff.
+// The change list: the index's conflicts, then one staged and one unstaged diff. On a large work
+// folder the staged diff and the parts of the unstaged one run side by side.
 #include "git/working_changes.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "git/conflict_paths.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
+#include "git/side_by_side.hpp"
+#include "git/work_folder_parts.hpp"
 #include "git/working_diff.hpp"
 
 namespace morvik::git {
@@ -22,10 +26,52 @@ Result<std::vector<std::string>> conflicted_paths(git_repository* repo) {
 // Every change of one working diff. Submodules come through as their deltas, marked by
 // diff_file_changes.
 // TODO(#26): the submodules issue adds what it knows of each submodule row here.
-Result<std::vector<FileChange>> changes_of(git_repository* repo, WorkingSide side) {
-    auto diff = working_diff(repo, side);
+Result<std::vector<FileChange>> changes_of(git_repository* repo, WorkingSide side,
+                                           git_index* index = nullptr) {
+    auto diff = working_diff(repo, side, std::nullopt, index);
     if (!diff) return std::unexpected(diff.error());
     return diff_file_changes(diff->get());
+}
+
+using Changes = Result<std::vector<FileChange>>;
+
+Changes unstaged_changes_of(git_repository* repo, const WorkFolderPart& part, git_index* index) {
+    auto again = open_work_folder_again(repo);
+    if (!again) return std::unexpected(again.error());
+    auto diff = unstaged_diff_of(again->get(), part, index);
+    if (!diff) return std::unexpected(diff.error());
+    return diff_file_changes(diff->get());
+}
+
+// The staged changes on the calling thread beside the unstaged changes of each part; the parts'
+// lists are joined in order. All share the repository's index, read once before.
+Result<std::pair<std::vector<FileChange>, std::vector<FileChange>>> changes_side_by_side(
+    git_repository* repo, const std::vector<WorkFolderPart>& parts) {
+    auto index = fresh_index_of(repo);
+    if (!index) return std::unexpected(index.error());
+    std::vector<std::function<Changes()>> tasks{
+        [repo, &index] { return changes_of(repo, WorkingSide::Staged, index->get()); }};
+    for (const auto& part : parts)
+        tasks.emplace_back([repo, &part, &index] { return unstaged_changes_of(repo, part, index->get()); });
+    auto results = run_side_by_side(tasks);
+    for (const auto& result : results)
+        if (!result) return std::unexpected(result.error());
+    std::vector<FileChange> unstaged;
+    for (std::size_t i = 1; i < results.size(); ++i)
+        unstaged.insert(unstaged.end(), std::make_move_iterator(results[i]->begin()),
+                        std::make_move_iterator(results[i]->end()));
+    return std::pair{std::move(*results[0]), std::move(unstaged)};
+}
+
+Result<std::pair<std::vector<FileChange>, std::vector<FileChange>>> both_sides(git_repository* repo,
+                                                                               std::size_t parts) {
+    auto cut = split_work_folder(repo, parts);
+    if (!cut.empty()) return changes_side_by_side(repo, cut);
+    auto staged = changes_of(repo, WorkingSide::Staged);
+    if (!staged) return std::unexpected(staged.error());
+    auto unstaged = changes_of(repo, WorkingSide::Unstaged);
+    if (!unstaged) return std::unexpected(unstaged.error());
+    return std::pair{std::move(*staged), std::move(*unstaged)};
 }
 
 void sort_by_path(std::vector<FileChange>& changes) {
@@ -35,21 +81,24 @@ void sort_by_path(std::vector<FileChange>& changes) {
 
 }  // namespace
 
-Result<WorkingChanges> working_changes(const std::string& path) {
+Result<WorkingChanges> working_changes_in_parts(const std::string& path, std::optional<std::size_t> parts) {
     auto repo = open_repo_at(path);
     if (!repo) return std::unexpected(repo.error());
     if (git_repository_is_bare(repo->get())) return WorkingChanges{};
     auto conflicted = conflicted_paths(repo->get());
     if (!conflicted) return std::unexpected(conflicted.error());
-    auto staged = changes_of(repo->get(), WorkingSide::Staged);
-    if (!staged) return std::unexpected(staged.error());
-    auto unstaged = changes_of(repo->get(), WorkingSide::Unstaged);
-    if (!unstaged) return std::unexpected(unstaged.error());
-    sort_by_path(*staged);
-    sort_by_path(*unstaged);
+    auto sides = both_sides(repo->get(), parts.value_or(work_folder_part_count(repo->get())));
+    if (!sides) return std::unexpected(sides.error());
+    auto& [staged, unstaged] = *sides;
+    sort_by_path(staged);
+    sort_by_path(unstaged);
     std::stable_sort(conflicted->begin(), conflicted->end());
-    return WorkingChanges{std::move(*staged), std::move(*unstaged), std::move(*conflicted),
+    return WorkingChanges{std::move(staged), std::move(unstaged), std::move(*conflicted),
                           merge_in_progress(repo->get())};
+}
+
+Result<WorkingChanges> working_changes(const std::string& path) {
+    return working_changes_in_parts(path, std::nullopt);
 }
 
 }  // namespace morvik::git

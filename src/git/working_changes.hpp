@@ -25,6 +25,10 @@ struct WorkingChanges {
 // open_repo_at, libgit2's text.
 Result<WorkingChanges> working_changes(const std::string& path);
 
+// The same with the work folder's scan cut into `parts` parts (none: as many as it is worth,
+// work_folder_part_count), for tests and benchmarks that compare the two.
+Result<WorkingChanges> working_changes_in_parts(const std::string& path, std::optional<std::size_t> parts);
+
 constexpr auto json_shape(json::Tag<WorkingChanges>) {
     using json::field;
     return json::record<WorkingChanges>("WorkingChanges", field("staged", &WorkingChanges::staged),

@@ -2,6 +2,7 @@
 #include "git/working_diff.hpp"
 
 #include "git/git_error.hpp"
+#include "git/path_array.hpp"
 
 namespace morvik::git {
 namespace {
@@ -16,8 +17,9 @@ git_diff_options working_diff_options(WorkingSide side) {
     return options;
 }
 
-// HEAD's tree, or none when HEAD cannot be read or peeled (an unborn branch): every index entry
-// is then an addition.
+}  // namespace
+
+// Without a tree every index entry is an addition.
 Tree head_tree(git_repository* repo) {
     git_reference* head_raw = nullptr;
     if (git_repository_head(&head_raw, repo) < 0) {
@@ -33,24 +35,36 @@ Tree head_tree(git_repository* repo) {
     return Tree{reinterpret_cast<git_tree*>(tree)};
 }
 
-}  // namespace
+Result<Index> fresh_index_of(git_repository* repo) {
+    git_index* raw = nullptr;
+    if (int rc = git_repository_index(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
+    Index index{raw};
+    if (int rc = git_index_read(index.get(), false); rc < 0) return fail(take_git_error(rc).text());
+    return index;
+}
 
-Result<Diff> working_diff(git_repository* repo, WorkingSide side,
-                          const std::optional<std::string>& only_path) {
+Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::string>& paths, git_index* index) {
+    git_diff_options options = working_diff_options(WorkingSide::Unstaged);
+    PathArray specs{paths};
+    if (!paths.empty()) {
+        options.pathspec = specs.raw;
+        options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    }
+    git_diff* raw = nullptr;
+    if (int rc = git_diff_index_to_workdir(&raw, repo, index, &options); rc < 0)
+        return fail(take_git_error(rc).text());
+    return Diff{raw};
+}
+
+Result<Diff> working_diff(git_repository* repo, WorkingSide side, const std::optional<std::string>& only_path,
+                          git_index* index) {
+    if (side == WorkingSide::Unstaged)
+        return unstaged_diff_of(repo, only_path ? std::vector{*only_path} : std::vector<std::string>{},
+                                index);
     git_diff_options options = working_diff_options(side);
     git_diff* raw = nullptr;
-    if (side == WorkingSide::Unstaged) {
-        char* spec = only_path ? const_cast<char*>(only_path->c_str()) : nullptr;
-        if (only_path) {
-            options.pathspec = {&spec, 1};
-            options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
-        }
-        if (int rc = git_diff_index_to_workdir(&raw, repo, nullptr, &options); rc < 0)
-            return fail(take_git_error(rc).text());
-        return Diff{raw};
-    }
     Tree tree = head_tree(repo);
-    if (int rc = git_diff_tree_to_index(&raw, repo, tree.get(), nullptr, &options); rc < 0)
+    if (int rc = git_diff_tree_to_index(&raw, repo, tree.get(), index, &options); rc < 0)
         return fail(take_git_error(rc).text());
     Diff diff{raw};
     if (int rc = git_diff_find_similar(diff.get(), nullptr); rc < 0) return fail(take_git_error(rc).text());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/result.hpp"
 #include "git/handles.hpp"
@@ -21,8 +22,22 @@ enum class WorkingSide { Staged, Unstaged };
 // Staged: HEAD's tree (none on an unborn branch) to the index, renames found. Unstaged: the index
 // to the work folder with untracked files and their content, no rename detection. `only_path`
 // limits the unstaged diff to that one literal path (the staged diff needs every path to pair
-// renames). Error: libgit2's text.
+// renames). `index`: the index to compare, else the repository's, read again when its file
+// changed. Error: libgit2's text.
 Result<Diff> working_diff(git_repository* repo, WorkingSide side,
-                          const std::optional<std::string>& only_path = std::nullopt);
+                          const std::optional<std::string>& only_path = std::nullopt,
+                          git_index* index = nullptr);
+
+// The unstaged diff of these literal paths only (a folder stands for everything below it), as
+// working_diff answers it for them, against `index` when given. Error: libgit2's text.
+Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::string>& paths,
+                              git_index* index = nullptr);
+
+// The repository's own index, read again if its file changed. Diffs given it explicitly never
+// read it again, so threads that diff at once can share it. Error: libgit2's text.
+Result<Index> fresh_index_of(git_repository* repo);
+
+// HEAD's tree, or none when HEAD cannot be read or peeled (an unborn branch).
+Tree head_tree(git_repository* repo);
 
 }  // namespace morvik::git

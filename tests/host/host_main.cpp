@@ -17,6 +17,8 @@
 
 #include "app/app_setup.hpp"
 #include "app/app_state.hpp"
+#include "app/limit_malloc_arenas.hpp"
+#include "app/set_libgit2_options.hpp"
 #include "app/start_logging.hpp"
 #include "commands/runtime.hpp"
 #include "event_hub.hpp"
@@ -29,6 +31,8 @@ namespace asio = boost::asio;
 using namespace morvik;
 
 int main(int argc, char** argv) {
+    // Before any thread starts, as the desktop program does.
+    app::limit_malloc_arenas();
     std::vector<std::string> args(argv + 1, argv + argc);
     auto options = test_host::parse_host_options(args);
     if (!options) {
@@ -40,6 +44,7 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "morvik-test-host: {}\n", logging.error());
         return 1;
     }
+    app::set_libgit2_options();
 
     // The loops come first so that they go last: the event hub's subscriptions hold channels of
     // the network loop, which must still be there when the hub drops them.

@@ -1,0 +1,145 @@
+// Cutting the work folder by the index's entries and the folders' listings.
+#include "git/work_folder_parts.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+
+namespace morvik::git {
+namespace {
+
+constexpr std::size_t entries_a_part = 5000;
+constexpr std::size_t max_parts = 4;
+// Folders deeper than this are never cut further.
+constexpr std::size_t max_depth = 6;
+
+// One path of a part: the index entries below it (or it), and whether it may be cut further.
+struct Piece {
+    std::string path;
+    std::size_t first = 0;  // index entries [first, end) are it or below it
+    std::size_t end = 0;
+    std::size_t depth = 1;
+    std::size_t weight() const { return std::max<std::size_t>(end - first, 1); }
+};
+
+std::string_view entry_path(git_index* index, std::size_t i) {
+    return git_index_get_byindex(index, i)->path;
+}
+
+// A real folder of the work folder, not a link to one: a part of it can be listed.
+bool is_folder(const std::filesystem::path& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The names right inside `folder` ("" for the top): the index's, whose entries are sorted so that
+// a name's entries are contiguous, and the work folder's own listing.
+std::vector<Piece> children_of(git_index* index, const std::string& workdir, const Piece& folder) {
+    const std::string prefix = folder.path.empty() ? std::string{} : folder.path + "/";
+    std::vector<Piece> children;
+    for (std::size_t i = folder.first; i < folder.end; ++i) {
+        std::string_view path = entry_path(index, i);
+        if (!path.starts_with(prefix)) continue;
+        std::string_view rest = path.substr(prefix.size());
+        std::string name{rest.substr(0, rest.find('/'))};
+        if (!children.empty() && children.back().path == prefix + name) {
+            children.back().end = i + 1;
+            continue;
+        }
+        children.push_back({prefix + name, i, i + 1, folder.depth + 1});
+    }
+    std::vector<std::string> known;
+    for (const auto& child : children) known.push_back(child.path);
+    std::sort(known.begin(), known.end());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(workdir + prefix, ec)) {
+        std::string path = prefix + entry.path().filename().string();
+        if (!std::binary_search(known.begin(), known.end(), path))
+            children.push_back({path, 0, 0, folder.depth + 1});
+    }
+    return children;
+}
+
+bool can_cut(const Piece& piece, const std::string& workdir) {
+    return piece.end - piece.first > 1 && piece.depth < max_depth && is_folder(workdir + piece.path);
+}
+
+// Cuts the heaviest folders into their entries until every piece is at most `largest` heavy or
+// cannot be cut.
+std::vector<Piece> pieces_of(git_index* index, const std::string& workdir, std::size_t largest) {
+    Piece top{"", 0, git_index_entrycount(index), 0};
+    std::vector<Piece> pieces = children_of(index, workdir, top);
+    for (;;) {
+        auto heavy = std::find_if(pieces.begin(), pieces.end(), [&](const Piece& piece) {
+            return piece.weight() > largest && can_cut(piece, workdir);
+        });
+        if (heavy == pieces.end()) return pieces;
+        Piece folder = std::move(*heavy);
+        pieces.erase(heavy);
+        auto children = children_of(index, workdir, folder);
+        pieces.insert(pieces.end(), std::make_move_iterator(children.begin()),
+                      std::make_move_iterator(children.end()));
+    }
+}
+
+bool ignores_case(git_repository* repo) {
+    git_config* raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repo) < 0) {
+        git_error_clear();
+        return false;
+    }
+    Config config{raw};
+    int on = 0;
+    if (git_config_get_bool(&on, config.get(), "core.ignorecase") < 0) git_error_clear();
+    return on != 0;
+}
+
+}  // namespace
+
+std::size_t work_folder_part_count(git_repository* repo) {
+    if (git_repository_is_bare(repo) || ignores_case(repo)) return 1;
+    git_index* index = nullptr;
+    if (git_repository_index(&index, repo) < 0) {
+        git_error_clear();
+        return 1;
+    }
+    Index held{index};
+    std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(git_index_entrycount(index) / entries_a_part, 1,
+                                   std::min(max_parts, processors));
+}
+
+std::vector<WorkFolderPart> split_work_folder(git_repository* repo, std::size_t parts) {
+    const char* workdir = git_repository_workdir(repo);
+    if (parts < 2 || !workdir) return {};
+    git_index* raw = nullptr;
+    if (git_repository_index(&raw, repo) < 0) {
+        git_error_clear();
+        return {};
+    }
+    Index index{raw};
+    const std::size_t entries = std::max<std::size_t>(git_index_entrycount(index.get()), 1);
+    const std::size_t share = (entries + parts - 1) / parts;
+    std::vector<Piece> pieces = pieces_of(index.get(), workdir, std::max<std::size_t>(share / 2, 1));
+    if (pieces.size() < 2) return {};
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.path < b.path; });
+    std::vector<WorkFolderPart> cut(1);
+    std::size_t weight = 0;
+    for (auto& piece : pieces) {
+        if (weight >= share && cut.size() < parts) {
+            cut.emplace_back();
+            weight = 0;
+        }
+        weight += piece.weight();
+        cut.back().push_back(std::move(piece.path));
+    }
+    return cut.size() < 2 ? std::vector<WorkFolderPart>{} : cut;
+}
+
+}  // namespace morvik::git
