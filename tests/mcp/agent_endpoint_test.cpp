@@ -56,6 +56,8 @@ public:
     void send(const std::string& text) {
         ASSERT_EQ(::write(fd_, text.data(), text.size()), ssize_t(text.size()));
     }
+    // A write the endpoint may already have refused by closing the connection.
+    void try_send(const std::string& text) { (void)!::write(fd_, text.data(), text.size()); }
     // The next line with its line feed, what came before the end, or "(timeout)".
     std::string line(int wait_ms = 5000) {
         std::string text;
@@ -229,7 +231,7 @@ TEST_F(AgentEndpointTest, StoppingDuringAHandshakeServesNothing) {
     ASSERT_TRUE(waiting.connected());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // accepted, waiting for its first line
     endpoint.reset();
-    waiting.send(hello);
+    waiting.try_send(hello);  // the stop may have closed the connection already
     EXPECT_EQ(waiting.line(), "");
     EXPECT_EQ(connected_agent_count(*registry), 0u);
     EXPECT_FALSE(fs::exists(socket_path()));
