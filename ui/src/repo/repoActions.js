@@ -5,6 +5,8 @@ import * as changes from '@/backend/calls/changeCalls.js';
 import { checkout as checkoutCall } from '@/backend/calls/repositoryReads.js';
 import { openPath, revealItemInDir, writeClipboardText } from '@/backend/bridge.js';
 import { errorText } from '@/backend/errorText.js';
+import { mergePreview, resetPreview } from '@/backend/calls/repositoryReads.js';
+import * as confirmations from './confirmations.js';
 import { pushDecision } from './pushDecision.js';
 
 const short = (id) => (id ?? '').slice(0, 7);
@@ -22,14 +24,13 @@ export function checkoutNote(outcome) {
 }
 
 // `view`: state, loader, slots, identity(), refreshStatus(), openWorktree(path), focusCommit(),
-// stillShows(path).
+// stillShows(path), confirm(confirmation), openDialog(kind, data), mergeSetting(), openConflict(file).
 export function createRepoActions(view) {
   const { state, loader, slots } = view;
   const path = () => state.path;
   let checkingOut = false;
 
-  // TODO(#27): the dialogs of branches, tags, tracking, publishing, merges, resets, stashes, kept
-  // references, discards and worktrees open here.
+  // TODO(#27): the create, rename, track, publish, delete and clean-up dialogs open here.
   const dialogNotBuilt = (what) => () => slots.note(`Nothing changed: the ${what} dialog isn't built yet.`);
   // TODO(#23): network work runs through the jobs store once it starts jobs.
   const jobNotBuilt = (what) => () => slots.note(`Nothing changed: ${what} isn't built yet.`);
@@ -75,12 +76,142 @@ export function createRepoActions(view) {
       if (!outcome.unchanged && state.selection !== 'wip' && state.snapshot?.head) loader.selectCommit(state.snapshot.head);
       view.refreshStatus();
     } catch (error) {
-      // TODO(#27): a refusal over local changes opens the stash-and-retry question.
-      if (view.stillShows(shown)) slots.error(errorText(error));
+      if (!view.stillShows(shown)) return;
+      const text = errorText(error);
+      if (text.startsWith('your local changes would be overwritten')) {
+        stashAndRetry('switch', confirmations.checkoutName(target), text, () => checkout(target));
+      } else slots.error(text);
     } finally {
       checkingOut = false;
       state.checkingOut = false;
     }
+  }
+
+  function stashAndRetry(kind, name, refusal, retry) {
+    const question = confirmations.stashRetry(kind, name, refusal);
+    view.confirm({
+      ...question,
+      cancel: () => slots.error(refusal),
+      async run() {
+        slots.clearError();
+        try {
+          await changes.stashSave(path(), question.message, true, view.identity());
+        } catch (error) {
+          slots.error(errorText(error));
+          return;
+        }
+        await retry();
+      },
+    });
+  }
+
+  async function reset(id, mode) {
+    let preview;
+    try {
+      preview = await resetPreview(path(), id);
+    } catch (error) {
+      slots.error(errorText(error));
+      return;
+    }
+    view.confirm({ ...confirmations.resetConfirmation(preview, id, mode, state.changes), run: () => headRun(() => changes.reset(path(), id, mode)) });
+  }
+
+  function discard(paths, unstagedOnly) {
+    if (!state.changes) return;
+    const question = confirmations.discardConfirmation(state.changes, paths, unstagedOnly);
+    if (!question) return;
+    const call = unstagedOnly ? changes.discardUnstaged : changes.discardChanges;
+    view.confirm({ ...question, run: () => change(() => call(path(), paths ?? null), { after: () => loader.reloadChanges() }) });
+  }
+
+  const intoName = (target) => target ?? state.snapshot?.currentBranch ?? 'the checked-out branch';
+
+  async function runMerge(target, source, { noFf = false, startConflicts = false } = {}) {
+    await headRun(() => changes.mergeInto(path(), target, source, view.identity(), { noFf, startConflicts }));
+    const shown = slots.shownError?.() ?? '';
+    if (startConflicts) return;
+    if (shown.includes('has uncommitted changes') || shown.startsWith('your local changes would be overwritten')) {
+      slots.clearError();
+      stashAndRetry('merge', source, shown, () => runMerge(target, source, { noFf }));
+    } else if (shown.includes(': start it to resolve them.')) {
+      const files = (shown.split('conflicts in ')[1] ?? '').replace(/: start it to resolve them\.$/, '').split(', ').filter(Boolean);
+      slots.clearError();
+      conflictsQuestion(target, source, files, shown);
+    }
+  }
+
+  function conflictsQuestion(target, source, files, kept) {
+    view.confirm({
+      ...confirmations.mergeConflicts(source, intoName(target), files),
+      cancel: () => kept && slots.error(kept),
+      async run() {
+        await headRun(() => changes.mergeInto(path(), target, source, view.identity(), { startConflicts: true }));
+        if (slots.shownError?.()) return;
+        state.selection = 'wip';
+        await loader.reloadChanges();
+        const first = state.changes?.conflicted?.[0];
+        if (first) view.openConflict(first);
+      },
+    });
+  }
+
+  async function merge(target, source) {
+    slots.clearError();
+    let preview;
+    try {
+      preview = await mergePreview(path(), target ?? null, source);
+    } catch (error) {
+      slots.error(errorText(error));
+      return;
+    }
+    if (preview.kind === 'up_to_date') return runMerge(target, source);
+    if (preview.kind === 'conflicts') return conflictsQuestion(target, source, preview.files ?? [], null);
+    view.openDialog('merge', {
+      target,
+      source,
+      into: intoName(target),
+      kind: preview.kind,
+      commits: preview.commits,
+      setting: view.mergeSetting(),
+      run: (noFf) => runMerge(target, source, { noFf }),
+    });
+  }
+
+  function abortMerge() {
+    const source = state.changes?.merge?.source ?? 'the branch';
+    view.confirm({
+      ...confirmations.abortMerge(source),
+      async run() {
+        view.openConflict(null);
+        await change(() => changes.abortMerge(path()), { after: () => loader.reloadChanges() });
+      },
+    });
+  }
+
+  function stashDrop(index) {
+    const stash = state.stashes.find((s) => s.index === index);
+    if (!stash) return;
+    view.confirm({ ...confirmations.dropStash(stash), run: () => headRun(() => changes.stashDrop(path(), index)) });
+  }
+
+  function dropMany(request) {
+    if (request.kind === 'stash') {
+      const stashes = state.stashes.filter((s) => request.indices.includes(s.index));
+      if (!stashes.length) return;
+      const indices = stashes.map((s) => s.index);
+      view.confirm({ ...confirmations.dropStashes(stashes), run: () => headRun(() => changes.stashDropMany(path(), indices)) });
+    } else {
+      const kept = state.kept.filter((k) => request.refnames.includes(k.refname));
+      if (!kept.length) return;
+      const refnames = kept.map((k) => k.refname);
+      view.confirm({ ...confirmations.dropKeptMany(kept), run: () => change(() => changes.dropKeptMany(path(), refnames)) });
+    }
+  }
+
+  function restoreKept(refname) {
+    const kept = state.kept.find((k) => k.refname === refname);
+    if (!kept) return;
+    view.confirm({ ...confirmations.restoreKept(kept), run: () => headRun(() => changes.restoreKept(path(), refname)) });
   }
 
   const stageReload = async (call) => {
@@ -109,7 +240,7 @@ export function createRepoActions(view) {
   return {
     checkout,
     openWorktree: (worktreePath) => view.openWorktree(worktreePath),
-    newWorktree: dialogNotBuilt('worktree'),
+    newWorktree: (branch, at) => view.openDialog('worktree', { branch: branch ?? null, at: at ?? null }),
     pull: jobNotBuilt('pulling'),
     push,
     pushTag: jobNotBuilt('pushing a tag'),
@@ -132,22 +263,26 @@ export function createRepoActions(view) {
     deleteBranch: dialogNotBuilt('delete-branch'),
     deleteTag: dialogNotBuilt('delete-tag'),
     deleteRemote: dialogNotBuilt('delete-on-server'),
-    discard: dialogNotBuilt('discard'),
-    discardUnstaged: dialogNotBuilt('discard'),
+    discard: (paths) => discard(paths, false),
+    discardUnstaged: (paths) => discard(paths, true),
     ignore: (pattern, local) => change(() => changes.ignorePattern(path(), pattern, local), { after: () => loader.reloadChanges() }),
     lock: jobNotBuilt('locking LFS files'),
     unlock: jobNotBuilt('unlocking LFS files'),
     cherryPick: (id) => headRun(() => changes.cherryPick(path(), id, view.identity())),
     revert: (id) => headRun(() => changes.revertCommit(path(), id, view.identity())),
-    reset: dialogNotBuilt('reset'),
+    reset,
     undoCommit: () => headRun(() => changes.undoCommit(path())),
-    merge: dialogNotBuilt('merge'),
-    stash: dialogNotBuilt('stash'),
+    merge,
+    abortMerge,
+    stash: () =>
+      view.openDialog('stash', {
+        run: (message, includeUntracked) => change(() => changes.stashSave(path(), message, includeUntracked, view.identity()), { after: () => loader.reloadChanges() }),
+      }),
     stashApply: (index, pop) => headRun(() => changes.stashApply(path(), index, pop)),
-    stashDrop: dialogNotBuilt('drop-stash'),
-    restoreKept: dialogNotBuilt('put-back'),
-    dropKept: dialogNotBuilt('delete-kept'),
-    dropMany: dialogNotBuilt('drop'),
+    stashDrop,
+    restoreKept,
+    dropKept: (refname) => view.confirm({ ...confirmations.dropKept(refname), run: () => change(() => changes.dropKept(path(), refname)) }),
+    dropMany,
     cleanup: dialogNotBuilt('clean-up'),
     fetch: jobNotBuilt('fetching'),
     pullAll: jobNotBuilt('pulling every branch'),
