@@ -5,7 +5,7 @@ import * as changes from '@/backend/calls/changeCalls.js';
 import { checkout as checkoutCall } from '@/backend/calls/repositoryReads.js';
 import { openPath, revealItemInDir, writeClipboardText } from '@/backend/bridge.js';
 import { errorText } from '@/backend/errorText.js';
-import { mergePreview, resetPreview } from '@/backend/calls/repositoryReads.js';
+import { branchUniqueCommits, cleanupPlan, mergePreview, resetPreview } from '@/backend/calls/repositoryReads.js';
 import * as confirmations from './confirmations.js';
 import { pushDecision } from './pushDecision.js';
 
@@ -30,7 +30,7 @@ export function createRepoActions(view) {
   const path = () => state.path;
   let checkingOut = false;
 
-  // TODO(#27): the create, rename, track, publish, delete and clean-up dialogs open here.
+  // TODO(#27): the publish dialog opens here.
   const dialogNotBuilt = (what) => () => slots.note(`Nothing changed: the ${what} dialog isn't built yet.`);
   // TODO(#23): network work runs through the jobs store once it starts jobs.
   const jobNotBuilt = (what) => () => slots.note(`Nothing changed: ${what} isn't built yet.`);
@@ -208,6 +208,113 @@ export function createRepoActions(view) {
     }
   }
 
+  function placeText(where) {
+    const rows = state.log?.rows ?? [];
+    const head = state.snapshot?.head;
+    const isId = /^[0-9a-f]{40}$/i.test(where);
+    const row = where === 'HEAD' ? rows.find((r) => r.id === head) : isId ? rows.find((r) => r.id === where) : rows.find((r) => r.refs?.some((ref) => ref.name === where));
+    const name = where === 'HEAD' ? `HEAD (${state.snapshot?.currentBranch ?? short(head)})` : isId ? short(where) : where;
+    return row ? `${name} · ${row.summary}` : name;
+  }
+
+  function create(kind, where = 'HEAD') {
+    const at = where ?? 'HEAD';
+    view.openDialog('create', {
+      createKind: kind,
+      place: placeText(at),
+      async create({ name, checkoutAfter, message }) {
+        if (kind === 'tag') {
+          const tag = await changes.createTag(path(), name, at, message, view.identity());
+          slots.clearError();
+          slots.clearFetch();
+          slots.note(`Created tag ${tag}${message.trim() ? ' (annotated)' : ''}.`);
+          await loader.fullLoad();
+          return;
+        }
+        const branch = await changes.createBranch(path(), name, at);
+        if (checkoutAfter) {
+          await checkout({ kind: 'branch', name: branch });
+          slots.note(slots.shownError?.() ? `Created branch ${branch}, but stayed where you were.` : `Created branch ${branch} and switched to it.`);
+        } else {
+          slots.clearError();
+          slots.clearFetch();
+          slots.note(`Created branch ${branch}.`);
+          await loader.fullLoad();
+        }
+      },
+    });
+  }
+
+  function rename(branch) {
+    view.openDialog('rename', {
+      branch,
+      async rename(name) {
+        const message = await changes.renameBranch(path(), branch, name);
+        slots.clearError();
+        if (message) slots.note(message);
+        if (state.activeRef === branch) state.activeRef = name.trim();
+        await loader.fullLoad();
+      },
+    });
+  }
+
+  function track(branch, chosen) {
+    const snapshot = state.snapshot;
+    if (!snapshot) return;
+    const locals = snapshot.rows.filter((r) => r.local).map((r) => r.name);
+    const remotes = snapshot.remoteBranches ?? [];
+    const local = chosen === 'local' ? branch : (locals.find((b) => b === branch.slice(branch.indexOf('/') + 1)) ?? locals[0] ?? '');
+    const upstream = chosen === 'remote' ? branch : (remotes.find((r) => r.endsWith(`/${branch}`)) ?? remotes[0] ?? '');
+    view.openDialog('track', {
+      chosen,
+      branch: local,
+      upstream,
+      locals,
+      remotes,
+      run: (b, u) => b && u && change(() => changes.trackBranch(path(), b, u)),
+    });
+  }
+
+  async function deleteBranch(branch) {
+    let count;
+    try {
+      count = await branchUniqueCommits(path(), branch);
+    } catch (error) {
+      slots.error(errorText(error));
+      return;
+    }
+    const row = state.snapshot?.rows.find((r) => r.name === branch && r.local);
+    const lines = [
+      count > 0
+        ? `${branch} has ${confirmations.countText(count)} on no other branch, tag or remote. Once it's deleted, they're reachable only by their ids, until git cleans them up.`
+        : `Every commit of ${branch} is also on another branch, tag or remote: nothing is lost.`,
+    ];
+    if (row?.local?.upstream) lines.push(`${row.local.upstream} on the server stays as it is.`);
+    view.confirm({ title: `Delete branch ${branch}`, help: 'delete-branch', lines, action: 'Delete branch', run: () => change(() => changes.deleteBranch(path(), branch)) });
+  }
+
+  function deleteTag(tag) {
+    view.confirm({
+      title: `Delete tag ${tag}`,
+      help: 'delete-tag',
+      lines: [`Deletes ${tag} here. Copies on remotes stay; "Delete on …" removes one there.`],
+      action: 'Delete tag',
+      run: () => change(() => changes.deleteTag(path(), tag)),
+    });
+  }
+
+  async function cleanup() {
+    slots.clearError();
+    let plan;
+    try {
+      plan = await cleanupPlan(path());
+    } catch (error) {
+      slots.error(errorText(error));
+      return;
+    }
+    view.openDialog('cleanup', { plan, run: (names) => change(() => changes.deleteBranches(path(), names)) });
+  }
+
   function restoreKept(refname) {
     const kept = state.kept.find((k) => k.refname === refname);
     if (!kept) return;
@@ -244,10 +351,10 @@ export function createRepoActions(view) {
     pull: jobNotBuilt('pulling'),
     push,
     pushTag: jobNotBuilt('pushing a tag'),
-    track: dialogNotBuilt('track'),
-    trackFrom: dialogNotBuilt('track'),
+    track: (branch) => track(branch, 'local'),
+    trackFrom: (remoteBranch) => track(remoteBranch, 'remote'),
     untrack: (branch) => change(() => changes.untrackBranch(path(), branch)),
-    create: dialogNotBuilt('create'),
+    create,
     check: jobNotBuilt('checking remotes'),
     copy: (text, label) =>
       change(async () => {
@@ -259,9 +366,9 @@ export function createRepoActions(view) {
     focusCommit: () => view.focusCommit(),
     openFile: (full) => change(async () => (await openPath(full), null), { reload: false }),
     revealFile: (full) => change(async () => (await revealItemInDir(full), null), { reload: false }),
-    rename: dialogNotBuilt('rename'),
-    deleteBranch: dialogNotBuilt('delete-branch'),
-    deleteTag: dialogNotBuilt('delete-tag'),
+    rename,
+    deleteBranch,
+    deleteTag,
     deleteRemote: dialogNotBuilt('delete-on-server'),
     discard: (paths) => discard(paths, false),
     discardUnstaged: (paths) => discard(paths, true),
@@ -283,7 +390,7 @@ export function createRepoActions(view) {
     restoreKept,
     dropKept: (refname) => view.confirm({ ...confirmations.dropKept(refname), run: () => change(() => changes.dropKept(path(), refname)) }),
     dropMany,
-    cleanup: dialogNotBuilt('clean-up'),
+    cleanup,
     fetch: jobNotBuilt('fetching'),
     pullAll: jobNotBuilt('pulling every branch'),
     updateSubmodules: jobNotBuilt('updating submodules'),
