@@ -49,10 +49,12 @@ function newRepo(folder, name) {
   return repo;
 }
 
+const keep = (from) => [0, 1, 2, 3].map((i) => `keep ${from + i}`);
+
 // notes.txt with three lines that main and feature both change, each separated by unchanged lines.
-function makeConflict(folder) {
-  const repo = newRepo(folder, 'conflicted');
-  const text = (a, b, c) => ['top', a, 'keep 1', 'keep 2', b, 'keep 3', 'keep 4', c, 'end', ''].join('\n');
+function makeConflict(folder, name) {
+  const repo = newRepo(folder, name);
+  const text = (a, b, c) => ['top', a, ...keep(1), b, ...keep(5), c, 'end', ''].join('\n');
   commitFile(repo, 'notes.txt', text('one', 'two', 'three'), 'Start the notes');
   git(repo, 'checkout', '-q', '-b', 'feature');
   commitFile(repo, 'notes.txt', text('one (feature)', 'two (feature)', 'three (feature)'), 'Feature notes');
@@ -128,7 +130,7 @@ describe('repository dialogs and the merge view', { skip }, () => {
   const commitRow = (page, summary) => page.getByRole('listbox', { name: 'Commits' }).getByRole('option').filter({ hasText: summary });
 
   test('three conflicts ticked and marked resolved leave nothing unmerged and the expected text', async () => {
-    const repo = makeConflict(folder);
+    const repo = makeConflict(folder, 'ticked');
     const { page, context, problems } = await openRepo(await addRepo(repo));
     await page.getByRole('button', { name: 'Resolve conflicts' }).click();
     const view = page.locator('.merge-view');
@@ -147,7 +149,7 @@ describe('repository dialogs and the merge view', { skip }, () => {
     await page.getByRole('button', { name: 'Mark resolved' }).click();
     await view.waitFor({ state: 'detached' });
     assert.equal(git(repo, 'diff', '--name-only', '--diff-filter=U'), '');
-    const expected = ['top', 'one (main)', 'keep 1', 'keep 2', 'two (feature)', 'keep 3', 'keep 4', 'three (feature)', 'three (main)', 'end', ''].join('\n');
+    const expected = ['top', 'one (main)', ...keep(1), 'two (feature)', ...keep(5), 'three (feature)', 'three (main)', 'end', ''].join('\n');
     assert.equal(readFileSync(join(repo, 'notes.txt'), 'utf8'), expected);
     assert.equal(git(repo, 'diff', '--cached', '--name-only'), 'notes.txt');
     assert.deepEqual(problems, []);
@@ -155,7 +157,7 @@ describe('repository dialogs and the merge view', { skip }, () => {
   });
 
   test('Mark resolved with every conflict open warns first; anyway writes the markers and stages the file', async () => {
-    const repo = makeConflict(folder);
+    const repo = makeConflict(folder, 'anyway');
     const { page, context } = await openRepo(await addRepo(repo));
     await page.getByRole('button', { name: 'Resolve conflicts' }).click();
     const view = page.locator('.merge-view');
@@ -170,7 +172,7 @@ describe('repository dialogs and the merge view', { skip }, () => {
   });
 
   test('the merge view in both themes', async () => {
-    const repo = makeConflict(folder);
+    const repo = makeConflict(folder, 'themes');
     const repoId = await addRepo(repo);
     for (const theme of ['dark', 'light']) {
       const { page, context } = await openRepo(repoId, { theme });
@@ -252,9 +254,10 @@ describe('repository dialogs and the merge view', { skip }, () => {
       return;
     }
     const { page, context } = await openRepo(await addRepo(repo));
-    await page.locator('[data-branch="feature/login"]').click({ button: 'right' });
-    await page.getByRole('menuitem', { name: 'Open in a new worktree…' }).click();
+    await page.getByTestId('worktree-switch').click();
+    await page.getByRole('menuitem', { name: 'New worktree…' }).click();
     const dialog = page.getByRole('dialog', { name: 'New worktree' });
+    assert.equal(await dialog.getByRole('combobox', { name: 'Existing branch' }).inputValue(), 'feature/login');
     await dialog.getByText('2 of 3 to copy').waitFor();
     await dialog.getByText(`${repo}/.worktrees/feature-login`).waitFor();
     await dialog.getByRole('button', { name: 'Create worktree' }).click();
