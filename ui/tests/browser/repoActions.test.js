@@ -3,7 +3,6 @@
 // reset's confirmation, stash and retry after a refused checkout, a new worktree with its .env
 // files, and screenshots of the merge view in both themes.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -11,7 +10,8 @@ import { after, before, describe, test } from 'node:test';
 import { findChromium, launchChromium } from './support/browser.js';
 import { buildFrontEnd } from './support/buildFrontEnd.js';
 import { installHostBridge } from './support/hostBridge.js';
-import { hostInvoke, hostProgram, isMissingCommand, startHost } from './support/hostProcess.js';
+import { commitFile, git, missing } from './support/gitRepos.js';
+import { hostInvoke, hostProgram, startHost } from './support/hostProcess.js';
 import { startPageServer } from './support/pageServer.js';
 
 const program = hostProgram();
@@ -19,16 +19,6 @@ const chromiumPath = findChromium();
 const skip = !program ? 'morvik-test-host is not built: browser tests skipped' : !chromiumPath ? 'no chromium on PATH: browser tests skipped' : false;
 const screenshots = process.env.MORVIK_SCREENSHOTS ?? join(tmpdir(), 'morvik-ui-screenshots');
 
-const gitEnv = {
-  ...process.env,
-  GIT_AUTHOR_NAME: 'Ada',
-  GIT_AUTHOR_EMAIL: 'ada@example.com',
-  GIT_COMMITTER_NAME: 'Ada',
-  GIT_COMMITTER_EMAIL: 'ada@example.com',
-  GIT_CONFIG_GLOBAL: '/dev/null',
-  GIT_CONFIG_NOSYSTEM: '1',
-};
-const git = (cwd, ...args) => execFileSync('git', args, { cwd, env: gitEnv, encoding: 'utf8' }).trim();
 const gitMayFail = (cwd, ...args) => {
   try {
     git(cwd, ...args);
@@ -36,12 +26,6 @@ const gitMayFail = (cwd, ...args) => {
     // A merge with conflicts exits with 1.
   }
 };
-
-function commitFile(repo, name, text, message) {
-  writeFileSync(join(repo, name), text);
-  git(repo, 'add', name);
-  git(repo, 'commit', '-q', '-m', message);
-}
 
 function newRepo(folder, name) {
   const repo = join(folder, name);
@@ -62,15 +46,6 @@ function makeConflict(folder, name) {
   commitFile(repo, 'notes.txt', text('one (main)', 'two (main)', 'three (main)'), 'Main notes');
   gitMayFail(repo, 'merge', 'feature');
   return repo;
-}
-
-async function missing(host, command, args) {
-  try {
-    await hostInvoke(host, command, args);
-    return false;
-  } catch (error) {
-    return isMissingCommand(error, command);
-  }
 }
 
 describe('repository dialogs and the merge view', { skip }, () => {

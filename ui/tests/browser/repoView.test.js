@@ -11,7 +11,8 @@ import { after, before, describe, test } from 'node:test';
 import { findChromium, launchChromium } from './support/browser.js';
 import { buildFrontEnd } from './support/buildFrontEnd.js';
 import { installHostBridge } from './support/hostBridge.js';
-import { hostInvoke, hostProgram, isMissingCommand, startHost } from './support/hostProcess.js';
+import { commitFile, git, gitEnv, missing } from './support/gitRepos.js';
+import { hostInvoke, hostProgram, startHost } from './support/hostProcess.js';
 import { startPageServer } from './support/pageServer.js';
 
 const program = hostProgram();
@@ -19,22 +20,6 @@ const chromiumPath = findChromium();
 const skip = !program ? 'morvik-test-host is not built: browser tests skipped' : !chromiumPath ? 'no chromium on PATH: browser tests skipped' : false;
 const screenshots = process.env.MORVIK_SCREENSHOTS ?? join(tmpdir(), 'morvik-ui-screenshots');
 
-const gitEnv = {
-  ...process.env,
-  GIT_AUTHOR_NAME: 'Ada',
-  GIT_AUTHOR_EMAIL: 'ada@example.com',
-  GIT_COMMITTER_NAME: 'Ada',
-  GIT_COMMITTER_EMAIL: 'ada@example.com',
-  GIT_CONFIG_GLOBAL: '/dev/null',
-  GIT_CONFIG_NOSYSTEM: '1',
-};
-const git = (cwd, ...args) => execFileSync('git', args, { cwd, env: gitEnv, encoding: 'utf8' }).trim();
-
-function commitFile(repo, name, text, message) {
-  writeFileSync(join(repo, name), text);
-  git(repo, 'add', name);
-  git(repo, 'commit', '-q', '-m', message);
-}
 
 // main on this machine, origin and upstream; a feature branch; a stash.
 function makeFixture(folder) {
@@ -71,15 +56,6 @@ function makeLongHistory(folder, count) {
   execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, env: gitEnv, input: `${lines.join('\n')}\n` });
   git(repo, 'checkout', '-q', '-f', 'main');
   return repo;
-}
-
-async function missing(host, command, args) {
-  try {
-    await hostInvoke(host, command, args);
-    return false;
-  } catch (error) {
-    return isMissingCommand(error, command);
-  }
 }
 
 describe('repository view', { skip }, () => {
