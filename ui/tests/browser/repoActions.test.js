@@ -137,6 +137,13 @@ describe('repository dialogs and the merge view', { skip }, () => {
     await page.getByRole('button', { name: 'Resolve conflicts' }).click();
     const view = page.locator('.merge-view');
     await view.getByText('3 open').waitFor();
+    // A tick is undone in the result editor like typing.
+    await view.locator('[data-pane="ours"] .merge-bar', { hasText: 'Conflict 2' }).getByRole('checkbox').check();
+    await view.getByText('2 open').waitFor();
+    await view.locator('[data-pane="result"] .cm-content').click();
+    await page.keyboard.press('Control+z');
+    await view.getByText('3 open').waitFor();
+    assert.equal(await view.locator('[data-pane="ours"] .merge-bar', { hasText: 'Conflict 2' }).getByRole('checkbox').isChecked(), false);
     await page.getByRole('button', { name: 'Mark resolved' }).click();
     await view.getByText("3 conflicts are still open. Open conflicts are written with git's conflict markers.").waitFor();
     await page.getByRole('button', { name: 'Mark resolved anyway' }).click();
