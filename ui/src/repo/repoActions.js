@@ -170,7 +170,7 @@ export function createRepoActions(view) {
       target,
       source,
       into: intoName(target),
-      kind: preview.kind,
+      mergeKind: preview.kind,
       commits: preview.commits,
       setting: view.mergeSetting(),
       run: (noFf) => runMerge(target, source, { noFf }),

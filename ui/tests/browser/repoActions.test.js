@@ -198,6 +198,28 @@ describe('repository dialogs and the merge view', { skip }, () => {
     await context.close();
   });
 
+  test('a fast-forward merge unticked makes a merge commit', async () => {
+    const repo = newRepo(folder, 'merging');
+    commitFile(repo, 'a.txt', 'a\n', 'Start');
+    git(repo, 'checkout', '-q', '-b', 'feature');
+    commitFile(repo, 'b.txt', 'b\n', 'Feature b');
+    git(repo, 'checkout', '-q', 'main');
+    const { page, context } = await openRepo(await addRepo(repo));
+    await page.locator('[data-branch="feature"]').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Merge feature into main' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Merge feature into main' });
+    await dialog.getByText('The default here, from the profile: fast-forward when possible.').waitFor();
+    const box = dialog.getByRole('checkbox', { name: 'Fast-forward, no merge commit' });
+    assert.equal(await box.isChecked(), true);
+    await box.uncheck();
+    await dialog.getByText("A merge commit joins them: feature's commits stay visible as their own line in the graph.").waitFor();
+    await dialog.getByRole('button', { name: 'Merge', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await commitRow(page, 'Merge').first().waitFor();
+    assert.equal(git(repo, 'rev-list', '--parents', '-n', '1', 'main').split(' ').length, 3);
+    await context.close();
+  });
+
   test('a checkout over conflicting changes offers stash and retry', async (t) => {
     const repo = newRepo(folder, 'switching');
     commitFile(repo, 'a.txt', 'a\n', 'Start');
