@@ -38,6 +38,7 @@ std::span<const Command> command_table() {
         {"abort_merge", Path::Async, abort_merge, inject::state(), arg::text("path")},
         {"add_repository", Path::Sync, add_repository, inject::state(), arg::text("profileId"),
          arg::opt_text("projectId"), arg::text("path")},
+        {"adopt_agent_job", Path::Sync, adopt_agent_job, inject::state(), arg::text("jobId")},
         {"agent_access_status", Path::Sync, agent_access_status, inject::state()},
         {"answer_job_question", Path::Async, answer_job_question, inject::app(), inject::state(),
          arg::text("jobId"), arg::value("answer")},

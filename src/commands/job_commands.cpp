@@ -79,4 +79,8 @@ Status answer_job_question([[maybe_unused]] app::AppHandle& app, app::AppState& 
     return state.jobs->answer_job(job_id, std::move(*read));
 }
 
+Status adopt_agent_job(app::AppState& state, const std::string& job_id) {
+    return state.jobs->adopt_agent_job(job_id);
+}
+
 }  // namespace morvik::commands

@@ -64,4 +64,8 @@ Result<std::string> start_clone_job(app::AppHandle& app, app::AppState& state, c
 Status answer_job_question(app::AppHandle& app, app::AppState& state, const std::string& job_id,
                            const json::Value& answer);
 
+// Tells the agent's job waiting under the id that the window follows it. Errors: "job lock
+// poisoned", "no agent job waiting with id {id}", "the job is no longer waiting".
+Status adopt_agent_job(app::AppState& state, const std::string& job_id);
+
 }  // namespace morvik::commands

@@ -67,7 +67,7 @@ Status move_target(git_repository* repo, git_reference* branch, const MergeSides
     git_reference* moved = nullptr;
     if (int rc = git_reference_set_target(&moved, branch, &to, reflog_message); rc < 0)
         return fail(take_git_error(rc).message);
-    Reference{moved};
+    Reference moved_branch{moved};
     return {};
 }
 

@@ -35,6 +35,13 @@ void fetch_job_thread(RunningJob& job) {
 
 }  // namespace
 
+// Taken after the claim was released, so another job may already run beside it.
+Result<git::RepoSnapshot> snapshot_after_fetch(app::AppState& state, const std::string& path) {
+    auto checks = state.remote_checks.lock();
+    if (!checks) return fail(checks.error());
+    return git::snapshot_repository(path, find_remote_check(**checks, path));
+}
+
 Result<std::string> spawn_fetch_job(JobStart start) {
     return spawn_job(std::move(start), fetch_job_thread);
 }

@@ -14,14 +14,8 @@ namespace morvik::git {
 namespace {
 
 using test::first_line;
+using test::lines_of;
 using test::TempRepo;
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // main with three commits, then "feature" with `own` commits of its own on top.
 TempRepo pushing_repo(int own) {

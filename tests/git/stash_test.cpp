@@ -1,10 +1,11 @@
-// Stashes saved, applied, popped and dropped, replayed with git where git does the same; their
-// refusals and the kept references of dropped stashes.
+// Stashes saved, applied, popped and dropped, each replayed with git; their refusals and the
+// kept references of dropped stashes.
 #include "git/stash.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 
 #include "change_fixtures.hpp"
 #include "git/kept_list.hpp"
@@ -19,6 +20,14 @@ using test::kept_names;
 using test::ReplayCopy;
 using test::repo_state;
 using test::TempRepo;
+
+// The state with the ids of the stash's index and untracked commits left out: they hold the
+// moment they were made, which a replay cannot repeat.
+std::string without_side_commit_ids(std::string state) {
+    static const std::regex side_parent{
+        "(refs/stash commit tree=[0-9a-f]+ parents=[0-9a-f]+)((?: [0-9a-f]{40})+)"};
+    return std::regex_replace(state, side_parent, "$1 (side commits)");
+}
 
 // Two commits, a staged change, an unstaged change and an untracked file in a new folder.
 TempRepo changed_repo() {
@@ -64,8 +73,11 @@ TEST(Stash, SavesTheWorkAsGitWould) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto repo = changed_repo();
+        ReplayCopy copy(repo.path());
         auto done = stash(repo.path_text(), c.message, c.untracked, c.author, "ada@example.com");
         ASSERT_TRUE(done.has_value()) << done.error();
+        EXPECT_EQ(without_side_commit_ids(copy.replay(done->commands)),
+                  without_side_commit_ids(repo_state(repo.path())));
         EXPECT_EQ(done->message, c.answer);
         EXPECT_EQ(done->commands, std::vector<std::string>{c.command});
         EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), c.left);
@@ -174,8 +186,10 @@ TEST(ApplyStash, RefusalsChangeNothing) {
 TEST(DropStash, KeepsTheStashThenDropsIt) {
     auto repo = stashed_repo();
     const std::string id = first_line(repo.git({"rev-parse", "stash@{1}"}));
+    ReplayCopy copy(repo.path());
     auto done = drop_stash(repo.path_text(), 1);
     ASSERT_TRUE(done.has_value()) << done.error();
+    EXPECT_EQ(copy.replay(done->commands), repo_state(repo.path()));
     const std::string kept = first_line(kept_names(repo));
     ASSERT_TRUE(kept.starts_with(std::string{kept_stash_prefix})) << kept;
     EXPECT_EQ(done->message, "Dropped stash@{1} (second). It is kept 30 days as " + kept + ".");
@@ -189,8 +203,10 @@ TEST(DropStashes, DropsFromTheHighestIndexDown) {
     auto repo = stashed_repo();
     const std::string oldest = first_line(repo.git({"rev-parse", "stash@{2}"}));
     const std::string newest = first_line(repo.git({"rev-parse", "stash@{0}"}));
+    ReplayCopy copy(repo.path());
     auto done = drop_stashes(repo.path_text(), {2, 0, 2});
     ASSERT_TRUE(done.has_value()) << done.error();
+    EXPECT_EQ(copy.replay(done->commands), repo_state(repo.path()));
     EXPECT_EQ(done->message, "Dropped 2 stashes. Each is kept 30 days under Kept.");
     ASSERT_EQ(done->commands.size(), 4u);
     EXPECT_TRUE(done->commands[0].ends_with(" " + oldest));

@@ -8,6 +8,7 @@ import { errorText } from '@/backend/errorText.js';
 import { branchUniqueCommits, cleanupPlan, mergePreview, resetPreview } from '@/backend/calls/repositoryReads.js';
 import * as confirmations from './confirmations.js';
 import { pushDecision } from './pushDecision.js';
+import { createRepoJobs } from './repoJobs.js';
 
 const short = (id) => (id ?? '').slice(0, 7);
 
@@ -23,17 +24,18 @@ export function checkoutNote(outcome) {
   return outcome.note ? `${text} ${outcome.note}` : text;
 }
 
-// `view`: state, loader, slots, identity(), refreshStatus(), openWorktree(path), focusCommit(),
-// stillShows(path), confirm(confirmation), openDialog(kind, data), mergeSetting(), openConflict(file).
+// `view`: state, loader, slots, repo(), identity(), refreshStatus(), openWorktree(path),
+// focusCommit(), stillShows(path), confirm(confirmation), openDialog(kind, data), mergeSetting(),
+// openConflict(file).
 export function createRepoActions(view) {
   const { state, loader, slots } = view;
   const path = () => state.path;
   let checkingOut = false;
 
-  // TODO(#27): the publish dialog opens here.
   const dialogNotBuilt = (what) => () => slots.note(`Nothing changed: the ${what} dialog isn't built yet.`);
-  // TODO(#23): network work runs through the jobs store once it starts jobs.
-  const jobNotBuilt = (what) => () => slots.note(`Nothing changed: ${what} isn't built yet.`);
+  // Network work: jobs of the jobs store. TODO(#27): the publish, delete-on-server, force-unlock
+  // and align dialogs run their job through `jobs` (push, deleteRemote, lfsLock, align).
+  const jobs = createRepoJobs(view);
 
   async function change(call, { reload = true, after } = {}) {
     slots.clearError();
@@ -340,22 +342,25 @@ export function createRepoActions(view) {
       slots.clearError();
       slots.note(decision.note);
     } else if (decision.kind === 'refuse') slots.error(decision.error);
-    else if (decision.kind === 'push') jobNotBuilt('pushing')();
+    else if (decision.kind === 'push') {
+      jobs.push({ branch, remote: decision.remote, remoteBranch: decision.remoteBranch, setUpstream: false });
+    }
     else dialogNotBuilt('publish')();
   }
 
   return {
+    jobs,
     checkout,
     openWorktree: (worktreePath) => view.openWorktree(worktreePath),
     newWorktree: (branch, at) => view.openDialog('worktree', { branch: branch ?? null, at: at ?? null }),
-    pull: jobNotBuilt('pulling'),
+    pull: jobs.pull,
     push,
-    pushTag: jobNotBuilt('pushing a tag'),
+    pushTag: jobs.pushTag,
     track: (branch) => track(branch, 'local'),
     trackFrom: (remoteBranch) => track(remoteBranch, 'remote'),
     untrack: (branch) => change(() => changes.untrackBranch(path(), branch)),
     create,
-    check: jobNotBuilt('checking remotes'),
+    check: jobs.check,
     copy: (text, label) =>
       change(async () => {
         await writeClipboardText(text);
@@ -373,8 +378,9 @@ export function createRepoActions(view) {
     discard: (paths) => discard(paths, false),
     discardUnstaged: (paths) => discard(paths, true),
     ignore: (pattern, local) => change(() => changes.ignorePattern(path(), pattern, local), { after: () => loader.reloadChanges() }),
-    lock: jobNotBuilt('locking LFS files'),
-    unlock: jobNotBuilt('unlocking LFS files'),
+    lock: (file) => jobs.lfsLock({ kind: 'lock', path: file }),
+    refreshLocks: () => jobs.lfsLock({ kind: 'list' }),
+    unlock: (file, force) => (force ? dialogNotBuilt('force-unlock')() : jobs.lfsLock({ kind: 'unlock', path: file, force: false })),
     cherryPick: (id) => headRun(() => changes.cherryPick(path(), id, view.identity())),
     revert: (id) => headRun(() => changes.revertCommit(path(), id, view.identity())),
     reset,
@@ -391,10 +397,10 @@ export function createRepoActions(view) {
     dropKept: (refname) => view.confirm({ ...confirmations.dropKept(refname), run: () => change(() => changes.dropKept(path(), refname)) }),
     dropMany,
     cleanup,
-    fetch: jobNotBuilt('fetching'),
-    pullAll: jobNotBuilt('pulling every branch'),
-    updateSubmodules: jobNotBuilt('updating submodules'),
-    lfsPull: jobNotBuilt('getting LFS files'),
+    fetch: jobs.fetch,
+    pullAll: jobs.pullAll,
+    updateSubmodules: jobs.updateSubmodules,
+    lfsPull: jobs.lfsPull,
     align: dialogNotBuilt('align'),
   };
 }

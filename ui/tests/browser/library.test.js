@@ -391,3 +391,36 @@ describe('cloning', { skip }, () => {
     await context.close();
   });
 });
+
+describe('a long repository name', { skip }, () => {
+  const env = useHostAndBrowser();
+
+  test('shrinks to one line with an ellipsis, shows the whole name on hover, the row aligned to the top', async () => {
+    const name = 'customer-billing-platform-reconciliation-service-backend-api';
+    const path = join(env.folder, name);
+    git(env.folder, 'init', '-q', '-b', 'main', path);
+    git(path, 'commit', '-q', '--allow-empty', '-m', 'First');
+    const profile = (await hostInvoke(env.host, 'create_profile', { name: 'Long', color: '#89b4fa' })).profiles[0];
+    await hostInvoke(env.host, 'add_repository', { profileId: profile.id, projectId: null, path });
+
+    const { page, context } = await env.openPage({ width: 900, height: 700 });
+    const row = page.locator('.repo-row', { hasText: name });
+    const shown = row.locator('.repo-name');
+    await shown.waitFor();
+    await page.screenshot({ path: join(screenshots, 'library-long-name-900.png') });
+    const measured = await shown.evaluate((el) => ({
+      lines: Math.round(el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight || '20')),
+      clipped: el.scrollWidth > el.clientWidth,
+      overflow: getComputedStyle(el).textOverflow,
+      title: el.getAttribute('title'),
+      align: getComputedStyle(el.closest('.repo-row')).alignItems,
+      width: el.closest('.repo-open').getBoundingClientRect().width,
+    }));
+    assert.deepEqual(
+      { lines: measured.lines, clipped: measured.clipped, overflow: measured.overflow, title: measured.title, align: measured.align },
+      { lines: 1, clipped: true, overflow: 'ellipsis', title: name, align: 'start' },
+    );
+    assert.ok(measured.width > 200, `the name keeps its width (${measured.width} px)`);
+    await context.close();
+  });
+});

@@ -10,16 +10,15 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { findChromium, launchChromium } from './support/browser.js';
 import { buildFrontEnd } from './support/buildFrontEnd.js';
+import { commitFile, git, gitEnv } from './support/gitFixtures.js';
 import { installHostBridge } from './support/hostBridge.js';
-import { commitFile, git, gitEnv, missing } from './support/gitRepos.js';
-import { hostInvoke, hostProgram, startHost } from './support/hostProcess.js';
+import { hostInvoke, hostProgram, isMissingCommand, startHost } from './support/hostProcess.js';
 import { startPageServer } from './support/pageServer.js';
 
 const program = hostProgram();
 const chromiumPath = findChromium();
 const skip = !program ? 'morvik-test-host is not built: browser tests skipped' : !chromiumPath ? 'no chromium on PATH: browser tests skipped' : false;
 const screenshots = process.env.MORVIK_SCREENSHOTS ?? join(tmpdir(), 'morvik-ui-screenshots');
-
 
 // main on this machine, origin and upstream; a feature branch; a stash.
 function makeFixture(folder) {
@@ -56,6 +55,15 @@ function makeLongHistory(folder, count) {
   execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, env: gitEnv, input: `${lines.join('\n')}\n` });
   git(repo, 'checkout', '-q', '-f', 'main');
   return repo;
+}
+
+async function missing(host, command, args) {
+  try {
+    await hostInvoke(host, command, args);
+    return false;
+  } catch (error) {
+    return isMissingCommand(error, command);
+  }
 }
 
 describe('repository view', { skip }, () => {

@@ -48,13 +48,23 @@ function stopper(child, folder) {
   };
 }
 
-// Serves every repository under `base` at git://127.0.0.1:<port>/<name>.
-export async function startGitDaemon(base) {
+// Serves every repository under `base` at git://127.0.0.1:<port>/<name>; `push` lets clients
+// push to them too.
+export async function startGitDaemon(base, { push = false } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'morvik-ui-daemon-'));
   const port = await freePort();
   const child = spawn(
     'git',
-    ['daemon', '--reuseaddr', '--export-all', `--base-path=${base}`, '--listen=127.0.0.1', `--port=${port}`, base],
+    [
+      'daemon',
+      '--reuseaddr',
+      '--export-all',
+      ...(push ? ['--enable=receive-pack'] : []),
+      `--base-path=${base}`,
+      '--listen=127.0.0.1',
+      `--port=${port}`,
+      base,
+    ],
     { stdio: ['ignore', 'ignore', 'pipe'] },
   );
   let output = '';

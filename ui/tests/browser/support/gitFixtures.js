@@ -1,8 +1,7 @@
-// Repositories made with git for the browser tests: a fixed identity and no user or system config.
+// git for the browser tests' fixtures: a fixed author, none of the machine's configuration.
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { hostInvoke, isMissingCommand } from './hostProcess.js';
 
 export const gitEnv = {
   ...process.env,
@@ -20,14 +19,4 @@ export function commitFile(repo, name, text, message) {
   writeFileSync(join(repo, name), text);
   git(repo, 'add', name);
   git(repo, 'commit', '-q', '-m', message);
-}
-
-// Whether the host lacks a command (one not built yet).
-export async function missing(host, command, args) {
-  try {
-    await hostInvoke(host, command, args);
-    return false;
-  } catch (error) {
-    return isMissingCommand(error, command);
-  }
 }
