@@ -11,7 +11,7 @@ import { findChromium, launchChromium } from './support/browser.js';
 import { buildFrontEnd } from './support/buildFrontEnd.js';
 import { installHostBridge } from './support/hostBridge.js';
 import { commitFile, git } from './support/gitFixtures.js';
-import { hostInvoke, hostProgram, isMissingCommand, startHost } from './support/hostProcess.js';
+import { hostInvoke, hostProgram, lacksCommand as missing, startHost } from './support/hostProcess.js';
 import { startPageServer } from './support/pageServer.js';
 
 const program = hostProgram();
@@ -46,15 +46,6 @@ function makeConflict(folder, name) {
   commitFile(repo, 'notes.txt', text('one (main)', 'two (main)', 'three (main)'), 'Main notes');
   gitMayFail(repo, 'merge', 'feature');
   return repo;
-}
-
-async function missing(host, command, args) {
-  try {
-    await hostInvoke(host, command, args);
-    return false;
-  } catch (error) {
-    return isMissingCommand(error, command);
-  }
 }
 
 describe('repository dialogs and the merge view', { skip }, () => {
