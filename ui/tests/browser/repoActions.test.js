@@ -144,6 +144,10 @@ describe('repository dialogs and the merge view', { skip }, () => {
     await page.keyboard.press('Control+z');
     await view.getByText('3 open').waitFor();
     assert.equal(await view.locator('[data-pane="ours"] .merge-bar', { hasText: 'Conflict 2' }).getByRole('checkbox').isChecked(), false);
+    // Alt+↑ from the second conflict, then again from the first, wraps to the last.
+    await page.keyboard.press('Alt+ArrowUp');
+    await page.keyboard.press('Alt+ArrowUp');
+    await view.getByText('Conflict 3 of 3').waitFor();
     await page.getByRole('button', { name: 'Mark resolved' }).click();
     await view.getByText("3 conflicts are still open. Open conflicts are written with git's conflict markers.").waitFor();
     await page.getByRole('button', { name: 'Mark resolved anyway' }).click();
