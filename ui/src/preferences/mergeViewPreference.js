@@ -1,6 +1,6 @@
 // The merge view's stored layout: preset, base pane, linked scrolling and the pane sizes of each
 // layout. Each field falls back to its default on its own.
-import { readJson } from './storage.js';
+import { readJson, writeJson } from './storage.js';
 
 const presets = ['classic', 'grid', 'sided', 'stacked'];
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -37,4 +37,13 @@ export function readMergeView() {
     linkedScroll: typeof r.linkedScroll === 'boolean' ? r.linkedScroll : true,
     sizes: readSizes(r.sizes),
   };
+}
+
+// A failed write is ignored: the layout stays as shown.
+export function writeMergeView(settings) {
+  try {
+    writeJson('merge-view', settings);
+  } catch {
+    // Storage may be full or refused.
+  }
 }

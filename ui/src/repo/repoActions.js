@@ -5,6 +5,8 @@ import * as changes from '@/backend/calls/changeCalls.js';
 import { checkout as checkoutCall } from '@/backend/calls/repositoryReads.js';
 import { openPath, revealItemInDir, writeClipboardText } from '@/backend/bridge.js';
 import { errorText } from '@/backend/errorText.js';
+import { branchUniqueCommits, cleanupPlan, mergePreview, resetPreview } from '@/backend/calls/repositoryReads.js';
+import * as confirmations from './confirmations.js';
 import { pushDecision } from './pushDecision.js';
 import { createRepoJobs } from './repoJobs.js';
 
@@ -23,14 +25,13 @@ export function checkoutNote(outcome) {
 }
 
 // `view`: state, loader, slots, repo(), identity(), refreshStatus(), openWorktree(path),
-// focusCommit(), stillShows(path).
+// focusCommit(), stillShows(path), confirm(confirmation), openDialog(kind, data), mergeSetting(),
+// openConflict(file).
 export function createRepoActions(view) {
   const { state, loader, slots } = view;
   const path = () => state.path;
   let checkingOut = false;
 
-  // TODO(#27): the dialogs of branches, tags, tracking, publishing, merges, resets, stashes, kept
-  // references, discards and worktrees open here.
   const dialogNotBuilt = (what) => () => slots.note(`Nothing changed: the ${what} dialog isn't built yet.`);
   // Network work: jobs of the jobs store. TODO(#27): the publish, delete-on-server, force-unlock
   // and align dialogs run their job through `jobs` (push, deleteRemote, lfsLock, align).
@@ -77,12 +78,249 @@ export function createRepoActions(view) {
       if (!outcome.unchanged && state.selection !== 'wip' && state.snapshot?.head) loader.selectCommit(state.snapshot.head);
       view.refreshStatus();
     } catch (error) {
-      // TODO(#27): a refusal over local changes opens the stash-and-retry question.
-      if (view.stillShows(shown)) slots.error(errorText(error));
+      if (!view.stillShows(shown)) return;
+      const text = errorText(error);
+      if (text.startsWith('your local changes would be overwritten')) {
+        stashAndRetry('switch', confirmations.checkoutName(target), text, () => checkout(target));
+      } else slots.error(text);
     } finally {
       checkingOut = false;
       state.checkingOut = false;
     }
+  }
+
+  function stashAndRetry(kind, name, refusal, retry) {
+    const question = confirmations.stashRetry(kind, name, refusal);
+    view.confirm({
+      ...question,
+      cancel: () => slots.error(refusal),
+      async run() {
+        slots.clearError();
+        try {
+          await changes.stashSave(path(), question.message, true, view.identity());
+        } catch (error) {
+          slots.error(errorText(error));
+          return;
+        }
+        await retry();
+      },
+    });
+  }
+
+  async function reset(id, mode) {
+    let preview;
+    try {
+      preview = await resetPreview(path(), id);
+    } catch (error) {
+      slots.error(errorText(error));
+      return;
+    }
+    view.confirm({ ...confirmations.resetConfirmation(preview, id, mode, state.changes), run: () => headRun(() => changes.reset(path(), id, mode)) });
+  }
+
+  function discard(paths, unstagedOnly) {
+    if (!state.changes) return;
+    const question = confirmations.discardConfirmation(state.changes, paths, unstagedOnly);
+    if (!question) return;
+    const call = unstagedOnly ? changes.discardUnstaged : changes.discardChanges;
+    view.confirm({ ...question, run: () => change(() => call(path(), paths ?? null), { after: () => loader.reloadChanges() }) });
+  }
+
+  const intoName = (target) => target ?? state.snapshot?.currentBranch ?? 'the checked-out branch';
+
+  async function runMerge(target, source, { noFf = false, startConflicts = false } = {}) {
+    await headRun(() => changes.mergeInto(path(), target, source, view.identity(), { noFf, startConflicts }));
+    const shown = slots.shownError?.() ?? '';
+    if (startConflicts) return;
+    if (shown.includes('has uncommitted changes') || shown.startsWith('your local changes would be overwritten')) {
+      slots.clearError();
+      stashAndRetry('merge', source, shown, () => runMerge(target, source, { noFf }));
+    } else if (shown.includes(': start it to resolve them.')) {
+      const files = (shown.split('conflicts in ')[1] ?? '').replace(/: start it to resolve them\.$/, '').split(', ').filter(Boolean);
+      slots.clearError();
+      conflictsQuestion(target, source, files, shown);
+    }
+  }
+
+  function conflictsQuestion(target, source, files, kept) {
+    view.confirm({
+      ...confirmations.mergeConflicts(source, intoName(target), files),
+      cancel: () => kept && slots.error(kept),
+      async run() {
+        await headRun(() => changes.mergeInto(path(), target, source, view.identity(), { startConflicts: true }));
+        if (slots.shownError?.()) return;
+        state.selection = 'wip';
+        await loader.reloadChanges();
+        const first = state.changes?.conflicted?.[0];
+        if (first) view.openConflict(first);
+      },
+    });
+  }
+
+  async function merge(target, source) {
+    slots.clearError();
+    let preview;
+    try {
+      preview = await mergePreview(path(), target ?? null, source);
+    } catch (error) {
+      slots.error(errorText(error));
+      return;
+    }
+    if (preview.kind === 'up_to_date') return runMerge(target, source);
+    if (preview.kind === 'conflicts') return conflictsQuestion(target, source, preview.files ?? [], null);
+    view.openDialog('merge', {
+      target,
+      source,
+      into: intoName(target),
+      mergeKind: preview.kind,
+      commits: preview.commits,
+      setting: view.mergeSetting(),
+      run: (noFf) => runMerge(target, source, { noFf }),
+    });
+  }
+
+  function abortMerge() {
+    const source = state.changes?.merge?.source ?? 'the branch';
+    view.confirm({
+      ...confirmations.abortMerge(source),
+      async run() {
+        view.openConflict(null);
+        await change(() => changes.abortMerge(path()), { after: () => loader.reloadChanges() });
+      },
+    });
+  }
+
+  function stashDrop(index) {
+    const stash = state.stashes.find((s) => s.index === index);
+    if (!stash) return;
+    view.confirm({ ...confirmations.dropStash(stash), run: () => headRun(() => changes.stashDrop(path(), index)) });
+  }
+
+  function dropMany(request) {
+    if (request.kind === 'stash') {
+      const stashes = state.stashes.filter((s) => request.indices.includes(s.index));
+      if (!stashes.length) return;
+      const indices = stashes.map((s) => s.index);
+      view.confirm({ ...confirmations.dropStashes(stashes), run: () => headRun(() => changes.stashDropMany(path(), indices)) });
+    } else {
+      const kept = state.kept.filter((k) => request.refnames.includes(k.refname));
+      if (!kept.length) return;
+      const refnames = kept.map((k) => k.refname);
+      view.confirm({ ...confirmations.dropKeptMany(kept), run: () => change(() => changes.dropKeptMany(path(), refnames)) });
+    }
+  }
+
+  function placeText(where) {
+    const rows = state.log?.rows ?? [];
+    const head = state.snapshot?.head;
+    const isId = /^[0-9a-f]{40}$/i.test(where);
+    const row = where === 'HEAD' ? rows.find((r) => r.id === head) : isId ? rows.find((r) => r.id === where) : rows.find((r) => r.refs?.some((ref) => ref.name === where));
+    const name = where === 'HEAD' ? `HEAD (${state.snapshot?.currentBranch ?? short(head)})` : isId ? short(where) : where;
+    return row ? `${name} · ${row.summary}` : name;
+  }
+
+  function create(kind, where = 'HEAD') {
+    const at = where ?? 'HEAD';
+    view.openDialog('create', {
+      createKind: kind,
+      place: placeText(at),
+      async create({ name, checkoutAfter, message }) {
+        if (kind === 'tag') {
+          const tag = await changes.createTag(path(), name, at, message, view.identity());
+          slots.clearError();
+          slots.clearFetch();
+          slots.note(`Created tag ${tag}${message.trim() ? ' (annotated)' : ''}.`);
+          await loader.fullLoad();
+          return;
+        }
+        const branch = await changes.createBranch(path(), name, at);
+        if (checkoutAfter) {
+          await checkout({ kind: 'branch', name: branch });
+          slots.note(slots.shownError?.() ? `Created branch ${branch}, but stayed where you were.` : `Created branch ${branch} and switched to it.`);
+        } else {
+          slots.clearError();
+          slots.clearFetch();
+          slots.note(`Created branch ${branch}.`);
+          await loader.fullLoad();
+        }
+      },
+    });
+  }
+
+  function rename(branch) {
+    view.openDialog('rename', {
+      branch,
+      async rename(name) {
+        const message = await changes.renameBranch(path(), branch, name);
+        slots.clearError();
+        if (message) slots.note(message);
+        if (state.activeRef === branch) state.activeRef = name.trim();
+        await loader.fullLoad();
+      },
+    });
+  }
+
+  function track(branch, chosen) {
+    const snapshot = state.snapshot;
+    if (!snapshot) return;
+    const locals = snapshot.rows.filter((r) => r.local).map((r) => r.name);
+    const remotes = snapshot.remoteBranches ?? [];
+    const local = chosen === 'local' ? branch : (locals.find((b) => b === branch.slice(branch.indexOf('/') + 1)) ?? locals[0] ?? '');
+    const upstream = chosen === 'remote' ? branch : (remotes.find((r) => r.endsWith(`/${branch}`)) ?? remotes[0] ?? '');
+    view.openDialog('track', {
+      chosen,
+      branch: local,
+      upstream,
+      locals,
+      remotes,
+      run: (b, u) => b && u && change(() => changes.trackBranch(path(), b, u)),
+    });
+  }
+
+  async function deleteBranch(branch) {
+    let count;
+    try {
+      count = await branchUniqueCommits(path(), branch);
+    } catch (error) {
+      slots.error(errorText(error));
+      return;
+    }
+    const row = state.snapshot?.rows.find((r) => r.name === branch && r.local);
+    const lines = [
+      count > 0
+        ? `${branch} has ${confirmations.countText(count)} on no other branch, tag or remote. Once it's deleted, they're reachable only by their ids, until git cleans them up.`
+        : `Every commit of ${branch} is also on another branch, tag or remote: nothing is lost.`,
+    ];
+    if (row?.local?.upstream) lines.push(`${row.local.upstream} on the server stays as it is.`);
+    view.confirm({ title: `Delete branch ${branch}`, help: 'delete-branch', lines, action: 'Delete branch', run: () => change(() => changes.deleteBranch(path(), branch)) });
+  }
+
+  function deleteTag(tag) {
+    view.confirm({
+      title: `Delete tag ${tag}`,
+      help: 'delete-tag',
+      lines: [`Deletes ${tag} here. Copies on remotes stay; "Delete on …" removes one there.`],
+      action: 'Delete tag',
+      run: () => change(() => changes.deleteTag(path(), tag)),
+    });
+  }
+
+  async function cleanup() {
+    slots.clearError();
+    let plan;
+    try {
+      plan = await cleanupPlan(path());
+    } catch (error) {
+      slots.error(errorText(error));
+      return;
+    }
+    view.openDialog('cleanup', { plan, run: (names) => change(() => changes.deleteBranches(path(), names)) });
+  }
+
+  function restoreKept(refname) {
+    const kept = state.kept.find((k) => k.refname === refname);
+    if (!kept) return;
+    view.confirm({ ...confirmations.restoreKept(kept), run: () => headRun(() => changes.restoreKept(path(), refname)) });
   }
 
   const stageReload = async (call) => {
@@ -114,14 +352,14 @@ export function createRepoActions(view) {
     jobs,
     checkout,
     openWorktree: (worktreePath) => view.openWorktree(worktreePath),
-    newWorktree: dialogNotBuilt('worktree'),
+    newWorktree: (branch, at) => view.openDialog('worktree', { branch: branch ?? null, at: at ?? null }),
     pull: jobs.pull,
     push,
     pushTag: jobs.pushTag,
-    track: dialogNotBuilt('track'),
-    trackFrom: dialogNotBuilt('track'),
+    track: (branch) => track(branch, 'local'),
+    trackFrom: (remoteBranch) => track(remoteBranch, 'remote'),
     untrack: (branch) => change(() => changes.untrackBranch(path(), branch)),
-    create: dialogNotBuilt('create'),
+    create,
     check: jobs.check,
     copy: (text, label) =>
       change(async () => {
@@ -133,28 +371,32 @@ export function createRepoActions(view) {
     focusCommit: () => view.focusCommit(),
     openFile: (full) => change(async () => (await openPath(full), null), { reload: false }),
     revealFile: (full) => change(async () => (await revealItemInDir(full), null), { reload: false }),
-    rename: dialogNotBuilt('rename'),
-    deleteBranch: dialogNotBuilt('delete-branch'),
-    deleteTag: dialogNotBuilt('delete-tag'),
+    rename,
+    deleteBranch,
+    deleteTag,
     deleteRemote: dialogNotBuilt('delete-on-server'),
-    discard: dialogNotBuilt('discard'),
-    discardUnstaged: dialogNotBuilt('discard'),
+    discard: (paths) => discard(paths, false),
+    discardUnstaged: (paths) => discard(paths, true),
     ignore: (pattern, local) => change(() => changes.ignorePattern(path(), pattern, local), { after: () => loader.reloadChanges() }),
     lock: (file) => jobs.lfsLock({ kind: 'lock', path: file }),
     refreshLocks: () => jobs.lfsLock({ kind: 'list' }),
     unlock: (file, force) => (force ? dialogNotBuilt('force-unlock')() : jobs.lfsLock({ kind: 'unlock', path: file, force: false })),
     cherryPick: (id) => headRun(() => changes.cherryPick(path(), id, view.identity())),
     revert: (id) => headRun(() => changes.revertCommit(path(), id, view.identity())),
-    reset: dialogNotBuilt('reset'),
+    reset,
     undoCommit: () => headRun(() => changes.undoCommit(path())),
-    merge: dialogNotBuilt('merge'),
-    stash: dialogNotBuilt('stash'),
+    merge,
+    abortMerge,
+    stash: () =>
+      view.openDialog('stash', {
+        run: (message, includeUntracked) => change(() => changes.stashSave(path(), message, includeUntracked, view.identity()), { after: () => loader.reloadChanges() }),
+      }),
     stashApply: (index, pop) => headRun(() => changes.stashApply(path(), index, pop)),
-    stashDrop: dialogNotBuilt('drop-stash'),
-    restoreKept: dialogNotBuilt('put-back'),
-    dropKept: dialogNotBuilt('delete-kept'),
-    dropMany: dialogNotBuilt('drop'),
-    cleanup: dialogNotBuilt('clean-up'),
+    stashDrop,
+    restoreKept,
+    dropKept: (refname) => view.confirm({ ...confirmations.dropKept(refname), run: () => change(() => changes.dropKept(path(), refname)) }),
+    dropMany,
+    cleanup,
     fetch: jobs.fetch,
     pullAll: jobs.pullAll,
     updateSubmodules: jobs.updateSubmodules,

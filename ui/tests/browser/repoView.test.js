@@ -12,7 +12,7 @@ import { findChromium, launchChromium } from './support/browser.js';
 import { buildFrontEnd } from './support/buildFrontEnd.js';
 import { commitFile, git, gitEnv } from './support/gitFixtures.js';
 import { installHostBridge } from './support/hostBridge.js';
-import { hostInvoke, hostProgram, isMissingCommand, startHost } from './support/hostProcess.js';
+import { hostInvoke, hostProgram, lacksCommand as missing, startHost } from './support/hostProcess.js';
 import { startPageServer } from './support/pageServer.js';
 
 const program = hostProgram();
@@ -55,15 +55,6 @@ function makeLongHistory(folder, count) {
   execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, env: gitEnv, input: `${lines.join('\n')}\n` });
   git(repo, 'checkout', '-q', '-f', 'main');
   return repo;
-}
-
-async function missing(host, command, args) {
-  try {
-    await hostInvoke(host, command, args);
-    return false;
-  } catch (error) {
-    return isMissingCommand(error, command);
-  }
 }
 
 describe('repository view', { skip }, () => {
