@@ -24,6 +24,7 @@
 #include "commands/preview_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
 #include "commands/staging_commands.hpp"
+#include "commands/submodule_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/working_tree_commands.hpp"
 
@@ -97,6 +98,7 @@ std::span<const Command> command_table() {
         {"lfs_status", Path::Async, lfs_status, arg::text("path")},
         {"list_kept", Path::Async, list_kept, arg::text("path")},
         {"list_stashes", Path::Async, list_stashes, arg::text("path")},
+        {"list_submodules", Path::Async, list_submodules, arg::text("path")},
         {"log_append", Path::Sync, log_append, inject::app(), arg::text("repoId"), arg::text("kind"),
          arg::text("text"), arg::texts("commands")},
         {"log_clear", Path::Sync, log_clear, inject::state(), arg::text("scope"), arg::opt_text("repoId")},
