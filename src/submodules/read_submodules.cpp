@@ -9,25 +9,10 @@
 #include "git/handles.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
+#include "submodules/submodule_names.hpp"
 
 namespace morvik::submodules {
 namespace {
-
-int collect_name(git_submodule*, const char* name, void* payload) {
-    static_cast<std::vector<std::string>*>(payload)->emplace_back(name);
-    return 0;
-}
-
-std::optional<std::vector<std::string>> submodule_names(git_repository* repo) {
-    std::vector<std::string> names;
-    if (git_submodule_foreach(repo, collect_name, &names) < 0) return std::nullopt;
-    return names;
-}
-
-std::string slashed(std::string text) {
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
 
 std::optional<git_oid> oid_of(const git_oid* oid) {
     if (!oid) return std::nullopt;
@@ -80,35 +65,31 @@ std::string state_of(bool set_up, bool changed, bool in_step) {
 
 void read_submodules(git_repository* repo, const std::string& prefix, std::uint32_t depth,
                      std::vector<SubmoduleRow>& rows) {
-    auto names = submodule_names(repo);
-    if (!names) return;
-    for (const std::string& raw_name : *names) {
-        git_submodule* found = nullptr;
-        if (git_submodule_lookup(&found, repo, raw_name.c_str()) < 0) continue;
-        git::Submodule submodule{found};
-        const std::string name = is_valid_utf8(raw_name) ? raw_name : std::string{};
-        SubmoduleRow row;
-        row.path = prefix + slashed(git_submodule_path(submodule.get()));
-        row.name = name.empty() ? row.path : name;
-        if (const char* url = git_submodule_url(submodule.get()); url && is_valid_utf8(url)) row.url = url;
-        row.depth = depth;
-        const auto recorded = oid_of(git_submodule_head_id(submodule.get()));
-        auto checkout = open_checkout(submodule.get());
-        const auto checked_out = checkout ? checkout->head : std::nullopt;
-        const bool changed = has_own_changes(repo, name);
-        if (checkout && recorded && checked_out && !same_commit(recorded, checked_out)) {
-            if (auto counts = git::ahead_behind(checkout->repo.get(), *checked_out, *recorded)) {
-                row.ahead = counts->ahead;
-                row.behind = counts->behind;
+    for_each_submodule(
+        repo, prefix, [&](git_submodule* submodule, const std::string& raw_name, const std::string& path) {
+            const std::string name = is_valid_utf8(raw_name) ? raw_name : std::string{};
+            SubmoduleRow row;
+            row.path = path;
+            row.name = name.empty() ? row.path : name;
+            if (const char* url = git_submodule_url(submodule); url && is_valid_utf8(url)) row.url = url;
+            row.depth = depth;
+            const auto recorded = oid_of(git_submodule_head_id(submodule));
+            auto checkout = open_checkout(submodule);
+            const auto checked_out = checkout ? checkout->head : std::nullopt;
+            const bool changed = has_own_changes(repo, name);
+            if (checkout && recorded && checked_out && !same_commit(recorded, checked_out)) {
+                if (auto counts = git::ahead_behind(checkout->repo.get(), *checked_out, *recorded)) {
+                    row.ahead = counts->ahead;
+                    row.behind = counts->behind;
+                }
             }
-        }
-        row.state = state_of(checkout.has_value(), changed, same_commit(recorded, checked_out));
-        row.recorded = text_of(recorded);
-        row.checked_out = text_of(checked_out);
-        const std::string nested_prefix = row.path + "/";
-        rows.push_back(std::move(row));
-        if (checkout) read_submodules(checkout->repo.get(), nested_prefix, depth + 1, rows);
-    }
+            row.state = state_of(checkout.has_value(), changed, same_commit(recorded, checked_out));
+            row.recorded = text_of(recorded);
+            row.checked_out = text_of(checked_out);
+            const std::string nested_prefix = row.path + "/";
+            rows.push_back(std::move(row));
+            if (checkout) read_submodules(checkout->repo.get(), nested_prefix, depth + 1, rows);
+        });
 }
 
 Result<std::vector<SubmoduleRow>> list_submodules(const std::string& path) {

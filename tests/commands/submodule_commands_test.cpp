@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "repository_command_fixture.hpp"
+#include "changing_command_fixture.hpp"
+#include "commands/library_repo_for_path.hpp"
 #include "submodules/submodule_fixture.hpp"
 
 namespace morvik::test {
@@ -22,6 +23,43 @@ TEST_F(SubmoduleCommands, ListSubmodulesRepliesWithRowsInTheirKeyOrder) {
     EXPECT_EQ(answer.reply.json, R"([{"path":"lib","name":"lib","url":")" + sub.path_text() +
                                      R"(","depth":1,"recorded":")" + id + R"(","checked_out":")" + id +
                                      R"(","state":"in_sync","ahead":0,"behind":0}])");
+}
+
+TEST(LibraryRepoForPath, TheInnermostFolderAtASeparatorWins) {
+    using commands::library_repo_for_path;
+    using commands::normalize_slashes;
+    std::vector<library::RepoEntry> repos(4);
+    repos[0].path = "/w/app";
+    repos[1].path = "/w/app/libs/core";
+    repos[2].path = "/w/app/";
+    repos[3].path = "/w/other";
+    EXPECT_EQ(normalize_slashes("C:\\w\\app\\//"), "C:/w/app");
+    EXPECT_EQ(normalize_slashes("//"), "");
+    EXPECT_EQ(library_repo_for_path(repos, "/w/app/libs/core/x"), &repos[1]);
+    EXPECT_EQ(library_repo_for_path(repos, "/w/app/src"), &repos[2]);  // longer stored path
+    EXPECT_EQ(library_repo_for_path(repos, "/w/app2"), nullptr);
+    EXPECT_EQ(library_repo_for_path(repos, "/W/other"), nullptr);
+}
+
+using SubmoduleFollowUp = ChangingCommandTest;
+
+// The checkout's reply carries the follow-up as its note and its lines after the checkout's.
+TEST_F(SubmoduleFollowUp, ACheckoutThatMovesAGitlinkBringsTheSubmoduleAlong) {
+    auto sub = TempRepo::with_commits(2);
+    submodules::test::sub_git(repo, {"submodule", "add", "-q", sub.path_text(), "lib"});
+    repo.git({"commit", "-q", "-m", "lib"});
+    repo.git({"branch", "old"});
+    repo.git({"-C", "lib", "checkout", "-q", "HEAD~1"});
+    repo.git({"commit", "-q", "-am", "lib back"});
+    auto answer = call("checkout", R"(,"target":{"kind":"branch","name":"old"})");
+    ASSERT_EQ(answer.reply.status, ReplyStatus::Success) << answer.reply.json;
+    const std::string id = sub.git({"rev-parse", "main"}).substr(0, 7);
+    EXPECT_EQ(answer.reply.json, R"({"branch":"old","head":")" + rev("old") +
+                                     R"(","created":false,"unchanged":false,"commands":["git switch old",)"
+                                     R"("git submodule update --init -- lib"],"note":"Submodules followed 1 )"
+                                     R"(submodule: lib (to )" +
+                                     id + R"()."})");
+    EXPECT_EQ(repo.git({"submodule", "status"}).find('+'), std::string::npos);
 }
 
 }  // namespace
