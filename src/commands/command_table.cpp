@@ -27,6 +27,7 @@
 #include "commands/submodule_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/working_tree_commands.hpp"
+#include "commands/worktree_commands.hpp"
 
 namespace morvik::commands {
 
@@ -34,6 +35,8 @@ std::span<const Command> command_table() {
     static const Command table[] = {
         {"add_repository", Path::Sync, add_repository, inject::state(), arg::text("profileId"),
          arg::opt_text("projectId"), arg::text("path")},
+        {"add_worktree", Path::Async, add_worktree, inject::state(), arg::text("path"),
+         arg::of<worktrees::AddWorktree>("request")},
         {"agent_access_status", Path::Sync, agent_access_status, inject::state()},
         {"answer_job_question", Path::Async, answer_job_question, inject::app(), inject::state(),
          arg::text("jobId"), arg::value("answer")},
@@ -119,6 +122,8 @@ std::span<const Command> command_table() {
         {"remove_known_host", Path::Sync, remove_known_host, inject::state(), arg::text("host"),
          arg::opt_text("fingerprint")},
         {"remove_repository", Path::Sync, remove_repository, inject::state(), arg::text("repoId")},
+        {"remove_worktree", Path::Async, remove_worktree, inject::state(), arg::text("path"), arg::text("name"),
+         arg::flag("force")},
         {"rename_branch", Path::Async, rename_branch, inject::state(), arg::text("path"), arg::text("branch"),
          arg::text("name")},
         {"rename_project", Path::Sync, rename_project, inject::state(), arg::text("projectId"),
@@ -170,6 +175,7 @@ std::span<const Command> command_table() {
         {"working_changes", Path::Async, working_changes, arg::text("path")},
         {"working_file_diff", Path::Async, working_file_diff, arg::text("path"), arg::text("filePath"),
          arg::flag("staged")},
+        {"worktree_ignored_entries", Path::Async, worktree_ignored_entries, arg::text("path")},
         {"write_text_file", Path::Sync, write_text_file, arg::text("path"), arg::text("contents")},
     };
     return table;

@@ -72,7 +72,6 @@ const std::map<std::string_view, Path>& every_command() {
         {"list_kept", Path::Async},
         {"list_stashes", Path::Async},
         {"list_submodules", Path::Async},
-        {"list_submodules", Path::Async},
         {"log_append", Path::Sync},
         {"log_clear", Path::Sync},
         {"log_days", Path::Sync},
