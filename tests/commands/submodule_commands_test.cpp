@@ -25,6 +25,19 @@ TEST_F(SubmoduleCommands, ListSubmodulesRepliesWithRowsInTheirKeyOrder) {
                                      R"(","state":"in_sync","ahead":0,"behind":0}])");
 }
 
+TEST_F(SubmoduleCommands, SubmoduleCommitsClampsTheLimit) {
+    auto sub = TempRepo::with_commits(3);
+    submodules::test::sub_git(repo, {"submodule", "add", "-q", sub.path_text(), "lib"});
+    auto count = [&](const std::string& limit) {
+        auto answer = call("submodule_commits", R"(,"subPath":"lib")" + limit);
+        EXPECT_EQ(answer.reply.status, ReplyStatus::Success) << answer.reply.json;
+        return nlohmann::json::parse(answer.reply.json).size();
+    };
+    EXPECT_EQ(count(""), 3u);
+    EXPECT_EQ(count(R"(,"limit":0)"), 1u);
+    EXPECT_EQ(count(R"(,"limit":5000)"), 3u);
+}
+
 TEST(LibraryRepoForPath, TheInnermostFolderAtASeparatorWins) {
     using commands::library_repo_for_path;
     using commands::normalize_slashes;
