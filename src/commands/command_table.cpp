@@ -159,6 +159,8 @@ std::span<const Command> command_table() {
         {"stage_paths", Path::Async, stage_paths, inject::state(), arg::text("path"), arg::texts("paths")},
         {"start_fetch_job", Path::Sync, start_fetch_job, inject::app(), inject::state(),
          arg::text("repoPath"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
+        {"start_update_submodules_job", Path::Sync, start_update_submodules_job, inject::app(), inject::state(),
+         arg::text("repoPath"), arg::texts("paths"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"submodule_commits", Path::Async, submodule_commits, arg::text("path"), arg::text("subPath"),
          arg::opt_u64("limit")},
         {"take_conflict_side", Path::Async, take_conflict_side, inject::state(), arg::text("path"),

@@ -2,6 +2,7 @@
 
 #include "jobs/answer_dto.hpp"
 #include "jobs/fetch_job.hpp"
+#include "jobs/update_submodules_job.hpp"
 
 namespace morvik::commands {
 
@@ -13,6 +14,15 @@ jobs::JobStart job_start(app::AppHandle& app, app::AppState& state, const std::s
 Result<std::string> start_fetch_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
                                     const std::optional<std::string>& ssh_key_path, bool use_agent) {
     return jobs::spawn_fetch_job(job_start(app, state, repo_path, ssh_key_path, use_agent));
+}
+
+Result<std::string> start_update_submodules_job(app::AppHandle& app, app::AppState& state,
+                                                const std::string& repo_path,
+                                                const std::vector<std::string>& paths,
+                                                const std::optional<std::string>& ssh_key_path,
+                                                bool use_agent) {
+    return jobs::spawn_update_submodules_job(job_start(app, state, repo_path, ssh_key_path, use_agent),
+                                             paths);
 }
 
 Status answer_job_question([[maybe_unused]] app::AppHandle& app, app::AppState& state,

@@ -5,6 +5,7 @@
 #include "equiv/ssh_command_prefix.hpp"
 #include "git/snapshot.hpp"
 #include "jobs/fetch_remote.hpp"
+#include "jobs/job_snapshot.hpp"
 #include "jobs/job_state.hpp"
 #include "jobs/publish_job_event.hpp"
 #include "jobs/question_channel.hpp"
@@ -13,16 +14,10 @@
 namespace morvik::jobs {
 namespace {
 
-// Taken after the claim was released, so another job may already run beside it.
-Result<git::RepoSnapshot> snapshot_after_fetch(app::AppState& state, const std::string& path) {
-    auto checks = state.remote_checks.lock();
-    if (!checks) return fail(checks.error());
-    return git::snapshot_repository(path, find_remote_check(**checks, path));
-}
-
 JobEvent fetch_outcome(RunningJob& job, const Result<FetchSummary>& fetched) {
     if (!fetched) return FailedEvent{fetched.error()};
-    auto snapshot = snapshot_after_fetch(job_state(job.app()), job.start().claim);
+    // Taken after the claim was released, so another job may already run beside it.
+    auto snapshot = snapshot_with_remote_checks(job_state(job.app()), job.start().claim);
     if (!snapshot) return FailedEvent{snapshot.error()};
     std::string line = equiv::ssh_command_prefix(job.start().key_path, job.start().use_agent) +
                        equiv::git_command_line({"fetch", "origin"});
@@ -56,10 +51,8 @@ Result<FetchSummary> run_fetch_job(app::AppHandle& app, const std::string& job_i
     // and put back what the thread's slot held once the fetch is over.
 
     QuestionChannel channel{&app, job_id, &answers, timeout};
-    CredentialSettings settings{key_path ? std::optional<std::filesystem::path>{*key_path} : std::nullopt,
-                                use_agent};
-    auto fetched = fetch_remote(repo_path, "origin", std::move(settings), *working, asking_provider(channel),
-                                question_asker(channel));
+    auto fetched = fetch_remote(repo_path, "origin", credential_settings(key_path, use_agent), *working,
+                                asking_provider(channel), question_asker(channel));
     sshtrust::apply_pending_host_keys(state.known_hosts_store, *working, known_hosts_path);
     return fetched;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "changing_command_fixture.hpp"
 #include "commands/library_repo_for_path.hpp"
 #include "submodules/submodule_fixture.hpp"
