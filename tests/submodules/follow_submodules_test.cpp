@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "git/open_repo.hpp"
 #include "submodules/read_submodules.hpp"
 #include "submodules/submodule_fixture.hpp"
 
@@ -140,6 +141,38 @@ TEST(FollowSubmodules, AnUpdateThatDidNotReachTheRecordedCommitSaysSo) {
     EXPECT_EQ(outcome.message, "Left as it is: plain: checked out " + fx.plain_at("HEAD~2").substr(0, 7) +
                                    " instead of the recorded " + fx.plain_at("main").substr(0, 7) + ".");
     EXPECT_TRUE(outcome.commands.empty());
+}
+
+}  // namespace
+}  // namespace morvik::submodules
+
+namespace morvik::submodules {
+namespace {
+
+// A clone's last step: every submodule at every level; a failure is a warning and its nested
+// submodules are not tried.
+TEST(UpdateSubmodulesRecursively, CountsWhatWasSetUpAndWarnsOfTheRest) {
+    Superproject fx;
+    morvik::test::TempDir dir;
+    morvik::test::run_git(dir.path(), {"clone", "-q", fx.top.path_text(), "copy"});
+    const auto copy = dir / "copy";
+    morvik::test::run_git(
+        copy, {"config", "-f", ".gitmodules", "submodule.libs/core.url", (dir / "gone").string()});
+    auto repo = git::open_repo_at(copy.string());
+    ASSERT_TRUE(repo.has_value());
+    Follow follow;
+    std::vector<std::string> progress, warnings;
+    std::uint64_t counter = 0;
+    update_submodules_recursively(
+        repo->get(), "", follow.network, [&](const std::string& text) { progress.push_back(text); }, counter,
+        warnings);
+    EXPECT_EQ(counter, 1u);
+    EXPECT_EQ(progress,
+              (std::vector<std::string>{"Cloning submodule libs/core…", "Cloning submodule plain…"}));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("submodule libs/core wasn't fetched: ")) << warnings[0];
+    EXPECT_FALSE(warnings[0].ends_with("."));
+    EXPECT_EQ(list_submodules(copy.string())->back().state, kInSync);
 }
 
 }  // namespace
