@@ -16,6 +16,7 @@
 
 #include "agent/agent_access.hpp"
 #include "core/locked.hpp"
+#include "jobs/agent_job_waits.hpp"
 #include "jobs/job_registry.hpp"
 #include "jobs/remote_checks.hpp"
 #include "library/activity_log.hpp"
@@ -60,6 +61,8 @@ struct AppState {
     // The last remote check of each repository and remote, stored in remote_checks_path; held
     // while a snapshot that shows them is built.
     Locked<jobs::RemoteChecks> remote_checks{"remote checks"};
+    // How long agents' changes and jobs wait for a busy repository, adoption and answers.
+    jobs::AgentJobWaits agent_job_waits{};
 };
 
 // The data folder of the state: the folder of library_path, "." when that path has none.

@@ -12,12 +12,13 @@
 #include "agent/level.hpp"
 #include "agent/remembered_sessions.hpp"
 #include "agent/rule_editing.hpp"
+#include "agent_tools/agent_tool_set.hpp"
+#include "commands/agent_tool_host.hpp"
 #include "commands/arguments.hpp"
 #include "commands/runtime.hpp"
 #include "core/clock.hpp"
 #include "library/library_access_view.hpp"
 #include "mcp/agent_endpoint.hpp"
-#include "mcp/agent_tools.hpp"
 
 namespace morvik::commands {
 namespace {
@@ -165,9 +166,9 @@ Result<AgentAccessStatus> turn_agent_access_on(app::AppHandle& app, app::AppStat
     if (!ask_confirmation(app, "Agent access", turn_on_message(*status), "Turn on")) return status;
     auto folder = app.data_folder();
     if (!folder) return fail(folder.error());
-    // TODO(#32): hand the endpoint the agent tool catalogue and its tool calls.
+    auto tools = agent_tools::agent_tool_set(make_agent_tool_host(app, state));
     auto endpoint = mcp::start_agent_endpoint(
-        *folder, {io, blocking, mcp::no_agent_tools(), state.agents, [&app] { agents_changed(app); }});
+        *folder, {io, blocking, tools, state.agents, [&app] { agents_changed(app); }});
     if (!endpoint) return fail(endpoint.error());
     {
         // On a poisoned lock the new endpoint stops as it goes out of scope.

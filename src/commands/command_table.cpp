@@ -20,10 +20,14 @@
 #include "commands/known_hosts_commands.hpp"
 #include "commands/lfs_commands.hpp"
 #include "commands/library_commands.hpp"
+#include "commands/merge_commands.hpp"
+#include "commands/pick_commands.hpp"
 #include "commands/practice_commands.hpp"
 #include "commands/preview_commands.hpp"
 #include "commands/repository_reading_commands.hpp"
+#include "commands/reset_commands.hpp"
 #include "commands/staging_commands.hpp"
+#include "commands/stash_commands.hpp"
 #include "commands/submodule_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/working_tree_commands.hpp"
@@ -33,10 +37,12 @@ namespace morvik::commands {
 
 std::span<const Command> command_table() {
     static const Command table[] = {
+        {"abort_merge", Path::Async, abort_merge, inject::state(), arg::text("path")},
         {"add_repository", Path::Sync, add_repository, inject::state(), arg::text("profileId"),
          arg::opt_text("projectId"), arg::text("path")},
         {"add_worktree", Path::Async, add_worktree, inject::state(), arg::text("path"),
          arg::of<worktrees::AddWorktree>("request")},
+        {"adopt_agent_job", Path::Sync, adopt_agent_job, inject::state(), arg::text("jobId")},
         {"agent_access_status", Path::Sync, agent_access_status, inject::state()},
         {"answer_job_question", Path::Async, answer_job_question, inject::app(), inject::state(),
          arg::text("jobId"), arg::value("answer")},
@@ -47,6 +53,8 @@ std::span<const Command> command_table() {
          arg::text("host")},
         {"checkout", Path::Async, checkout, inject::state(), arg::text("path"),
          arg::of<git::CheckoutTarget>("target")},
+        {"cherry_pick", Path::Async, cherry_pick, inject::state(), arg::text("path"), arg::text("id"),
+         arg::text("authorName"), arg::text("authorEmail")},
         {"cleanup_plan", Path::Async, cleanup_plan, arg::text("path")},
         {"clear_agent_access", Path::Async, clear_agent_access, inject::app(), inject::state()},
         {"clone_destination", Path::Sync, clone_destination, inject::state(), arg::text("profileId"),
@@ -109,6 +117,9 @@ std::span<const Command> command_table() {
         {"log_read", Path::Sync, log_read, inject::state(), arg::text("scope"), arg::opt_text("repoId"),
          arg::opt_text("before"), arg::opt_u64("limit")},
         {"memory_report", Path::Sync, memory_report},
+        {"merge_into", Path::Async, merge_into, inject::state(), arg::text("path"), arg::opt_text("target"),
+         arg::text("source"), arg::text("authorName"), arg::text("authorEmail"),
+         arg::opt_flag("startConflicts"), arg::opt_flag("noFf")},
         {"merge_preview", Path::Async, merge_preview, arg::text("path"), arg::opt_text("target"),
          arg::text("source")},
         {"move_project", Path::Sync, move_project, inject::state(), arg::text("projectId"),
@@ -130,11 +141,14 @@ std::span<const Command> command_table() {
          arg::text("name")},
         {"repo_status", Path::Async, repo_status, inject::app(), arg::text("path")},
         {"repository_own_config", Path::Sync, repository_own_config, arg::text("path")},
+        {"reset", Path::Async, reset, inject::state(), arg::text("path"), arg::text("id"), arg::text("mode")},
         {"reset_app_state", Path::Sync, reset_app_state, inject::app(), inject::state()},
         {"reset_preview", Path::Async, reset_preview, arg::text("path"), arg::text("id")},
         {"resolve_conflict", Path::Async, resolve_conflict, inject::state(), arg::text("path"), arg::text("file"),
          arg::text("content")},
         {"restore_kept", Path::Async, restore_kept, inject::state(), arg::text("path"), arg::text("refname")},
+        {"revert_commit", Path::Async, revert_commit, inject::state(), arg::text("path"), arg::text("id"),
+         arg::text("authorName"), arg::text("authorEmail")},
         {"save_conflict_result", Path::Async, save_conflict_result, inject::state(), arg::text("path"),
          arg::text("file"), arg::text("content")},
         {"set_agent_access", Path::Async, set_agent_access, inject::app(), inject::state(), arg::texts("repoIds"),
@@ -157,10 +171,34 @@ std::span<const Command> command_table() {
         {"set_session_rules", Path::Async, set_session_rules, inject::app(), inject::state(), arg::text("session"),
          arg::text("repoId"), arg::of<agent::Rules>("rules")},
         {"stage_paths", Path::Async, stage_paths, inject::state(), arg::text("path"), arg::texts("paths")},
+        {"start_check_job", Path::Sync, start_check_job, inject::app(), inject::state(), arg::text("repoPath"),
+         arg::opt_text("remote"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
+        {"start_clone_job", Path::Sync, start_clone_job, inject::app(), inject::state(), arg::text("url"),
+         arg::text("dest"), arg::flag("submodules"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
+        {"start_delete_remote_job", Path::Sync, start_delete_remote_job, inject::app(), inject::state(),
+         arg::text("repoPath"), arg::text("remote"), arg::text("kind"), arg::text("name"),
+         arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"start_fetch_job", Path::Sync, start_fetch_job, inject::app(), inject::state(),
          arg::text("repoPath"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
+        {"start_pull_all_job", Path::Sync, start_pull_all_job, inject::app(), inject::state(),
+         arg::text("repoPath"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
+        {"start_pull_job", Path::Sync, start_pull_job, inject::app(), inject::state(), arg::text("repoPath"),
+         arg::text("branch"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
+        {"start_push_job", Path::Sync, start_push_job, inject::app(), inject::state(), arg::text("repoPath"),
+         arg::text("branch"), arg::text("remote"), arg::text("remoteBranch"), arg::flag("setUpstream"),
+         arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
+        {"start_push_tag_job", Path::Sync, start_push_tag_job, inject::app(), inject::state(),
+         arg::text("repoPath"), arg::text("tag"), arg::text("remote"), arg::opt_text("sshKeyPath"),
+         arg::flag("useAgent")},
         {"start_update_submodules_job", Path::Sync, start_update_submodules_job, inject::app(), inject::state(),
          arg::text("repoPath"), arg::texts("paths"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
+        {"stash_apply", Path::Async, stash_apply, inject::state(), arg::text("path"), arg::u64("index"),
+         arg::flag("pop")},
+        {"stash_drop", Path::Async, stash_drop, inject::state(), arg::text("path"), arg::u64("index")},
+        {"stash_drop_many", Path::Async, stash_drop_many, inject::state(), arg::text("path"),
+         arg::numbers("indices")},
+        {"stash_save", Path::Async, stash_save, inject::state(), arg::text("path"), arg::text("message"),
+         arg::flag("includeUntracked"), arg::text("authorName"), arg::text("authorEmail")},
         {"submodule_commits", Path::Async, submodule_commits, arg::text("path"), arg::text("subPath"),
          arg::opt_u64("limit")},
         {"take_conflict_side", Path::Async, take_conflict_side, inject::state(), arg::text("path"),

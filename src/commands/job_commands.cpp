@@ -1,8 +1,10 @@
 #include "commands/job_commands.hpp"
 
 #include "jobs/answer_dto.hpp"
+#include "jobs/check_job.hpp"
+#include "jobs/clone_job.hpp"
 #include "jobs/fetch_job.hpp"
-#include "jobs/update_submodules_job.hpp"
+#include "jobs/repo_job.hpp"
 
 namespace morvik::commands {
 
@@ -16,13 +18,63 @@ Result<std::string> start_fetch_job(app::AppHandle& app, app::AppState& state, c
     return jobs::spawn_fetch_job(job_start(app, state, repo_path, ssh_key_path, use_agent));
 }
 
+Result<std::string> start_pull_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
+                                   const std::string& branch, const std::optional<std::string>& ssh_key_path,
+                                   bool use_agent) {
+    return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent),
+                                jobs::PullJob{branch});
+}
+
+Result<std::string> start_pull_all_job(app::AppHandle& app, app::AppState& state,
+                                       const std::string& repo_path,
+                                       const std::optional<std::string>& ssh_key_path, bool use_agent) {
+    return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent),
+                                jobs::PullAllJob{});
+}
+
+Result<std::string> start_push_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
+                                   const std::string& branch, const std::string& remote,
+                                   const std::string& remote_branch, bool set_upstream,
+                                   const std::optional<std::string>& ssh_key_path, bool use_agent) {
+    // The window's push carries no approved commit: only an agent's push is checked for a move.
+    return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent),
+                                jobs::PushJob{branch, remote, remote_branch, std::nullopt, set_upstream});
+}
+
+Result<std::string> start_push_tag_job(app::AppHandle& app, app::AppState& state,
+                                       const std::string& repo_path, const std::string& tag,
+                                       const std::string& remote,
+                                       const std::optional<std::string>& ssh_key_path, bool use_agent) {
+    return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent),
+                                jobs::PushTagJob{tag, remote});
+}
+
+Result<std::string> start_delete_remote_job(app::AppHandle& app, app::AppState& state,
+                                            const std::string& repo_path, const std::string& remote,
+                                            const std::string& kind, const std::string& name,
+                                            const std::optional<std::string>& ssh_key_path, bool use_agent) {
+    return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent),
+                                jobs::DeleteOnRemoteJob{remote, kind, name});
+}
+
+Result<std::string> start_check_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
+                                    const std::optional<std::string>& remote,
+                                    const std::optional<std::string>& ssh_key_path, bool use_agent) {
+    return jobs::spawn_check_job(job_start(app, state, repo_path, ssh_key_path, use_agent), remote);
+}
+
+Result<std::string> start_clone_job(app::AppHandle& app, app::AppState& state, const std::string& url,
+                                    const std::string& dest, bool submodules,
+                                    const std::optional<std::string>& ssh_key_path, bool use_agent) {
+    return jobs::spawn_clone_job(job_start(app, state, dest, ssh_key_path, use_agent),
+                                 jobs::CloneRequest{url, dest, submodules});
+}
+
 Result<std::string> start_update_submodules_job(app::AppHandle& app, app::AppState& state,
-                                                const std::string& repo_path,
-                                                const std::vector<std::string>& paths,
-                                                const std::optional<std::string>& ssh_key_path,
-                                                bool use_agent) {
-    return jobs::spawn_update_submodules_job(job_start(app, state, repo_path, ssh_key_path, use_agent),
-                                             paths);
+                                                const std::string& repo_path, const std::vector<std::string>& paths,
+                                                const std::optional<std::string>& ssh_key_path, bool use_agent) {
+    return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent),
+                                jobs::UpdateSubmodulesJob{paths});
 }
 
 Status answer_job_question([[maybe_unused]] app::AppHandle& app, app::AppState& state,
@@ -32,6 +84,10 @@ Status answer_job_question([[maybe_unused]] app::AppHandle& app, app::AppState& 
     auto read = jobs::read_answer(answer);
     if (!read) return fail(read.error());
     return state.jobs->answer_job(job_id, std::move(*read));
+}
+
+Status adopt_agent_job(app::AppState& state, const std::string& job_id) {
+    return state.jobs->adopt_agent_job(job_id);
 }
 
 }  // namespace morvik::commands

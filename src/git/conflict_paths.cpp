@@ -1,6 +1,8 @@
 // Walking an index's conflicts.
 #include "git/conflict_paths.hpp"
 
+#include <algorithm>
+
 #include "core/unicode_text.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
@@ -40,6 +42,19 @@ std::vector<std::string> collect_conflict_paths(git_index* index) {
 
 Result<std::vector<std::string>> read_conflict_paths(git_index* index) {
     return walk_conflicts(index, OnStepError::Fail);
+}
+
+std::vector<std::string> sorted_conflict_paths(git_index* index) {
+    auto paths = collect_conflict_paths(index);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
+}
+
+std::string join_paths(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const auto& path : paths) text += (text.empty() ? "" : ", ") + path;
+    return text;
 }
 
 }  // namespace morvik::git

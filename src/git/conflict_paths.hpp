@@ -17,4 +17,11 @@ std::vector<std::string> collect_conflict_paths(git_index* index);
 // The same paths, where any failure of the walk is the answer. Error: libgit2's text.
 Result<std::vector<std::string>> read_conflict_paths(git_index* index);
 
+// collect_conflict_paths sorted by bytes, each path once: what the refusals of a conflicting merge,
+// pick or revert name.
+std::vector<std::string> sorted_conflict_paths(git_index* index);
+
+// The paths joined by ", ", the separator the window splits these refusals at.
+std::string join_paths(const std::vector<std::string>& paths);
+
 }  // namespace morvik::git

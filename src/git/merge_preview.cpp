@@ -3,8 +3,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-
 #include "git/conflict_paths.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
@@ -27,16 +25,7 @@ Result<std::vector<std::string>> merge_conflicts(git_repository* repo, const Mer
         return fail(take_git_error(rc).text());
     Index merged{raw};
     if (!git_index_has_conflicts(merged.get())) return std::vector<std::string>{};
-    auto files = collect_conflict_paths(merged.get());
-    std::sort(files.begin(), files.end());
-    files.erase(std::unique(files.begin(), files.end()), files.end());
-    return files;
-}
-
-std::string joined(const std::vector<std::string>& files) {
-    std::string text;
-    for (const auto& file : files) text += (text.empty() ? "" : ", ") + file;
-    return text;
+    return sorted_conflict_paths(merged.get());
 }
 
 }  // namespace
@@ -68,7 +57,7 @@ Result<MergePreview> preview_merge(const std::string& path, const std::optional<
     return fail(
         fmt::format("merging {} into {} would conflict in {}: check out {} and merge there to resolve "
                     "them. Nothing changed.",
-                    source, sides->target, joined(*files), sides->target));
+                    source, sides->target, join_paths(*files), sides->target));
 }
 
 }  // namespace morvik::git

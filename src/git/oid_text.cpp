@@ -9,4 +9,8 @@ std::string oid_text(const git_oid& oid) {
     return hex;
 }
 
+std::string id_prefix12(const git_oid& oid) {
+    return oid_text(oid).substr(0, 12);
+}
+
 }  // namespace morvik::git

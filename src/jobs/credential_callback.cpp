@@ -8,6 +8,11 @@
 #include "jobs/ssh_key_file.hpp"
 
 namespace morvik::jobs {
+
+CredentialSettings credential_settings(const std::optional<std::string>& key_path, bool use_agent) {
+    return {key_path ? std::optional<std::filesystem::path>{*key_path} : std::nullopt, use_agent};
+}
+
 namespace {
 
 // Runs one of libgit2's credential constructors.

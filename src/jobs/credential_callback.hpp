@@ -19,6 +19,9 @@ struct CredentialSettings {
     bool use_agent = false;
 };
 
+// The settings of a job's key path text and agent switch, as the start command passed them.
+CredentialSettings credential_settings(const std::optional<std::string>& key_path, bool use_agent);
+
 // One per libgit2 operation; its calls come one after another on the job's thread.
 struct CredentialState {
     CredentialSettings settings;

@@ -9,6 +9,7 @@
 #include "jobs/job_state.hpp"
 #include "jobs/publish_job_event.hpp"
 #include "jobs/question_channel.hpp"
+#include "jobs/remote_check_recorder.hpp"
 #include "sshtrust/known_hosts_store.hpp"
 
 namespace morvik::jobs {
@@ -17,7 +18,7 @@ namespace {
 JobEvent fetch_outcome(RunningJob& job, const Result<FetchSummary>& fetched) {
     if (!fetched) return FailedEvent{fetched.error()};
     // Taken after the claim was released, so another job may already run beside it.
-    auto snapshot = snapshot_with_remote_checks(job_state(job.app()), job.start().claim);
+    auto snapshot = snapshot_with_checks(job_state(job.app()), job.start().claim);
     if (!snapshot) return FailedEvent{snapshot.error()};
     std::string line = equiv::ssh_command_prefix(job.start().key_path, job.start().use_agent) +
                        equiv::git_command_line({"fetch", "origin"});
@@ -34,6 +35,13 @@ void fetch_job_thread(RunningJob& job) {
 
 }  // namespace
 
+// Taken after the claim was released, so another job may already run beside it.
+Result<git::RepoSnapshot> snapshot_after_fetch(app::AppState& state, const std::string& path) {
+    auto checks = state.remote_checks.lock();
+    if (!checks) return fail(checks.error());
+    return git::snapshot_repository(path, find_remote_check(**checks, path));
+}
+
 Result<std::string> spawn_fetch_job(JobStart start) {
     return spawn_job(std::move(start), fetch_job_thread);
 }
@@ -47,12 +55,12 @@ Result<FetchSummary> run_fetch_job(app::AppHandle& app, const std::string& job_i
     app::AppState& state = job_state(app);
     auto working = sshtrust::working_copy(state.known_hosts_store);
     if (!working) return fail(working.error());
-    // TODO(#21): install the remote-check recorder for the repository (install_job_callback)
-    // and put back what the thread's slot held once the fetch is over.
+    JobRecorderScope recorder{app, repo_path};
 
     QuestionChannel channel{&app, job_id, &answers, timeout};
-    auto fetched = fetch_remote(repo_path, "origin", credential_settings(key_path, use_agent), *working,
-                                asking_provider(channel), question_asker(channel));
+    CredentialSettings settings = credential_settings(key_path, use_agent);
+    auto fetched = fetch_remote(repo_path, "origin", std::move(settings), *working, asking_provider(channel),
+                                question_asker(channel));
     sshtrust::apply_pending_host_keys(state.known_hosts_store, *working, known_hosts_path);
     return fetched;
 }

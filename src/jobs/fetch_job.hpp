@@ -8,7 +8,9 @@
 #include <string>
 
 #include "app/app_handle.hpp"
+#include "app/app_state.hpp"
 #include "core/result.hpp"
+#include "git/snapshot.hpp"
 #include "jobs/channel.hpp"
 #include "jobs/fetch_summary.hpp"
 #include "jobs/job_thread.hpp"
@@ -27,5 +29,9 @@ Result<FetchSummary> run_fetch_job(app::AppHandle& app, const std::string& job_i
                                    const std::string& repo_path, const std::optional<std::string>& key_path,
                                    bool use_agent, Receiver<AnswerDto>& answers,
                                    std::optional<std::chrono::milliseconds> timeout);
+
+// The snapshot a fetch's "done" carries, with the repository's remote checks. Errors: "remote
+// checks lock poisoned", the snapshot's.
+Result<git::RepoSnapshot> snapshot_after_fetch(app::AppState& state, const std::string& path);
 
 }  // namespace morvik::jobs

@@ -5,7 +5,9 @@
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
+#include "jobs/advertised_refs.hpp"
 #include "jobs/remote_callbacks.hpp"
+#include "jobs/remote_check_recorder.hpp"
 
 namespace morvik::jobs {
 
@@ -33,8 +35,10 @@ Result<FetchSummary> fetch_remote(const std::string& path, const std::string& re
     callbacks->record_host_keys_into(working_copy);
     if (failure) return fail(fmt::format("fetch failed: {}", failure->text()));
 
-    // TODO(#21): hand what the remote advertised (git_remote_ls, split_advertised_refs) to the
-    // thread's remote-check recorder (notify_recorder).
+    // libgit2 keeps the advertisement after the fetch disconnected; the recorder costs no
+    // connection of its own.
+    if (auto heads = advertised_heads(handle.get()); heads && !heads->empty())
+        notify_recorder(remote, split_advertised_refs(*heads));
     auto after = remote_tracking_refs(repo->get(), remote);
     if (!after) return fail(after.error());
     return count_fetched_commits(repo->get(), *before, *after);

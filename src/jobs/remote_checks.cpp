@@ -66,6 +66,19 @@ void put_remote_check(RemoteChecks& checks, const std::string& repo, const std::
     checks.repos[repo].insert_or_assign(remote, std::move(check));
 }
 
+bool change_recorded_tag(RemoteChecks& checks, const std::string& repo, const std::string& remote,
+                         const std::string& tag, const std::optional<std::string>& commit) {
+    auto found = checks.repos.find(repo);
+    if (found == checks.repos.end()) return false;
+    auto check = found->second.find(remote);
+    if (check == found->second.end() || !check->second.tags) return false;
+    if (commit)
+        check->second.tags->insert_or_assign(tag, *commit);
+    else
+        check->second.tags->erase(tag);
+    return true;
+}
+
 const git::RepoRemoteChecks* find_remote_check(const RemoteChecks& checks, const std::string& repo) {
     auto found = checks.repos.find(repo);
     return found == checks.repos.end() ? nullptr : &found->second;

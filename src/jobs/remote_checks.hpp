@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,11 @@ Status save_remote_checks(const RemoteChecks& checks, const std::filesystem::pat
 // Puts the record in place of any for that repository and remote.
 void put_remote_check(RemoteChecks& checks, const std::string& repo, const std::string& remote,
                       RemoteCheck check);
+
+// Enters the tag at the commit (or, with none, strikes it) in the stored tag list of that
+// repository and remote; true when there was a record with a tag list to change.
+bool change_recorded_tag(RemoteChecks& checks, const std::string& repo, const std::string& remote,
+                         const std::string& tag, const std::optional<std::string>& commit);
 
 // The records of the repository whose key is exactly `repo`, or none.
 const git::RepoRemoteChecks* find_remote_check(const RemoteChecks& checks, const std::string& repo);

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "equiv/git_command_line.hpp"
-#include "equiv/ssh_command_prefix.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/kept_list.hpp"
@@ -91,21 +90,19 @@ Result<std::optional<KeptCheckout>> keep_unreferenced_checkout(git_submodule* su
 
 // libgit2's update with init; the error message without its final full stops.
 std::optional<std::string> run_update(git_submodule* submodule, const SubmoduleNetwork& network) {
-    auto callbacks = jobs::build_remote_callbacks(network.credentials, network.known_hosts,
-                                                  network.passphrases, network.asker);
+    auto callbacks = jobs::build_remote_callbacks(network.settings, network.working_copy, network.passphrases,
+                                                  network.asker);
     git_submodule_update_options options = GIT_SUBMODULE_UPDATE_OPTIONS_INIT;
     options.fetch_opts.callbacks = callbacks->callbacks();
     const int rc = git_submodule_update(submodule, 1, &options);
     std::optional<std::string> failure;
     if (rc < 0) failure = message_without_stops(rc);
-    callbacks->record_host_keys_into(network.known_hosts);
+    callbacks->record_host_keys_into(network.working_copy);
     return failure;
 }
 
 std::string update_command_line(const SubmoduleNetwork& network, const std::string& path) {
-    std::optional<std::string> key;
-    if (network.credentials.key_path) key = network.credentials.key_path->string();
-    return equiv::ssh_command_prefix(key, network.credentials.use_agent) +
+    return jobs::network_prefix(network.settings) +
            equiv::git_command_line({"submodule", "update", "--init", "--", path});
 }
 

@@ -9,22 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "jobs/credential_callback.hpp"
-#include "jobs/passphrase_provider.hpp"
-#include "sshtrust/host_key_check.hpp"
-#include "sshtrust/known_hosts.hpp"
+#include "jobs/remote_access.hpp"
 #include "submodules/submodule_row.hpp"
 
 namespace morvik::submodules {
 
 // What a network operation on a submodule needs; a command without a job passes a provider that
-// never has a passphrase and an asker that never asks.
-struct SubmoduleNetwork {
-    jobs::CredentialSettings credentials;
-    sshtrust::KnownHosts& known_hosts;  // host-key events are applied and appended to it
-    jobs::PassphraseProvider passphrases;
-    sshtrust::JobQuestionAsker asker;
-};
+// never has a passphrase and an asker that never asks. Host-key events go to its working copy.
+using SubmoduleNetwork = jobs::RemoteAccess;
 
 struct SubmoduleUpdateContext {
     SubmoduleNetwork network;

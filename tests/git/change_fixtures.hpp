@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "support/temp_repo.hpp"
 
 namespace morvik::test {
@@ -10,6 +14,14 @@ namespace morvik::test {
 // The text up to its first line end: one line of git's output.
 inline std::string first_line(const std::string& text) {
     return text.substr(0, text.find('\n'));
+}
+
+// Each line of git's output.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 // The names of the kept references, one a line, as git lists them.

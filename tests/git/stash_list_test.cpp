@@ -4,19 +4,14 @@
 
 #include <sstream>
 
+#include "change_fixtures.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
 namespace {
 
+using test::lines_of;
 using test::TempRepo;
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 TEST(ListStashes, AgreesWithGitStashListForEveryForm) {
     auto repo = TempRepo::with_commits(2);

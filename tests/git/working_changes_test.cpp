@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "change_fixtures.hpp"
 #include "git/open_repo.hpp"
 #include "support/temp_repo.hpp"
 
@@ -14,14 +15,8 @@ namespace morvik::git {
 namespace {
 
 namespace fs = std::filesystem;
+using test::lines_of;
 using test::TempRepo;
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 char letter_of(FileStatus status) {
     switch (status) {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/app_setup.hpp"
+#include "app/app_state.hpp"
 #include "app/start_logging.hpp"
 #include "commands/runtime.hpp"
 #include "event_hub.hpp"
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
     if (auto setup = app::app_setup(app); !setup) {
         fmt::print(stderr, "Failed to setup app: {}\n", setup.error());
         return 1;
+    }
+
+    if (auto state = app.registry().find<app::AppState>()) {
+        if (options->agent_wait) state->agent_job_waits.repository = *options->agent_wait;
+        if (options->agent_adoption) state->agent_job_waits.adoption = *options->agent_adoption;
     }
 
     test_host::HttpServer server{

@@ -18,10 +18,10 @@ Result<std::vector<bool>> parse_confirmations(const std::string& script) {
         auto word = script.substr(start, end - start);
         if (word == "accept")
             answers.push_back(true);
-        else if (word == "decline")
+        else if (word == "decline" || word == "closed")
             answers.push_back(false);
         else
-            return fail(fmt::format("--dialogs takes accept or decline, not '{}'", word));
+            return fail(fmt::format("--dialogs takes accept, decline or closed, not '{}'", word));
         start = end + 1;
     }
     return answers;
@@ -59,6 +59,13 @@ Result<HostOptions> parse_host_options(std::span<const std::string> args) {
             if (error != std::errc{} || end != value->data() + value->size() || seconds == 0)
                 return fail(fmt::format("--idle-timeout takes a number of seconds, not '{}'", *value));
             options.idle_timeout = std::chrono::seconds(seconds);
+        } else if (name == "--agent-wait-ms" || name == "--agent-adoption-ms") {
+            unsigned ms = 0;
+            auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), ms);
+            if (error != std::errc{} || end != value->data() + value->size() || ms == 0)
+                return fail(fmt::format("{} takes a number of milliseconds, not '{}'", name, *value));
+            (name == "--agent-wait-ms" ? options.agent_wait : options.agent_adoption) =
+                std::chrono::milliseconds(ms);
         } else {
             return fail(fmt::format("unknown switch '{}'", name));
         }

@@ -17,6 +17,10 @@ struct HostOptions {
     std::vector<bool> confirmations;           // --dialogs accept,decline,...: answers in order
     std::optional<std::string> picked_folder;  // --pick-folder PATH: the folder picker's answer
     std::chrono::seconds idle_timeout{30};     // --idle-timeout SECONDS: an idle connection closes
+    // --agent-wait-ms MS: how long agents wait for a busy repository
+    std::optional<std::chrono::milliseconds> agent_wait;
+    // --agent-adoption-ms MS: how long an agent's job waits for the window to adopt it
+    std::optional<std::chrono::milliseconds> agent_adoption;
 };
 
 // The arguments after the program name. Errors name the switch that is missing or wrong.

@@ -34,7 +34,7 @@ TEST(HostOptions, RefusesWhatItCannotUse) {
         {{"--token", "t"}, "--data-dir is required"},
         {{"--data-dir", "/tmp/d"}, "--token is required"},
         {{"--data-dir", "/tmp/d", "--token", "t", "--dialogs", "yes"},
-         "--dialogs takes accept or decline, not 'yes'"},
+         "--dialogs takes accept, decline or closed, not 'yes'"},
         {{"--data-dir", "/tmp/d", "--token", "t", "--port", "1"}, "unknown switch '--port'"},
         {{"--data-dir", "/tmp/d", "--token"}, "--token needs a value"},
     };

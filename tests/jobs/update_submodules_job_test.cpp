@@ -1,9 +1,8 @@
 // The submodule update job against local-path submodules: its events and its final snapshot.
-#include "jobs/update_submodules_job.hpp"
-
 #include <gtest/gtest.h>
 
 #include "jobs/job_test_app.hpp"
+#include "jobs/repo_job.hpp"
 #include "submodules/submodule_fixture.hpp"
 
 namespace morvik::test {
@@ -13,10 +12,9 @@ struct UpdateJob {
     submodules::test::Superproject fx;
     JobTestApp app;
     JobTestApp::Json run(std::vector<std::string> paths) {
-        auto id = jobs::spawn_update_submodules_job(
-            jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path, fx.top.path_text(),
-                           std::nullopt, false},
-            std::move(paths));
+        auto id = jobs::spawn_repo_job(jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path,
+                                                      fx.top.path_text(), std::nullopt, false},
+                                       jobs::UpdateSubmodulesJob{std::move(paths)});
         if (!id) throw std::runtime_error(id.error());
         auto final_event = app.wait_for_final(*id);
         EXPECT_EQ(app.events_of(*id).front()["message"], "Updating submodules…");

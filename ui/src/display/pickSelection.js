@@ -1,5 +1,11 @@
 // Multi-selection of list items: a plain click picks one, Shift a range from the anchor, Ctrl or
-// Cmd toggles one; and the keys of the items older than a number of days.
+// Cmd toggles one; how many are picked; and the keys of the items older than a number of days.
+
+// `count`, `all` (a list not empty, every item picked) and `some` (some but not every item).
+export function pickSummary(items, isPicked) {
+  const count = items.filter(isPicked).length;
+  return { count, all: items.length > 0 && count === items.length, some: count > 0 && count < items.length };
+}
 
 export function pickSelection(order, current, key, { shift = false, toggle = false } = {}) {
   if (shift && current.anchor != null && order.includes(current.anchor)) {
@@ -9,8 +15,8 @@ export function pickSelection(order, current, key, { shift = false, toggle = fal
     return { keys: order.slice(low, high + 1), anchor: current.anchor };
   }
   if (toggle) {
-    const keys = current.keys.includes(key) ? current.keys.filter((k) => k !== key) : [...current.keys, key];
-    return { keys, anchor: key };
+    const picked = current.keys.includes(key) ? current.keys.filter((k) => k !== key) : [...current.keys, key];
+    return { keys: order.filter((k) => picked.includes(k)), anchor: key };
   }
   return { keys: [key], anchor: key };
 }

@@ -1,6 +1,8 @@
 // Every help topic by its id, as the help documents give them; a help link shows the id of a topic
 // that is not in it.
-export const topicIndex = new Map();
+import { allTopics } from './helpDocuments.js';
+
+export const topicIndex = new Map(allTopics.map((topic) => [topic.id, topic]));
 
 export function topicTitle(id) {
   return topicIndex.get(id)?.title ?? id;

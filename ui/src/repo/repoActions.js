@@ -6,6 +6,7 @@ import { checkout as checkoutCall } from '@/backend/calls/repositoryReads.js';
 import { openPath, revealItemInDir, writeClipboardText } from '@/backend/bridge.js';
 import { errorText } from '@/backend/errorText.js';
 import { pushDecision } from './pushDecision.js';
+import { createRepoJobs } from './repoJobs.js';
 
 const short = (id) => (id ?? '').slice(0, 7);
 
@@ -21,8 +22,8 @@ export function checkoutNote(outcome) {
   return outcome.note ? `${text} ${outcome.note}` : text;
 }
 
-// `view`: state, loader, slots, identity(), refreshStatus(), openWorktree(path), focusCommit(),
-// stillShows(path).
+// `view`: state, loader, slots, repo(), identity(), refreshStatus(), openWorktree(path),
+// focusCommit(), stillShows(path).
 export function createRepoActions(view) {
   const { state, loader, slots } = view;
   const path = () => state.path;
@@ -31,8 +32,9 @@ export function createRepoActions(view) {
   // TODO(#27): the dialogs of branches, tags, tracking, publishing, merges, resets, stashes, kept
   // references, discards and worktrees open here.
   const dialogNotBuilt = (what) => () => slots.note(`Nothing changed: the ${what} dialog isn't built yet.`);
-  // TODO(#23): network work runs through the jobs store once it starts jobs.
-  const jobNotBuilt = (what) => () => slots.note(`Nothing changed: ${what} isn't built yet.`);
+  // Network work: jobs of the jobs store. TODO(#27): the publish, delete-on-server, force-unlock
+  // and align dialogs run their job through `jobs` (push, deleteRemote, lfsLock, align).
+  const jobs = createRepoJobs(view);
 
   async function change(call, { reload = true, after } = {}) {
     slots.clearError();
@@ -102,22 +104,25 @@ export function createRepoActions(view) {
       slots.clearError();
       slots.note(decision.note);
     } else if (decision.kind === 'refuse') slots.error(decision.error);
-    else if (decision.kind === 'push') jobNotBuilt('pushing')();
+    else if (decision.kind === 'push') {
+      jobs.push({ branch, remote: decision.remote, remoteBranch: decision.remoteBranch, setUpstream: false });
+    }
     else dialogNotBuilt('publish')();
   }
 
   return {
+    jobs,
     checkout,
     openWorktree: (worktreePath) => view.openWorktree(worktreePath),
     newWorktree: dialogNotBuilt('worktree'),
-    pull: jobNotBuilt('pulling'),
+    pull: jobs.pull,
     push,
-    pushTag: jobNotBuilt('pushing a tag'),
+    pushTag: jobs.pushTag,
     track: dialogNotBuilt('track'),
     trackFrom: dialogNotBuilt('track'),
     untrack: (branch) => change(() => changes.untrackBranch(path(), branch)),
     create: dialogNotBuilt('create'),
-    check: jobNotBuilt('checking remotes'),
+    check: jobs.check,
     copy: (text, label) =>
       change(async () => {
         await writeClipboardText(text);
@@ -135,8 +140,9 @@ export function createRepoActions(view) {
     discard: dialogNotBuilt('discard'),
     discardUnstaged: dialogNotBuilt('discard'),
     ignore: (pattern, local) => change(() => changes.ignorePattern(path(), pattern, local), { after: () => loader.reloadChanges() }),
-    lock: jobNotBuilt('locking LFS files'),
-    unlock: jobNotBuilt('unlocking LFS files'),
+    lock: (file) => jobs.lfsLock({ kind: 'lock', path: file }),
+    refreshLocks: () => jobs.lfsLock({ kind: 'list' }),
+    unlock: (file, force) => (force ? dialogNotBuilt('force-unlock')() : jobs.lfsLock({ kind: 'unlock', path: file, force: false })),
     cherryPick: (id) => headRun(() => changes.cherryPick(path(), id, view.identity())),
     revert: (id) => headRun(() => changes.revertCommit(path(), id, view.identity())),
     reset: dialogNotBuilt('reset'),
@@ -149,10 +155,10 @@ export function createRepoActions(view) {
     dropKept: dialogNotBuilt('delete-kept'),
     dropMany: dialogNotBuilt('drop'),
     cleanup: dialogNotBuilt('clean-up'),
-    fetch: jobNotBuilt('fetching'),
-    pullAll: jobNotBuilt('pulling every branch'),
-    updateSubmodules: jobNotBuilt('updating submodules'),
-    lfsPull: jobNotBuilt('getting LFS files'),
+    fetch: jobs.fetch,
+    pullAll: jobs.pullAll,
+    updateSubmodules: jobs.updateSubmodules,
+    lfsPull: jobs.lfsPull,
     align: dialogNotBuilt('align'),
   };
 }

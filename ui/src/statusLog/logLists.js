@@ -1,9 +1,10 @@
 // The status log's lists, for the page's lifetime: one per repository and one each for the scopes
 // "agents" and "all". They fill from the kept log, from live "log-entry" events and from the front
 // end's own results; failures of the kept log leave them as they were.
-import { shallowReactive } from 'vue';
+import { ref, shallowReactive } from 'vue';
 import { logAppend, logClear, logRead } from '@/backend/calls/activityCalls.js';
 import { onLogEntry } from '@/backend/events.js';
+import { errorText } from '@/backend/errorText.js';
 import { LOG_CAP, capped, nextEntryId } from './entries.js';
 
 export const PAGE_SIZE = 300;
@@ -104,16 +105,28 @@ function matches(scope, repoId, entry, list) {
   return (entry.repoId ?? list.repoId) === repoId;
 }
 
-// Clears a scope on screen and in the kept log; the screen stays cleared when the kept log fails.
+// The text of the last failed clear, or null; the status log shows it until the next clear.
+export const clearFailure = ref(null);
+
+// Clears a scope on screen and in the kept log. When the kept log refuses, the lists show again
+// what they held (with what arrived meanwhile), since those entries are still on disk.
 export async function clearLog(scope, repoId = null) {
-  for (const list of [...repoLogs.values(), ...scopeLogs.values()]) {
+  clearFailure.value = null;
+  const lists = [...repoLogs.values(), ...scopeLogs.values()];
+  const before = lists.map((list) => ({ list, entries: list.entries, more: list.more }));
+  for (const list of lists) {
     list.entries = list.entries.filter((entry) => !matches(scope, repoId, entry, list));
     const cleared = scope === 'repo' ? list.scope === 'repo' && list.repoId === repoId : list.scope === scope;
     if (scope === 'all' || cleared) list.more = false;
   }
   try {
     await logClear(scope, scope === 'repo' ? repoId : null);
-  } catch {
-    // The kept log stays as it was; the screen shows what the user asked for.
+  } catch (e) {
+    for (const { list, entries, more } of before) {
+      const arrived = list.entries.filter((entry) => !entries.includes(entry));
+      list.entries = capped([...entries, ...arrived]);
+      list.more = more;
+    }
+    clearFailure.value = errorText(e);
   }
 }

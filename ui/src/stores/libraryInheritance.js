@@ -45,7 +45,7 @@ export function repoPlace(library, repo) {
 }
 
 function defaultLayer(userAgent) {
-  return /windows/i.test(userAgent ?? '') ? { autocrlf: 'true' } : {};
+  return /windows/i.test(userAgent ?? '') ? { values: { autocrlf: 'true' } } : {};
 }
 
 // The Git settings layers a scope inherits from, farthest first, each `name` and `settings`.

@@ -1,9 +1,9 @@
 // The agent endpoint as a real Model Context Protocol client sees it: the SDK's standard client
-// starts `morvik --mcp-bridge` against the headless host with agent access turned on, initializes
-// and lists tools and pings, with two clients connected at once.
+// starts `morvik --mcp-bridge` against the headless host with agent access turned on, initializes,
+// lists the tool catalogue, calls tools and pings, with two clients connected at once.
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
@@ -13,6 +13,9 @@ import { hostInvoke, hostProgram } from '../browser/support/hostProcess.js';
 
 const hostPath = hostProgram();
 const bridgePath = hostPath ? join(dirname(hostPath), 'morvik') : null;
+// The catalogue the back end's own tests hold, byte for byte.
+const catalogueFile = new URL('../../../tests/agent_tools/tool_catalogue.json', import.meta.url);
+const catalogue = JSON.parse(readFileSync(catalogueFile, 'utf8'));
 const skip = !hostPath || !existsSync(bridgePath);
 if (skip) console.log('# morvik-test-host or morvik is not built: the MCP client test is skipped');
 
@@ -88,9 +91,17 @@ describe.skipIf(skip)('agent endpoint with the MCP SDK client', () => {
         expect(Buffer.byteLength(client.getInstructions(), 'utf8')).toBe(557);
         expect(client.getServerVersion()).toEqual({ name: 'morvik', version: '0.2.0' });
         expect(client.getServerCapabilities()).toEqual({ tools: {} });
-        expect(await client.listTools()).toEqual({ tools: [] });
+        expect(await client.listTools()).toEqual({ tools: catalogue });
         expect(await client.ping()).toEqual({});
       }
+      expect(await clients[0].callTool({ name: 'list_repositories', arguments: {} })).toEqual({
+        content: [{ type: 'text', text: '{\n  "repositories": []\n}' }],
+        structuredContent: { repositories: [] },
+      });
+      expect(await clients[1].callTool({ name: 'commit', arguments: { repo_id: 'r1' } })).toEqual({
+        content: [{ type: 'text', text: 'no repository with id r1' }],
+        isError: true,
+      });
       const status = await hostInvoke(host, 'agent_access_status');
       expect(status.enabled).toBe(true);
       expect(status.agents.map((agent) => agent.label.split(' \u00b7 ')[0]).sort()).toEqual(['sdk-one', 'sdk-two']);

@@ -140,7 +140,7 @@ describe('agent, activity and fleet conversions', () => {
       repos: {},
       sessions: { s1: { label: 'claude', folder: null, firstSeen: 1, lastSeen: 2, repos: {} } },
     });
-    const status = toAgentStatus({ enabled: true, connected: false, counts: { open: 1, push_unasked: 2 } });
+    const status = toAgentStatus({ enabled: true, connected: false, open: 1, push_unasked: 2 });
     expect(status).toMatchObject({ agents: [], counts: { open: 1, pushUnasked: 2 } });
   });
 

@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { findChromium, launchChromium } from './support/browser.js';
 import { buildFrontEnd } from './support/buildFrontEnd.js';
+import { commitFile, git, gitEnv } from './support/gitFixtures.js';
 import { installHostBridge } from './support/hostBridge.js';
 import { hostInvoke, hostProgram, isMissingCommand, startHost } from './support/hostProcess.js';
 import { startPageServer } from './support/pageServer.js';
@@ -18,23 +19,6 @@ const program = hostProgram();
 const chromiumPath = findChromium();
 const skip = !program ? 'morvik-test-host is not built: browser tests skipped' : !chromiumPath ? 'no chromium on PATH: browser tests skipped' : false;
 const screenshots = process.env.MORVIK_SCREENSHOTS ?? join(tmpdir(), 'morvik-ui-screenshots');
-
-const gitEnv = {
-  ...process.env,
-  GIT_AUTHOR_NAME: 'Ada',
-  GIT_AUTHOR_EMAIL: 'ada@example.com',
-  GIT_COMMITTER_NAME: 'Ada',
-  GIT_COMMITTER_EMAIL: 'ada@example.com',
-  GIT_CONFIG_GLOBAL: '/dev/null',
-  GIT_CONFIG_NOSYSTEM: '1',
-};
-const git = (cwd, ...args) => execFileSync('git', args, { cwd, env: gitEnv, encoding: 'utf8' }).trim();
-
-function commitFile(repo, name, text, message) {
-  writeFileSync(join(repo, name), text);
-  git(repo, 'add', name);
-  git(repo, 'commit', '-q', '-m', message);
-}
 
 // main on this machine, origin and upstream; a feature branch; a stash.
 function makeFixture(folder) {

@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { clearLog, loadOlder, recordResult, useRepoLog, useScopeLog } from '@/statusLog/logLists.js';
+import { clearFailure, clearLog, loadOlder, recordResult, useRepoLog, useScopeLog } from '@/statusLog/logLists.js';
 import { installFakeBridge } from '../support/fakeBridge.js';
 
 const kept = (id, fields = {}) => ({ id, time: id * 1000, repo_id: 'r1', repo: 'api', kind: 'info', text: `e${id}`, ...fields });
@@ -7,6 +7,7 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 let bridge;
 let pages;
+let clearRefuses = true;
 
 beforeAll(() => {
   pages = [];
@@ -14,7 +15,8 @@ beforeAll(() => {
     log_read: (args) => pages.shift()?.(args) ?? { entries: [], more: false },
     log_append: (args) => kept(50, { repo_id: args.repoId, kind: args.kind, text: args.text, commands: args.commands }),
     log_clear: () => {
-      throw 'activity lock poisoned';
+      if (clearRefuses) throw 'activity lock poisoned';
+      return null;
     },
   });
 });
@@ -76,8 +78,20 @@ describe('status log lists', () => {
     expect(repo.entries[999].key).toBe(5000);
   });
 
-  it('clears a scope on every list, even when the kept log refuses', async () => {
+  it('shows the entries again with the error when the kept log refuses to clear them', async () => {
+    const shown = useRepoLog('r1').entries;
+    const allShown = useScopeLog('all').entries;
+    expect(shown.length).toBeGreaterThan(0);
     await clearLog('repo', 'r1');
+    expect(useRepoLog('r1').entries).toEqual(shown);
+    expect(useScopeLog('all').entries).toEqual(allShown);
+    expect(clearFailure.value).toBe('activity lock poisoned');
+  });
+
+  it('clears a scope on every list', async () => {
+    clearRefuses = false;
+    await clearLog('repo', 'r1');
+    expect(clearFailure.value).toBeNull();
     expect(useRepoLog('r1').entries).toEqual([]);
     expect(useScopeLog('all').entries.some((e) => e.repoId === 'r1')).toBe(false);
     expect(useRepoLog('r9').entries).toHaveLength(1000);

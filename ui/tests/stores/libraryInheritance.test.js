@@ -68,7 +68,7 @@ describe('settingsLayersAbove', () => {
 
   it('falls back to the given profile for a scope not stored yet, and sets autocrlf on Windows only', () => {
     const layers = settingsLayersAbove(withRepos, 'repo', 'new', 'p1', 'Mozilla/5.0 (Windows NT 10.0)');
-    expect(layers[0].settings).toEqual({ autocrlf: 'true' });
+    expect(layers[0].settings).toEqual({ values: { autocrlf: 'true' } });
     expect(layers[1].settings).toEqual({ core: 'x' });
     expect(layers[2]).toEqual({ name: 'the profile Work', settings: profile.git });
     expect(settingsLayersAbove(withRepos, 'project', 'new', 'gone', '')).toHaveLength(2);

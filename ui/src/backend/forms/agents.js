@@ -23,12 +23,12 @@ export function toAgentAccess(a) {
 }
 
 export function toAgentStatus(s) {
-  const counts = s.counts ?? {};
+  // The back end sends the counts beside the other fields.
   return {
     enabled: s.enabled,
     connected: s.connected,
     agents: s.agents ?? [],
-    counts: { open: counts.open, change: counts.change, push: counts.push, pushUnasked: counts.push_unasked },
+    counts: { open: s.open, change: s.change, push: s.push, pushUnasked: s.push_unasked },
     setupCommand: s.setup_command,
   };
 }

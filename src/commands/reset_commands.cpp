@@ -1,0 +1,40 @@
+// The reset command body.
+#include "commands/reset_commands.hpp"
+
+#include <fmt/format.h>
+
+#include "commands/guarded_operation.hpp"
+#include "commands/submodule_follow_up.hpp"
+#include "git/reset.hpp"
+
+namespace morvik::commands {
+
+equiv::Outcome note_kept_work(equiv::Outcome outcome, const git::KeptNote& kept) {
+    outcome.message = fmt::format("{} The uncommitted work is kept as {}.", outcome.message, kept.refname);
+    outcome.commands.insert(outcome.commands.begin(), kept.command);
+    return outcome;
+}
+
+Result<equiv::Outcome> run_reset(app::AppState& state, const std::string& path, const std::string& id,
+                                 const std::string& mode) {
+    auto claim = RepositoryClaim::take(*state.jobs, path);
+    if (!claim) return fail(claim.error());
+    std::optional<git::KeptNote> kept;
+    if (mode == "hard") {
+        auto keeping = git::keep_uncommitted_work(path);
+        if (!keeping) return fail(keeping.error());
+        kept = std::move(*keeping);
+    }
+    const SubmoduleStatesBefore before = read_submodule_states(path);
+    auto done = git::reset_branch(path, id, mode);
+    if (!done) return done;
+    equiv::Outcome outcome = kept ? note_kept_work(std::move(*done), *kept) : std::move(*done);
+    return update_synced_submodules(state, path, before, std::move(outcome));
+}
+
+Result<equiv::Outcome> reset(app::AppState& state, const std::string& path, const std::string& id,
+                             const std::string& mode) {
+    return run_reset(state, path, id, mode);
+}
+
+}  // namespace morvik::commands

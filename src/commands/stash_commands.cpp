@@ -1,0 +1,33 @@
+// The stash command bodies.
+#include "commands/stash_commands.hpp"
+
+#include "commands/guarded_operation.hpp"
+#include "commands/submodule_follow_up.hpp"
+#include "git/stash.hpp"
+
+namespace morvik::commands {
+
+Result<equiv::Outcome> stash_save(app::AppState& state, const std::string& path, const std::string& message,
+                                  bool include_untracked, const std::string& author_name,
+                                  const std::string& author_email) {
+    const auto untracked = include_untracked ? git::StashUntracked::Included : git::StashUntracked::Left;
+    return run_guarded(*state.jobs, path,
+                       [&] { return git::stash(path, message, untracked, author_name, author_email); });
+}
+
+Result<equiv::Outcome> stash_apply(app::AppState& state, const std::string& path, std::uint64_t index,
+                                   bool pop) {
+    const auto apply = pop ? git::StashApply::Pop : git::StashApply::Keep;
+    return run_followed(state, path, [&] { return git::apply_stash(path, index, apply); });
+}
+
+Result<equiv::Outcome> stash_drop(app::AppState& state, const std::string& path, std::uint64_t index) {
+    return run_guarded(*state.jobs, path, [&] { return git::drop_stash(path, index); });
+}
+
+Result<equiv::Outcome> stash_drop_many(app::AppState& state, const std::string& path,
+                                       const std::vector<std::uint64_t>& indices) {
+    return run_guarded(*state.jobs, path, [&] { return git::drop_stashes(path, indices); });
+}
+
+}  // namespace morvik::commands

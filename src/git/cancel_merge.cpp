@@ -1,0 +1,31 @@
+// Cancelling a merge in progress: a hard reset to HEAD, then the merge files removed.
+#include "equiv/git_command_line.hpp"
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/merge.hpp"
+#include "git/open_repo.hpp"
+#include "git/repo_checks.hpp"
+
+namespace morvik::git {
+
+Result<equiv::Outcome> cancel_merge(const std::string& path) {
+    auto repo = open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    if (auto work = require_work_tree(repo->get()); !work) return fail(work.error());
+    if (git_repository_state(repo->get()) != GIT_REPOSITORY_STATE_MERGE)
+        return fail("no merge is in progress");
+    git_object* raw = nullptr;
+    if (int rc = git_revparse_single(&raw, repo->get(), "HEAD^{commit}"); rc < 0)
+        return fail(take_git_error(rc).message);
+    Object head{raw};
+    git_checkout_options checkout;
+    git_checkout_options_init(&checkout, GIT_CHECKOUT_OPTIONS_VERSION);
+    checkout.checkout_strategy = GIT_CHECKOUT_FORCE;
+    if (int rc = git_reset(repo->get(), head.get(), GIT_RESET_HARD, &checkout); rc < 0)
+        return fail(take_git_error(rc).message);
+    if (int rc = git_repository_state_cleanup(repo->get()); rc < 0) return fail(take_git_error(rc).message);
+    return equiv::Outcome{"Aborted the merge: everything is back as it was before it.",
+                          {equiv::git_command_line({"merge", "--abort"})}};
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,17 @@
+// Moving the current branch (or a detached HEAD) to a commit: soft, mixed or hard.
+#pragma once
+
+#include <string>
+
+#include "core/result.hpp"
+#include "equiv/outcome.hpp"
+
+namespace morvik::git {
+
+// `mode` is "soft", "mixed" or "hard", exactly. Nothing is kept here: the reset command keeps the
+// work before a hard reset. Errors: the open texts, "another operation (merge, rebase, …) is in
+// progress", "not a reset mode: {mode}", "a bare repository has no working tree" (mixed, hard),
+// "this repository has no commits yet", "no such commit", libgit2's message.
+Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& id, const std::string& mode);
+
+}  // namespace morvik::git

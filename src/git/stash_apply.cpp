@@ -1,0 +1,89 @@
+// Applying or popping a stash over a clean work tree; a stash that does not apply cleanly is undone.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "equiv/git_command_line.hpp"
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/open_repo.hpp"
+#include "git/repo_checks.hpp"
+#include "git/repository_index.hpp"
+#include "git/stash.hpp"
+#include "git/stash_list.hpp"
+
+namespace morvik::git {
+namespace {
+
+bool index_has_conflicts(git_repository* repo) {
+    auto index = repository_index(repo);
+    return index && git_index_has_conflicts(index->get());
+}
+
+// Back to HEAD, then whatever the apply left untracked removed: the work tree was clean before.
+Status put_back(git_repository* repo) {
+    git_object* raw = nullptr;
+    if (int rc = git_revparse_single(&raw, repo, "HEAD^{commit}"); rc < 0)
+        return fail(take_git_error(rc).message);
+    Object head{raw};
+    if (int rc = git_reset(repo, head.get(), GIT_RESET_HARD, nullptr); rc < 0)
+        return fail(take_git_error(rc).message);
+    auto work = require_work_tree(repo);
+    auto left = changed_paths(repo, Untracked::Included);
+    if (!work || !left) return {};
+    for (const auto& path : *left) {
+        std::error_code ignored;
+        std::filesystem::remove(*work / path, ignored);
+    }
+    return {};
+}
+
+Status require_no_changes(git_repository* repo, const std::string& name) {
+    auto paths = changed_paths(repo, Untracked::Included);
+    if (!paths) return fail(paths.error());
+    if (paths->empty()) return {};
+    const std::string files = paths->size() == 1 ? "1 file has" : fmt::format("{} files have", paths->size());
+    return fail(
+        fmt::format("{} uncommitted changes: commit, stash or discard them first, so {} doesn't mix with "
+                    "them. Nothing was "
+                    "changed.",
+                    files, name));
+}
+
+}  // namespace
+
+Result<equiv::Outcome> apply_stash(const std::string& path, std::uint64_t index, StashApply apply) {
+    auto repo = open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    if (auto work = require_work_tree(repo->get()); !work) return fail(work.error());
+    if (auto clean = require_clean_state(repo->get()); !clean) return fail(clean.error());
+    const std::string name = fmt::format("stash@{{{}}}", index);
+    auto stashes = list_stashes(path);
+    if (!stashes) return fail(stashes.error());
+    auto entry =
+        std::find_if(stashes->begin(), stashes->end(), [&](const auto& s) { return s.index == index; });
+    if (entry == stashes->end()) return fail(fmt::format("no {}", name));
+    if (auto clean = require_no_changes(repo->get(), name); !clean) return fail(clean.error());
+
+    std::string reason;
+    if (int rc = git_stash_apply(repo->get(), index, nullptr); rc < 0)
+        reason = take_git_error(rc).message;
+    else if (index_has_conflicts(repo->get()))
+        reason = "its changes conflict with what is checked out";
+    if (!reason.empty()) {
+        if (auto undone = put_back(repo->get()); !undone) return fail(undone.error());
+        return fail(fmt::format("{} can't be applied here: {}. Nothing was changed; it is still there.", name,
+                                reason));
+    }
+    if (apply == StashApply::Keep)
+        return equiv::Outcome{
+            fmt::format("Applied {} ({}): its changes are back; it stays in the list.", name, entry->message),
+            {equiv::git_command_line({"stash", "apply", name})}};
+    if (int rc = git_stash_drop(repo->get(), index); rc < 0) return fail(take_git_error(rc).message);
+    return equiv::Outcome{
+        fmt::format("Popped {} ({}): its changes are back, and it is gone.", name, entry->message),
+        {equiv::git_command_line({"stash", "pop", name})}};
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,68 @@
+// Saving the uncommitted work as a stash.
+#include <fmt/format.h>
+
+#include "core/unicode_text.hpp"
+#include "equiv/git_command_line.hpp"
+#include "git/count_noun.hpp"
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/open_repo.hpp"
+#include "git/program_signature.hpp"
+#include "git/repo_checks.hpp"
+#include "git/stash.hpp"
+
+namespace morvik::git {
+namespace {
+
+Result<Signature> stash_signature(const std::string& author_name, const std::string& author_email) {
+    const std::string name = trim(author_name);
+    const std::string email = trim(author_email);
+    if (name.empty() || email.empty()) return program_signature();
+    git_signature* raw = nullptr;
+    if (int rc = git_signature_now(&raw, name.c_str(), email.c_str()); rc < 0)
+        return fail(take_git_error(rc).message);
+    return Signature{raw};
+}
+
+// Nothing to save: the untracked files left out are named only when there are some.
+Result<equiv::Outcome> nothing_to_stash(git_repository* repo, StashUntracked untracked) {
+    if (untracked == StashUntracked::Left) {
+        auto with_untracked = changed_paths(repo, Untracked::Included);
+        if (!with_untracked) return fail(with_untracked.error());
+        if (!with_untracked->empty())
+            return equiv::Outcome{"Nothing to stash: only untracked files, and they weren't included.", {}};
+    }
+    return equiv::Outcome{"Nothing to stash.", {}};
+}
+
+}  // namespace
+
+Result<equiv::Outcome> stash(const std::string& path, const std::string& message, StashUntracked untracked,
+                             const std::string& author_name, const std::string& author_email) {
+    auto repo = open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    if (auto work = require_work_tree(repo->get()); !work) return fail(work.error());
+    if (auto clean = require_clean_state(repo->get()); !clean) return fail(clean.error());
+    const bool with_untracked = untracked == StashUntracked::Included;
+    auto paths = changed_paths(repo->get(), with_untracked ? Untracked::Included : Untracked::Excluded);
+    if (!paths) return fail(paths.error());
+    if (paths->empty()) return nothing_to_stash(repo->get(), untracked);
+
+    auto signature = stash_signature(author_name, author_email);
+    if (!signature) return fail(signature.error());
+    const std::string text = trim(message);
+    git_oid id;
+    if (int rc = git_stash_save(&id, repo->get(), signature->get(), text.empty() ? nullptr : text.c_str(),
+                                with_untracked ? GIT_STASH_INCLUDE_UNTRACKED : GIT_STASH_DEFAULT);
+        rc < 0)
+        return fail(take_git_error(rc).message);
+    std::vector<std::string> arguments{"stash", "push"};
+    if (with_untracked) arguments.push_back("-u");
+    if (!text.empty()) arguments.insert(arguments.end(), {"-m", text});
+    return equiv::Outcome{
+        fmt::format("Stashed {} as stash@{{0}}{}.", count_noun(paths->size(), "file"),
+                    text.empty() ? "" : ": " + text),
+        {equiv::git_command_with_identity((*signature)->name, (*signature)->email, arguments)}};
+}
+
+}  // namespace morvik::git

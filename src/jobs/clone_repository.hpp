@@ -1,0 +1,32 @@
+// Cloning a remote repository into a folder, for the clone job.
+#pragma once
+
+#include <string>
+
+#include "core/result.hpp"
+#include "equiv/outcome.hpp"
+#include "jobs/credential_callback.hpp"
+#include "jobs/passphrase_provider.hpp"
+#include "jobs/progress_sink.hpp"
+#include "sshtrust/host_key_check.hpp"
+#include "sshtrust/known_hosts.hpp"
+
+namespace morvik::jobs {
+
+struct CloneRequest {
+    std::string url;          // trimmed before use
+    std::string destination;  // used as given
+    bool submodules = false;  // clone the submodules recursively
+};
+
+// Clones with libgit2's defaults (remote "origin", the remote's default branch checked out
+// safely), transfer progress to `progress`; the host keys decided go to the working copy, also
+// when the clone fails. A failed clone leaves no trace: a folder it made is removed, an empty one
+// that was there is emptied. Errors: "the URL must not be empty", "choose a folder to clone
+// into", "{destination} already exists and isn't empty: choose another folder. Nothing was
+// cloned.", "clone failed: {libgit2's message}. Nothing was cloned."
+Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialSettings settings,
+                                        sshtrust::KnownHosts& working_copy, PassphraseProvider passphrases,
+                                        sshtrust::JobQuestionAsker asker, const ProgressSink& progress);
+
+}  // namespace morvik::jobs

@@ -1,0 +1,136 @@
+// The fast-forward of one branch: the graph tests, the worktree whose files follow the branch,
+// and the move of the reference.
+#include "jobs/fast_forward.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "equiv/git_command_line.hpp"
+#include "git/checkout_tree_safely.hpp"
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/open_repo.hpp"
+#include "git/repo_checks.hpp"
+#include "worktrees/worktree_branches.hpp"
+#include "worktrees/worktree_paths.hpp"
+
+namespace morvik::jobs {
+namespace {
+
+Result<git_oid> direct_target(git_repository* repo, const std::string& name) {
+    git_reference* raw = nullptr;
+    if (git_reference_lookup(&raw, repo, name.c_str()) < 0) {
+        git_error_clear();
+        return fail(std::string{});
+    }
+    git::Reference ref{raw};
+    const git_oid* target = git_reference_target(ref.get());
+    if (!target) return fail(std::string{});
+    return *target;
+}
+
+Result<bool> descends(git_repository* repo, const git_oid& commit, const git_oid& ancestor) {
+    int rc = git_graph_descendant_of(repo, &commit, &ancestor);
+    if (rc < 0) return fail(git::take_git_error(rc).text());
+    return rc == 1;
+}
+
+// Commits `from` has that `to` lacks.
+Result<std::uint64_t> commits_ahead(git_repository* repo, const git_oid& from, const git_oid& to) {
+    std::size_t ahead = 0, behind = 0;
+    if (int rc = git_graph_ahead_behind(&ahead, &behind, repo, &from, &to); rc < 0)
+        return fail(git::take_git_error(rc).text());
+    return ahead;
+}
+
+// The worktree's files to the new commit first, so a refusal leaves the branch where it was.
+Status update_worktree(const std::string& folder, const git_oid& target) {
+    git_repository* raw = nullptr;
+    if (int rc = git_repository_open(&raw, folder.c_str()); rc < 0)
+        return fail(fmt::format("could not open {}: {}", folder, git::take_git_error(rc).message));
+    auto repo = git::keep_config_writes_local(git::Repository{raw});
+    if (!repo) return fail(fmt::format("could not open {}: {}", folder, repo.error()));
+    if (auto work_tree = git::require_work_tree(repo->get()); !work_tree) return fail(work_tree.error());
+    if (auto clean = git::require_clean_state(repo->get()); !clean) return fail(clean.error());
+    git_commit* commit_raw = nullptr;
+    if (int rc = git_commit_lookup(&commit_raw, repo->get(), &target); rc < 0)
+        return fail(git::take_git_error(rc).text());
+    git::Commit commit{commit_raw};
+    return git::checkout_tree_safely(repo->get(), reinterpret_cast<const git_object*>(commit.get()),
+                                     "the pull");
+}
+
+// The worktree whose files follow the branch: the folder to open and the folder as shown.
+struct WorktreeTarget {
+    std::string open_at;
+    std::string shown;
+};
+
+// A checked-out branch whose worktrees cannot be listed is the repository's own: moving it alone
+// would leave its work tree behind the branch.
+std::optional<WorktreeTarget> worktree_to_update(git_repository* repo, const std::string& path,
+                                                 const std::string& branch, bool is_head) {
+    if (auto found = worktrees::worktree_of_branch(path, branch)) return WorktreeTarget{*found, *found};
+    if (!is_head || git_repository_is_bare(repo)) return std::nullopt;
+    return WorktreeTarget{path, worktrees::worktree_display_path(git_repository_workdir(repo))};
+}
+
+std::string move_command(bool is_head, const std::optional<WorktreeTarget>& worktree,
+                         const std::string& branch, const std::string& tracking) {
+    if (is_head) return equiv::git_command_line({"merge", "--ff-only", tracking});
+    if (worktree) {
+        std::string shown = worktree->shown;
+        std::replace(shown.begin(), shown.end(), '\\', '/');
+        return equiv::git_command_line({"-C", shown, "merge", "--ff-only", tracking});
+    }
+    return equiv::git_command_line({"update-ref", "refs/heads/" + branch, "refs/remotes/" + tracking});
+}
+
+}  // namespace
+
+Result<std::optional<FastForward>> fast_forward_branch(const std::string& path, const std::string& branch,
+                                                       const std::string& tracking) {
+    auto repo = git::open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    git_reference* raw = nullptr;
+    if (git_branch_lookup(&raw, repo->get(), branch.c_str(), GIT_BRANCH_LOCAL) < 0) {
+        git_error_clear();
+        return fail(fmt::format("no such branch: {}", branch));
+    }
+    git::Reference local{raw};
+    if (!git_reference_target(local.get())) return fail(fmt::format("no such branch: {}", branch));
+    const git_oid here = *git_reference_target(local.get());
+    auto there = direct_target(repo->get(), "refs/remotes/" + tracking);
+    if (!there)
+        return fail(fmt::format("{} isn't on the server any more. Fetched; nothing else changed.", tracking));
+
+    if (git_oid_equal(&here, &*there)) return std::nullopt;
+    auto has_everything = descends(repo->get(), here, *there);
+    if (!has_everything) return fail(has_everything.error());
+    if (*has_everything) return std::nullopt;
+    auto count = commits_ahead(repo->get(), *there, here);
+    if (!count) return fail(count.error());
+    auto forward = descends(repo->get(), *there, here);
+    if (!forward) return fail(forward.error());
+    if (!*forward) {
+        auto ahead = commits_ahead(repo->get(), here, *there);
+        if (!ahead) return fail(ahead.error());
+        return fail(
+            fmt::format("{} and {} have diverged ({} here, {} there): that needs a merge, which isn't built "
+                        "yet. Fetched; nothing else changed.",
+                        branch, tracking, *ahead, *count));
+    }
+
+    const bool is_head = git_branch_is_head(local.get()) == 1;
+    auto worktree = worktree_to_update(repo->get(), path, branch, is_head);
+    if (worktree)
+        if (auto updated = update_worktree(worktree->open_at, *there); !updated) return fail(updated.error());
+    git_reference* moved = nullptr;
+    if (int rc = git_reference_set_target(&moved, local.get(), &*there, "pull: fast-forward"); rc < 0)
+        return fail(git::take_git_error(rc).text());
+    git::Reference moved_ref{moved};
+    return FastForward{*count, move_command(is_head, worktree, branch, tracking)};
+}
+
+}  // namespace morvik::jobs

@@ -1,0 +1,139 @@
+// The repository job's run: progress, the kind's operation, what follows it, the host keys and
+// the snapshot.
+#include "jobs/repo_job.hpp"
+
+#include <fmt/format.h>
+
+#include "git/snapshot.hpp"
+#include "jobs/delete_on_remote.hpp"
+#include "jobs/job_snapshot.hpp"
+#include "jobs/job_state.hpp"
+#include "jobs/publish_job_event.hpp"
+#include "jobs/pull.hpp"
+#include "jobs/push.hpp"
+#include "jobs/question_channel.hpp"
+#include "jobs/remote_check_recorder.hpp"
+#include "jobs/remote_checks.hpp"
+#include "sshtrust/known_hosts_store.hpp"
+#include "submodules/follow_submodules.hpp"
+
+namespace morvik::jobs {
+namespace {
+
+struct JobRun {
+    app::AppHandle& app;
+    const std::string& job_id;
+    const std::string& path;
+    RemoteAccess& access;
+
+    void progress(std::string text) const { publish_job_event(app, job_id, ProgressEvent{std::move(text)}); }
+};
+
+// What follows a pull: the submodules that were in sync follow it, then the Git LFS files of
+// the new checkout come.
+equiv::Outcome after_pull(const JobRun& run, equiv::Outcome pulled) {
+    // TODO(#26): append_followed_submodules, with the rows read before the pull.
+    run.progress("Getting Git LFS files…");
+    // TODO(#30): lfs_pull_after_pull; without the Git LFS client nothing is downloaded.
+    return pulled;
+}
+
+Result<equiv::Outcome> run_kind(const JobRun& run, const PullJob& job) {
+    run.progress(fmt::format("Pulling {}…", job.branch));
+    auto pulled = pull_branch(run.path, job.branch, run.access);
+    if (!pulled) return fail(pulled.error());
+    return after_pull(run, std::move(*pulled));
+}
+
+Result<equiv::Outcome> run_kind(const JobRun& run, const PullAllJob&) {
+    run.progress("Pulling every branch…");
+    auto pulled = pull_all_branches(run.path, run.access);
+    if (!pulled) return fail(pulled.error());
+    return after_pull(run, std::move(*pulled));
+}
+
+// After the remote took the tag push or deletion: the stored check of that remote follows. The
+// remote has changed already, so a failure here is a note on the job's outcome, never its failure.
+std::string record_tag_change(app::AppHandle& app, const std::string& path, const std::string& remote,
+                              const std::string& tag, const std::optional<std::string>& commit) {
+    app::AppState& state = job_state(app);
+    auto checks = state.remote_checks.lock();
+    Status recorded = checks ? Status{} : fail(checks.error());
+    if (checks && change_recorded_tag(**checks, path, remote, tag, commit))
+        recorded = save_remote_checks(**checks, state.remote_checks_path);
+    if (recorded) return {};
+    return fmt::format(" The remote check of {} wasn't updated: {}.", remote, recorded.error());
+}
+
+Result<equiv::Outcome> run_kind(const JobRun& run, const PushJob& job) {
+    run.progress(fmt::format("Pushing {} to {}…", job.branch, job.remote));
+    return push_branch_approved(
+        run.path, BranchPush{job.branch, job.remote, job.remote_branch, job.set_upstream, job.expected},
+        run.access);
+}
+
+Result<equiv::Outcome> run_kind(const JobRun& run, const PushTagJob& job) {
+    run.progress(fmt::format("Pushing tag {} to {}…", job.tag, job.remote));
+    auto pushed = push_tag_checked(run.path, job.tag, job.remote, run.access);
+    if (!pushed) return fail(pushed.error());
+    pushed->outcome.message += record_tag_change(run.app, run.path, job.remote, job.tag, pushed->commit);
+    return pushed->outcome;
+}
+
+Result<equiv::Outcome> run_kind(const JobRun& run, const DeleteOnRemoteJob& job) {
+    run.progress(fmt::format("Deleting {} {} on {}…", job.kind, job.name, job.remote));
+    auto deleted = delete_on_remote(run.path, job.remote, job.kind, job.name, run.access);
+    if (!deleted) return fail(deleted.error());
+    if (job.kind == "tag")
+        deleted->message += record_tag_change(run.app, run.path, job.remote, job.name, std::nullopt);
+    return deleted;
+}
+
+Result<equiv::Outcome> run_kind(const JobRun& run, const UpdateSubmodulesJob& job) {
+    run.progress("Updating submodules…");
+    return submodules::follow_submodules(run.path, submodules::Paths{job.paths}, run.access);
+}
+
+Result<RepoJobResult> snapshot_after(app::AppState& state, const std::string& path, equiv::Outcome outcome) {
+    auto snapshot = snapshot_with_checks(state, path);
+    if (!snapshot) return fail(snapshot.error());
+    return RepoJobResult{std::move(*snapshot), std::move(outcome)};
+}
+
+}  // namespace
+
+Result<RepoJobResult> run_repo_job(app::AppHandle& app, const std::string& job_id,
+                                   const std::filesystem::path& known_hosts_path,
+                                   const std::string& repo_path, CredentialSettings settings,
+                                   Receiver<AnswerDto>& answers,
+                                   std::optional<std::chrono::milliseconds> timeout, const RepoJob& job) {
+    app::AppState& state = job_state(app);
+    auto working = sshtrust::working_copy(state.known_hosts_store);
+    if (!working) return fail(working.error());
+    QuestionChannel channel{&app, job_id, &answers, timeout};
+    RemoteAccess access{std::move(settings), *working, keeping_provider(asking_provider(channel)),
+                        question_asker(channel)};
+    Result<equiv::Outcome> outcome = fail(std::string{});
+    {
+        JobRecorderScope recorder{app, repo_path};
+        // TODO(#30): install the job's LFS progress sink for the run.
+        JobRun run{app, job_id, repo_path, access};
+        outcome = std::visit([&](const auto& kind) { return run_kind(run, kind); }, job);
+    }
+    sshtrust::apply_pending_host_keys(state.known_hosts_store, *working, known_hosts_path);
+    if (!outcome) return fail(outcome.error());
+    return snapshot_after(state, repo_path, std::move(*outcome));
+}
+
+Result<std::string> spawn_repo_job(JobStart start, RepoJob job) {
+    return spawn_job(std::move(start), [job = std::move(job)](RunningJob& running) {
+        const JobStart& start = running.start();
+        CredentialSettings settings = credential_settings(start.key_path, start.use_agent);
+        auto result = run_repo_job(running.app(), running.id(), start.known_hosts_path, start.claim,
+                                   std::move(settings), running.answers(), std::nullopt, job);
+        running.close();
+        running.finish(repo_job_event(result));
+    });
+}
+
+}  // namespace morvik::jobs

@@ -1,0 +1,234 @@
+// Stashes saved, applied, popped and dropped, each replayed with git; their refusals and the
+// kept references of dropped stashes.
+#include "git/stash.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+
+#include "change_fixtures.hpp"
+#include "git/kept_list.hpp"
+#include "support/replay.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::git {
+namespace {
+
+using test::first_line;
+using test::kept_names;
+using test::ReplayCopy;
+using test::repo_state;
+using test::TempRepo;
+
+// The state with the ids of the stash's index and untracked commits left out: they hold the
+// moment they were made, which a replay cannot repeat.
+std::string without_side_commit_ids(std::string state) {
+    static const std::regex side_parent{
+        "(refs/stash commit tree=[0-9a-f]+ parents=[0-9a-f]+)((?: [0-9a-f]{40})+)"};
+    return std::regex_replace(state, side_parent, "$1 (side commits)");
+}
+
+// Two commits, a staged change, an unstaged change and an untracked file in a new folder.
+TempRepo changed_repo() {
+    auto repo = TempRepo::with_commits(2);
+    repo.write("file1.txt", "staged\n");
+    repo.git({"add", "file1.txt"});
+    repo.write("file2.txt", "unstaged\n");
+    repo.write("notes/new.txt", "untracked\n");
+    return repo;
+}
+
+// Three stashes, stash@{0} the newest, each changing file1.txt.
+TempRepo stashed_repo() {
+    auto repo = TempRepo::with_commits(1);
+    for (const auto* text : {"first", "second", "third"}) {
+        repo.write("file1.txt", std::string{text} + "\n");
+        repo.git({"stash", "push", "-q", "-m", text});
+    }
+    return repo;
+}
+
+TEST(Stash, SavesTheWorkAsGitWould) {
+    struct Case {
+        std::string name;
+        std::string message;
+        StashUntracked untracked;
+        std::string author;
+        std::string answer;
+        std::string command;
+        std::string left;  // git status after the stash
+    };
+    const Case cases[] = {
+        {"with a message and untracked files", " Before merging side ", StashUntracked::Included, "Ada",
+         "Stashed 3 files as stash@{0}: Before merging side.",
+         "git -c user.name=Ada -c user.email=ada@example.com stash push -u -m 'Before merging side'", ""},
+        {"without a message, untracked left", "  ", StashUntracked::Left, "Ada",
+         "Stashed 2 files as stash@{0}.", "git -c user.name=Ada -c user.email=ada@example.com stash push",
+         "?? notes/new.txt\n"},
+        {"without an identity the program signs", "", StashUntracked::Left, "",
+         "Stashed 2 files as stash@{0}.", "git -c user.name=Morvik -c user.email=morvik@localhost stash push",
+         "?? notes/new.txt\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto repo = changed_repo();
+        ReplayCopy copy(repo.path());
+        auto done = stash(repo.path_text(), c.message, c.untracked, c.author, "ada@example.com");
+        ASSERT_TRUE(done.has_value()) << done.error();
+        EXPECT_EQ(without_side_commit_ids(copy.replay(done->commands)),
+                  without_side_commit_ids(repo_state(repo.path())));
+        EXPECT_EQ(done->message, c.answer);
+        EXPECT_EQ(done->commands, std::vector<std::string>{c.command});
+        EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), c.left);
+        EXPECT_EQ(repo.git({"stash", "list"}).find("stash@{1}"), std::string::npos);
+        const std::string signer = c.author.empty() ? "Morvik <morvik@localhost>" : "Ada <ada@example.com>";
+        EXPECT_EQ(repo.git({"log", "-1", "--format=%an <%ae>", "stash@{0}"}), signer + "\n");
+        // git's own apply of the stash gives the work back.
+        repo.git({"stash", "pop", "-q", "--index"});
+        EXPECT_EQ(repo.git({"show", ":file1.txt"}), "staged\n");
+        EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}),
+                  "M  file1.txt\n M file2.txt\n?? notes/new.txt\n");
+    }
+}
+
+TEST(Stash, NothingToStashSaysWhetherUntrackedFilesWereLeftOut) {
+    auto repo = TempRepo::with_commits(1);
+    for (auto untracked : {StashUntracked::Left, StashUntracked::Included}) {
+        auto clean = stash(repo.path_text(), "", untracked, "Ada", "ada@example.com");
+        ASSERT_TRUE(clean.has_value()) << clean.error();
+        EXPECT_EQ(clean->message, "Nothing to stash.");
+        EXPECT_TRUE(clean->commands.empty());
+    }
+    repo.write("new.txt", "x\n");
+    auto only_untracked = stash(repo.path_text(), "", StashUntracked::Left, "Ada", "ada@example.com");
+    ASSERT_TRUE(only_untracked.has_value());
+    EXPECT_EQ(only_untracked->message, "Nothing to stash: only untracked files, and they weren't included.");
+    EXPECT_TRUE(only_untracked->commands.empty());
+    EXPECT_EQ(repo.git({"stash", "list"}), "");
+}
+
+TEST(ApplyStash, AppliesAndPopsAsTheirCommandLinesDo) {
+    for (auto apply : {StashApply::Keep, StashApply::Pop}) {
+        auto repo = stashed_repo();
+        repo.write("file0.txt", "tracked elsewhere\n");
+        repo.git({"add", "file0.txt"});
+        repo.git({"commit", "-q", "-m", "another file"});
+        ReplayCopy copy(repo.path());
+        auto done = apply_stash(repo.path_text(), 1, apply);
+        ASSERT_TRUE(done.has_value()) << done.error();
+        if (apply == StashApply::Keep) {
+            EXPECT_EQ(done->message,
+                      "Applied stash@{1} (second): its changes are back; it stays in the list.");
+            EXPECT_EQ(done->commands, std::vector<std::string>{"git stash apply 'stash@{1}'"});
+        } else {
+            EXPECT_EQ(done->message, "Popped stash@{1} (second): its changes are back, and it is gone.");
+            EXPECT_EQ(done->commands, std::vector<std::string>{"git stash pop 'stash@{1}'"});
+        }
+        EXPECT_NE(repo.git({"diff"}).find("+second"), std::string::npos);
+        EXPECT_EQ(copy.replay(done->commands), repo_state(repo.path()));
+    }
+}
+
+TEST(ApplyStash, AConflictingStashIsUndoneAndStaysListed) {
+    auto repo = stashed_repo();
+    repo.write("file1.txt", "main moved on\n");
+    repo.write("extra.txt", "from the stash\n");
+    repo.git({"add", "extra.txt"});
+    repo.git({"stash", "push", "-q", "-m", "conflicting"});  // stash@{0}: file1 and extra.txt
+    repo.write("file1.txt", "committed differently\n");
+    repo.commit_all("file1 differs");
+    const std::string before = repo_state(repo.path());
+    const std::string list = repo.git({"stash", "list"});
+    auto done = apply_stash(repo.path_text(), 0, StashApply::Pop);
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error(),
+              "stash@{0} can't be applied here: its changes conflict with what is checked out. Nothing was "
+              "changed; it is still there.");
+    EXPECT_EQ(repo_state(repo.path()), before);
+    EXPECT_EQ(repo.git({"stash", "list"}), list);
+}
+
+TEST(ApplyStash, RefusalsChangeNothing) {
+    struct Case {
+        std::string name;
+        std::function<void(const TempRepo&)> before;
+        std::uint64_t index;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"an untracked file", [](const TempRepo& r) { r.write("new.txt", "x\n"); }, 0,
+         "1 file has uncommitted changes: commit, stash or discard them first, so stash@{0} doesn't mix with "
+         "them. Nothing was changed."},
+        {"two changes",
+         [](const TempRepo& r) {
+             r.write("new.txt", "x\n");
+             r.write("file1.txt", "x\n");
+         },
+         2,
+         "2 files have uncommitted changes: commit, stash or discard them first, so stash@{2} doesn't mix "
+         "with "
+         "them. Nothing was changed."},
+        {"a missing stash", nullptr, 3, "no stash@{3}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto repo = stashed_repo();
+        if (c.before) c.before(repo);
+        const std::string before = repo_state(repo.path());
+        auto done = apply_stash(repo.path_text(), c.index, StashApply::Keep);
+        ASSERT_FALSE(done.has_value());
+        EXPECT_EQ(done.error(), c.error);
+        EXPECT_EQ(repo_state(repo.path()), before);
+    }
+}
+
+TEST(DropStash, KeepsTheStashThenDropsIt) {
+    auto repo = stashed_repo();
+    const std::string id = first_line(repo.git({"rev-parse", "stash@{1}"}));
+    ReplayCopy copy(repo.path());
+    auto done = drop_stash(repo.path_text(), 1);
+    ASSERT_TRUE(done.has_value()) << done.error();
+    EXPECT_EQ(copy.replay(done->commands), repo_state(repo.path()));
+    const std::string kept = first_line(kept_names(repo));
+    ASSERT_TRUE(kept.starts_with(std::string{kept_stash_prefix})) << kept;
+    EXPECT_EQ(done->message, "Dropped stash@{1} (second). It is kept 30 days as " + kept + ".");
+    EXPECT_EQ(done->commands,
+              (std::vector<std::string>{"git update-ref " + kept + " " + id, "git stash drop 'stash@{1}'"}));
+    EXPECT_EQ(first_line(repo.git({"rev-parse", kept})), id);
+    EXPECT_EQ(repo.git({"stash", "list", "--format=%s"}), "On main: third\nOn main: first\n");
+}
+
+TEST(DropStashes, DropsFromTheHighestIndexDown) {
+    auto repo = stashed_repo();
+    const std::string oldest = first_line(repo.git({"rev-parse", "stash@{2}"}));
+    const std::string newest = first_line(repo.git({"rev-parse", "stash@{0}"}));
+    ReplayCopy copy(repo.path());
+    auto done = drop_stashes(repo.path_text(), {2, 0, 2});
+    ASSERT_TRUE(done.has_value()) << done.error();
+    EXPECT_EQ(copy.replay(done->commands), repo_state(repo.path()));
+    EXPECT_EQ(done->message, "Dropped 2 stashes. Each is kept 30 days under Kept.");
+    ASSERT_EQ(done->commands.size(), 4u);
+    EXPECT_TRUE(done->commands[0].ends_with(" " + oldest));
+    EXPECT_EQ(done->commands[1], "git stash drop 'stash@{2}'");
+    EXPECT_TRUE(done->commands[2].ends_with(" " + newest));
+    EXPECT_EQ(done->commands[3], "git stash drop 'stash@{0}'");
+    EXPECT_EQ(repo.git({"stash", "list", "--format=%s"}), "On main: second\n");
+    EXPECT_EQ(repo.git({"for-each-ref", "--format=%(objectname)", "refs/morvik/stash"}).size(), 2 * 41u);
+}
+
+TEST(DropStashes, RefusalsDropNothing) {
+    auto repo = stashed_repo();
+    const std::string list = repo.git({"stash", "list"});
+    for (const auto& [indices, error] : std::vector<std::pair<std::vector<std::uint64_t>, std::string>>{
+             {{}, "no stash chosen"}, {{5}, "no stash@{5}"}, {{0, 4, 1}, "no stash@{4}"}}) {
+        auto done = drop_stashes(repo.path_text(), indices);
+        ASSERT_FALSE(done.has_value());
+        EXPECT_EQ(done.error(), error);
+    }
+    EXPECT_EQ(repo.git({"stash", "list"}), list);
+    EXPECT_EQ(kept_names(repo), "");
+}
+
+}  // namespace
+}  // namespace morvik::git

@@ -1,0 +1,114 @@
+// The clone job against a real git daemon: a clone into a new or an existing empty folder, a
+// server without a default branch, the refusals, and a failing clone that leaves no trace.
+#include "jobs/clone_job.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "jobs/job_test_app.hpp"
+#include "support/git_daemon.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::test {
+namespace {
+
+using Json = JobTestApp::Json;
+namespace fs = std::filesystem;
+
+struct CloneFixture {
+    TempDir served;
+    TempDir target;
+    JobTestApp app;
+    std::unique_ptr<GitDaemon> daemon;
+
+    CloneFixture() {
+        TempRepo work = TempRepo::with_commits(2);
+        run_git(served.path(), {"init", "-q", "--bare", "-b", "main", "project.git"});
+        run_git(served.path(), {"init", "-q", "--bare", "-b", "main", "empty.git"});
+        work.git({"push", "-q", (served / "project.git").string(), "main"});
+        daemon = std::make_unique<GitDaemon>(served.path());
+    }
+
+    Json clone(const std::string& url, const std::string& dest) {
+        auto id = jobs::spawn_clone_job(
+            jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path, dest, std::nullopt, false},
+            jobs::CloneRequest{url, dest, false});
+        if (!id) throw std::runtime_error(id.error());
+        auto final_event = app.wait_for_final(*id);
+        EXPECT_EQ(app.events_of(*id).front()["message"], "Connecting…");
+        return final_event;
+    }
+};
+
+TEST(CloneJob, ClonesIntoANewOrAnEmptyFolderAndNamesTheCheckout) {
+    CloneFixture fixture;
+    const std::string url = "  " + fixture.daemon->url("project.git") + "\n";
+    const std::string fresh = (fixture.target / "fresh").string();
+    auto cloned = fixture.clone(url, fresh);
+    ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
+    EXPECT_EQ(cloned["path"], fresh);
+    EXPECT_EQ(cloned["message"], "Cloned into " + fresh + ", main checked out.");
+    EXPECT_EQ(cloned["commands"],
+              Json::array({"git clone " + fixture.daemon->url("project.git") + " " + fresh}));
+    EXPECT_EQ(run_git(fresh, {"rev-parse", "origin/main"}), run_git(fresh, {"rev-parse", "HEAD"}));
+    EXPECT_TRUE(fs::exists(fs::path{fresh} / "file2.txt"));
+
+    const std::string empty = (fixture.target / "empty").string();
+    fs::create_directory(empty);
+    EXPECT_EQ(fixture.clone(fixture.daemon->url("project.git"), empty)["kind"], "cloned");
+    EXPECT_TRUE(fs::exists(fs::path{empty} / "file1.txt"));
+
+    const std::string bare_clone = (fixture.target / "of-empty").string();
+    EXPECT_EQ(fixture.clone(fixture.daemon->url("empty.git"), bare_clone)["message"],
+              "Cloned into " + bare_clone + ", nothing checked out (the server has no default branch).");
+}
+
+TEST(CloneJob, RefusesWithoutTouchingTheDestination) {
+    CloneFixture fixture;
+    const std::string url = fixture.daemon->url("project.git");
+    const std::string file = (fixture.target / "a-file").string();
+    write_file(file, "mine");
+    const std::string full = (fixture.target / "full").string();
+    fs::create_directory(full);
+    write_file(fs::path{full} / "keep.txt", "mine");
+    const struct {
+        std::string url, dest, error;
+    } cases[] = {
+        {" \t ", (fixture.target / "x").string(), "the URL must not be empty"},
+        {url, "", "choose a folder to clone into"},
+        {url, file, file + " already exists and isn't empty: choose another folder. Nothing was cloned."},
+        {url, full, full + " already exists and isn't empty: choose another folder. Nothing was cloned."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dest);
+        auto failed = fixture.clone(c.url, c.dest);
+        EXPECT_EQ(failed["kind"], "failed");
+        EXPECT_EQ(failed["error"], c.error);
+    }
+    EXPECT_EQ(read_file(file), "mine");
+    EXPECT_EQ(read_file(fs::path{full} / "keep.txt"), "mine");
+    EXPECT_FALSE(fs::exists(fixture.target / "x"));
+}
+
+TEST(CloneJob, AFailedCloneRemovesTheFolderItMadeAndEmptiesOneThatWasThere) {
+    CloneFixture fixture;
+    const std::string missing = fixture.daemon->url("missing.git");
+    const std::string fresh = (fixture.target / "fresh").string();
+    auto failed = fixture.clone(missing, fresh);
+    ASSERT_EQ(failed["kind"], "failed");
+    const std::string error = failed["error"];
+    EXPECT_TRUE(error.starts_with("clone failed: ")) << error;
+    EXPECT_TRUE(error.ends_with(". Nothing was cloned.")) << error;
+    EXPECT_EQ(error.find(".. Nothing"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(fresh));
+
+    const std::string empty = (fixture.target / "empty").string();
+    fs::create_directory(empty);
+    EXPECT_EQ(fixture.clone(missing, empty)["kind"], "failed");
+    EXPECT_TRUE(fs::is_directory(empty));
+    EXPECT_TRUE(fs::is_empty(empty));
+}
+
+}  // namespace
+}  // namespace morvik::test

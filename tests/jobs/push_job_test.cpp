@@ -1,0 +1,239 @@
+// Pushes, tag pushes and deletions on a remote against a real git daemon whose bare repository has
+// hooks: what the server took (git ls-remote), the messages and command lines, and each refusal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "jobs/job_test_app.hpp"
+#include "jobs/remote_checks.hpp"
+#include "jobs/repo_job.hpp"
+#include "support/git_daemon.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::test {
+namespace {
+
+using Json = JobTestApp::Json;
+namespace fs = std::filesystem;
+
+// Refuses any update of refs/heads/locked (pre-receive) and the deletion of refs/heads/protected
+// (update), each with a text of its own.
+constexpr const char* pre_receive = R"(#!/bin/sh
+while read old new ref; do
+  if [ "$ref" = refs/heads/locked ]; then echo "locked is frozen" >&2; exit 1; fi
+done
+)";
+constexpr const char* update_hook = R"(#!/bin/sh
+if [ "$1" = refs/heads/protected ] && [ "$3" = 0000000000000000000000000000000000000000 ]; then exit 1; fi
+)";
+
+void write_hook(const fs::path& repo, const std::string& name, const char* script) {
+    write_file(repo / "hooks" / name, script);
+    fs::permissions(repo / "hooks" / name, fs::perms::owner_all);
+}
+
+struct PushFixture {
+    TempDir served;
+    fs::path bare = served / "project.git";
+    std::unique_ptr<GitDaemon> daemon;
+    TempRepo local = TempRepo::with_commits(2);
+    JobTestApp app;
+
+    PushFixture() {
+        run_git(served.path(), {"init", "-q", "--bare", "-b", "main", bare.string()});
+        write_hook(bare, "pre-receive", pre_receive);
+        write_hook(bare, "update", update_hook);
+        daemon = std::make_unique<GitDaemon>(served.path());
+        local.git({"remote", "add", "origin", daemon->url("project.git")});
+    }
+
+    Json run(jobs::RepoJob job) {
+        auto id = jobs::spawn_repo_job(jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path,
+                                                      local.path_text(), std::nullopt, false},
+                                       std::move(job));
+        if (!id) throw std::runtime_error(id.error());
+        return app.wait_for_final(*id);
+    }
+    std::string on_server(const std::string& ref) const { return run_git(bare, {"rev-parse", ref}); }
+    std::string ls_remote() const { return run_git(local.path(), {"ls-remote", "origin"}); }
+    static jobs::PushJob push(std::string branch, std::string remote_branch, bool set_upstream = false) {
+        return jobs::PushJob{branch, "origin", remote_branch, std::nullopt, set_upstream};
+    }
+};
+
+TEST(PushJob, PublishesPushesAndFindsNothingToPush) {
+    PushFixture fixture;
+    auto published = fixture.run(PushFixture::push("main", " main ", true));
+    ASSERT_EQ(published["kind"], "synced") << published.dump();
+    EXPECT_EQ(published["message"], "Published main to origin as main: 2 commits.");
+    EXPECT_EQ(published["commands"], Json::array({"git push -u origin main"}));
+    EXPECT_EQ(fixture.on_server("main"), fixture.local.git({"rev-parse", "main"}));
+    EXPECT_EQ(fixture.local.git({"rev-parse", "origin/main"}), fixture.local.git({"rev-parse", "main"}));
+    EXPECT_EQ(fixture.local.git({"config", "branch.main.merge"}), "refs/heads/main\n");
+
+    fixture.local.write("more.txt", "more");
+    fixture.local.commit_all("more");
+    auto pushed = fixture.run(PushFixture::push("main", "main"));
+    EXPECT_EQ(pushed["message"], "Pushed 1 commit to origin/main.");
+    EXPECT_EQ(pushed["commands"], Json::array({"git push origin main"}));
+    EXPECT_NE(fixture.ls_remote().find(fixture.local.git({"rev-parse", "main"}).substr(0, 40) +
+                                       "\trefs/heads/main"),
+              std::string::npos);
+
+    auto nothing = fixture.run(PushFixture::push("main", "main"));
+    EXPECT_EQ(nothing["message"], "Nothing to push: origin/main already has main.");
+    EXPECT_EQ(nothing["commands"], Json::array());
+
+    auto renamed = fixture.run(PushFixture::push("main", "release", true));
+    EXPECT_EQ(renamed["message"], "Published main to origin as release: 0 commits.");
+    EXPECT_EQ(renamed["commands"], Json::array({"git push -u origin main:release"}));
+}
+
+// The remote took the branch; the remote-tracking branch cannot be made here (a reference of that
+// name is a folder of another): the push is told as done, with a note.
+TEST(PushJob, AStepAfterTheRemoteTookThePushIsANoteNotAFailure) {
+    PushFixture fixture;
+    fixture.local.git({"update-ref", "refs/remotes/origin/main/old", "HEAD"});
+    auto pushed = fixture.run(PushFixture::push("main", "main"));
+    ASSERT_EQ(pushed["kind"], "synced") << pushed.dump();
+    const std::string message = pushed["message"];
+    EXPECT_TRUE(
+        message.starts_with("Published main to origin as main: 0 commits. The remote-tracking branch "
+                            "origin/main wasn't moved: "))
+        << message;
+    EXPECT_EQ(pushed["commands"], Json::array({"git push origin main"}));
+    EXPECT_EQ(fixture.on_server("main"), fixture.local.git({"rev-parse", "main"}));
+}
+
+TEST(PushJob, EveryRefusalSaysNothingWasPushed) {
+    PushFixture fixture;
+    TempRepo other = TempRepo::with_commits(1);
+    other.write("theirs.txt", "theirs");
+    other.commit_all("theirs");
+    other.git({"push", "-q", fixture.bare.string(), "main"});
+    fixture.local.git({"branch", "locked"});
+    const struct {
+        jobs::PushJob job;
+        std::string error;
+    } cases[] = {
+        {PushFixture::push("main", "main"),
+         "origin refused: origin/main has commits main doesn't — pull first. Nothing was pushed."},
+        {PushFixture::push("locked", "locked"),
+         "origin refused locked: pre-receive hook declined. Nothing was pushed."},
+        {PushFixture::push("nope", "main"), "no such branch: nope"},
+        {PushFixture::push("main", "  "), "a branch name must not be empty"},
+        {PushFixture::push("main", "a..b"), "not a valid branch name: a..b"},
+        {jobs::PushJob{"main", "upstream", "main", std::nullopt, false}, "no remote named upstream"},
+        {jobs::PushJob{"main", "origin", "main", "abc1234", false},
+         "main moved since this push was approved. Nothing was pushed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        auto failed = fixture.run(c.job);
+        EXPECT_EQ(failed["kind"], "failed");
+        EXPECT_EQ(failed["error"], c.error);
+    }
+    EXPECT_EQ(fixture.on_server("main"), other.git({"rev-parse", "main"}));
+    EXPECT_THROW(fixture.on_server("locked"), std::exception);
+}
+
+TEST(PushTagJob, PushesATagAndRefusesOneTheServerHasElsewhere) {
+    PushFixture fixture;
+    fixture.local.git({"tag", "-a", "-m", "release", "v1", "HEAD~1"});
+    auto pushed = fixture.run(jobs::PushTagJob{"v1", "origin"});
+    ASSERT_EQ(pushed["kind"], "synced") << pushed.dump();
+    EXPECT_EQ(pushed["message"], "Pushed tag v1 to origin.");
+    EXPECT_EQ(pushed["commands"], Json::array({"git push origin tag v1"}));
+    EXPECT_EQ(fixture.on_server("v1^{commit}"), fixture.local.git({"rev-parse", "HEAD~1"}));
+
+    fixture.local.git({"tag", "-f", "-a", "-m", "moved", "v1", "HEAD"});
+    auto refused = fixture.run(jobs::PushTagJob{"v1", "origin"});
+    EXPECT_EQ(refused["error"],
+              "origin refused tag v1: it has a tag of that name on another commit. Nothing was pushed.");
+    EXPECT_EQ(fixture.run(jobs::PushTagJob{"v9", "origin"})["error"], "no such tag: v9");
+    EXPECT_EQ(fixture.on_server("v1^{commit}"), fixture.local.git({"rev-parse", "HEAD~1"}));
+
+    // Somebody else's tag of that name, on a commit this repository never saw.
+    TempRepo other = TempRepo::with_commits(1);
+    other.write("theirs.txt", "theirs");
+    other.commit_all("theirs");
+    other.git({"tag", "v2"});
+    other.git({"push", "-q", fixture.bare.string(), "v2"});
+    fixture.local.git({"tag", "v2"});
+    EXPECT_EQ(fixture.run(jobs::PushTagJob{"v2", "origin"})["error"],
+              "origin refused tag v2: it has a tag of that name on another commit. Nothing was pushed.");
+    EXPECT_EQ(fixture.on_server("v2"), other.git({"rev-parse", "v2"}));
+}
+
+TEST(PushTagJob, KeepsTheRemoteCheckOfThatRemoteAndNotesAStoreItCannotWrite) {
+    PushFixture fixture;
+    fixture.local.git({"tag", "v1"});
+    const std::string commit = fixture.local.git({"rev-parse", "HEAD"}).substr(0, 40);
+    {
+        auto checks = fixture.app.state().remote_checks.lock();
+        jobs::put_remote_check(**checks, fixture.local.path_text(), "origin",
+                               git::RemoteCheck{7, {}, std::map<std::string, std::string>{{"old", "x"}}});
+    }
+    auto pushed = fixture.run(jobs::PushTagJob{"v1", "origin"});
+    ASSERT_EQ(pushed["kind"], "synced") << pushed.dump();
+    auto stored = jobs::load_remote_checks(fixture.app.state().remote_checks_path);
+    ASSERT_TRUE(stored.has_value()) << stored.error();
+    const auto& check = stored->repos.at(fixture.local.path_text()).at("origin");
+    EXPECT_EQ(check.checked_at, 7u);
+    EXPECT_EQ(*check.tags, (std::map<std::string, std::string>{{"old", "x"}, {"v1", commit}}));
+
+    // The server took the tag: a store that cannot be written is a note, never the job's failure.
+    fixture.local.git({"tag", "v2"});
+    fs::remove(fixture.app.state().remote_checks_path);
+    fs::create_directories(fixture.app.state().remote_checks_path / "in-the-way");
+    auto noted = fixture.run(jobs::PushTagJob{"v2", "origin"});
+    ASSERT_EQ(noted["kind"], "synced") << noted.dump();
+    const std::string message = noted["message"];
+    EXPECT_TRUE(message.starts_with("Pushed tag v2 to origin. The remote check of origin wasn't updated: "))
+        << message;
+    EXPECT_EQ(fixture.on_server("v2"), commit + "\n");
+}
+
+TEST(DeleteOnRemoteJob, DeletesABranchOrATagAndHonoursTheServersRefusal) {
+    PushFixture fixture;
+    for (const char* branch : {"feature", "protected"}) fixture.local.git({"branch", branch});
+    fixture.local.git({"tag", "release-1"});
+    fixture.local.git({"push", "-q", "origin", "main", "feature", "protected", "release-1"});
+    fixture.local.git({"fetch", "-q", "origin"});
+
+    {
+        auto checks = fixture.app.state().remote_checks.lock();
+        jobs::put_remote_check(
+            **checks, fixture.local.path_text(), "origin",
+            git::RemoteCheck{
+                7, {}, std::map<std::string, std::string>{{"release-1", "x"}, {"feature", "y"}}});
+    }
+    auto branch = fixture.run(jobs::DeleteOnRemoteJob{"origin", "branch", "feature"});
+    EXPECT_FALSE(fs::exists(fixture.app.state().remote_checks_path));  // a branch changes no record
+    ASSERT_EQ(branch["kind"], "synced") << branch.dump();
+    EXPECT_EQ(branch["message"], "Deleted branch feature on origin.");
+    EXPECT_EQ(branch["commands"], Json::array({"git push origin --delete feature"}));
+    EXPECT_THROW(fixture.local.git({"rev-parse", "--verify", "-q", "refs/remotes/origin/feature"}),
+                 std::exception);
+
+    auto tag = fixture.run(jobs::DeleteOnRemoteJob{"origin", "tag", "release-1"});
+    EXPECT_EQ(tag["commands"], Json::array({"git push origin --delete refs/tags/release-1"}));
+    EXPECT_NO_THROW(fixture.local.git({"rev-parse", "release-1"}));
+    EXPECT_EQ(fixture.ls_remote().find("release-1"), std::string::npos);
+    auto stored = jobs::load_remote_checks(fixture.app.state().remote_checks_path);
+    ASSERT_TRUE(stored.has_value()) << stored.error();
+    EXPECT_EQ(*stored->repos.at(fixture.local.path_text()).at("origin").tags,
+              (std::map<std::string, std::string>{{"feature", "y"}}));
+
+    EXPECT_EQ(fixture.run(jobs::DeleteOnRemoteJob{"origin", "branch", "protected"})["error"],
+              "origin refused to delete branch protected: hook declined.");
+    EXPECT_NO_THROW(fixture.local.git({"rev-parse", "refs/remotes/origin/protected"}));
+    EXPECT_EQ(fixture.run(jobs::DeleteOnRemoteJob{"origin", "Branch", "main"})["error"],
+              "can't delete a Branch on a remote");
+    EXPECT_EQ(fixture.run(jobs::DeleteOnRemoteJob{"nowhere", "tag", "x"})["error"],
+              "no remote named nowhere");
+    EXPECT_NO_THROW(fixture.on_server("protected"));
+}
+
+}  // namespace
+}  // namespace morvik::test
