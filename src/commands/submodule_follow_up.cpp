@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "commands/library_repo_for_path.hpp"
-#include "core/unicode_text.hpp"
 #include "git/open_repo.hpp"
 #include "lfs/lfs_checkout.hpp"
 #include "library/inherited_settings.hpp"
@@ -36,23 +35,19 @@ sshtrust::KnownHosts known_hosts_copy(app::AppState& state) {
 }
 
 // Nobody to ask without a job: no passphrase, no host-key decision. The host-key events recorded
-// in the copy are dropped with it.
+// in the copy are dropped with it; the library and the known hosts are read only when a submodule
+// was in step.
 equiv::Outcome follow_synced_submodules(app::AppState& state, const std::string& path,
                                         const SubmoduleStatesBefore& before, equiv::Outcome outcome) {
     const bool any_in_sync = std::any_of(before.rows.begin(), before.rows.end(),
                                          [](const auto& row) { return row.state == submodules::kInSync; });
     if (!any_in_sync) return outcome;
-    auto credentials = credentials_for(state, path);
     auto known_hosts = known_hosts_copy(state);
     submodules::SubmoduleNetwork network{
-        std::move(credentials), known_hosts,
+        credentials_for(state, path), known_hosts,
         [](const std::filesystem::path&) { return std::optional<std::string>{}; },
         [](const sshtrust::TrustQuestion&) { return false; }};
-    auto followed = submodules::follow_submodules(path, submodules::SyncedBefore{before.rows}, network);
-    if (followed.message.empty()) return outcome;
-    outcome.message = trim(outcome.message + " " + followed.message);
-    for (auto& line : followed.commands) outcome.commands.push_back(std::move(line));
-    return outcome;
+    return submodules::follow_after_operation(path, before.rows, network, std::move(outcome));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "jobs/remote_checks.hpp"
 #include "sshtrust/known_hosts_store.hpp"
 #include "submodules/follow_submodules.hpp"
+#include "submodules/read_submodules.hpp"
 
 namespace morvik::jobs {
 namespace {
@@ -31,8 +32,9 @@ struct JobRun {
 
 // What follows a pull: the submodules that were in sync follow it, then the Git LFS files of
 // the new checkout come.
-equiv::Outcome after_pull(const JobRun& run, equiv::Outcome pulled) {
-    // TODO(#26): append_followed_submodules, with the rows read before the pull.
+equiv::Outcome after_pull(const JobRun& run, const std::vector<submodules::SubmoduleRow>& before,
+                          equiv::Outcome pulled) {
+    pulled = submodules::follow_after_operation(run.path, before, run.access, std::move(pulled));
     run.progress("Getting Git LFS files…");
     // TODO(#30): lfs_pull_after_pull; without the Git LFS client nothing is downloaded.
     return pulled;
@@ -40,16 +42,18 @@ equiv::Outcome after_pull(const JobRun& run, equiv::Outcome pulled) {
 
 Result<equiv::Outcome> run_kind(const JobRun& run, const PullJob& job) {
     run.progress(fmt::format("Pulling {}…", job.branch));
+    const auto before = submodules::list_submodules(run.path).value_or(std::vector<submodules::SubmoduleRow>{});
     auto pulled = pull_branch(run.path, job.branch, run.access);
     if (!pulled) return fail(pulled.error());
-    return after_pull(run, std::move(*pulled));
+    return after_pull(run, before, std::move(*pulled));
 }
 
 Result<equiv::Outcome> run_kind(const JobRun& run, const PullAllJob&) {
     run.progress("Pulling every branch…");
+    const auto before = submodules::list_submodules(run.path).value_or(std::vector<submodules::SubmoduleRow>{});
     auto pulled = pull_all_branches(run.path, run.access);
     if (!pulled) return fail(pulled.error());
-    return after_pull(run, std::move(*pulled));
+    return after_pull(run, before, std::move(*pulled));
 }
 
 // After the remote took the tag push or deletion: the stored check of that remote follows. The

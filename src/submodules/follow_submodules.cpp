@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/unicode_text.hpp"
 #include "git/open_repo.hpp"
 #include "submodules/read_submodules.hpp"
 
@@ -84,6 +85,18 @@ equiv::Outcome follow_submodules(const std::string& path, const SubmoduleSelecti
     update_chosen_submodules(repo->get(), "", false, context);
     return {message_of(context, after_operation ? "Submodules followed" : "Updated"),
             std::move(context.commands)};
+}
+
+equiv::Outcome follow_after_operation(const std::string& path, const std::vector<SubmoduleRow>& before,
+                                      const SubmoduleNetwork& network, equiv::Outcome outcome) {
+    const bool any_in_sync = std::any_of(before.begin(), before.end(),
+                                         [](const SubmoduleRow& row) { return row.state == kInSync; });
+    if (!any_in_sync) return outcome;
+    auto followed = follow_submodules(path, SyncedBefore{before}, network);
+    if (followed.message.empty()) return outcome;
+    outcome.message = trim(outcome.message + " " + followed.message);
+    for (auto& line : followed.commands) outcome.commands.push_back(std::move(line));
+    return outcome;
 }
 
 }  // namespace morvik::submodules

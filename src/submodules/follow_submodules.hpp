@@ -34,4 +34,10 @@ bool was_in_sync_before(const std::vector<SubmoduleRow>& before, const Submodule
 equiv::Outcome follow_submodules(const std::string& path, const SubmoduleSelection& selection,
                                  const SubmoduleNetwork& network);
 
+// After an operation that moved HEAD: when a row read before it was in step, follow_submodules
+// with those rows; a non-empty message joins the operation's after one blank and its command lines
+// follow the operation's. Otherwise the outcome stays as it was.
+equiv::Outcome follow_after_operation(const std::string& path, const std::vector<SubmoduleRow>& before,
+                                      const SubmoduleNetwork& network, equiv::Outcome outcome);
+
 }  // namespace morvik::submodules

@@ -50,3 +50,35 @@ TEST(UpdateSubmodulesJob, MovesEveryMovedRowOrThePickedOnes) {
 
 }  // namespace
 }  // namespace morvik::test
+
+namespace morvik::test {
+namespace {
+
+// A pull that records a new commit for a submodule in step brings it along.
+TEST(UpdateSubmodulesJob, APullBringsAlongTheSubmodulesInStep) {
+    submodules::test::Superproject fx;
+    fx.in("plain", {"checkout", "-q", "HEAD~1"});
+    fx.top.git({"commit", "-q", "-am", "plain back"});
+    TempDir dir;
+    const auto local = dir / "local";
+    submodules::test::sub_git(fx.top,
+                              {"clone", "-q", "--recurse-submodules", fx.top.path_text(), local.string()});
+    fx.in("plain", {"checkout", "-q", "main"});
+    fx.top.git({"commit", "-q", "-am", "plain forward"});
+    JobTestApp app;
+    auto id = jobs::spawn_repo_job(jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path,
+                                                  local.string(), std::nullopt, false},
+                                   jobs::PullJob{"main"});
+    ASSERT_TRUE(id.has_value()) << id.error();
+    auto synced = app.wait_for_final(*id);
+    ASSERT_EQ(synced["kind"], "synced") << synced.dump();
+    const std::string plain = fx.plain.git({"rev-parse", "main"}).substr(0, 7);
+    EXPECT_NE(synced["message"].get<std::string>().find("Submodules followed 1 submodule: plain (to " +
+                                                        plain + ")."),
+              std::string::npos)
+        << synced.dump();
+    EXPECT_EQ(run_git(local, {"submodule", "status", "--recursive"}).find('+'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvik::test
