@@ -29,8 +29,10 @@
 #include "commands/reset_commands.hpp"
 #include "commands/staging_commands.hpp"
 #include "commands/stash_commands.hpp"
+#include "commands/submodule_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/working_tree_commands.hpp"
+#include "commands/worktree_commands.hpp"
 
 namespace morvik::commands {
 
@@ -39,6 +41,8 @@ std::span<const Command> command_table() {
         {"abort_merge", Path::Async, abort_merge, inject::state(), arg::text("path")},
         {"add_repository", Path::Sync, add_repository, inject::state(), arg::text("profileId"),
          arg::opt_text("projectId"), arg::text("path")},
+        {"add_worktree", Path::Async, add_worktree, inject::state(), arg::text("path"),
+         arg::of<worktrees::AddWorktree>("request")},
         {"adopt_agent_job", Path::Sync, adopt_agent_job, inject::state(), arg::text("jobId")},
         {"agent_access_status", Path::Sync, agent_access_status, inject::state()},
         {"answer_job_question", Path::Async, answer_job_question, inject::app(), inject::state(),
@@ -116,6 +120,7 @@ std::span<const Command> command_table() {
         {"lfs_status", Path::Async, lfs_status, arg::text("path")},
         {"list_kept", Path::Async, list_kept, arg::text("path")},
         {"list_stashes", Path::Async, list_stashes, arg::text("path")},
+        {"list_submodules", Path::Async, list_submodules, arg::text("path")},
         {"log_append", Path::Sync, log_append, inject::app(), arg::text("repoId"), arg::text("kind"),
          arg::text("text"), arg::texts("commands")},
         {"log_clear", Path::Sync, log_clear, inject::state(), arg::text("scope"), arg::opt_text("repoId")},
@@ -139,6 +144,8 @@ std::span<const Command> command_table() {
         {"remove_known_host", Path::Sync, remove_known_host, inject::state(), arg::text("host"),
          arg::opt_text("fingerprint")},
         {"remove_repository", Path::Sync, remove_repository, inject::state(), arg::text("repoId")},
+        {"remove_worktree", Path::Async, remove_worktree, inject::state(), arg::text("path"), arg::text("name"),
+         arg::flag("force")},
         {"rename_branch", Path::Async, rename_branch, inject::state(), arg::text("path"), arg::text("branch"),
          arg::text("name")},
         {"rename_project", Path::Sync, rename_project, inject::state(), arg::text("projectId"),
@@ -198,6 +205,8 @@ std::span<const Command> command_table() {
         {"start_push_tag_job", Path::Sync, start_push_tag_job, inject::app(), inject::state(),
          arg::text("repoPath"), arg::text("tag"), arg::text("remote"), arg::opt_text("sshKeyPath"),
          arg::flag("useAgent")},
+        {"start_update_submodules_job", Path::Sync, start_update_submodules_job, inject::app(), inject::state(),
+         arg::text("repoPath"), arg::texts("paths"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"stash_apply", Path::Async, stash_apply, inject::state(), arg::text("path"), arg::u64("index"),
          arg::flag("pop")},
         {"stash_drop", Path::Async, stash_drop, inject::state(), arg::text("path"), arg::u64("index")},
@@ -205,6 +214,8 @@ std::span<const Command> command_table() {
          arg::numbers("indices")},
         {"stash_save", Path::Async, stash_save, inject::state(), arg::text("path"), arg::text("message"),
          arg::flag("includeUntracked"), arg::text("authorName"), arg::text("authorEmail")},
+        {"submodule_commits", Path::Async, submodule_commits, arg::text("path"), arg::text("subPath"),
+         arg::opt_u64("limit")},
         {"take_conflict_side", Path::Async, take_conflict_side, inject::state(), arg::text("path"),
          arg::text("file"), arg::text("side")},
         {"toggle_devtools", Path::Sync, toggle_devtools, inject::window()},
@@ -221,6 +232,7 @@ std::span<const Command> command_table() {
         {"working_changes", Path::Async, working_changes, arg::text("path")},
         {"working_file_diff", Path::Async, working_file_diff, arg::text("path"), arg::text("filePath"),
          arg::flag("staged")},
+        {"worktree_ignored_entries", Path::Async, worktree_ignored_entries, arg::text("path")},
         {"write_text_file", Path::Sync, write_text_file, arg::text("path"), arg::text("contents")},
     };
     return table;

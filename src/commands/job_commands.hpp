@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_handle.hpp"
 #include "app/app_state.hpp"
@@ -64,6 +65,12 @@ Result<std::string> start_check_job(app::AppHandle& app, app::AppState& state, c
 Result<std::string> start_clone_job(app::AppHandle& app, app::AppState& state, const std::string& url,
                                     const std::string& dest, bool submodules,
                                     const std::optional<std::string>& ssh_key_path, bool use_agent);
+
+// Updates the submodules at `paths` (every one that needs it when empty) in the repository.
+// Errors: "a job is already running for {path}", "job lock poisoned".
+Result<std::string> start_update_submodules_job(app::AppHandle& app, app::AppState& state,
+                                                const std::string& repo_path, const std::vector<std::string>& paths,
+                                                const std::optional<std::string>& ssh_key_path, bool use_agent);
 
 // Hands the answer to the job waiting under the id. Errors: the answer's reading text (the job
 // is not told), "job lock poisoned", "no job waiting for an answer with id {id}", "the job is no

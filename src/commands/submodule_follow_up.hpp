@@ -5,18 +5,19 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/app_state.hpp"
 #include "commands/guarded_operation.hpp"
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
+#include "submodules/submodule_row.hpp"
 
 namespace morvik::commands {
 
 // The repository's own submodules as they stood before the operation.
 struct SubmoduleStatesBefore {
-    // TODO(#26): the rows read_submodules gives (empty prefix, depth 1); until submodules can be
-    // read there are none, so no submodule counts as in step and the follow-up has nothing to do.
+    std::vector<submodules::SubmoduleRow> rows;  // read_submodules with an empty prefix, depth 1
 };
 
 // Read after the claim and before the operation; none when the repository does not open (the

@@ -10,10 +10,20 @@
 #include "git/current_head.hpp"
 #include "git/open_repo.hpp"
 #include "git/unpublished_commits.hpp"
+#include "submodules/read_submodules.hpp"
 #include "worktrees/list_worktrees.hpp"
 
 namespace morvik::git {
 namespace {
+
+// Submodules whose state is not "in_sync"; 0 when they cannot be listed.
+std::uint64_t submodules_out_of_step(const std::string& path) {
+    auto rows = submodules::list_submodules(path);
+    if (!rows) return 0;
+    return std::count_if(rows->begin(), rows->end(), [](const submodules::SubmoduleRow& row) {
+        return row.state != submodules::kInSync;
+    });
+}
 
 // The commits remote-tracking branches point at, and the newest commit time of every branch,
 // remote branch and tag that leads to a commit.
@@ -131,8 +141,7 @@ Result<RepoStatus> repo_status(const std::string& path) {
     if (!scan) return fail(scan.error());
     out.last_activity = scan->last_activity;
     if (auto read = read_branches(repo->get(), scan->remote_commits, out); !read) return fail(read.error());
-    // TODO(#9): submodules_out counts the rows of list_submodules whose state is not "in_sync",
-    // once the submodule listing exists; until then it stays 0.
+    out.submodules_out = submodules_out_of_step(path);
     return out;
 }
 

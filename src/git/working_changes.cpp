@@ -24,8 +24,7 @@ Result<std::vector<std::string>> conflicted_paths(git_repository* repo) {
 }
 
 // Every change of one working diff. Submodules come through as their deltas, marked by
-// diff_file_changes.
-// TODO(#26): the submodules issue adds what it knows of each submodule row here.
+// diff_file_changes; their states are the submodule table's (list_submodules).
 Result<std::vector<FileChange>> changes_of(git_repository* repo, WorkingSide side,
                                            git_index* index = nullptr) {
     auto diff = working_diff(repo, side, std::nullopt, index);

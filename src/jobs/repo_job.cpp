@@ -18,6 +18,8 @@
 #include "lfs/lfs_progress.hpp"
 #include "lfs/locks_client.hpp"
 #include "sshtrust/known_hosts_store.hpp"
+#include "submodules/follow_submodules.hpp"
+#include "submodules/read_submodules.hpp"
 
 namespace morvik::jobs {
 namespace {
@@ -33,8 +35,9 @@ struct JobRun {
 
 // What follows a pull: the submodules that were in sync follow it, then the Git LFS files of
 // the new checkout come.
-equiv::Outcome after_pull(const JobRun& run, equiv::Outcome pulled) {
-    // TODO(#26): append_followed_submodules, with the rows read before the pull.
+equiv::Outcome after_pull(const JobRun& run, const std::vector<submodules::SubmoduleRow>& before,
+                          equiv::Outcome pulled) {
+    pulled = submodules::follow_after_operation(run.path, before, run.access, std::move(pulled));
     run.progress("Getting Git LFS files…");
     auto lfs = lfs_pull_after_pull(run.path, run.access);
     if (!lfs) return pulled;
@@ -45,16 +48,18 @@ equiv::Outcome after_pull(const JobRun& run, equiv::Outcome pulled) {
 
 Result<equiv::Outcome> run_kind(const JobRun& run, const PullJob& job) {
     run.progress(fmt::format("Pulling {}…", job.branch));
+    const auto before = submodules::list_submodules(run.path).value_or(std::vector<submodules::SubmoduleRow>{});
     auto pulled = pull_branch(run.path, job.branch, run.access);
     if (!pulled) return fail(pulled.error());
-    return after_pull(run, std::move(*pulled));
+    return after_pull(run, before, std::move(*pulled));
 }
 
 Result<equiv::Outcome> run_kind(const JobRun& run, const PullAllJob&) {
     run.progress("Pulling every branch…");
+    const auto before = submodules::list_submodules(run.path).value_or(std::vector<submodules::SubmoduleRow>{});
     auto pulled = pull_all_branches(run.path, run.access);
     if (!pulled) return fail(pulled.error());
-    return after_pull(run, std::move(*pulled));
+    return after_pull(run, before, std::move(*pulled));
 }
 
 // After the remote took the tag push or deletion: the stored check of that remote follows. The
@@ -109,6 +114,11 @@ std::string lock_progress(const lfs::LockAction& action) {
 Result<equiv::Outcome> run_kind(const JobRun& run, const LfsLockJob& job) {
     run.progress(lock_progress(job.action));
     return lfs::lfs_locks_client(run.path, "origin", job.action, lfs_ssh_context(run.access));
+}
+
+Result<equiv::Outcome> run_kind(const JobRun& run, const UpdateSubmodulesJob& job) {
+    run.progress("Updating submodules…");
+    return submodules::follow_submodules(run.path, submodules::Paths{job.paths}, run.access);
 }
 
 Result<RepoJobResult> snapshot_after(app::AppState& state, const std::string& path, equiv::Outcome outcome) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app/app_handle.hpp"
 #include "core/result.hpp"
@@ -44,9 +45,13 @@ struct LfsLockJob {
     lfs::LockAction action;  // run against the remote "origin"
 };
 
-// TODO(#26): the submodule update and align kinds.
-using RepoJob =
-    std::variant<PullJob, PullAllJob, PushJob, PushTagJob, DeleteOnRemoteJob, LfsPullJob, LfsLockJob>;
+struct UpdateSubmodulesJob {
+    std::vector<std::string> paths;  // empty: every submodule that needs it
+};
+
+// TODO(#28): the align kind.
+using RepoJob = std::variant<PullJob, PullAllJob, PushJob, PushTagJob, DeleteOnRemoteJob, LfsPullJob, LfsLockJob,
+                             UpdateSubmodulesJob>;
 
 // The job's work on the calling thread: its first progress text, the operation with the job's
 // credentials and questions, the host keys saved whatever it answered, then the snapshot taken

@@ -18,15 +18,6 @@
 namespace morvik::worktrees {
 namespace {
 
-// Opens a folder with the generated configuration attached. Error: libgit2's message.
-Result<git::Repository> open_folder(const std::string& folder) {
-    git::ensure_libgit2_initialised();
-    git_repository* raw = nullptr;
-    if (int rc = git_repository_open(&raw, folder.c_str()); rc < 0)
-        return fail(git::take_git_error(rc).message);
-    return git::keep_config_writes_local(git::Repository{raw});
-}
-
 Status add_count(WorktreeInfo& row, git_repository* repo, ChangedFiles changed_files) {
     if (changed_files == ChangedFiles::Skip) return {};
     auto count = count_changed_files(repo);

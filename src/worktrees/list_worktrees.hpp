@@ -22,8 +22,9 @@ enum class ChangedFiles { Skip, Count };
 Result<std::vector<WorktreeInfo>> list_worktrees(const std::string& path, ChangedFiles changed_files);
 
 struct WorktreeHead {
-    std::optional<std::string> branch;  // the short name of HEAD's branch; none when detached, unreadable or not text
-    std::optional<std::string> head;    // the first seven hexadecimal digits of HEAD's commit
+    std::optional<std::string>
+        branch;  // the short name of HEAD's branch; none when detached, unreadable or not text
+    std::optional<std::string> head;  // the first seven hexadecimal digits of HEAD's commit
 };
 
 WorktreeHead worktree_head(git_repository* repo);

@@ -6,6 +6,8 @@
 #include "core/unicode_text.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/libgit2_init.hpp"
+#include "git/open_repo.hpp"
 
 namespace morvik::worktrees {
 namespace {
@@ -43,6 +45,24 @@ Result<std::string> repository_work_folder(git_repository* repo) {
     const char* folder = git_repository_workdir(main.get());
     if (git_repository_is_bare(main.get()) || !folder) return fail("a bare repository has no working folder");
     return without_trailing_slashes(folder);
+}
+
+Result<git::Repository> open_folder(const std::string& folder) {
+    git::ensure_libgit2_initialised();
+    git_repository* raw = nullptr;
+    if (int rc = git_repository_open(&raw, folder.c_str()); rc < 0)
+        return fail(git::take_git_error(rc).message);
+    return git::keep_config_writes_local(git::Repository{raw});
+}
+
+Result<MainRepository> open_main_repository(const std::string& path) {
+    auto repo = git::open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    auto folder = repository_work_folder(repo->get());
+    if (!folder) return fail(folder.error());
+    auto main = open_folder(*folder);
+    if (!main) return fail(main.error());
+    return MainRepository{std::move(*folder), std::move(*main)};
 }
 
 std::filesystem::path worktree_folder_for(const std::filesystem::path& main_folder,

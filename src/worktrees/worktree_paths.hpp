@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/result.hpp"
+#include "git/handles.hpp"
 
 namespace morvik::worktrees {
 
@@ -29,6 +30,16 @@ std::string worktree_relative_text(const std::filesystem::path& path, const std:
 // folder of the repository at its common git folder. Errors: libgit2's message when that cannot be
 // opened, "a bare repository has no working folder".
 Result<std::string> repository_work_folder(git_repository* repo);
+
+// Opens a folder with the generated configuration attached. Error: libgit2's message.
+Result<git::Repository> open_folder(const std::string& folder);
+
+// The repository at `path` (open_repo_at's errors), then its main working folder, opened.
+struct MainRepository {
+    std::string folder;
+    git::Repository repo;
+};
+Result<MainRepository> open_main_repository(const std::string& path);
 
 // {main folder}/.worktrees/{branch with every "/" and "\" made "-"}.
 std::filesystem::path worktree_folder_for(const std::filesystem::path& main_folder,
