@@ -282,6 +282,7 @@ describe('repository dialogs and the merge view', { skip }, () => {
     await refs.locator('[data-stash="1"]').click({ button: 'right' });
     await page.getByRole('menuitem', { name: 'Drop 2 stashes…' }).click();
     const dialog = page.getByRole('dialog', { name: 'Drop 2 stashes' });
+    await dialog.waitFor();
     const start = git(repo, 'log', '-1', '--format=%h %s', 'main');
     assert.deepEqual(await dialog.locator('.confirm-files li').allTextContents(), [`stash@{0}: WIP: ${start}`, `stash@{1}: WIP: ${start}`]);
     await dialog.getByRole('button', { name: 'Drop', exact: true }).click();
