@@ -1,7 +1,8 @@
 // The repository view's dialogs and the merge view in headless Chromium against the real back end,
 // on repositories made with git: a file with three conflicts resolved with the ticks, the hard
 // reset's confirmation, stash and retry after a refused checkout, a new worktree with its .env
-// files, and screenshots of the merge view in both themes.
+// files, a new branch checked out, two stashes dropped at once, and screenshots of the merge view
+// in both themes.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -243,6 +244,53 @@ describe('repository dialogs and the merge view', { skip }, () => {
     await page.waitForFunction(() => document.querySelector('[data-testid="head-badge"]')?.textContent.includes('feature'));
     assert.match(git(repo, 'stash', 'list'), /Before switching to feature/);
     assert.equal(git(repo, 'branch', '--show-current'), 'feature');
+    await context.close();
+  });
+
+  test('a branch made in the New branch dialog with "Check out after creating" is checked out', async () => {
+    const repo = newRepo(folder, 'branching');
+    commitFile(repo, 'a.txt', 'a\n', 'Start');
+    const { page, context, problems } = await openRepo(await addRepo(repo));
+    await commitRow(page, 'Start').waitFor();
+    await page.getByRole('navigation', { name: 'Branches and lists' }).getByRole('button', { name: 'New branch at HEAD' }).click();
+    const dialog = page.getByRole('dialog', { name: 'New branch' });
+    await dialog.getByText('At HEAD (main) · Start').waitFor();
+    await dialog.getByRole('textbox', { name: 'Name' }).fill('feature/login');
+    await dialog.getByRole('checkbox', { name: 'Check out after creating' }).check();
+    await dialog.getByRole('button', { name: 'Create branch' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.querySelector('[data-testid="head-badge"]')?.textContent.trim() === 'feature/login');
+    assert.equal(git(repo, 'rev-parse', '--abbrev-ref', 'HEAD'), 'feature/login');
+    await page.getByRole('region', { name: 'Status log' }).getByText('Created branch feature/login and switched to it.').waitFor();
+    await page.locator('[data-branch="feature/login"]').waitFor();
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('two stashes picked in the refs panel are dropped at once and kept', async () => {
+    const repo = newRepo(folder, 'stashing');
+    commitFile(repo, 'a.txt', 'a\n', 'Start');
+    writeFileSync(join(repo, 'a.txt'), 'first\n');
+    git(repo, 'stash', '-q');
+    writeFileSync(join(repo, 'a.txt'), 'second\n');
+    git(repo, 'stash', '-q');
+    const { page, context, problems } = await openRepo(await addRepo(repo));
+    const refs = page.getByRole('navigation', { name: 'Branches and lists' });
+    await refs.locator('[data-stash="0"]').click();
+    await refs.locator('[data-stash="1"]').click({ modifiers: ['Shift'] });
+    await refs.locator('.picked[data-stash="1"]').waitFor();
+    await refs.locator('[data-stash="1"]').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Drop 2 stashes…' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Drop 2 stashes' });
+    await dialog.waitFor();
+    const start = git(repo, 'log', '-1', '--format=%h %s', 'main');
+    assert.deepEqual(await dialog.locator('.confirm-files li').allTextContents(), [`stash@{0}: WIP: ${start}`, `stash@{1}: WIP: ${start}`]);
+    await dialog.getByRole('button', { name: 'Drop', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await refs.locator('[data-stash]').first().waitFor({ state: 'detached' });
+    assert.equal(git(repo, 'stash', 'list'), '');
+    assert.equal(git(repo, 'for-each-ref', 'refs/morvik/stash').split('\n').length, 2);
+    assert.deepEqual(problems, []);
     await context.close();
   });
 
