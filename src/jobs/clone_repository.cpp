@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/unicode_text.hpp"
+#include "equiv/count_noun.hpp"
 #include "equiv/git_command_line.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
@@ -19,6 +20,7 @@
 #include "jobs/remote_callbacks.hpp"
 #include "lfs/lfs_attributes.hpp"
 #include "lfs/lfs_pull.hpp"
+#include "submodules/submodule_update.hpp"
 
 namespace morvik::jobs {
 namespace {
@@ -74,19 +76,6 @@ std::string checkout_part(git_repository* repo) {
     return ", nothing checked out (the server has no default branch)";
 }
 
-int count_submodule(git_submodule*, const char*, void* payload) {
-    ++*static_cast<std::size_t*>(payload);
-    return 0;
-}
-
-// TODO(#26): update_submodules_recursively clones, checks out and counts the submodules; until
-// then a clone asked for them says that none came.
-void clone_submodules(git_repository* repo, std::vector<std::string>& notes) {
-    std::size_t count = 0;
-    if (git_submodule_foreach(repo, count_submodule, &count) < 0) git_error_clear();
-    if (count > 0) notes.push_back("its submodules weren't cloned: submodule updates aren't built yet");
-}
-
 // When HEAD's attributes route files to LFS, their content comes from "origin"; the LFS line is
 // added to the commands and what did not come to the notes. True when every file came.
 bool clone_lfs_files(git_repository* repo, const std::string& destination, const std::string& command,
@@ -123,6 +112,8 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
     const std::string prefix = network_prefix(settings);
     const lfs::LfsSshContext lfs_context{&working_copy, passphrases, asker, settings.key_path,
                                          settings.use_agent};
+    // The submodules share the clone's passphrase cell and questions.
+    const RemoteAccess submodule_access{settings, working_copy, passphrases, asker};
     auto callbacks =
         build_remote_callbacks(std::move(settings), working_copy, std::move(passphrases), std::move(asker));
     callbacks->report_transfer_progress(progress);
@@ -150,13 +141,18 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
     equiv::Outcome outcome{{}, {prefix + equiv::git_command_line(arguments)}};
 
     std::vector<std::string> notes;
-    if (request.submodules) clone_submodules(cloned.get(), notes);
+    std::uint64_t submodules_cloned = 0;
+    if (request.submodules)
+        submodules::update_submodules_recursively(cloned.get(), "", submodule_access, progress,
+                                                  submodules_cloned, notes);
     const std::string lfs_command = prefix + equiv::git_command_line({"-C", shown, "lfs", "pull"});
     bool lfs_fetched = clone_lfs_files(cloned.get(), request.destination, lfs_command, lfs_context, progress,
                                        outcome, notes);
 
-    outcome.message = fmt::format("Cloned into {}{}{}.", request.destination, checkout_part(cloned.get()),
-                                  lfs_fetched ? ", Git LFS files fetched" : "");
+    const std::string submodule_part =
+        submodules_cloned == 0 ? "" : ", " + equiv::count_noun(submodules_cloned, "submodule");
+    outcome.message = fmt::format("Cloned into {}{}{}{}.", request.destination, checkout_part(cloned.get()),
+                                  submodule_part, lfs_fetched ? ", Git LFS files fetched" : "");
     if (!notes.empty()) outcome.message += fmt::format(" Not everything came: {}.", fmt::join(notes, "; "));
     return outcome;
 }

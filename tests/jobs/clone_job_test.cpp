@@ -30,10 +30,10 @@ struct CloneFixture {
         daemon = std::make_unique<GitDaemon>(served.path());
     }
 
-    Json clone(const std::string& url, const std::string& dest) {
+    Json clone(const std::string& url, const std::string& dest, bool submodules = false) {
         auto id = jobs::spawn_clone_job(
             jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path, dest, std::nullopt, false},
-            jobs::CloneRequest{url, dest, false});
+            jobs::CloneRequest{url, dest, submodules});
         if (!id) throw std::runtime_error(id.error());
         auto final_event = app.wait_for_final(*id);
         EXPECT_EQ(app.events_of(*id).front()["message"], "Connecting…");
@@ -62,6 +62,23 @@ TEST(CloneJob, ClonesIntoANewOrAnEmptyFolderAndNamesTheCheckout) {
     const std::string bare_clone = (fixture.target / "of-empty").string();
     EXPECT_EQ(fixture.clone(fixture.daemon->url("empty.git"), bare_clone)["message"],
               "Cloned into " + bare_clone + ", nothing checked out (the server has no default branch).");
+}
+
+TEST(CloneJob, ClonesTheSubmodulesWhenAskedAndCountsThem) {
+    CloneFixture fixture;
+    TempRepo super = TempRepo::with_commits(1);
+    super.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", fixture.daemon->url("project.git"),
+               "lib"});
+    super.git({"commit", "-q", "-m", "Add lib"});
+    run_git(fixture.served.path(), {"init", "-q", "--bare", "-b", "main", "super.git"});
+    super.git({"push", "-q", (fixture.served / "super.git").string(), "main"});
+
+    const std::string dest = (fixture.target / "super").string();
+    auto cloned = fixture.clone(fixture.daemon->url("super.git"), dest, true);
+    ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
+    EXPECT_EQ(cloned["message"], "Cloned into " + dest + ", main checked out, 1 submodule.");
+    EXPECT_TRUE(fs::exists(fs::path{dest} / "lib" / "file2.txt"));
+    EXPECT_EQ(run_git(dest, {"submodule", "status"}).substr(0, 1), " ");  // checked out at the recorded commit
 }
 
 TEST(CloneJob, RefusesWithoutTouchingTheDestination) {
