@@ -176,6 +176,37 @@ TEST(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
     EXPECT_EQ(error_of(alpha, "answer_job_question", {{"jobId", job}, {"answer", {{"kind", "cancel"}}}}),
               "no job waiting for an answer with id " + job);
 
+    // A preview, changes and a job through the table; only some guards compare the count of
+    // changed files (other.txt is the one changed file now).
+    const std::string head = repo.git({"rev-parse", "HEAD"}).substr(0, 40);
+    const Json stale_count = {{"head", head}, {"branch", "main"}, {"changed", 0}};
+    struct Case {
+        std::string command;
+        Json args;
+        std::string error;  // empty: the call succeeds
+    };
+    const std::vector<Case> cases = {
+        {"reset_preview", {{"path", origin}, {"id", head}}, ""},
+        {"reset",
+         {{"path", origin}, {"id", head}, {"mode", "hard"}, {"expect", stale_count}},
+         "the repository on beta changed since you looked \u2014 now main at " + head.substr(0, 7) +
+             ", 1 file changed \u2014 refresh, then try again. Nothing was done."},
+        {"create_branch", {{"path", origin}, {"name", "topic"}, {"at", head}, {"expect", stale_count}}, ""},
+        {"stash_drop_many", {{"path", origin}, {"indices", {1, -1}}}, "indices must be numbers"},
+        {"start_check_job", {{"path", upstream.path().string()}, {"remote", "origin"}}, ""},
+        {"lfs_locks", {{"path", origin}}, "lfs_locks isn't available remotely"},
+        {"start_lfs_lock_job", {{"path", origin}}, "start_lfs_lock_job isn't available remotely"},
+    };
+    for (const auto& [command, args, error] : cases) {
+        const Json record = {{"machine", "beta"}, {"command", command}, {"args", args}};
+        if (error.empty())
+            EXPECT_EQ(alpha.invoke("fleet_call", record.dump()).status, "200") << command;
+        else
+            EXPECT_EQ(error_of(alpha, "fleet_call", record), error) << command;
+    }
+    EXPECT_EQ(repo.git({"branch", "--list", "topic"}), "  topic\n");
+    EXPECT_TRUE(std::filesystem::exists(repo.path() / "other.txt"));
+
     EXPECT_EQ(
         error_of(alpha, "fleet_call", {{"machine", "gamma"}, {"command", "open_repository"}, {"args", at}}),
         "no machine named gamma in the fleet");
