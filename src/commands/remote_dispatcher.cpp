@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/app_state.hpp"
+#include "commands/submodule_commands.hpp"
 #include "commands/branch_commands.hpp"
 #include "commands/checkout_commands.hpp"
 #include "commands/commit_commands.hpp"
@@ -460,8 +461,7 @@ Result<std::string> remote_delete_on_remote(const Call& call, const SshSettings&
                                    ssh.use_agent);
 }
 
-// The commands another machine may run here. TODO(#35): list_submodules, submodule_commits,
-// start_update_submodules_job and start_align_job, once submodules have their commands.
+// The commands another machine may run here. TODO(#28): start_align_job, once the align job is there.
 const std::map<std::string_view, RemoteCommand>& remote_commands() {
     static const std::map<std::string_view, RemoteCommand> table = {
         {"open_repository", {.run = open_remote_repository}},
@@ -482,6 +482,14 @@ const std::map<std::string_view, RemoteCommand>& remote_commands() {
         {"lfs_status",
          {.run = [](const Call& c) -> Result<json::Value> { return json::encode(lfs_status(c.folder)); }}},
         {"fleet_identity", {.run = remote_fleet_identity}},
+        {"list_submodules", {.run = [](const Call& c) { return as_json(list_submodules(c.folder)); }}},
+        {"submodule_commits",
+         {.run = [](const Call& c) -> Result<json::Value> {
+              // The caller's limit is not read: a remote list is at most 200 commits.
+              auto sub_path = text_argument(c.args, "subPath");
+              if (!sub_path) return fail(sub_path.error());
+              return as_json(submodule_commits(c.folder, *sub_path, 200));
+          }}},
         {"stage_paths",
          {Guard::Plain, [](const Call& c) { return changing_with_list<stage_paths>(c, "paths"); }}},
         {"unstage_paths",
@@ -542,6 +550,15 @@ const std::map<std::string_view, RemoteCommand>& remote_commands() {
               return start_pull_all_job(c.app, c.state, c.folder, ssh.key_path, ssh.use_agent);
           }}},
         {"start_push_job", {Guard::Plain, nullptr, remote_push}},
+        {"start_update_submodules_job",
+         {Guard::Plain, nullptr,
+          [](const Call& c, const SshSettings& ssh) {
+              // Paths that are absent or not a list of texts mean every submodule that needs it.
+              auto paths = text_list_argument(c.args, "paths");
+              return start_update_submodules_job(c.app, c.state, c.folder,
+                                                 paths ? *paths : std::vector<std::string>{}, ssh.key_path,
+                                                 ssh.use_agent);
+          }}},
         {"start_push_tag_job", {Guard::Plain, nullptr, remote_push_tag}},
         {"start_delete_remote_job", {Guard::Plain, nullptr, remote_delete_on_remote}},
         {"start_check_job",
