@@ -12,6 +12,7 @@
 #include "equiv/outcome.hpp"
 #include "git/commits_to_push.hpp"
 #include "jobs/fetch_summary.hpp"
+#include "lfs/lock_action.hpp"
 #include "library/agent_repo_views.hpp"
 
 namespace morvik::agent_tools {
@@ -58,6 +59,12 @@ public:
                                             bool set_upstream) const = 0;
     // Pushes the tag to origin as an agent job on the calling thread.
     virtual Result<equiv::Outcome> push_tag_job(const AgentRepo& repo, const std::string& tag) const = 0;
+    // Downloads the Git LFS files of the checked-out commit as an agent job on the calling thread.
+    virtual Result<equiv::Outcome> lfs_pull_job(const AgentRepo& repo) const = 0;
+    // Runs the lock action against origin's Git LFS server as an agent job on the calling thread;
+    // the lock cache holds the server's answer afterwards.
+    virtual Result<equiv::Outcome> start_lfs_job(const AgentRepo& repo,
+                                                 const lfs::LockAction& action) const = 0;
     // Reads the submodules of the folder as they stand before an operation; the answer, called
     // after the operation succeeded, lets those that were in step follow it and checks Git LFS
     // files out again.

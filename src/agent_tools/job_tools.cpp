@@ -1,13 +1,16 @@
-// The tools that run as background jobs on the agent's thread: fetch and the pushes now; Git LFS
-// and submodule updates as their jobs arrive.
+// The tools that run as background jobs on the agent's thread: fetch, the pushes and Git LFS now;
+// submodule updates as their job arrives.
 #include <fmt/format.h>
 
 #include <array>
 
 #include "agent_tools/push_tools.hpp"
+#include "agent_tools/tool_arguments.hpp"
 #include "agent_tools/tool_guards.hpp"
 #include "agent_tools/tool_table.hpp"
 #include "agent_tools/tool_values.hpp"
+#include "lfs/lfs_status.hpp"
+#include "lfs/lock_cache.hpp"
 
 namespace morvik::agent_tools {
 namespace {
@@ -25,17 +28,60 @@ Result<Json> fetch(const AgentHost& host, const Json& arguments) {
     return Json{{"summary", std::move(summary)}, {"commands", fetched->commands}};
 }
 
-// TODO(#30): lfs_pull and the lock tools, once the Git LFS network jobs are there.
+Result<Json> lfs_pull(const AgentHost& host, const Json& arguments) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    auto pulled = host.lfs_pull_job(*repo);
+    if (!pulled) return fail(pulled.error());
+    return job_tool_result(host, *repo, "lfs_pull", *pulled);
+}
+
+// The job refreshes the lock cache, so "locks" is the server's answer as of this call.
+Result<Json> run_lock_action(const AgentHost& host, const AgentRepo& repo, const std::string& tool,
+                             const lfs::LockAction& action) {
+    auto done = host.start_lfs_job(repo, action);
+    if (!done) return fail(done.error());
+    Json result = job_tool_result(host, repo, tool, *done);
+    Json locks = Json::array();
+    for (const auto& lock : lfs::cached_locks(repo.path).locks)
+        locks.push_back(Json(json::to_nlohmann(lfs::serialize_lock(lock))));
+    result["locks"] = std::move(locks);
+    return result;
+}
+
+Result<Json> list_locks(const AgentHost& host, const Json& arguments) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    return run_lock_action(host, *repo, "list_locks", lfs::ListLocks{});
+}
+
+Result<Json> lock_file(const AgentHost& host, const Json& arguments) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    auto path = required_text_argument(arguments, "path");
+    if (!path) return fail(path.error());
+    return run_lock_action(host, *repo, "lock_file", lfs::TakeLock{*path});
+}
+
+// Never forced: the server refuses someone else's lock.
+Result<Json> unlock_file(const AgentHost& host, const Json& arguments) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    auto path = required_text_argument(arguments, "path");
+    if (!path) return fail(path.error());
+    return run_lock_action(host, *repo, "unlock_file", lfs::ReleaseLock{*path, false});
+}
+
 // TODO(#26): update_submodules, once the submodule update job is there.
 
 constexpr std::array<ToolRow, 8> rows{{
     {"fetch", fetch},
     {"push", push},
     {"push_tag", push_tag},
-    {"lfs_pull", not_built<"lfs_pull">},
-    {"list_locks", not_built<"list_locks">},
-    {"lock_file", not_built<"lock_file">},
-    {"unlock_file", not_built<"unlock_file">},
+    {"lfs_pull", lfs_pull},
+    {"list_locks", list_locks},
+    {"lock_file", lock_file},
+    {"unlock_file", unlock_file},
     {"update_submodules", not_built<"update_submodules">},
 }};
 

@@ -41,14 +41,14 @@ Status ask_push_approval(const AgentHost& host, const AgentRepo& repo, const std
         "pushed");
 }
 
+}  // namespace
+
 Json job_tool_result(const AgentHost& host, const AgentRepo& repo, const std::string& tool,
                      const equiv::Outcome& outcome) {
     host.record_agent_activity(
         repo, Json{{"tool", tool}, {"message", outcome.message}, {"commands", outcome.commands}});
     return Json{{"message", outcome.message}, {"commands", outcome.commands}};
 }
-
-}  // namespace
 
 std::string push_details(const git::PushCommits& commits, bool set_upstream) {
     const std::string remote_ref = fmt::format("{}/{}", commits.remote, commits.remote_branch);

@@ -15,6 +15,10 @@ namespace morvik::agent_tools {
 // the commit lines and how many more.
 std::string push_details(const git::PushCommits& commits, bool set_upstream);
 
+// {"message", "commands"} of a job tool's outcome, recorded as the tool's activity.
+nlohmann::json job_tool_result(const AgentHost& host, const AgentRepo& repo, const std::string& tool,
+                               const equiv::Outcome& outcome);
+
 // Errors: the folder's, the snapshot's, "nothing is checked out (a detached HEAD): name the
 // branch to push", "no such branch: {branch}", fetch_before_change's, commits_to_push's,
 // "origin/{remote branch} has {count} {branch} doesn't: merge or pull first. Nothing was

@@ -51,6 +51,15 @@ public:
         return repo_job(repo, "push", jobs::PushTagJob{tag, "origin"});
     }
 
+    Result<equiv::Outcome> lfs_pull_job(const agent_tools::AgentRepo& repo) const override {
+        return repo_job(repo, "lfs", jobs::LfsPullJob{});
+    }
+
+    Result<equiv::Outcome> start_lfs_job(const agent_tools::AgentRepo& repo,
+                                         const lfs::LockAction& action) const override {
+        return repo_job(repo, "lfs", jobs::LfsLockJob{action});
+    }
+
     void record_agent_activity(const agent_tools::AgentRepo& repo, Json detail) const override {
         report_agent_activity(app_, repo.id, std::move(detail));
     }

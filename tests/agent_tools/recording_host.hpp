@@ -1,5 +1,6 @@
 // An agent host over one real repository that keeps what the tools asked of the application:
-// the dialogs, their answers, the activity records and the claims.
+// the dialogs, their answers, the activity records and the claims. Given a job application, it
+// runs the Git LFS jobs for real.
 #pragma once
 
 #include <deque>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "agent_tools/agent_host.hpp"
+#include "jobs/agent_jobs.hpp"
+#include "jobs/job_test_app.hpp"
 
 namespace morvik::agent_tools {
 
@@ -27,6 +30,8 @@ public:
     mutable std::vector<nlohmann::json> activity;
     mutable int fetches = 0;
     mutable int claims = 0;
+    test::JobTestApp* jobs_app = nullptr;
+    mutable int lfs_jobs = 0;
 
     std::vector<AgentRepo> open_repositories() const override { return repos; }
     Result<OriginFetch> fetch_origin(const AgentRepo&) const override {
@@ -49,6 +54,13 @@ public:
     Result<equiv::Outcome> push_tag_job(const AgentRepo&, const std::string&) const override {
         return fail("no pushes here");
     }
+    Result<equiv::Outcome> lfs_pull_job(const AgentRepo& repo) const override {
+        return lfs_job(repo, jobs::LfsPullJob{});
+    }
+    Result<equiv::Outcome> start_lfs_job(const AgentRepo& repo,
+                                         const lfs::LockAction& action) const override {
+        return lfs_job(repo, jobs::LfsLockJob{action});
+    }
     FollowUp prepare_follow_up(const AgentRepo&) const override {
         return [] { return equiv::Outcome{}; };
     }
@@ -59,6 +71,16 @@ public:
         const bool yes = answers.front();
         const_cast<std::deque<bool>&>(answers).pop_front();
         return yes;
+    }
+
+private:
+    Result<equiv::Outcome> lfs_job(const AgentRepo& repo, const jobs::RepoJob& job) const {
+        ++lfs_jobs;
+        if (!jobs_app) return fail("no jobs here");
+        jobs::AgentJobWaits waits;
+        waits.adoption = std::chrono::milliseconds{0};
+        return jobs::start_agent_repo_job(*jobs_app, repo.id, repo.path, "lfs", job, std::nullopt, false,
+                                          waits);
     }
 };
 
