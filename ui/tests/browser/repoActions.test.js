@@ -8,12 +8,11 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { findChromium, launchChromium } from './support/browser.js';
-import { buildFrontEnd } from './support/buildFrontEnd.js';
+import { findChromium } from './support/browser.js';
 import { installHostBridge } from './support/hostBridge.js';
 import { commitFile, git } from './support/gitFixtures.js';
-import { hostInvoke, hostProgram, lacksCommand as missing, startHost } from './support/hostProcess.js';
-import { startPageServer } from './support/pageServer.js';
+import { hostInvoke, hostProgram, lacksCommand as missing } from './support/hostProcess.js';
+import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
 
 const program = hostProgram();
 const chromiumPath = findChromium();
@@ -58,10 +57,7 @@ describe('repository dialogs and the merge view', { skip }, () => {
   let profileId;
 
   before(async () => {
-    dist = await buildFrontEnd();
-    host = await startHost(program);
-    pages = await startPageServer(dist, host);
-    browser = await launchChromium(chromiumPath);
+    ({ dist, host, pages, browser } = await startBrowserStack(program, chromiumPath));
     folder = mkdtempSync(join(tmpdir(), 'morvik-ui-repoactions-'));
     const made = await hostInvoke(host, 'create_profile', { name: 'Work', color: '#f5c2e7' });
     const profile = made.profiles[0];
@@ -79,10 +75,7 @@ describe('repository dialogs and the merge view', { skip }, () => {
   });
 
   after(async () => {
-    await browser?.close();
-    await pages?.close();
-    await host?.stop();
-    if (dist) rmSync(dist, { recursive: true, force: true });
+    await stopBrowserStack({ browser, pages, host, dist });
     if (folder) rmSync(folder, { recursive: true, force: true });
   });
 

@@ -6,13 +6,12 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { findChromium, launchChromium } from './support/browser.js';
-import { buildFrontEnd } from './support/buildFrontEnd.js';
+import { findChromium } from './support/browser.js';
 import { commitFile, git } from './support/gitFixtures.js';
 import { installHostBridge } from './support/hostBridge.js';
-import { hostInvoke, hostProgram, startHost } from './support/hostProcess.js';
+import { hostInvoke, hostProgram } from './support/hostProcess.js';
 import { hasSshd, startGitDaemon, startSshd } from './support/loopbackPeers.js';
-import { startPageServer } from './support/pageServer.js';
+import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
 
 const program = hostProgram();
 const chromiumPath = findChromium();
@@ -49,10 +48,7 @@ describe('repository view jobs', { skip }, () => {
   let profile;
 
   before(async () => {
-    dist = await buildFrontEnd();
-    host = await startHost(program);
-    pages = await startPageServer(dist, host);
-    browser = await launchChromium(chromiumPath);
+    ({ dist, host, pages, browser } = await startBrowserStack(program, chromiumPath));
     folder = mkdtempSync(join(tmpdir(), 'morvik-ui-repojobs-'));
     daemon = await startGitDaemon(folder, { push: true });
     profile = (await hostInvoke(host, 'create_profile', { name: 'Work', color: '#f5c2e7' })).profiles[0];
@@ -60,11 +56,8 @@ describe('repository view jobs', { skip }, () => {
   });
 
   after(async () => {
-    await browser?.close();
-    await pages?.close();
+    await stopBrowserStack({ browser, pages, host, dist });
     await daemon?.stop();
-    await host?.stop();
-    if (dist) rmSync(dist, { recursive: true, force: true });
     if (folder) rmSync(folder, { recursive: true, force: true });
   });
 

@@ -8,11 +8,10 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { findChromium, launchChromium } from './support/browser.js';
-import { buildFrontEnd } from './support/buildFrontEnd.js';
+import { findChromium } from './support/browser.js';
 import { installHostBridge } from './support/hostBridge.js';
-import { hostInvoke, hostProgram, isMissingCommand, startHost } from './support/hostProcess.js';
-import { startPageServer } from './support/pageServer.js';
+import { hostInvoke, hostProgram, isMissingCommand } from './support/hostProcess.js';
+import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
 
 const program = hostProgram();
 const chromiumPath = findChromium();
@@ -28,10 +27,7 @@ describe('settings, help and tour', { skip }, () => {
   let repoFolder;
 
   before(async () => {
-    dist = await buildFrontEnd();
-    host = await startHost(program);
-    pages = await startPageServer(dist, host);
-    browser = await launchChromium(chromiumPath);
+    ({ dist, host, pages, browser } = await startBrowserStack(program, chromiumPath));
     repoFolder = mkdtempSync(join(tmpdir(), 'morvik-ui-settings-'));
     const repo = join(repoFolder, 'api-server');
     execFileSync('git', ['init', '-q', '-b', 'main', repo]);
@@ -44,10 +40,7 @@ describe('settings, help and tour', { skip }, () => {
   });
 
   after(async () => {
-    await browser?.close();
-    await pages?.close();
-    await host?.stop();
-    if (dist) rmSync(dist, { recursive: true, force: true });
+    await stopBrowserStack({ browser, pages, host, dist });
     if (repoFolder) rmSync(repoFolder, { recursive: true, force: true });
   });
 

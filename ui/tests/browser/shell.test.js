@@ -8,11 +8,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { findChromium, launchChromium } from './support/browser.js';
-import { buildFrontEnd } from './support/buildFrontEnd.js';
 import { startDevServer } from './support/devServer.js';
 import { installHostBridge } from './support/hostBridge.js';
 import { hostInvoke, hostProgram, isMissingCommand, startHost } from './support/hostProcess.js';
-import { startPageServer } from './support/pageServer.js';
+import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
 
 const program = hostProgram();
 const chromiumPath = findChromium();
@@ -33,10 +32,7 @@ describe('application shell', { skip }, () => {
   let repoFolder;
 
   before(async () => {
-    dist = await buildFrontEnd();
-    host = await startHost(program);
-    pages = await startPageServer(dist, host);
-    browser = await launchChromium(chromiumPath);
+    ({ dist, host, pages, browser } = await startBrowserStack(program, chromiumPath));
     repoFolder = mkdtempSync(join(tmpdir(), 'morvik-ui-repo-'));
     execFileSync('git', ['init', '-q', '-b', 'main', join(repoFolder, 'api-server')]);
     const library = await hostInvoke(host, 'create_profile', { name: 'Work', color: '#f5c2e7' });
@@ -51,10 +47,7 @@ describe('application shell', { skip }, () => {
   });
 
   after(async () => {
-    await browser?.close();
-    await pages?.close();
-    await host?.stop();
-    if (dist) rmSync(dist, { recursive: true, force: true });
+    await stopBrowserStack({ browser, pages, host, dist });
     if (repoFolder) rmSync(repoFolder, { recursive: true, force: true });
   });
 
