@@ -58,8 +58,9 @@ function refuseUnfinishedMerge(changes, machine) {
   if (conflicted > 0) refuse(`${counted(conflicted, 'conflicted file')} on ${machine}: resolve them there first`);
 }
 
+// The snapshot is read too so that the commit's guard holds what the routine just saw there.
 async function commit(client, side, message) {
-  const changes = await client.changes(side.path);
+  const { changes } = await readBoth(client, side.path);
   refuseUnfinishedMerge(changes, side.machine);
   const paths = changedPaths(changes);
   if (paths.length === 0) return skipped('nothing to commit');
