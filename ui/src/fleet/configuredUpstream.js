@@ -8,7 +8,9 @@ export function configuredUpstream(snapshot, branchName) {
   const row = snapshot.rows.find((r) => r.name === branchName && r.local);
   const local = row?.local;
   if (!local?.upstream || (local.upstreamState !== 'tracked' && local.upstreamState !== 'gone')) return null;
-  const at = row.cells.findIndex((cell) => cell.refName === local.upstream && (cell.state === 'tracked' || cell.state === 'gone'));
+  const at = row.cells.findIndex(
+    (cell) => cell.refName === local.upstream && (cell.state === 'tracked' || cell.state === 'gone'),
+  );
   const remote = snapshot.remotes[at]?.name;
   if (remote == null) return null;
   return {

@@ -15,9 +15,8 @@ export function changedPaths(changes) {
 }
 
 // A step's own refusal, reported with its text as the step's message.
-class StepRefusal extends Error {}
 const refuse = (text) => {
-  throw new StepRefusal(text);
+  throw new Error(text);
 };
 const done = (message, value) => ({ outcome: 'done', message, value });
 const skipped = (message, value) => ({ outcome: 'skipped', message, value });

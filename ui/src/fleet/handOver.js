@@ -14,7 +14,8 @@ export function handOverRow(row, from, to) {
   const source = row.cells[from];
   const target = row.cells[to];
   if (target && target.changed > 0) {
-    return { possible: false, blocked: true, status: `✎${target.changed} on ${to}: commit or discard there first`, hasChanges: false };
+    const status = `✎${target.changed} on ${to}: commit or discard there first`;
+    return { possible: false, blocked: true, status, hasChanges: false };
   }
   if (source && target) {
     let status = source.changed > 0 ? `✎${source.changed}` : 'clean';
