@@ -308,9 +308,16 @@ describe('repository dialogs and the merge view', { skip }, () => {
     const dialog = page.getByRole('dialog', { name: 'New worktree' });
     assert.equal(await dialog.getByRole('combobox', { name: 'Existing branch' }).inputValue(), 'feature/login');
     await dialog.getByText('2 of 3 to copy').waitFor();
+    const ticked = (name) => dialog.locator('.entries li').filter({ has: page.getByText(name, { exact: true }) }).getByRole('checkbox').isChecked();
+    assert.deepEqual([await ticked('.env'), await ticked('.env.local'), await ticked('build/')], [true, true, false]);
     await dialog.getByText(`${repo}/.worktrees/feature-login`).waitFor();
+    for (const theme of ['dark', 'light']) {
+      await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), theme);
+      await page.screenshot({ path: join(screenshots, `worktree-dialog-${theme}.png`) });
+    }
     await dialog.getByRole('button', { name: 'Create worktree' }).click();
     await dialog.waitFor({ state: 'detached' });
+    await page.getByRole('region', { name: 'Status log' }).getByText(/^Made a worktree in .*feature-login; you're in it now\.$/).waitFor();
     const listed = git(repo, 'worktree', 'list');
     assert.match(listed, /\.worktrees\/feature-login +[0-9a-f]+ \[feature\/login\]/);
     assert.equal(readFileSync(join(repo, '.worktrees', 'feature-login', '.env'), 'utf8'), 'KEY=1\n');
