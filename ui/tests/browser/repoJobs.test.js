@@ -14,6 +14,7 @@ import { installHostBridge } from './support/hostBridge.js';
 import { hostInvoke, hostProgram } from './support/hostProcess.js';
 import { hasSshd, startGitDaemon, startLfsServer, startSshd } from './support/loopbackPeers.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
+import { screenshotThemes } from './support/themeScreenshots.js';
 
 const program = hostProgram();
 const chromiumPath = findChromium();
@@ -118,10 +119,7 @@ describe('repository view jobs', { skip }, () => {
     const dialog = page.getByRole('dialog', { name: 'Publish feature/publish' });
     assert.equal(await dialog.getByRole('textbox', { name: 'Name on origin' }).inputValue(), 'feature/publish');
     await dialog.getByText("Creates origin/feature/publish on the server with 1 commit it doesn't have yet, and feature/publish tracks it.").waitFor();
-    for (const theme of ['dark', 'light']) {
-      await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), theme);
-      await page.screenshot({ path: join(screenshots, `publish-dialog-${theme}.png`) });
-    }
+    await screenshotThemes(page, screenshots, 'publish-dialog');
     await dialog.getByRole('button', { name: 'Publish to origin' }).click();
     await dialog.waitFor({ state: 'detached' });
     await page.getByRole('region', { name: 'Status log' }).getByText('Published feature/publish to origin as feature/publish: 1 commit.').waitFor();
@@ -165,10 +163,7 @@ describe('repository view jobs', { skip }, () => {
     const dialog = page.getByRole('dialog', { name: 'Delete branch old on origin' });
     await dialog.getByText('Deletes branch old on origin, for everyone who uses that remote.').waitFor();
     await dialog.getByText('Your local branch old stays.').waitFor();
-    for (const theme of ['dark', 'light']) {
-      await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), theme);
-      await page.screenshot({ path: join(screenshots, `delete-on-server-${theme}.png`) });
-    }
+    await screenshotThemes(page, screenshots, 'delete-on-server');
     await dialog.getByRole('button', { name: 'Delete on the server' }).click();
     await dialog.waitFor({ state: 'detached' });
     await page.getByRole('region', { name: 'Status log' }).getByText(/^Deleted branch old on origin\./).waitFor();
@@ -200,10 +195,7 @@ describe('repository view jobs', { skip }, () => {
       await page.getByRole('menuitem', { name: 'Unlock (bob holds it)…' }).click();
       const dialog = page.getByRole('dialog', { name: 'Unlock art/logo.psd' });
       await dialog.getByText(/^bob holds this lock\. Forcing it releases it for everyone/).waitFor();
-      for (const theme of ['dark', 'light']) {
-        await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), theme);
-        await page.screenshot({ path: join(screenshots, `force-unlock-${theme}.png`) });
-      }
+      await screenshotThemes(page, screenshots, 'force-unlock');
       await dialog.getByRole('button', { name: 'Force unlock' }).click();
       await dialog.waitFor({ state: 'detached' });
       await locks.getByText('No files are locked.').waitFor();
@@ -229,10 +221,7 @@ describe('repository view jobs', { skip }, () => {
       await page.getByRole('button', { name: 'Fetch', exact: true }).click();
       const dialog = page.getByRole('dialog', { name: 'Trust this server?' });
       await dialog.getByText(/fetcher: trust 127\.0\.0\.1/).waitFor();
-      for (const theme of ['dark', 'light']) {
-        await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), theme);
-        await page.screenshot({ path: join(screenshots, `repo-question-${theme}-900.png`) });
-      }
+      await screenshotThemes(page, screenshots, 'repo-question-900');
       await dialog.getByRole('button', { name: 'Trust', exact: true }).click();
       const fetched = git(seed, 'rev-parse', 'HEAD');
       await waitFor(() => git(work, 'rev-parse', 'origin/main') === fetched, 'origin/main at the fetched commit');
