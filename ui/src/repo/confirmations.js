@@ -146,7 +146,7 @@ export const dropKept = (refname) => ({
   action: 'Delete',
 });
 
-// Deleting a branch or tag on a remote: what stays here is said for the user's peace of mind.
+// Deleting a branch or tag on a remote, and what stays here.
 export function deleteOnServer(remote, kind, name, hasLocal) {
   const stays =
     kind === 'tag' ? `Your tag ${name} here stays.` : hasLocal ? `Your local branch ${name} stays.` : 'Nothing here changes but its remote-tracking ref.';
