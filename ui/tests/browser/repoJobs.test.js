@@ -1,8 +1,8 @@
-// The repository view's network jobs against real peers on loopback: a push to a git daemon, a
-// branch published to a bare origin and one deleted there, someone else's lock forced open on the
-// test LFS server, a fetch over sshd whose host-key question is answered in the view's dialog; and
-// a Git setting edited in the profile dialog that reaches the generated configuration of its
-// repositories.
+// The repository view's network jobs against real peers on loopback: a push to a git daemon;
+// branches published to a bare origin, tracked, recreated and deleted there; someone else's lock
+// forced open on the test LFS server; a fetch over sshd whose host-key question is answered in
+// the view's dialog; and a Git setting edited in the profile dialog that reaches the generated
+// configuration of its repositories.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -31,6 +31,12 @@ function bareAndClone(folder, name, clone) {
   const work = join(folder, clone);
   git(folder, 'clone', '-q', bare, work);
   return { bare, seed, work };
+}
+
+// A branch `name` on the bare remote at its main, fetched into the clone.
+function serverBranch({ seed, bare, work }, name) {
+  git(seed, 'push', '-q', bare, `main:${name}`);
+  git(work, 'fetch', '-q', 'origin');
 }
 
 async function waitFor(check, what) {
@@ -132,8 +138,7 @@ describe('repository view jobs', { skip }, () => {
 
   test('publishing a branch its namesake on the server already has only tracks it', async () => {
     const { seed, bare, work } = bareAndClone(folder, 'namesake.git', 'tracker');
-    git(seed, 'push', '-q', bare, 'main:topic');
-    git(work, 'fetch', '-q', 'origin');
+    serverBranch({ seed, bare, work }, 'topic');
     git(work, 'branch', '-q', '--no-track', 'topic', 'origin/topic');
     const id = await add(work);
 
@@ -150,10 +155,31 @@ describe('repository view jobs', { skip }, () => {
     await context.close();
   });
 
+  test('a branch whose upstream was pruned is recreated there from the dialog', async () => {
+    const { seed, bare, work } = bareAndClone(folder, 'recreated.git', 'recreator');
+    serverBranch({ seed, bare, work }, 'topic');
+    git(work, 'branch', '-q', '--track', 'topic', 'origin/topic');
+    git(seed, 'push', '-q', bare, '--delete', 'topic');
+    git(work, 'fetch', '-q', '--prune', 'origin');
+    const id = await add(work);
+
+    const { page, context, problems } = await openPage(`#/repo/${id}`);
+    await page.locator('[data-branch="topic"]').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Push topic' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Recreate on the server' });
+    await dialog.getByText("origin/topic isn't here any more (deleted on the server, or pruned). Push to recreate it?").waitFor();
+    await dialog.getByRole('button', { name: 'Recreate' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const head = git(work, 'rev-parse', 'topic');
+    await waitFor(() => git(folder, 'ls-remote', bare, 'refs/heads/topic').startsWith(head), 'topic on the remote again');
+    assert.equal(git(work, 'rev-parse', '--abbrev-ref', 'topic@{u}'), 'origin/topic');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
   test('a branch deleted on the server once confirmed is gone there and stays here', async () => {
     const { bare, seed, work } = bareAndClone(folder, 'pruned.git', 'pruner');
-    git(seed, 'push', '-q', bare, 'main:old');
-    git(work, 'fetch', '-q', 'origin');
+    serverBranch({ seed, bare, work }, 'old');
     git(work, 'branch', '-q', '--track', 'old', 'origin/old');
     const id = await add(work);
 
