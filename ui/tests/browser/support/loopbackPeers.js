@@ -140,9 +140,13 @@ export async function startLfsServer() {
   const child = spawn('python3', [lfsServerScript, '--folder', folder], { stdio: ['ignore', 'ignore', 'pipe'] });
   let output = '';
   child.stderr.on('data', (chunk) => (output += chunk));
+  const stop = stopper(child, folder);
   const ready = join(folder, 'ready.json');
   for (let i = 0; !existsSync(ready); i++) {
-    if (child.exitCode !== null || i > 200) throw new Error(`the LFS server did not start: ${output}`);
+    if (child.exitCode !== null || i > 200) {
+      await stop();
+      throw new Error(`the LFS server did not start: ${output}`);
+    }
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   const url = `http://127.0.0.1:${JSON.parse(readFileSync(ready, 'utf8')).port}`;
@@ -154,5 +158,5 @@ export async function startLfsServer() {
     const answer = await fetch(`${url}${path}`, { method, headers: { 'Content-Type': 'application/vnd.git-lfs+json' }, body: body && JSON.stringify(body) });
     return answer.json();
   };
-  return { url, setKnobs, call, stop: stopper(child, folder) };
+  return { url, setKnobs, call, stop };
 }
