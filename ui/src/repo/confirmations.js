@@ -146,4 +146,26 @@ export const dropKept = (refname) => ({
   action: 'Delete',
 });
 
+// Deleting a branch or tag on a remote, and what stays here.
+export function deleteOnServer(remote, kind, name, hasLocal) {
+  const stays =
+    kind === 'tag' ? `Your tag ${name} here stays.` : hasLocal ? `Your local branch ${name} stays.` : 'Nothing here changes but its remote-tracking ref.';
+  return {
+    title: `Delete ${kind} ${name} on ${remote}`,
+    help: 'delete-on-server',
+    lines: [`Deletes ${kind} ${name} on ${remote}, for everyone who uses that remote.`, stays],
+    action: 'Delete on the server',
+  };
+}
+
+export const forceUnlock = (path, owner) => ({
+  title: `Unlock ${path}`,
+  help: 'git-lfs',
+  lines: [
+    `${owner ?? 'someone else'} holds this lock. Forcing it releases it for everyone: if they're still working on the file, their changes may clash with someone else's.`,
+    'Better: ask them to unlock it.',
+  ],
+  action: 'Force unlock',
+});
+
 export const deleteBranchCount = (n) => `Delete ${n} ${plural(n, 'branch', 'branches')}`;

@@ -33,8 +33,8 @@ export function createRepoActions(view) {
   let checkingOut = false;
 
   const dialogNotBuilt = (what) => () => slots.note(`Nothing changed: the ${what} dialog isn't built yet.`);
-  // Network work: jobs of the jobs store. TODO(#27): the publish, delete-on-server, force-unlock
-  // and align dialogs run their job through `jobs` (push, deleteRemote, lfsLock, align).
+  // Network work: jobs of the jobs store. TODO(#27): the align dialog runs its job through
+  // `jobs.align`.
   const jobs = createRepoJobs(view);
 
   async function change(call, { reload = true, after } = {}) {
@@ -344,8 +344,36 @@ export function createRepoActions(view) {
     } else if (decision.kind === 'refuse') slots.error(decision.error);
     else if (decision.kind === 'push') {
       jobs.push({ branch, remote: decision.remote, remoteBranch: decision.remoteBranch, setUpstream: false });
-    }
-    else dialogNotBuilt('publish')();
+    } else publish(row, decision);
+  }
+
+  // The publish dialog: a new name on a remote, or recreating an upstream deleted there.
+  function publish(row, decision) {
+    const snapshot = state.snapshot;
+    const recreate = decision.kind === 'recreate';
+    const origin = snapshot.remotes.find((r) => r.name === 'origin') ?? snapshot.remotes[0];
+    const branch = row.name;
+    view.openDialog('publish', {
+      row,
+      remotes: snapshot.remotes,
+      remoteBranches: snapshot.remoteBranches ?? [],
+      question: recreate ? decision.question : null,
+      remote: recreate ? decision.remote : origin.name,
+      name: recreate ? decision.remoteBranch : branch,
+      run: (remote, name) => jobs.push({ branch, remote, remoteBranch: name.trim(), setUpstream: !recreate }),
+      track: (remote, name) => change(() => changes.trackBranch(path(), branch, `${remote}/${name.trim()}`)),
+    });
+  }
+
+  function deleteRemote(remote, kind, name) {
+    const hasLocal = Boolean(state.snapshot?.rows.some((r) => r.name === name && r.local));
+    view.confirm({ ...confirmations.deleteOnServer(remote, kind, name, hasLocal), run: () => jobs.deleteRemote(remote, kind, name) });
+  }
+
+  function unlock(file, force) {
+    if (!force) return jobs.lfsLock({ kind: 'unlock', path: file, force: false });
+    const owner = state.locks?.locks?.find((l) => l.path === file)?.owner ?? null;
+    view.confirm({ ...confirmations.forceUnlock(file, owner), run: () => jobs.lfsLock({ kind: 'unlock', path: file, force: true }) });
   }
 
   return {
@@ -374,13 +402,13 @@ export function createRepoActions(view) {
     rename,
     deleteBranch,
     deleteTag,
-    deleteRemote: dialogNotBuilt('delete-on-server'),
+    deleteRemote,
     discard: (paths) => discard(paths, false),
     discardUnstaged: (paths) => discard(paths, true),
     ignore: (pattern, local) => change(() => changes.ignorePattern(path(), pattern, local), { after: () => loader.reloadChanges() }),
     lock: (file) => jobs.lfsLock({ kind: 'lock', path: file }),
     refreshLocks: () => jobs.lfsLock({ kind: 'list' }),
-    unlock: (file, force) => (force ? dialogNotBuilt('force-unlock')() : jobs.lfsLock({ kind: 'unlock', path: file, force: false })),
+    unlock,
     cherryPick: (id) => headRun(() => changes.cherryPick(path(), id, view.identity())),
     revert: (id) => headRun(() => changes.revertCommit(path(), id, view.identity())),
     reset,

@@ -11,8 +11,9 @@ import { after, before, describe, test } from 'node:test';
 import { findChromium } from './support/browser.js';
 import { installHostBridge } from './support/hostBridge.js';
 import { commitFile, git } from './support/gitFixtures.js';
-import { hostInvoke, hostProgram, lacksCommand as missing } from './support/hostProcess.js';
+import { hostInvoke, hostProgram } from './support/hostProcess.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
+import { screenshotThemes } from './support/themeScreenshots.js';
 
 const program = hostProgram();
 const chromiumPath = findChromium();
@@ -218,17 +219,13 @@ describe('repository dialogs and the merge view', { skip }, () => {
     await context.close();
   });
 
-  test('a checkout over conflicting changes offers stash and retry', async (t) => {
+  test('a checkout over conflicting changes offers stash and retry', async () => {
     const repo = newRepo(folder, 'switching');
     commitFile(repo, 'a.txt', 'a\n', 'Start');
     git(repo, 'checkout', '-q', '-b', 'feature');
     commitFile(repo, 'a.txt', 'a on feature\n', 'Feature a');
     git(repo, 'checkout', '-q', 'main');
     writeFileSync(join(repo, 'a.txt'), 'a, not committed\n');
-    if (await missing(host, 'stash_save', { path: join(folder, 'nowhere'), message: '', includeUntracked: true, authorName: '', authorEmail: '' })) {
-      t.skip('stash_save is not built yet');
-      return;
-    }
     const { page, context } = await openRepo(await addRepo(repo));
     await page.locator('[data-branch="feature"]').dblclick();
     const dialog = page.getByRole('dialog', { name: 'Stash and switch to feature?' });
@@ -287,7 +284,7 @@ describe('repository dialogs and the merge view', { skip }, () => {
     await context.close();
   });
 
-  test('a new worktree for feature/login copies the .env files it preselects', async (t) => {
+  test('a new worktree for feature/login copies the .env files it preselects', async () => {
     const repo = newRepo(folder, 'trees');
     writeFileSync(join(repo, '.gitignore'), '.env*\nbuild/\n');
     commitFile(repo, 'README.md', 'hello\n', 'Start');
@@ -298,19 +295,19 @@ describe('repository dialogs and the merge view', { skip }, () => {
     writeFileSync(join(repo, '.env.local'), 'LOCAL=1\n');
     mkdirSync(join(repo, 'build'));
     writeFileSync(join(repo, 'build', 'out.o'), 'x');
-    if (await missing(host, 'worktree_ignored_entries', { path: join(folder, 'nowhere') })) {
-      t.skip('worktrees are not built yet');
-      return;
-    }
     const { page, context } = await openRepo(await addRepo(repo));
     await page.getByTestId('worktree-switch').click();
     await page.getByRole('menuitem', { name: 'New worktree…' }).click();
     const dialog = page.getByRole('dialog', { name: 'New worktree' });
     assert.equal(await dialog.getByRole('combobox', { name: 'Existing branch' }).inputValue(), 'feature/login');
     await dialog.getByText('2 of 3 to copy').waitFor();
+    const ticked = (name) => dialog.locator('.entries li').filter({ has: page.getByText(name, { exact: true }) }).getByRole('checkbox').isChecked();
+    assert.deepEqual([await ticked('.env'), await ticked('.env.local'), await ticked('build/')], [true, true, false]);
     await dialog.getByText(`${repo}/.worktrees/feature-login`).waitFor();
+    await screenshotThemes(page, screenshots, 'worktree-dialog');
     await dialog.getByRole('button', { name: 'Create worktree' }).click();
     await dialog.waitFor({ state: 'detached' });
+    await page.getByRole('region', { name: 'Status log' }).getByText(/^Made a worktree in .*feature-login; you're in it now\.$/).waitFor();
     const listed = git(repo, 'worktree', 'list');
     assert.match(listed, /\.worktrees\/feature-login +[0-9a-f]+ \[feature\/login\]/);
     assert.equal(readFileSync(join(repo, '.worktrees', 'feature-login', '.env'), 'utf8'), 'KEY=1\n');

@@ -59,3 +59,24 @@ describe('discard and drops', () => {
     expect(q.files).toEqual(['stash@{0}: one', 'stash@{2}: two']);
   });
 });
+
+describe('on the server and forced unlocks', () => {
+  test.each([
+    ['branch', true, 'Your local branch feature stays.'],
+    ['branch', false, 'Nothing here changes but its remote-tracking ref.'],
+    ['tag', true, 'Your tag feature here stays.'],
+  ])('deleting %s feature (local %s) says what stays', (kind, hasLocal, stays) => {
+    const q = c.deleteOnServer('origin', kind, 'feature', hasLocal);
+    expect(q.title).toBe(`Delete ${kind} feature on origin`);
+    expect(q.lines).toEqual([`Deletes ${kind} feature on origin, for everyone who uses that remote.`, stays]);
+    expect(q.action).toBe('Delete on the server');
+  });
+
+  test('a forced unlock names the owner, or someone else', () => {
+    const q = c.forceUnlock('art/logo.psd', 'bob');
+    expect(q.title).toBe('Unlock art/logo.psd');
+    expect(q.lines[0]).toBe("bob holds this lock. Forcing it releases it for everyone: if they're still working on the file, their changes may clash with someone else's.");
+    expect(q.lines[1]).toBe('Better: ask them to unlock it.');
+    expect(c.forceUnlock('a.bin', null).lines[0]).toMatch(/^someone else holds this lock\./);
+  });
+});

@@ -1,11 +1,12 @@
-// Real peers on 127.0.0.1 for the browser tests: `git daemon` serving a folder, and an `sshd`
-// with keys of its own that lets the current user in with one client key. Configuration lives in
-// a temporary folder; the machine's own is never touched.
+// Real peers on 127.0.0.1 for the browser tests: `git daemon` serving a folder, an `sshd` with
+// keys of its own that lets the current user in with one client key, and the project's test Git
+// LFS server. Configuration lives in a temporary folder; the machine's own is never touched.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { createConnection, createServer } from 'node:net';
 import { tmpdir, userInfo } from 'node:os';
 import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -128,4 +129,34 @@ export async function startSshd({ passphrase = '' } = {}) {
     log: () => output,
     stop: stopper(child, folder),
   };
+}
+
+const lfsServerScript = fileURLToPath(new URL('../../../../tests/support/lfs_server.py', import.meta.url));
+
+// The test Git LFS server (batch, objects and locks over plain HTTP); `knobs` are read afresh by
+// every request, `user` naming who the caller is.
+export async function startLfsServer() {
+  const folder = mkdtempSync(join(tmpdir(), 'morvik-ui-lfs-'));
+  const child = spawn('python3', [lfsServerScript, '--folder', folder], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let output = '';
+  child.stderr.on('data', (chunk) => (output += chunk));
+  const stop = stopper(child, folder);
+  const ready = join(folder, 'ready.json');
+  for (let i = 0; !existsSync(ready); i++) {
+    if (child.exitCode !== null || i > 200) {
+      await stop();
+      throw new Error(`the LFS server did not start: ${output}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  const url = `http://127.0.0.1:${JSON.parse(readFileSync(ready, 'utf8')).port}`;
+  const setKnobs = (knobs) => {
+    writeFileSync(join(folder, 'knobs.json.part'), JSON.stringify(knobs));
+    renameSync(join(folder, 'knobs.json.part'), join(folder, 'knobs.json'));
+  };
+  const call = async (method, path, body) => {
+    const answer = await fetch(`${url}${path}`, { method, headers: { 'Content-Type': 'application/vnd.git-lfs+json' }, body: body && JSON.stringify(body) });
+    return answer.json();
+  };
+  return { url, setKnobs, call, stop };
 }
