@@ -1,5 +1,6 @@
 // The fleet client against the test fleet server: joining and leaving, the connection task's
-// failures and back-off on a scaled clock, and repository statuses between two machines.
+// failures and back-off on a scaled clock, the limits of server requests and remote calls, and
+// repository statuses between two machines.
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
