@@ -83,8 +83,10 @@ struct FleetState {
 
 FleetState new_fleet_state();
 
-// The Part's seconds as real time: a second by default, a few milliseconds in tests, so that
-// back-offs and time-outs run on a scaled clock.
+// The protocol's seconds as real time: a second by default, a few milliseconds in tests, so that
+// back-offs and time-outs run on a scaled clock. Not the program's clock: that one is a wall
+// clock with blocking sleeps, while these waits are monotonic and asynchronous (runtime timers,
+// socket deadlines, reply slots).
 struct FleetTiming {
     std::chrono::milliseconds second{1000};
     std::chrono::milliseconds of(std::uint64_t seconds) const { return second * seconds; }

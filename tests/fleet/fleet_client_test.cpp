@@ -1,13 +1,17 @@
 // The fleet client against the test fleet server: joining and leaving, the connection task's
-// failures and back-off on a scaled clock, and repository statuses between two machines.
+// failures and back-off on a scaled clock, the limits of server requests and remote calls, and
+// repository statuses between two machines.
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_future.hpp>
+#include <future>
 
 #include "fleet/connection_task.hpp"
 #include "fleet/fleet_state.hpp"
 #include "fleet/join_fleet.hpp"
+#include "fleet/remote_calls.hpp"
 #include "fleet/repo_statuses.hpp"
 #include "recording_sink.hpp"
 #include "support/fleet_server.hpp"
@@ -191,6 +195,11 @@ TEST(ConnectionTask, RecordsEachFailureAndRetriesWithAGrowingDelay) {
          "not a Grendak: no challenge"},
         {R"({"challenge": {"raw": "hello"}})", "not a frame: expected value at line 1 column 1"},
         {R"({"impostor": true})", "this server's key isn't the one this machine joined: not connecting"},
+        {R"({"hello": {"raw": "{\"type\":\"undelivered\",\"id\":\"x\",\"reason\":\"y\"}"}})",
+         "unexpected frame from Grendak"},
+        {R"({"hello": {"send": {"type": "error", "message": "no"}}})",
+         R"(unexpected answer: Error { message: "no" })"},
+        {R"({"wrong_box_key": true})", "could not open: wrong key, or tampered with"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note);
@@ -213,6 +222,99 @@ TEST(ConnectionTask, RecordsEachFailureAndRetriesWithAGrowingDelay) {
     EXPECT_TRUE(m->reaches("refused"));
     EXPECT_EQ(m->status().note, "not today");
     EXPECT_EQ(m->status().retry_in, std::nullopt);
+}
+
+TEST(ConnectionTask, RecordsAServerOutOfReachOrSilentAtTheUpgrade) {
+    FleetServer server;
+    auto m = joined_machine(server, "alpha", "100001");
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor silent{io, {boost::asio::ip::address_v4::loopback(), 0}};  // never accepts
+    const struct {
+        std::string url, note;
+    } cases[] = {
+        {"ws://127.0.0.1:" + std::to_string(silent.local_endpoint().port()), "Grendak didn't answer"},
+        {"ws://127.0.0.1:1", "couldn't reach Grendak: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        lock_fleet(m->fleet)->identity->url = c.url;  // the next attempt's copy takes it
+        server.close("alpha", 4000, "again");
+        EXPECT_TRUE(eventually([&] { return m->status().note.value_or("").starts_with(c.note); }))
+            << m->status().note.value_or("");
+        EXPECT_EQ(m->status().state, "connecting");
+        EXPECT_TRUE(eventually([&] { return m->status().retry_in.has_value(); }));
+    }
+}
+
+TEST(ServerRequests, GiveUpAfterTheLimitOrAtOnceWhenTheConnectionDrops) {
+    FleetServer server;
+    auto m = joined_machine(server, "alpha", "100001");
+    server.set_faults(R"({"get_fleet": {"silent": true}})");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(request_reply(*m->fleet.shared, wire::GetFleetRequest{}).error(), "Grendak didn't answer");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, scaled.of(30));
+
+    auto waiting = std::async(std::launch::async,
+                              [&] { return request_reply(*m->fleet.shared, wire::GetFleetRequest{}); });
+    const auto asked = [&] {
+        std::size_t n = 0;
+        for (const auto& line : server.events()) n += line.find("\"get_fleet\"") != std::string::npos;
+        return n;
+    };
+    ASSERT_TRUE(eventually([&] { return asked() == 2; }));
+    server.close("alpha", 4000, "again");
+    EXPECT_EQ(waiting.get().error(), "the connection to Grendak dropped");
+}
+
+TEST(RemoteCalls, RenewAShortSessionFirstAndGiveUpAfterTheLimit) {
+    FleetServer server;
+    auto a = joined_machine(server, "alpha", "100001");
+    auto b = joined_machine(server, "beta", "100002");
+    ASSERT_TRUE(eventually([&] { return a->status().machines.size() == 2; }));
+    FleetShared& shared = *a->fleet.shared;
+    const auto args = json::Value::object();
+    EXPECT_EQ(remote_call(a->events, shared, "beta", "fleet_repositories", args).error(),
+              "take command first: remote work needs a Grend session");
+    auto taken = request_reply(shared, wire::TakeCommandRequest{server.password(), "100003"});
+    ASSERT_TRUE(taken.has_value()) << taken.error();
+    ASSERT_TRUE(std::holds_alternative<wire::CommandMessage>(*taken));
+    wire::GrendCert short_lived = std::get<wire::CommandMessage>(*taken).cert;
+    short_lived.expires = unix_now() + 600;
+
+    // At 600 s left the session is renewed before the call leaves; beta's answer never comes.
+    lock_fleet(shared)->cert = short_lived;
+    server.set_faults(R"({"relay": {"silent": true}})");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(remote_call(a->events, shared, "beta", "fleet_repositories", args).error(),
+              "beta didn't answer");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, scaled.of(120));
+    EXPECT_GT(lock_fleet(shared)->cert->expires, unix_now() + 600);
+
+    // A renewal the server refuses ends the session here too.
+    ASSERT_TRUE(request_reply(shared, wire::DropCommandRequest{}).has_value());
+    lock_fleet(shared)->cert = short_lived;
+    EXPECT_EQ(remote_call(a->events, shared, "beta", "fleet_repositories", args).error(),
+              "the Grend session has ended: take command again");
+    EXPECT_EQ(lock_fleet(shared)->cert, std::nullopt);
+    EXPECT_EQ(remote_call(a->events, shared, "beta", "fleet_repositories", args).error(),
+              "take command first: remote work needs a Grend session");
+}
+
+TEST(ConnectionTask, ARetiredConnectedTaskLeavesTheNewConnectionAlone) {
+    FleetServer server;
+    auto m = joined_machine(server, "alpha", "100001");
+    const auto retired = lock_fleet(m->fleet)->outgoing;
+    start_connection(m->events, m->fleet);  // the server closes the older connection for the newer
+    ASSERT_TRUE(eventually([&] {
+        auto guard = lock_fleet(m->fleet);
+        return guard->state == "online" && guard->outgoing && guard->outgoing != retired;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m->status().state, "online");
+    EXPECT_EQ(m->status().note, std::nullopt);
+    auto answer = request_reply(*m->fleet.shared, wire::GetFleetRequest{});
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_TRUE(std::holds_alternative<wire::FleetMessage>(*answer));
 }
 
 TEST(ConnectionTask, StopsForGoodWhenRevoked) {

@@ -9,6 +9,7 @@
 #include "support/fleet_server.hpp"
 #include "support/host_event_stream.hpp"
 #include "support/running_host.hpp"
+#include "support/sshd_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 
@@ -56,28 +57,45 @@ std::vector<Json> job_events(const std::vector<HostEvent>& events, const std::st
     return found;
 }
 
-bool ends_with_final(const std::vector<Json>& events) {
-    return !events.empty() && events.back()["kind"] != "progress" && events.back()["kind"] != "question";
+bool is_final(const Json& event) {
+    return event["kind"] != "progress" && event["kind"] != "question";
 }
 
 Json fleet_call(const RunningHost& host, const std::string& command, const Json& args) {
     return call(host, "fleet_call", {{"machine", "beta"}, {"command", command}, {"args", args}});
 }
 
+// The events of one job on a stream, once the last of them is the one `reached` looks for.
+std::vector<Json> job_events_until(const HostEventStream& stream, const std::string& id,
+                                   const std::function<bool(const Json&)>& reached) {
+    return job_events(stream.wait_until([&](const auto& received) {
+        auto of_job = job_events(received, id);
+        return !of_job.empty() && reached(of_job.back());
+    }),
+                      id);
+}
+
 }  // namespace
 
-TEST(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
+// Two hosts serving and joined to one test server as alpha and beta, alpha seeing both.
+class FleetHosts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(alpha.is_serving()) << alpha.log();
+        ASSERT_TRUE(beta.is_serving()) << beta.log();
+        join(alpha, server, "alpha", "100001");
+        join(beta, server, "beta", "100002");
+        ASSERT_TRUE(
+            eventually([&] { return call(alpha, "fleet_status", Json::object())["machines"].size() == 2; }));
+    }
+
     FleetServer server;
     TempDir dir;
     RunningHost alpha{dir / "a", dir / "a.log"};
     RunningHost beta{dir / "b", dir / "b.log"};
-    ASSERT_TRUE(alpha.is_serving()) << alpha.log();
-    ASSERT_TRUE(beta.is_serving()) << beta.log();
-    join(alpha, server, "alpha", "100001");
-    join(beta, server, "beta", "100002");
-    ASSERT_TRUE(
-        eventually([&] { return call(alpha, "fleet_status", Json::object())["machines"].size() == 2; }));
+};
 
+TEST_F(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
     // Beta's repository, with an origin and a profile that has a commit identity.
     auto repo = TempRepo::with_commits(1);
     const std::string origin = "https://example.com/team/app.git";
@@ -162,14 +180,8 @@ TEST(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
     HostEventStream alpha_events{alpha};
     HostEventStream beta_events{beta};
     const std::string job = fleet_call(alpha, "start_fetch_job", {{"path", upstream.path().string()}});
-    auto on_alpha = job_events(alpha_events.wait_until([&](const auto& received) {
-        return ends_with_final(job_events(received, job));
-    }),
-                               job);
-    auto on_beta = job_events(beta_events.wait_until([&](const auto& received) {
-        return ends_with_final(job_events(received, job));
-    }),
-                              job);
+    auto on_alpha = job_events_until(alpha_events, job, is_final);
+    auto on_beta = job_events_until(beta_events, job, is_final);
     // The relayed copy writes its keys in ascending order; compared as unordered objects.
     EXPECT_EQ(nlohmann::json::parse(Json(on_alpha).dump()), nlohmann::json::parse(Json(on_beta).dump()));
     EXPECT_EQ(on_alpha.back()["kind"], "done") << Json(on_alpha).dump();
@@ -225,6 +237,60 @@ TEST(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
     EXPECT_EQ(error_of(alpha, "fleet_call",
                        {{"machine", "beta"}, {"command", "open_repository"}, {"args", {{"path", origin}}}}),
               "take command first: remote work needs a Grend session");
+}
+
+TEST_F(FleetHosts, AQuestionOfAJobOnTheOtherMachineIsAnsweredFromHere) {
+    // Beta fetches over SSH from a host it has never seen, with its profile's key.
+    SshdOptions options;
+    options.host_key_types = {"ed25519"};
+    SshdServer sshd{options};
+    auto upstream = TempRepo::bare();
+    TempRepo::with_commits(2).git({"push", "-q", upstream.path_text(), "main"});
+    auto repo = TempRepo::empty();
+    const std::string origin = sshd.url(upstream.path());
+    repo.git({"remote", "add", "origin", origin});
+    Json library = call(beta, "create_profile", {{"name", "Work"}, {"color", "#a6e3a1"}});
+    call(beta, "update_profile",
+         {{"profileId", library["profiles"][0]["id"]},
+          {"name", "Work"},
+          {"color", "#a6e3a1"},
+          {"sshKeyPath", sshd.client_key().string()},
+          {"useAgent", false}});
+    call(beta, "add_repository",
+         {{"profileId", library["profiles"][0]["id"]}, {"projectId", nullptr}, {"path", repo.path_text()}});
+    call(alpha, "fleet_take_command", {{"password", server.password()}, {"code", "100003"}});
+
+    HostEventStream alpha_events{alpha};
+    HostEventStream beta_events{beta};
+    const std::string job = fleet_call(alpha, "start_fetch_job", {{"path", origin}});
+    const auto asked =
+        job_events_until(alpha_events, job, [](const Json& e) { return e["kind"] == "question"; });
+    EXPECT_EQ(asked.back()["question"]["situation"], "new_host") << Json(asked).dump();
+    EXPECT_EQ(asked.back()["question"]["fingerprint"], sshd.host_key("ed25519").sha256);
+
+    // An answer beta cannot read comes back with beta's words; the job still waits.
+    EXPECT_EQ(error_of(alpha, "answer_job_question", {{"jobId", job}, {"answer", {{"kind", "trust_host"}}}}),
+              "missing field `trust`");
+    EXPECT_EQ(call(alpha, "answer_job_question",
+                   {{"jobId", job}, {"answer", {{"kind", "trust_host"}, {"trust", true}}}}),
+              Json(nullptr));
+
+    // Both see the same events in the same order, but for beta's key path, which stays on beta.
+    auto on_alpha = job_events_until(alpha_events, job, is_final);
+    auto on_beta = job_events_until(beta_events, job, is_final);
+    const std::string key = sshd.client_key().string();
+    std::string beta_text = Json(on_beta).dump();
+    ASSERT_NE(beta_text.find(key), std::string::npos) << beta_text;
+    for (auto at = beta_text.find(key); at != std::string::npos; at = beta_text.find(key, at))
+        beta_text.replace(at, key.size(), "[redacted]");
+    EXPECT_EQ(nlohmann::json::parse(Json(on_alpha).dump()), nlohmann::json::parse(beta_text));
+    EXPECT_EQ(std::count_if(on_alpha.begin(), on_alpha.end(), is_final), 1);
+    ASSERT_EQ(on_alpha.back()["kind"], "done") << Json(on_alpha).dump() << sshd.log();
+    EXPECT_EQ(on_alpha.back()["summary"]["new_refs"], Json::array({"origin/main"}));
+    EXPECT_EQ(repo.git({"rev-parse", "origin/main"}), upstream.git({"rev-parse", "main"}));
+    EXPECT_EQ(error_of(alpha, "answer_job_question",
+                       {{"jobId", job}, {"answer", {{"kind", "trust_host"}, {"trust", true}}}}),
+              "no job waiting for an answer with id " + job);
 }
 
 }  // namespace morvik::test
