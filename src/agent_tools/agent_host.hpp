@@ -65,6 +65,10 @@ public:
     // the lock cache holds the server's answer afterwards.
     virtual Result<equiv::Outcome> start_lfs_job(const AgentRepo& repo,
                                                  const lfs::LockAction& action) const = 0;
+    // Brings the listed submodules (none: every one that moved or is not set up) to the commits
+    // their parents record, as an agent job on the calling thread.
+    virtual Result<equiv::Outcome> start_submodules_job(const AgentRepo& repo,
+                                                        const std::vector<std::string>& paths) const = 0;
     // Reads the submodules of the folder as they stand before an operation; the answer, called
     // after the operation succeeded, lets those that were in step follow it and checks Git LFS
     // files out again.

@@ -1,5 +1,5 @@
-// The changing tools: staging, commits, picks and merges, branches, tags, stashes and
-// discarding, run under the repository's claim.
+// The changing tools: staging, commits, picks and merges, branches, tags, stashes, discarding
+// and worktrees, run under the repository's claim.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "agent_tools/tool_arguments.hpp"
 #include "agent_tools/tool_guards.hpp"
 #include "agent_tools/tool_table.hpp"
+#include "agent_tools/worktree_tools.hpp"
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
 #include "git/branches.hpp"
@@ -253,8 +254,6 @@ Result<Json> stash_drop(const AgentHost& host, const Json& arguments) {
                              [&](const std::string& folder) { return git::drop_stash(folder, *index); });
 }
 
-// TODO(#26): add_worktree and remove_worktree, once adding and removing worktrees is there.
-
 constexpr std::array<ToolRow, 15> rows{{
     {"stage", stage},
     {"unstage", unstage},
@@ -269,8 +268,8 @@ constexpr std::array<ToolRow, 15> rows{{
     {"stash", stash},
     {"stash_apply", stash_apply},
     {"stash_drop", stash_drop},
-    {"add_worktree", not_built<"add_worktree">},
-    {"remove_worktree", not_built<"remove_worktree">},
+    {"add_worktree", add_worktree},
+    {"remove_worktree", remove_worktree},
 }};
 
 }  // namespace

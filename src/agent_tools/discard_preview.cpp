@@ -42,11 +42,15 @@ std::vector<ChangePair> discard_candidates(const git::WorkingChanges& changes,
 
 std::string discard_preview_text(const std::vector<ChangePair>& candidates) {
     std::vector<std::string> lines;
-    for (std::size_t i = 0; i < candidates.size() && i < shown_lines; ++i)
-        lines.push_back(candidates[i].path + (is_new(candidates[i]) ? " (new: deleted)" : ""));
-    std::string text = fmt::format("{}", fmt::join(lines, "\n"));
-    if (candidates.size() > shown_lines)
-        text += fmt::format("\n\u2026and {} more", candidates.size() - shown_lines);
+    for (const auto& candidate : candidates)
+        lines.push_back(candidate.path + (is_new(candidate) ? " (new: deleted)" : ""));
+    return first_lines_text(lines);
+}
+
+std::string first_lines_text(const std::vector<std::string>& lines) {
+    const std::size_t shown = std::min(lines.size(), shown_lines);
+    std::string text = fmt::format("{}", fmt::join(lines.begin(), lines.begin() + shown, "\n"));
+    if (lines.size() > shown_lines) text += fmt::format("\n\u2026and {} more", lines.size() - shown_lines);
     return text;
 }
 

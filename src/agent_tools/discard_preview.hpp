@@ -22,4 +22,7 @@ std::vector<ChangePair> discard_candidates(const git::WorkingChanges& changes,
 // The first 20 paths, a new file marked " (new: deleted)", then "\n…and {n} more" for the rest.
 std::string discard_preview_text(const std::vector<ChangePair>& candidates);
 
+// The first 20 lines joined by line feeds, then "\n…and {n} more" for the rest.
+std::string first_lines_text(const std::vector<std::string>& lines);
+
 }  // namespace morvik::agent_tools

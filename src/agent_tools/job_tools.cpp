@@ -1,5 +1,5 @@
-// The tools that run as background jobs on the agent's thread: fetch, the pushes and Git LFS now;
-// submodule updates as their job arrives.
+// The tools that run as background jobs on the agent's thread: fetch, the pushes, Git LFS and
+// submodule updates.
 #include <fmt/format.h>
 
 #include <array>
@@ -72,7 +72,14 @@ Result<Json> unlock_file(const AgentHost& host, const Json& arguments) {
     return run_lock_action(host, *repo, "unlock_file", lfs::ReleaseLock{*path, false});
 }
 
-// TODO(#26): update_submodules, once the submodule update job is there.
+// Only the string elements of "paths"; none means every submodule that moved or is not set up.
+Result<Json> update_submodules(const AgentHost& host, const Json& arguments) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    auto updated = host.start_submodules_job(*repo, string_list(arguments, "paths"));
+    if (!updated) return fail(updated.error());
+    return job_tool_result(host, *repo, "update_submodules", *updated);
+}
 
 constexpr std::array<ToolRow, 8> rows{{
     {"fetch", fetch},
@@ -82,7 +89,7 @@ constexpr std::array<ToolRow, 8> rows{{
     {"list_locks", list_locks},
     {"lock_file", lock_file},
     {"unlock_file", unlock_file},
-    {"update_submodules", not_built<"update_submodules">},
+    {"update_submodules", update_submodules},
 }};
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "git/stash_list.hpp"
 #include "git/working_changes.hpp"
 #include "lfs/lfs_status.hpp"
+#include "submodules/read_submodules.hpp"
 #include "worktrees/list_worktrees.hpp"
 
 namespace morvik::agent_tools {
@@ -109,8 +110,9 @@ Result<Json> list_stashes(const AgentHost& host, const Json& arguments) {
 Result<Json> list_submodules(const AgentHost& host, const Json& arguments) {
     auto repo = tool_worktree_folder(host, arguments);
     if (!repo) return fail(repo.error());
-    // TODO(#26): list_submodules of the folder, once the submodule rows are there.
-    return fail("list_submodules is not available yet in this version of Morvik");
+    auto rows = submodules::list_submodules(repo->path);
+    if (!rows) return fail(rows.error());
+    return Json{{"submodules", list_value(*rows)}};
 }
 
 std::string lfs_message(const lfs::LfsStatus& status) {

@@ -39,6 +39,12 @@ Result<AgentRepo> tool_repository_access(const AgentHost& host, const nlohmann::
     return fail(fmt::format("no repository with id {}", *id));
 }
 
+const worktrees::WorktreeInfo* find_linked_worktree(const std::vector<worktrees::WorktreeInfo>& listed,
+                                                    const std::string& name) {
+    auto found = std::ranges::find_if(listed, [&](const auto& w) { return !w.is_main && w.name == name; });
+    return found == listed.end() ? nullptr : &*found;
+}
+
 Result<AgentRepo> tool_worktree_folder(const AgentHost& host, const nlohmann::json& arguments) {
     auto repo = tool_repository_access(host, arguments);
     if (!repo) return repo;
@@ -46,8 +52,8 @@ Result<AgentRepo> tool_worktree_folder(const AgentHost& host, const nlohmann::js
     if (!name) return repo;
     auto listed = worktrees::list_worktrees(repo->path, worktrees::ChangedFiles::Skip);
     if (!listed) return fail(listed.error());
-    auto found = std::ranges::find_if(*listed, [&](const auto& w) { return !w.is_main && w.name == *name; });
-    if (found == listed->end())
+    const auto* found = find_linked_worktree(*listed, *name);
+    if (!found)
         return fail(fmt::format("{} has no worktree {}: list_worktrees lists them", repo->place, *name));
     if (found->missing)
         return fail(fmt::format("worktree {}'s folder is gone; the user can clean it up in Morvik", *name));

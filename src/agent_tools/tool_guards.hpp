@@ -5,14 +5,20 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "agent_tools/agent_host.hpp"
 #include "core/result.hpp"
+#include "worktrees/worktree_info.hpp"
 
 namespace morvik::agent_tools {
 
 // The repository named by "repo_id". Errors: "repo_id is required", "no repository with id {id}".
 Result<AgentRepo> tool_repository_access(const AgentHost& host, const nlohmann::json& arguments);
+
+// The first linked worktree (never the main folder) named exactly so, or null.
+const worktrees::WorktreeInfo* find_linked_worktree(const std::vector<worktrees::WorktreeInfo>& listed,
+                                                    const std::string& name);
 
 // tool_repository_access, then moved to the linked worktree named by "worktree" when one is
 // named. Errors: list_worktrees', "{place} has no worktree {name}: list_worktrees lists them",

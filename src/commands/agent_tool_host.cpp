@@ -60,6 +60,11 @@ public:
         return repo_job(repo, "lfs", jobs::LfsLockJob{action});
     }
 
+    Result<equiv::Outcome> start_submodules_job(const agent_tools::AgentRepo& repo,
+                                                const std::vector<std::string>& paths) const override {
+        return repo_job(repo, "submodules", jobs::UpdateSubmodulesJob{paths});
+    }
+
     void record_agent_activity(const agent_tools::AgentRepo& repo, Json detail) const override {
         report_agent_activity(app_, repo.id, std::move(detail));
     }

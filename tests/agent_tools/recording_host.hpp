@@ -32,6 +32,7 @@ public:
     mutable int claims = 0;
     test::JobTestApp* jobs_app = nullptr;
     mutable int lfs_jobs = 0;
+    mutable std::vector<std::vector<std::string>> submodule_jobs;  // the paths of each
 
     std::vector<AgentRepo> open_repositories() const override { return repos; }
     Result<OriginFetch> fetch_origin(const AgentRepo&) const override {
@@ -60,6 +61,11 @@ public:
     Result<equiv::Outcome> start_lfs_job(const AgentRepo& repo,
                                          const lfs::LockAction& action) const override {
         return lfs_job(repo, jobs::LfsLockJob{action});
+    }
+    Result<equiv::Outcome> start_submodules_job(const AgentRepo&,
+                                                const std::vector<std::string>& paths) const override {
+        submodule_jobs.push_back(paths);
+        return equiv::Outcome{"Submodules are up to date.", {}};
     }
     FollowUp prepare_follow_up(const AgentRepo&) const override {
         return [] { return equiv::Outcome{}; };

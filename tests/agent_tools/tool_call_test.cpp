@@ -3,15 +3,21 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "agent/tool_groups.hpp"
 #include "agent_tools/push_tools.hpp"
 #include "recording_host.hpp"
+#include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::agent_tools {
 namespace {
 
+namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using test::TempDir;
 using test::TempRepo;
 
 // Every grouped tool at one mode in one repository.
@@ -246,11 +252,104 @@ TEST_F(ToolCalls, ReadingToolsAnswerTheRepository) {
     EXPECT_TRUE(host.activity.empty());
 }
 
-TEST_F(ToolCalls, ToolsNotBuiltYetSaySoAndChangeNothing) {
-    auto answer = call("update_submodules", {{"repo_id", "r1"}});
-    ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(), "update_submodules is not available yet in this version of Morvik");
-    EXPECT_EQ(repo.git({"for-each-ref", "refs/morvik/"}), "");
+TEST_F(ToolCalls, AgentsAddWorktreesOnlyInsideDotWorktrees) {
+    TempDir outside;
+    const fs::path main = repo.path();
+    fs::create_directories(main / ".worktrees");
+    fs::create_directory_symlink(outside.path(), main / ".worktrees" / "out");
+    const std::string root = (main / ".worktrees").string();
+    const struct {
+        std::string folder, shown;
+    } cases[] = {
+        {(outside / "elsewhere").string(), (outside / "elsewhere").string()},
+        {"../sibling", (main.parent_path() / "sibling").string()},
+        {".worktrees/../x", (main / "x").string()},
+        {".worktrees", root},
+        {".worktrees/out/x", root + "/out/x"},  // a link inside leads out
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        auto answer =
+            call("add_worktree",
+                 {{"repo_id", "r1"}, {"branch", "topic"}, {"create_at", "HEAD"}, {"folder", c.folder}});
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_EQ(answer.error(), "an agent can add a worktree only inside " + root +
+                                      " (leave out folder for " + root + "/topic): " + c.shown +
+                                      " is outside it. Nothing was added.");
+    }
+    EXPECT_FALSE(fs::exists(outside / "elsewhere"));
+    EXPECT_FALSE(fs::exists(main.parent_path() / "sibling"));
+    EXPECT_EQ(repo.git({"branch", "--list", "topic"}), "");
+    EXPECT_EQ(repo.git({"worktree", "list", "--porcelain"}).find("worktree ", 1), std::string::npos);
+    EXPECT_TRUE(host.dialogs.empty());
+
+    auto added =
+        call("add_worktree",
+             {{"repo_id", "r1"}, {"branch", "topic"}, {"create_at", "HEAD"}, {"folder", ".worktrees/mine"}});
+    ASSERT_TRUE(added.has_value()) << added.error();
+    EXPECT_EQ((*added)["message"], root + "/mine");
+    EXPECT_NE(repo.git({"worktree", "list"}).find(root + "/mine "), std::string::npos);
+    EXPECT_TRUE(host.dialogs.empty());  // allowed, and nothing ignored to copy
+}
+
+TEST_F(ToolCalls, IgnoredFilesGoIntoAWorktreeOnlyWithTheUsersYes) {
+    repo.write(".gitignore", ".env\nbuild/\n");
+    repo.commit_all("ignore");
+    repo.write(".env", "TOKEN=secret\n");
+    repo.write("build/out.o", "x\n");
+    host.answers = {true};
+    auto copied = call("add_worktree", {{"repo_id", "r1"}, {"branch", "one"}, {"create_at", "HEAD"}});
+    ASSERT_TRUE(copied.has_value()) << copied.error();
+    ASSERT_EQ(host.dialogs.size(), 1u);  // the rule allows worktrees, not handing out secrets
+    EXPECT_EQ(host.dialogs[0].title, "Copy ignored files for an agent");
+    EXPECT_EQ(host.dialogs[0].button, "Copy");
+    EXPECT_EQ(
+        host.dialogs[0].message,
+        "An agent's new worktree in Work \u203a app, " + repo.path_text() +
+            "/.worktrees/one, can start with copies of what git ignores in the main folder. They may hold "
+            "secrets (keys, passwords, tokens) that the agent can then read:\n\n.env\nbuild/\n\nCopy them? "
+            "Without them the worktree is added all the same.");
+    EXPECT_TRUE(fs::exists(repo.path() / ".worktrees/one/.env"));
+    EXPECT_TRUE(fs::exists(repo.path() / ".worktrees/one/build/out.o"));
+
+    auto declined = call("add_worktree", {{"repo_id", "r1"}, {"branch", "two"}, {"create_at", "HEAD"}});
+    ASSERT_TRUE(declined.has_value()) << declined.error();
+    EXPECT_EQ(host.dialogs.size(), 2u);
+    EXPECT_TRUE(fs::exists(repo.path() / ".worktrees/two/file1.txt"));
+    EXPECT_FALSE(fs::exists(repo.path() / ".worktrees/two/.env"));
+    EXPECT_EQ((*declined)["commands"].size(), 1u);  // the worktree add, no copy
+}
+
+TEST_F(ToolCalls, RemoveWorktreeAsksOnlyForCleanLinkedWorktrees) {
+    repo.git({"worktree", "add", "-q", "-b", "w", ".worktrees/w"});
+    std::ofstream(repo.path() / ".worktrees/w/loose.txt") << "loose\n";
+    EXPECT_EQ(call("remove_worktree", {{"repo_id", "r1"}, {"worktree", "w"}}).error(),
+              "worktree w has uncommitted changes: commit or stash them there first. Nothing was removed.");
+    EXPECT_EQ(call("remove_worktree", {{"repo_id", "r1"}, {"worktree", "main"}}).error(),
+              "Work \u203a app has no worktree main: list_worktrees lists them");
+    EXPECT_TRUE(host.dialogs.empty());
+
+    fs::remove(repo.path() / ".worktrees/w/loose.txt");
+    set_rule("remove_worktree", agent::Mode::Ask);
+    host.answers = {true};
+    auto removed = call("remove_worktree", {{"repo_id", "r1"}, {"worktree", "w"}});
+    ASSERT_TRUE(removed.has_value()) << removed.error();
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].message, "An agent asks to remove a worktree in Work \u203a app:\n\nw, at " +
+                                           repo.path_text() +
+                                           "/.worktrees/w (its folder is deleted; branch w stays)");
+    EXPECT_FALSE(fs::exists(repo.path() / ".worktrees/w"));
+    EXPECT_EQ(repo.git({"branch", "--list", "w"}), "  w\n");
+}
+
+TEST_F(ToolCalls, UpdateSubmodulesPassesOnlyTheStringPaths) {
+    ASSERT_TRUE(call("update_submodules", {{"repo_id", "r1"}, {"paths", {3, "lib"}}}).has_value());
+    auto every = call("update_submodules", {{"repo_id", "r1"}});
+    ASSERT_TRUE(every.has_value()) << every.error();
+    EXPECT_EQ(*every, (Json{{"message", "Submodules are up to date."}, {"commands", Json::array()}}));
+    EXPECT_EQ(host.submodule_jobs, (std::vector<std::vector<std::string>>{{"lib"}, {}}));
+    ASSERT_EQ(host.activity.size(), 2u);
+    EXPECT_EQ(host.activity[1]["tool"], "update_submodules");
 }
 
 TEST_F(ToolCalls, BranchesAndTagsAnswerTheirOwnMessages) {

@@ -46,6 +46,8 @@ struct AgentToolsThroughTheHost : ::testing::Test {
     // The SSH key the profile signs in with, and origin's URL instead of its folder, when set.
     std::optional<std::string> ssh_key;
     std::optional<std::string> origin_url;
+    // Rules of groups the common set leaves out, set by each test before start.
+    Json more_rules = Json::object();
 
     void start(const std::string& dialogs, const std::string& adoption_ms = "5000") {
         fs::create_directory(runtime);
@@ -80,16 +82,10 @@ struct AgentToolsThroughTheHost : ::testing::Test {
         library = call("add_repository",
                        {{"profileId", profile}, {"projectId", nullptr}, {"path", clone.string()}});
         repo_id = library["repos"][0]["id"];
-        call("set_agent_rules", {{"scope", "repo"},
-                                 {"id", repo_id},
-                                 {"rules",
-                                  {{"read", "allow"},
-                                   {"fetch", "allow"},
-                                   {"working_tree", "allow"},
-                                   {"history", "allow"},
-                                   {"branches", "allow"},
-                                   {"remote", "ask"},
-                                   {"destructive", "ask"}}}});
+        Json rules{{"read", "allow"},     {"fetch", "allow"}, {"working_tree", "allow"}, {"history", "allow"},
+                   {"branches", "allow"}, {"remote", "ask"},  {"destructive", "ask"}};
+        rules.update(more_rules);
+        call("set_agent_rules", {{"scope", "repo"}, {"id", repo_id}, {"rules", rules}});
         ASSERT_EQ(call("enable_agent_access")["enabled"], true);
     }
 
@@ -133,6 +129,7 @@ struct AgentToolsThroughTheHost : ::testing::Test {
     std::string kept_refs() const {
         return run_git(clone, {"for-each-ref", "--format=%(refname)", "refs/morvik/"});
     }
+    std::string worktree_list() const { return run_git(clone, {"worktree", "list", "--porcelain"}); }
     std::size_t dialogs_shown() const {
         const std::string log = host->log();
         std::size_t count = 0;
@@ -324,6 +321,98 @@ TEST_F(AgentToolsThroughTheHost, AgentJobsAreAnnouncedAdoptedAndKeepOthersWaitin
                 nlohmann::ordered_json({{"job_id", job_id}, {"repo_id", repo_id}, {"kind", "fetch"}}).dump());
     EXPECT_EQ(host->invoke("adopt_agent_job", Json{{"jobId", job_id}}.dump()).body,
               fmt::format("\"no agent job waiting with id {}\"", job_id));
+}
+
+TEST_F(AgentToolsThroughTheHost, WorktreesStayInsideDotWorktreesAndGetIgnoredFilesOnlyWithAYes) {
+    more_rules = {{"worktrees", "ask"}};
+    // The agent's worktree asked, its copy allowed; the next one asked, its copy closed; the removal.
+    start("accept,accept,accept,closed,accept", "100");
+    std::ofstream(clone / ".gitignore") << ".env\n";
+    run_git(clone, {"add", ".gitignore"});
+    run_git(clone, {"commit", "-q", "-m", "ignore"});
+    std::ofstream(clone / ".env") << "TOKEN=secret\n";
+    auto agent = bridge("agent");
+    const std::size_t dialogs_before = dialogs_shown();
+
+    const fs::path outside = dir / "outside";
+    EXPECT_TRUE(error_of(tool(*agent, "add_worktree",
+                              {{"branch", "topic"}, {"create_at", "main"}, {"folder", outside.string()}}))
+                    .ends_with(": " + outside.string() + " is outside it. Nothing was added."));
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_EQ(worktree_list().find("worktree ", 1), std::string::npos);
+    EXPECT_EQ(run_git(clone, {"branch", "--list", "topic"}), "");
+    EXPECT_EQ(dialogs_shown(), dialogs_before);
+
+    const Json added = tool(*agent, "add_worktree", {{"branch", "topic"}, {"create_at", "main"}});
+    ASSERT_TRUE(added.contains("structuredContent")) << added.dump() << host->log();
+    EXPECT_NE(host->log().find("dialog 'Worktree requested by an agent': Add worktree"), std::string::npos);
+    EXPECT_NE(host->log().find("in Work \u203a app, " + (clone / ".worktrees/topic").string() +
+                               ", can start with copies of what git ignores in the main folder."),
+              std::string::npos)
+        << host->log();
+    EXPECT_NE(host->log().find("dialog 'Copy ignored files for an agent': Copy"), std::string::npos);
+    EXPECT_EQ(read_text(clone / ".worktrees/topic/.env"), "TOKEN=secret\n");
+    EXPECT_NE(worktree_list().find("worktree " + (clone / ".worktrees/topic").string() + "\n"),
+              std::string::npos);
+
+    const Json bare = tool(*agent, "add_worktree", {{"branch", "second"}, {"create_at", "main"}});
+    ASSERT_TRUE(bare.contains("structuredContent")) << bare.dump();
+    EXPECT_NE(host->log().find("dialog 'Copy ignored files for an agent': Cancel"), std::string::npos);
+    EXPECT_TRUE(fs::exists(clone / ".worktrees/second/readme.txt"));
+    EXPECT_FALSE(fs::exists(clone / ".worktrees/second/.env"));
+
+    const Json removed = tool(*agent, "remove_worktree", {{"worktree", "topic"}});
+    ASSERT_TRUE(removed.contains("structuredContent")) << removed.dump();
+    EXPECT_NE(host->log().find("dialog 'Worktree removal requested by an agent': Remove"), std::string::npos);
+    EXPECT_EQ(worktree_list().find("/.worktrees/topic\n"), std::string::npos) << worktree_list();
+    EXPECT_FALSE(fs::exists(clone / ".worktrees/topic"));
+    EXPECT_EQ(run_git(clone, {"branch", "--list", "topic"}), "  topic\n");
+}
+
+TEST_F(AgentToolsThroughTheHost, ListsSubmodulesAndUpdatesThemAsAnAgentJob) {
+    more_rules = {{"other", "allow"}};
+    start("", "100");
+    const fs::path source = dir / "libsrc";
+    const fs::path library = dir / "lib.git";
+    run_git(dir.path(), {"init", "-q", "-b", "main", source.string()});
+    std::ofstream(source / "lib.txt") << "lib\n";
+    run_git(source, {"add", "lib.txt"});
+    run_git(source, {"commit", "-q", "-m", "lib"});
+    run_git(dir.path(), {"clone", "-q", "--bare", source.string(), library.string()});
+    run_git(clone,
+            {"-c", "protocol.file.allow=always", "submodule", "add", "-q", library.string(), "libs/lib"});
+    run_git(clone, {"commit", "-q", "-m", "lib"});
+    // Not set up: the update has to clone it from its bare remote.
+    run_git(clone, {"submodule", "deinit", "-q", "-f", "libs/lib"});
+    fs::remove_all(clone / ".git/modules/libs/lib");
+    auto agent = bridge("agent");
+
+    const Json before = tool(*agent, "list_submodules");
+    ASSERT_TRUE(before.contains("structuredContent")) << before.dump();
+    ASSERT_EQ(before["structuredContent"]["submodules"].size(), 1u);
+    EXPECT_EQ(before["structuredContent"]["submodules"][0]["path"], "libs/lib");
+    EXPECT_EQ(before["structuredContent"]["submodules"][0]["url"], library.string());
+    EXPECT_EQ(before["structuredContent"]["submodules"][0]["state"], "not_set_up");
+
+    const Json updated = tool(*agent, "update_submodules");
+    ASSERT_TRUE(updated.contains("structuredContent")) << updated.dump() << host->log();
+    EXPECT_EQ(read_text(clone / "libs/lib/lib.txt"), "lib\n");
+    EXPECT_EQ(run_git(clone, {"submodule", "status"}).front(), ' ');
+    EXPECT_EQ(tool(*agent, "list_submodules")["structuredContent"]["submodules"][0]["state"], "in_sync");
+    EXPECT_EQ(activity().back()["text"], updated["structuredContent"]["message"]);
+
+    // The window saw the job and its final event.
+    events->wait_until([&](const std::vector<HostEvent>& seen) {
+        std::string job_id;
+        for (const auto& event : seen) {
+            if (event.name == "agent-job" && event.payload["kind"] == "submodules")
+                job_id = event.payload["job_id"];
+            if (!job_id.empty() && event.name == "job-event" && event.payload["job_id"] == job_id &&
+                event.payload["event"]["kind"] == "synced")
+                return true;
+        }
+        return false;
+    });
 }
 
 }  // namespace
