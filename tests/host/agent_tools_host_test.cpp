@@ -314,11 +314,13 @@ TEST_F(AgentToolsThroughTheHost, AgentJobsAreAnnouncedAdoptedAndKeepOthersWaitin
                 return true;
         return false;
     });
-    for (const auto& event : seen)
-        if (event.name == "agent-job" && event.payload["job_id"] == job_id)
+    for (const auto& event : seen) {
+        if (event.name == "agent-job" && event.payload["job_id"] == job_id) {
             EXPECT_EQ(
                 event.payload.dump(),
                 nlohmann::ordered_json({{"job_id", job_id}, {"repo_id", repo_id}, {"kind", "fetch"}}).dump());
+        }
+    }
     EXPECT_EQ(host->invoke("adopt_agent_job", Json{{"jobId", job_id}}.dump()).body,
               fmt::format("\"no agent job waiting with id {}\"", job_id));
 }
