@@ -61,8 +61,8 @@ struct Value {
 struct Member {
     std::string key;
     Value value;
-    Position key_end;  // at the closing quote of the key
-    Position after;    // after the value and the blanks that follow it, before `,` or `}`
+    Position key_end{};  // at the closing quote of the key
+    Position after{};    // after the value and the blanks that follow it, before `,` or `}`
 };
 
 // The same value as a parsed-in-memory record would be (as command arguments arrive): positions
