@@ -33,8 +33,8 @@ export function createRepoActions(view) {
   let checkingOut = false;
 
   const dialogNotBuilt = (what) => () => slots.note(`Nothing changed: the ${what} dialog isn't built yet.`);
-  // Network work: jobs of the jobs store. TODO(#27): the publish, delete-on-server, force-unlock
-  // and align dialogs run their job through `jobs` (push, deleteRemote, lfsLock, align).
+  // Network work: jobs of the jobs store. TODO(#27): the publish, delete-on-server and
+  // force-unlock dialogs run their job through `jobs` (push, deleteRemote, lfsLock).
   const jobs = createRepoJobs(view);
 
   async function change(call, { reload = true, after } = {}) {
@@ -401,6 +401,7 @@ export function createRepoActions(view) {
     pullAll: jobs.pullAll,
     updateSubmodules: jobs.updateSubmodules,
     lfsPull: jobs.lfsPull,
-    align: dialogNotBuilt('align'),
+    // The dialog runs its plan as a sync job and is given the result.
+    align: () => view.openDialog('align', { error: null, run: (plan) => jobs.align(plan) }),
   };
 }

@@ -12,6 +12,7 @@ import { installHostBridge } from './support/hostBridge.js';
 import { hostInvoke, hostProgram } from './support/hostProcess.js';
 import { hasSshd, startGitDaemon, startSshd } from './support/loopbackPeers.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
+import { waitFor } from './support/waitFor.js';
 
 const program = hostProgram();
 const chromiumPath = findChromium();
@@ -28,14 +29,6 @@ function bareAndClone(folder, name, clone) {
   const work = join(folder, clone);
   git(folder, 'clone', '-q', bare, work);
   return { bare, seed, work };
-}
-
-async function waitFor(check, what) {
-  for (let i = 0; i < 200; i++) {
-    if (check()) return;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  assert.fail(`timed out waiting for ${what}`);
 }
 
 describe('repository view jobs', { skip }, () => {

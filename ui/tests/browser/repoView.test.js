@@ -13,6 +13,7 @@ import { commitFile, git, gitEnv } from './support/gitFixtures.js';
 import { installHostBridge } from './support/hostBridge.js';
 import { hostInvoke, hostProgram, lacksCommand as missing } from './support/hostProcess.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
+import { makeWorkProfile } from './support/workProfile.js';
 
 const program = hostProgram();
 const chromiumPath = findChromium();
@@ -69,17 +70,7 @@ describe('repository view', { skip }, () => {
     ({ dist, host, pages, browser } = await startBrowserStack(program, chromiumPath));
     folder = mkdtempSync(join(tmpdir(), 'morvik-ui-repoview-'));
     repo = makeFixture(folder);
-    const made = await hostInvoke(host, 'create_profile', { name: 'Work', color: '#f5c2e7' });
-    const profile = made.profiles[0];
-    await hostInvoke(host, 'update_profile', {
-      profileId: profile.id,
-      name: profile.name,
-      color: profile.color,
-      sshKeyPath: null,
-      useAgent: false,
-      authorName: 'Ada',
-      authorEmail: 'ada@example.com',
-    });
+    const profile = await makeWorkProfile(host);
     const library = await hostInvoke(host, 'add_repository', { profileId: profile.id, projectId: null, path: repo });
     repoId = library.repos[0].id;
     mkdirSync(screenshots, { recursive: true });
