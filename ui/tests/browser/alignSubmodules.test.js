@@ -46,6 +46,12 @@ function remoteRef(folder, bare, ref) {
   return lines.map((line) => line.split('\t')).find(([, name]) => name === ref)?.[0] ?? '';
 }
 
+// The controls' colours fade over 0.12 s: the screenshot waits for them.
+async function showTheme(page, theme) {
+  await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), theme);
+  await page.waitForTimeout(300);
+}
+
 describe('align submodules dialog', { skip }, () => {
   let host;
   let dist;
@@ -123,7 +129,7 @@ describe('align submodules dialog', { skip }, () => {
     await commitFor('libs/core').click();
     await dialog.getByRole('listbox', { name: 'Commits of libs/core' }).getByRole('option').filter({ hasText: 'Core 2' }).waitFor();
     for (const theme of ['dark', 'light']) {
-      await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), theme);
+      await showTheme(page, theme);
       await page.screenshot({ path: join(screenshots, `align-list-${theme}-1280.png`) });
     }
     await dialog.getByRole('listbox', { name: 'Commits of libs/core' }).getByRole('option').filter({ hasText: 'Core 2' }).click();
@@ -134,7 +140,7 @@ describe('align submodules dialog', { skip }, () => {
     assert.equal(await dialog.getByRole('textbox', { name: 'Tag for libs/core' }).getAttribute('placeholder'), 'v1.4');
     assert.equal(await dialog.getByRole('textbox', { name: 'Tag for docs' }).isDisabled(), true);
     for (const theme of ['dark', 'light']) {
-      await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), theme);
+      await showTheme(page, theme);
       await page.screenshot({ path: join(screenshots, `align-dialog-${theme}-1280.png`) });
     }
 
