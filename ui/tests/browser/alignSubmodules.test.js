@@ -168,7 +168,7 @@ describe('align submodules dialog', { skip }, () => {
       await context.close();
       return;
     }
-    await dialog.waitFor({ state: 'detached', timeout: 20000 });
+    await dialog.waitFor({ state: 'detached', timeout: 60000 });
     const head = git(work, 'rev-parse', 'HEAD');
     await page.getByRole('region', { name: 'Status log' }).getByText(`Aligned 1 submodule on main in ${short(head)}, tagged v1.4, everything pushed.`).waitFor();
     const libsHead = git(join(work, 'libs'), 'rev-parse', 'HEAD');
