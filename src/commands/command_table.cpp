@@ -182,6 +182,8 @@ std::span<const Command> command_table() {
         {"set_session_rules", Path::Async, set_session_rules, inject::app(), inject::state(), arg::text("session"),
          arg::text("repoId"), arg::of<agent::Rules>("rules")},
         {"stage_paths", Path::Async, stage_paths, inject::state(), arg::text("path"), arg::texts("paths")},
+        {"start_align_job", Path::Sync, start_align_job, inject::app(), inject::state(), arg::text("repoPath"),
+         arg::of<submodules::AlignPlan>("plan"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"start_check_job", Path::Sync, start_check_job, inject::app(), inject::state(), arg::text("repoPath"),
          arg::opt_text("remote"), arg::opt_text("sshKeyPath"), arg::flag("useAgent")},
         {"start_clone_job", Path::Sync, start_clone_job, inject::app(), inject::state(), arg::text("url"),

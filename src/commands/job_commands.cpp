@@ -91,6 +91,12 @@ Result<std::string> start_update_submodules_job(app::AppHandle& app, app::AppSta
                                 jobs::UpdateSubmodulesJob{paths});
 }
 
+Result<std::string> start_align_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
+                                    const submodules::AlignPlan& plan,
+                                    const std::optional<std::string>& ssh_key_path, bool use_agent) {
+    return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent), jobs::AlignJob{plan});
+}
+
 Status answer_job_question(app::AppHandle& app, app::AppState& state, const std::string& job_id,
                            const json::Value& answer) {
     // A job started on another machine is answered there; null only once that machine took it.

@@ -12,6 +12,7 @@
 #include "core/result.hpp"
 #include "jobs/job_thread.hpp"
 #include "lfs/lock_action.hpp"
+#include "submodules/align_plan.hpp"
 
 namespace morvik::commands {
 
@@ -71,6 +72,13 @@ Result<std::string> start_clone_job(app::AppHandle& app, app::AppState& state, c
 Result<std::string> start_update_submodules_job(app::AppHandle& app, app::AppState& state,
                                                 const std::string& repo_path, const std::vector<std::string>& paths,
                                                 const std::optional<std::string>& ssh_key_path, bool use_agent);
+
+// Carries out the plan in the repository: its submodules, their combined commits, tags and
+// pushes, then the repository's own. Errors: "a job is already running for {path}", "job lock
+// poisoned".
+Result<std::string> start_align_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
+                                    const submodules::AlignPlan& plan,
+                                    const std::optional<std::string>& ssh_key_path, bool use_agent);
 
 // Hands the answer to the job waiting under the id. Errors: the answer's reading text (the job
 // is not told), "job lock poisoned", "no job waiting for an answer with id {id}", "the job is no

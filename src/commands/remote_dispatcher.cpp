@@ -31,6 +31,7 @@
 #include "git/working_changes.hpp"
 #include "jobs/answer_dto.hpp"
 #include "library/inherited_settings.hpp"
+#include "submodules/align_plan.hpp"
 
 namespace morvik::commands {
 namespace {
@@ -461,7 +462,15 @@ Result<std::string> remote_delete_on_remote(const Call& call, const SshSettings&
                                    ssh.use_agent);
 }
 
-// The commands another machine may run here. TODO(#28): start_align_job, once the align job is there.
+// The plan as the other machine sent it, its identity included.
+Result<std::string> remote_align(const Call& call, const SshSettings& ssh) {
+    const auto* given = call.args.find("plan");
+    auto plan = submodules::read_align_plan(given ? *given : json::Value::null());
+    if (!plan) return fail("plan: " + plan.error());
+    return start_align_job(call.app, call.state, call.folder, *plan, ssh.key_path, ssh.use_agent);
+}
+
+// The commands another machine may run here.
 const std::map<std::string_view, RemoteCommand>& remote_commands() {
     static const std::map<std::string_view, RemoteCommand> table = {
         {"open_repository", {.run = open_remote_repository}},
@@ -559,6 +568,7 @@ const std::map<std::string_view, RemoteCommand>& remote_commands() {
                                                  paths ? *paths : std::vector<std::string>{}, ssh.key_path,
                                                  ssh.use_agent);
           }}},
+        {"start_align_job", {Guard::Plain, nullptr, remote_align}},
         {"start_push_tag_job", {Guard::Plain, nullptr, remote_push_tag}},
         {"start_delete_remote_job", {Guard::Plain, nullptr, remote_delete_on_remote}},
         {"start_check_job",

@@ -59,4 +59,18 @@ Result<equiv::Outcome> unset_upstream(const std::string& path, const std::string
                           {equiv::git_command_line({"branch", "--unset-upstream", branch})}};
 }
 
+std::optional<ConfiguredUpstream> configured_upstream(git_repository* repo, const std::string& branch) {
+    const std::string local = "refs/heads/" + branch;
+    Buf remote;
+    Buf merge;
+    if (git_branch_upstream_remote(&remote.raw, repo, local.c_str()) < 0 ||
+        git_branch_upstream_merge(&merge.raw, repo, local.c_str()) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    std::string merged{merge.raw.ptr, merge.raw.size};
+    if (merged.starts_with("refs/heads/")) merged.erase(0, std::string_view{"refs/heads/"}.size());
+    return ConfiguredUpstream{std::string{remote.raw.ptr, remote.raw.size}, std::move(merged)};
+}
+
 }  // namespace morvik::git

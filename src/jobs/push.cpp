@@ -224,4 +224,14 @@ Result<TagPushed> push_tag_checked(const std::string& path, const std::string& t
     return result;
 }
 
+Result<equiv::Outcome> push_branch(const std::string& path, const BranchPush& push, RemoteAccess& access) {
+    BranchPush unapproved = push;
+    unapproved.expected.reset();
+    return push_branch_approved(path, unapproved, access);
+}
+
+Result<TagPushed> push_align_tag(const std::string& path, const std::string& tag, RemoteAccess& access) {
+    return push_tag_checked(path, tag, "origin", access);
+}
+
 }  // namespace morvik::jobs

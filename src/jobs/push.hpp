@@ -29,6 +29,9 @@ struct BranchPush {
 Result<equiv::Outcome> push_branch_approved(const std::string& path, const BranchPush& push,
                                             RemoteAccess& access);
 
+// The same without the check of an approval: the align plan's pushes.
+Result<equiv::Outcome> push_branch(const std::string& path, const BranchPush& push, RemoteAccess& access);
+
 struct TagPushed {
     equiv::Outcome outcome;
     std::string commit;  // the full id of the commit the tag names
@@ -40,5 +43,8 @@ struct TagPushed {
 // {status}. Nothing was pushed.", "push failed: {message}".
 Result<TagPushed> push_tag_checked(const std::string& path, const std::string& tag, const std::string& remote,
                                    RemoteAccess& access);
+
+// push_tag_checked to the remote "origin": the align plan's tag pushes.
+Result<TagPushed> push_align_tag(const std::string& path, const std::string& tag, RemoteAccess& access);
 
 }  // namespace morvik::jobs

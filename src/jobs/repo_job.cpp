@@ -20,6 +20,7 @@
 #include "sshtrust/known_hosts_store.hpp"
 #include "submodules/follow_submodules.hpp"
 #include "submodules/read_submodules.hpp"
+#include "submodules/run_align_plan.hpp"
 
 namespace morvik::jobs {
 namespace {
@@ -119,6 +120,12 @@ Result<equiv::Outcome> run_kind(const JobRun& run, const LfsLockJob& job) {
 Result<equiv::Outcome> run_kind(const JobRun& run, const UpdateSubmodulesJob& job) {
     run.progress("Updating submodules…");
     return submodules::follow_submodules(run.path, submodules::Paths{job.paths}, run.access);
+}
+
+Result<equiv::Outcome> run_kind(const JobRun& run, const AlignJob& job) {
+    run.progress("Checking everything first…");
+    return submodules::run_align_plan(run.path, job.plan, run.access,
+                                      [&run](std::string text) { run.progress(std::move(text)); });
 }
 
 Result<RepoJobResult> snapshot_after(app::AppState& state, const std::string& path, equiv::Outcome outcome) {

@@ -16,6 +16,7 @@
 #include "jobs/finish_job.hpp"
 #include "jobs/job_thread.hpp"
 #include "lfs/lock_action.hpp"
+#include "submodules/align_plan.hpp"
 
 namespace morvik::jobs {
 
@@ -49,9 +50,12 @@ struct UpdateSubmodulesJob {
     std::vector<std::string> paths;  // empty: every submodule that needs it
 };
 
-// TODO(#28): the align kind.
+struct AlignJob {
+    submodules::AlignPlan plan;
+};
+
 using RepoJob = std::variant<PullJob, PullAllJob, PushJob, PushTagJob, DeleteOnRemoteJob, LfsPullJob, LfsLockJob,
-                             UpdateSubmodulesJob>;
+                             UpdateSubmodulesJob, AlignJob>;
 
 // The job's work on the calling thread: its first progress text, the operation with the job's
 // credentials and questions, the host keys saved whatever it answered, then the snapshot taken

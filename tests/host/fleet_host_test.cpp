@@ -194,6 +194,7 @@ TEST(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
         {"create_branch", {{"path", origin}, {"name", "topic"}, {"at", head}, {"expect", stale_count}}, ""},
         {"stash_drop_many", {{"path", origin}, {"indices", {1, -1}}}, "indices must be numbers"},
         {"start_check_job", {{"path", upstream.path().string()}, {"remote", "origin"}}, ""},
+        {"start_align_job", {{"path", origin}, {"plan", {{"items", Json::array()}}}}, "plan: missing field `message`"},
         {"lfs_locks", {{"path", origin}}, "lfs_locks isn't available remotely"},
         {"start_lfs_lock_job", {{"path", origin}}, "start_lfs_lock_job isn't available remotely"},
     };

@@ -1,0 +1,103 @@
+#include "submodules/align_rows.hpp"
+
+#include <algorithm>
+
+#include "git/oid_text.hpp"
+#include "git/open_repo.hpp"
+
+namespace morvik::submodules {
+namespace {
+
+bool is_inside(const SubmoduleRow& row, const SubmoduleRow& outer) {
+    return row.path.size() > outer.path.size() + 1 && row.path.starts_with(outer.path) &&
+           row.path[outer.path.size()] == '/';
+}
+
+const SubmoduleRow* nearest_enclosing(const std::vector<SubmoduleRow>& rows, const SubmoduleRow& row) {
+    const SubmoduleRow* nearest = nullptr;
+    for (const auto& outer : rows)
+        if (is_inside(row, outer) && (!nearest || outer.path.size() > nearest->path.size())) nearest = &outer;
+    return nearest;
+}
+
+}  // namespace
+
+std::vector<SubmoduleRow> sort_submodules_deepest_first(std::vector<SubmoduleRow> rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const SubmoduleRow& a, const SubmoduleRow& b) { return a.depth > b.depth; });
+    return rows;
+}
+
+std::vector<SubmoduleRow> collect_child_submodules(const std::vector<SubmoduleRow>& rows,
+                                                   const SubmoduleRow& parent) {
+    std::vector<SubmoduleRow> children;
+    for (const auto& row : rows) {
+        const SubmoduleRow* nearest = nearest_enclosing(rows, row);
+        if (nearest && nearest->path == parent.path) children.push_back(row);
+    }
+    return children;
+}
+
+bool encloses_any(const std::vector<SubmoduleRow>& rows, const SubmoduleRow& row) {
+    return std::ranges::any_of(rows, [&](const SubmoduleRow& other) { return is_inside(other, row); });
+}
+
+std::optional<git_oid> local_branch_tip(git_repository* repo, const std::string& branch) {
+    git_reference* raw = nullptr;
+    if (git_branch_lookup(&raw, repo, branch.c_str(), GIT_BRANCH_LOCAL) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    git::Reference ref{raw};
+    const git_oid* target = git_reference_target(ref.get());
+    return target ? std::optional{*target} : std::nullopt;
+}
+
+std::optional<std::string> head_commit_at(const std::string& folder) {
+    auto repo = git::open_repo_at(folder);
+    if (!repo) return std::nullopt;
+    git_oid id;
+    if (git_reference_name_to_id(&id, repo->get(), "HEAD") < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    return git::oid_text(id);
+}
+
+std::optional<git::Tree> head_tree(git_repository* repo) {
+    git_object* raw = nullptr;
+    if (git_revparse_single(&raw, repo, "HEAD^{tree}") < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    return git::Tree{reinterpret_cast<git_tree*>(raw)};
+}
+
+std::optional<std::string> recorded_at(const std::optional<git::Tree>& tree, const std::string& path) {
+    if (!tree) return std::nullopt;
+    git_tree_entry* raw = nullptr;
+    if (git_tree_entry_bypath(&raw, tree->get(), path.c_str()) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    git::TreeEntry entry{raw};
+    return git::oid_text(*git_tree_entry_id(entry.get()));
+}
+
+std::vector<std::string> retain_moved_submodules(const std::string& folder,
+                                                 const std::optional<git::Tree>& tree,
+                                                 const std::vector<std::string>& inner_paths,
+                                                 const std::string& prefix,
+                                                 const std::set<std::string>& moved) {
+    std::vector<std::string> kept;
+    for (const auto& inner : inner_paths) {
+        // Only what this run moved: a submodule the plan left alone stays at what is recorded,
+        // even when its checkout stands elsewhere.
+        if (!moved.contains(prefix + inner)) continue;
+        auto checked_out = head_commit_at(folder + "/" + inner);
+        if (checked_out && checked_out != recorded_at(tree, inner)) kept.push_back(inner);
+    }
+    return kept;
+}
+
+}  // namespace morvik::submodules
