@@ -181,6 +181,19 @@ describe('align submodules dialog', { skip }, () => {
     assert.equal(git(join(work, 'libs'), 'rev-parse', 'HEAD:core'), core2);
     assert.equal(git(work, 'rev-parse', 'HEAD:docs'), docsRecorded);
     assert.equal(git(work, 'log', '-1', '--format=%B'), message);
+
+    // The same tag again: the job refuses it, and the dialog stays open with its error.
+    await page.getByRole('button', { name: 'Align submodules…' }).click();
+    await dialog.getByRole('textbox', { name: 'Tag', exact: true }).fill('v1.4');
+    await commitFor('libs/core').click();
+    await dialog.getByRole('listbox', { name: 'Commits of libs/core' }).getByRole('option').filter({ hasText: 'Core 1' }).click();
+    await dialog.getByRole('button', { name: 'Align, commit and push' }).click();
+    await dialog.getByRole('alert').getByText('libs/core already has a tag v1.4').waitFor({ timeout: 30000 });
+    for (const theme of ['dark', 'light']) {
+      await showTheme(page, theme);
+      await page.screenshot({ path: join(screenshots, `align-error-${theme}-1280.png`) });
+    }
+    assert.equal(git(work, 'rev-parse', 'HEAD'), head);
     assert.deepEqual(problems, []);
     await context.close();
   });
