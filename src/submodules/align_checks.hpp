@@ -5,7 +5,8 @@
 
 namespace morvik::submodules {
 
-// Fills the run's identity, message parts, branches, rows and chosen commits. The first failing
+// Fills the run's identity, message parts, branches, rows and chosen commits. The state checks of
+// the items also run for every submodule that encloses another, named or not. The first failing
 // check answers, unworded: "no commit identity: set a name and email on the profile", "the commit
 // message must not be empty", open_repo_at's, "check out a branch in the repository first: the
 // commit goes on it", check_ref_name's, "a branch named {name} already exists", "the repository
