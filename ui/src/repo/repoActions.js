@@ -1,6 +1,5 @@
 // The repository view's actions by name, as the menus and panels call them: each runs its command
-// through the change runner or the HEAD runner and reads again what it changed. Actions whose
-// dialog or job is not built yet say so in the status log and change nothing.
+// through the change runner or the HEAD runner and reads again what it changed.
 import * as changes from '@/backend/calls/changeCalls.js';
 import { checkout as checkoutCall } from '@/backend/calls/repositoryReads.js';
 import { openPath, revealItemInDir, writeClipboardText } from '@/backend/bridge.js';
@@ -32,9 +31,7 @@ export function createRepoActions(view) {
   const path = () => state.path;
   let checkingOut = false;
 
-  const dialogNotBuilt = (what) => () => slots.note(`Nothing changed: the ${what} dialog isn't built yet.`);
-  // Network work: jobs of the jobs store. TODO(#27): the align dialog runs its job through
-  // `jobs.align`.
+  // Network work: jobs of the jobs store.
   const jobs = createRepoJobs(view);
 
   async function change(call, { reload = true, after } = {}) {
@@ -429,6 +426,7 @@ export function createRepoActions(view) {
     pullAll: jobs.pullAll,
     updateSubmodules: jobs.updateSubmodules,
     lfsPull: jobs.lfsPull,
-    align: dialogNotBuilt('align'),
+    // The dialog runs its plan as a sync job and is given the result.
+    align: () => view.openDialog('align', { error: null, run: (plan) => jobs.align(plan) }),
   };
 }

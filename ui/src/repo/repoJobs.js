@@ -50,15 +50,20 @@ export function createRepoJobs(view, jobs = useJobs()) {
     else if (message) recordResult(entry.id, entryTone(message), message, takeCommands(entry.path));
   }
 
+  // Answers the store's result, or none when no job ran.
   async function sync(start, { followUp = true } = {}) {
     const ran = await run('lastSync', start);
-    if (!ran) return;
+    if (!ran) return null;
     const { entry, result, shown } = ran;
-    if (!shown) return keepAway(entry, result.error, result.message);
+    if (!shown) {
+      keepAway(entry, result.error, result.message);
+      return result;
+    }
     if (!result.error && followUp) state.followUpPending = true;
     await loader.fullLoad();
     if (result.error) slots.error(result.error);
     else if (result.message) slots.note(result.message);
+    return result;
   }
 
   async function fetch() {

@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { findChromium, launchChromium } from './support/browser.js';
 import { buildFrontEnd } from './support/buildFrontEnd.js';
 import { installHostBridge } from './support/hostBridge.js';
-import { hostInvoke, hostProgram, isMissingCommand, startHost } from './support/hostProcess.js';
+import { hostInvoke, hostProgram, startHost } from './support/hostProcess.js';
 import { hasSshd, startGitDaemon, startSshd } from './support/loopbackPeers.js';
 import { startPageServer } from './support/pageServer.js';
 
@@ -272,7 +272,7 @@ describe('fetch all', { skip }, () => {
     await context.close();
   });
 
-  test('pulls all ten after the fetch: each row picked with its note, each result shown', async (t) => {
+  test('pulls all ten after the fetch: each row picked with its note, each result shown', async () => {
     const { page, context } = await env.openPage();
     await page.locator('.repo-row').nth(9).locator('.tree-branch', { hasText: 'main' }).waitFor();
     await page.getByRole('button', { name: 'Pull all…' }).click();
@@ -285,15 +285,6 @@ describe('fetch all', { skip }, () => {
     for (const theme of ['dark', 'light']) {
       await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), theme);
       await page.screenshot({ path: join(screenshots, `library-pull-all-${theme}-1280.png`) });
-    }
-    try {
-      await hostInvoke(env.host, 'start_pull_job', {});
-    } catch (error) {
-      if (isMissingCommand(error, 'start_pull_job')) {
-        t.skip('the back end has no pull job yet (Command start_pull_job not found)');
-        await context.close();
-        return;
-      }
     }
     await dialog.getByRole('button', { name: 'Pull 9 repositories' }).click();
     await dialog.getByRole('button', { name: 'Close' }).waitFor();
@@ -363,15 +354,7 @@ describe('cloning', { skip }, () => {
   });
   after(() => daemon?.stop());
 
-  test('clones from git daemon, adds the repository and opens it', async (t) => {
-    try {
-      await hostInvoke(env.host, 'start_clone_job', {});
-    } catch (error) {
-      if (isMissingCommand(error, 'start_clone_job')) {
-        t.skip('the back end has no clone job yet (Command start_clone_job not found)');
-        return;
-      }
-    }
+  test('clones from git daemon, adds the repository and opens it', async () => {
     bareWithCommit(env.folder, 'served.git');
     await hostInvoke(env.host, 'create_profile', { name: 'Clones', color: '#89b4fa' });
     const dest = join(env.folder, 'cloned');

@@ -14,6 +14,7 @@ import { commitFile, git } from './support/gitFixtures.js';
 import { hostInvoke, hostProgram } from './support/hostProcess.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
 import { screenshotThemes } from './support/themeScreenshots.js';
+import { makeWorkProfile } from './support/workProfile.js';
 
 const program = hostProgram();
 const chromiumPath = findChromium();
@@ -60,18 +61,7 @@ describe('repository dialogs and the merge view', { skip }, () => {
   before(async () => {
     ({ dist, host, pages, browser } = await startBrowserStack(program, chromiumPath));
     folder = mkdtempSync(join(tmpdir(), 'morvik-ui-repoactions-'));
-    const made = await hostInvoke(host, 'create_profile', { name: 'Work', color: '#f5c2e7' });
-    const profile = made.profiles[0];
-    profileId = profile.id;
-    await hostInvoke(host, 'update_profile', {
-      profileId,
-      name: profile.name,
-      color: profile.color,
-      sshKeyPath: null,
-      useAgent: false,
-      authorName: 'Ada',
-      authorEmail: 'ada@example.com',
-    });
+    profileId = (await makeWorkProfile(host)).id;
     mkdirSync(screenshots, { recursive: true });
   });
 

@@ -15,6 +15,7 @@ import { hostInvoke, hostProgram } from './support/hostProcess.js';
 import { hasSshd, startGitDaemon, startLfsServer, startSshd } from './support/loopbackPeers.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
 import { screenshotThemes } from './support/themeScreenshots.js';
+import { waitFor } from './support/waitFor.js';
 
 const program = hostProgram();
 const chromiumPath = findChromium();
@@ -37,14 +38,6 @@ function bareAndClone(folder, name, clone) {
 function serverBranch({ seed, bare, work }, name) {
   git(seed, 'push', '-q', bare, `main:${name}`);
   git(work, 'fetch', '-q', 'origin');
-}
-
-async function waitFor(check, what) {
-  for (let i = 0; i < 200; i++) {
-    if (check()) return;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  assert.fail(`timed out waiting for ${what}`);
 }
 
 describe('repository view jobs', { skip }, () => {

@@ -11,8 +11,9 @@ import { after, before, describe, test } from 'node:test';
 import { findChromium } from './support/browser.js';
 import { commitFile, git, gitEnv } from './support/gitFixtures.js';
 import { installHostBridge } from './support/hostBridge.js';
-import { hostInvoke, hostProgram, lacksCommand as missing } from './support/hostProcess.js';
+import { hostInvoke, hostProgram } from './support/hostProcess.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
+import { makeWorkProfile } from './support/workProfile.js';
 
 const program = hostProgram();
 const chromiumPath = findChromium();
@@ -69,17 +70,7 @@ describe('repository view', { skip }, () => {
     ({ dist, host, pages, browser } = await startBrowserStack(program, chromiumPath));
     folder = mkdtempSync(join(tmpdir(), 'morvik-ui-repoview-'));
     repo = makeFixture(folder);
-    const made = await hostInvoke(host, 'create_profile', { name: 'Work', color: '#f5c2e7' });
-    const profile = made.profiles[0];
-    await hostInvoke(host, 'update_profile', {
-      profileId: profile.id,
-      name: profile.name,
-      color: profile.color,
-      sshKeyPath: null,
-      useAgent: false,
-      authorName: 'Ada',
-      authorEmail: 'ada@example.com',
-    });
+    const profile = await makeWorkProfile(host);
     const library = await hostInvoke(host, 'add_repository', { profileId: profile.id, projectId: null, path: repo });
     repoId = library.repos[0].id;
     mkdirSync(screenshots, { recursive: true });
@@ -166,11 +157,7 @@ describe('repository view', { skip }, () => {
     await context.close();
   });
 
-  test('stage a file, commit it, and undo the commit', async (t) => {
-    if (await missing(host, 'stage_paths', { path: repo, paths: [] })) {
-      t.skip('the back end has no stage_paths yet');
-      return;
-    }
+  test('stage a file, commit it, and undo the commit', async () => {
     writeFileSync(join(repo, 'notes.txt'), 'one\n');
     const { page, context } = await openRepo();
     await graph(page).getByRole('option', { name: /Uncommitted changes/ }).click();
@@ -196,11 +183,7 @@ describe('repository view', { skip }, () => {
     await context.close();
   });
 
-  test('double-clicking a branch in the refs panel checks it out', async (t) => {
-    if (await missing(host, 'checkout', { path: repo, target: { kind: 'branch', name: 'main' } })) {
-      t.skip('the back end has no checkout yet');
-      return;
-    }
+  test('double-clicking a branch in the refs panel checks it out', async () => {
     const { page, context } = await openRepo();
     const refs = page.getByRole('navigation', { name: 'Branches and lists' });
     await refs.locator('[data-branch="feature"]').dblclick();

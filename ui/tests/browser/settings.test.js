@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { findChromium } from './support/browser.js';
 import { installHostBridge } from './support/hostBridge.js';
-import { hostInvoke, hostProgram, isMissingCommand } from './support/hostProcess.js';
+import { hostInvoke, hostProgram } from './support/hostProcess.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
 
 const program = hostProgram();
@@ -191,13 +191,7 @@ describe('settings, help and tour', { skip }, () => {
     await context.close();
   });
 
-  test('tour: making the practice repository opens it, and a rebuild clears the ticks', async (t) => {
-    try {
-      await hostInvoke(host, 'practice_status');
-    } catch (error) {
-      if (isMissingCommand(error, 'practice_status')) return t.skip('the back end has no practice repository yet');
-      throw error;
-    }
+  test('tour: making the practice repository opens it, and a rebuild clears the ticks', async () => {
     const { page, context } = await openPage();
     await page.keyboard.press('F1');
     await pane(page).getByRole('button', { name: 'Tour' }).click();

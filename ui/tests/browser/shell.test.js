@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { findChromium, launchChromium } from './support/browser.js';
 import { startDevServer } from './support/devServer.js';
 import { installHostBridge } from './support/hostBridge.js';
-import { hostInvoke, hostProgram, isMissingCommand, startHost } from './support/hostProcess.js';
+import { hostInvoke, hostProgram, startHost } from './support/hostProcess.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
 
 const program = hostProgram();
@@ -150,15 +150,10 @@ describe('application shell', { skip }, () => {
     await context.close();
   });
 
-  test('the collapsed status log opens on its newest line over a list read on an earlier screen', async (t) => {
+  test('the collapsed status log opens on its newest line over a list read on an earlier screen', async () => {
     const repoId = (await hostInvoke(host, 'get_library')).repos[0].id;
-    try {
-      for (let i = 1; i <= 12; i += 1) {
-        await hostInvoke(host, 'log_append', { repoId, kind: 'info', text: `Line ${i} of the kept log`, commands: [] });
-      }
-    } catch (error) {
-      if (isMissingCommand(error, 'log_append')) return t.skip('the back end has no activity log yet');
-      throw error;
+    for (let i = 1; i <= 12; i += 1) {
+      await hostInvoke(host, 'log_append', { repoId, kind: 'info', text: `Line ${i} of the kept log`, commands: [] });
     }
     const statusLog = { expanded: false, height: 180, tab: 'all' };
     const { page, context } = await openPage(pages.url, { statusLog });
@@ -187,16 +182,7 @@ describe('application shell', { skip }, () => {
     await context.close();
   });
 
-  test('the status log shows a real log_append and its "log-entry" event', async (t) => {
-    try {
-      await hostInvoke(host, 'log_read', { scope: 'all', repoId: null, before: null, limit: 1 });
-    } catch (error) {
-      if (isMissingCommand(error, 'log_read')) {
-        t.skip('the back end has no activity log yet (Command log_read not found)');
-        return;
-      }
-      throw error;
-    }
+  test('the status log shows a real log_append and its "log-entry" event', async () => {
     const { page, context } = await openPage(pages.url);
     const log = page.getByRole('region', { name: 'Status log' });
     await log.getByRole('tab', { name: 'All' }).click();
@@ -221,23 +207,19 @@ describe('application shell', { skip }, () => {
 
   test('screenshots: dark and light at 900 and 1280 wide', async () => {
     const repoId = (await hostInvoke(host, 'get_library')).repos[0].id;
-    try {
-      await hostInvoke(host, 'log_append', { repoId, kind: 'info', text: 'Already up to date.', commands: [] });
-      await hostInvoke(host, 'log_append', {
-        repoId,
-        kind: 'error',
-        text: 'a job is already running for /src/api-server',
-        commands: [],
-      });
-      await hostInvoke(host, 'log_append', {
-        repoId,
-        kind: 'success',
-        text: 'Committed Add the health check on main',
-        commands: ['git add -- src/health.rs', 'git commit -m "Add the health check"'],
-      });
-    } catch (error) {
-      if (!isMissingCommand(error, 'log_append')) throw error;
-    }
+    await hostInvoke(host, 'log_append', { repoId, kind: 'info', text: 'Already up to date.', commands: [] });
+    await hostInvoke(host, 'log_append', {
+      repoId,
+      kind: 'error',
+      text: 'a job is already running for /src/api-server',
+      commands: [],
+    });
+    await hostInvoke(host, 'log_append', {
+      repoId,
+      kind: 'success',
+      text: 'Committed Add the health check on main',
+      commands: ['git add -- src/health.rs', 'git commit -m "Add the health check"'],
+    });
     const statusLog = { expanded: true, height: 220, tab: 'all' };
     for (const theme of ['dark', 'light']) {
       for (const width of [900, 1280]) {

@@ -1,6 +1,7 @@
 // Starting background jobs; each answers the new job's id. `auth` is the repository's SSH key and
 // agent use (`repoAuth`).
 import { callRepository } from '../callRepository.js';
+import { fromAlignPlan } from '../forms/jobs.js';
 
 const keyOf = (auth) => ({ sshKeyPath: auth?.sshKeyPath ?? null, useAgent: auth?.useAgent ?? false });
 const start = (command, args, auth) => callRepository(command, { ...args, ...keyOf(auth) });
@@ -33,9 +34,9 @@ export const startLfsLockJob = (repoPath, action, auth) => start('start_lfs_lock
 export const startUpdateSubmodulesJob = (repoPath, paths, auth) =>
   start('start_update_submodules_job', { repoPath, paths }, auth);
 
-// `plan` keeps the back end's own keys: new_branch, tag, push_tag, items (path, commit, tag,
-// push_tag), message, push, author_name, author_email.
-export const startAlignJob = (repoPath, plan, auth) => start('start_align_job', { repoPath, plan }, auth);
+// `plan`: the align dialog's plan (`newBranch`, `tag`, `pushTag`, `items`, `message`, `push`,
+// `authorName`, `authorEmail`), sent with the record's snake-case keys.
+export const startAlignJob = (repoPath, plan, auth) => start('start_align_job', { repoPath, plan: fromAlignPlan(plan) }, auth);
 
 export const startCheckJob = (repoPath, remote, auth) => start('start_check_job', { repoPath, remote }, auth);
 

@@ -79,3 +79,17 @@ export function toJobEvent(e) {
       return { ...e };
   }
 }
+
+// The align dialog's plan with the record's own keys, as `start_align_job` reads it.
+export function fromAlignPlan(p) {
+  return {
+    new_branch: p.newBranch,
+    tag: p.tag,
+    push_tag: p.pushTag,
+    items: p.items.map((i) => ({ path: i.path, commit: i.commit, tag: i.tag, push_tag: i.pushTag })),
+    message: p.message,
+    push: p.push,
+    author_name: p.authorName,
+    author_email: p.authorEmail,
+  };
+}

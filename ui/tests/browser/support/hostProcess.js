@@ -62,18 +62,3 @@ export async function hostInvoke(host, command, args = {}) {
   if (!response.ok) throw typeof value === 'string' ? value : JSON.stringify(value);
   return value;
 }
-
-// True when the host answers that it has no such command.
-export function isMissingCommand(error, command) {
-  return String(error) === `Command ${command} not found`;
-}
-
-// True when the host has no such command yet: a test of it is skipped.
-export async function lacksCommand(host, command, args) {
-  try {
-    await hostInvoke(host, command, args);
-    return false;
-  } catch (error) {
-    return isMissingCommand(error, command);
-  }
-}
