@@ -10,16 +10,17 @@
 #include <map>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/unicode_text.hpp"
-#include "git/ahead_behind.hpp"
 #include "git/branch_iteration.hpp"
 #include "git/default_branch.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/oid_text.hpp"
 #include "git/remote_config.hpp"
+#include "git/shared_ahead_behind.hpp"
 #include "git/unpublished_commits.hpp"
 #include "worktrees/worktree_branches.hpp"
 
@@ -43,13 +44,22 @@ struct TableInput {
     git_repository* repo = nullptr;
     const RepoRemoteChecks* checks = nullptr;
     std::vector<RemoteRow> remotes;
-    std::map<std::string, std::string> worktrees;  // branch to another worktree's folder
-    std::vector<RemoteBranch> remote_branches;     // in the iterator's order
+    std::map<std::string, std::string> worktrees;                      // branch to another worktree's folder
+    std::vector<RemoteBranch> remote_branches;                         // in the iterator's order
+    std::unordered_map<std::string, std::size_t> remote_branch_index;  // by full name, the first
     std::vector<git_oid> remote_commits;
     std::unordered_set<std::string> tracked;  // upstreams some local branch has
     std::unordered_set<std::string> shown;    // remote-tracking branches a local row shows
     // Every local branch explored against every remote commit at once; none without remote commits.
     std::optional<UnpublishedCommits> unpublished;
+    SharedAheadBehind* distances = nullptr;  // on the commit nodes every exploration shares
+    // Rows to measure against their base, all rows of one base in one exploration at the end.
+    struct PendingBase {
+        std::size_t row;  // index among the local rows, then the remote-only ones
+        git_oid start;
+        git_oid base_commit;
+    };
+    std::vector<PendingBase> pending_bases;
 };
 
 Result<std::vector<RemoteRow>> read_remotes(git_repository* repo, const RepoRemoteChecks* checks) {
@@ -89,6 +99,7 @@ Status read_remote_branches(TableInput& in) {
         const RemoteRow* remote = remote_of(*name, in.remotes);
         const git_oid* commit = git_reference_target(ref);
         if (!remote || !commit) return {};
+        in.remote_branch_index.try_emplace(*name, in.remote_branches.size());
         in.remote_branches.push_back({remote->name, name->substr(remote->name.size() + 1), *name, *commit});
         in.remote_commits.push_back(*commit);
         return {};
@@ -105,7 +116,7 @@ Status explore_unpublished(TableInput& in) {
         return {};
     });
     if (!listed) return fail(listed.error());
-    in.unpublished = UnpublishedCommits::explore(in.repo, local_tips, in.remote_commits);
+    in.unpublished = UnpublishedCommits::explore(in.distances->nodes(), local_tips, in.remote_commits);
     return {};
 }
 
@@ -180,9 +191,8 @@ Upstream configured_upstream(const TableInput& in, git_config* config, const std
 }
 
 const RemoteBranch* remote_branch_named(const TableInput& in, const std::string& full) {
-    for (const auto& rb : in.remote_branches)
-        if (rb.full == full) return &rb;
-    return nullptr;
+    auto found = in.remote_branch_index.find(full);
+    return found != in.remote_branch_index.end() ? &in.remote_branches[found->second] : nullptr;
 }
 
 const RemoteRow* remote_row_named(const TableInput& in, const std::string& name) {
@@ -205,7 +215,7 @@ std::vector<RemoteCell> local_cells(TableInput& in, const Upstream& up, const st
             if (const RemoteBranch* namesake = remote_branch_named(in, same)) {
                 cell.state = CellState::Namesake;
                 cell.ref_name = same;
-                auto distance = ahead_behind(in.repo, commit, namesake->commit).value_or(AheadBehind{});
+                auto distance = in.distances->between(commit, namesake->commit).value_or(AheadBehind{});
                 cell.ahead = distance.ahead;
                 cell.behind = distance.behind;
                 in.shown.insert(same);
@@ -233,21 +243,36 @@ std::optional<std::string> local_base_candidate(const TableInput& in, const Upst
     return (origin ? *origin : in.remotes.front()).default_branch;
 }
 
-// Sets base, contained_in and not_in_base. A row of the default branch itself has no base.
-Status measure_against_base(const TableInput& in, RemoteBranchRow& row,
-                            const std::optional<std::string>& candidate,
-                            const std::optional<std::string>& upstream, const git_oid& start) {
-    if (!candidate || candidate == upstream) return {};
+// Sets base and leaves the row for measure_bases, which sets contained_in and not_in_base. A row
+// of the default branch itself has no base.
+void plan_base(TableInput& in, std::size_t index, RemoteBranchRow& row,
+               const std::optional<std::string>& candidate, const std::optional<std::string>& upstream,
+               const git_oid& start) {
+    if (!candidate || candidate == upstream) return;
     for (const auto& cell : row.cells)
-        if (cell.ref_name == candidate) return {};
+        if (cell.ref_name == candidate) return;
     auto base_commit = commit_of(in.repo, "refs/remotes/" + *candidate);
-    if (!base_commit) return {};
-    auto count = count_walk(in.repo, start, std::span(&*base_commit, 1));
-    if (!count) return fail(count.error());
+    if (!base_commit) return;
     row.base = candidate;
-    row.not_in_base = *count;
-    if (*count == 0) row.contained_in = candidate;
-    return {};
+    in.pending_bases.push_back({index, start, *base_commit});
+}
+
+// The commits of each row not in its base, as a walk from the row's commit hiding the base's
+// counts them up to the cap: one exploration for all rows of one base commit.
+void measure_bases(TableInput& in, std::vector<RemoteBranchRow>& rows) {
+    std::map<std::string, std::vector<const TableInput::PendingBase*>> by_base;
+    for (const auto& pending : in.pending_bases) by_base[oid_text(pending.base_commit)].push_back(&pending);
+    for (const auto& [base, group] : by_base) {
+        std::vector<git_oid> starts;
+        for (const auto* pending : group) starts.push_back(pending->start);
+        auto explored = UnpublishedCommits::explore(in.distances->nodes(), starts,
+                                                    std::span(&group.front()->base_commit, 1));
+        for (const auto* pending : group) {
+            RemoteBranchRow& row = rows[pending->row];
+            row.not_in_base = explored.count_from(pending->start, walk_count_cap);
+            if (row.not_in_base == 0) row.contained_in = row.base;
+        }
+    }
 }
 
 // Remote-tracking branches other than the upstream whose commit is the branch's or descends from it.
@@ -277,7 +302,7 @@ Status fill_publishing(TableInput& in, BranchRow& local, const git_oid& commit, 
 }
 
 Result<RemoteBranchRow> local_row(TableInput& in, git_config* config, git_reference* ref,
-                                  const std::string& name, const git_oid& commit) {
+                                  const std::string& name, const git_oid& commit, std::size_t index) {
     BranchRow local;
     local.is_head = git_branch_is_head(ref) == 1;
     Upstream up = configured_upstream(in, config, name);
@@ -286,7 +311,7 @@ Result<RemoteBranchRow> local_row(TableInput& in, git_config* config, git_refere
     bool distance_known = false;
     if (up.state == UpstreamState::Tracked)
         if (auto upstream_commit = commit_of(in.repo, "refs/remotes/" + *up.name))
-            if (auto distance = ahead_behind(in.repo, commit, *upstream_commit)) {
+            if (auto distance = in.distances->between(commit, *upstream_commit)) {
                 local.ahead = distance->ahead;
                 local.behind = distance->behind;
                 distance_known = true;
@@ -296,10 +321,7 @@ Result<RemoteBranchRow> local_row(TableInput& in, git_config* config, git_refere
     if (auto folder = in.worktrees.find(name); folder != in.worktrees.end()) local.worktree = folder->second;
 
     RemoteBranchRow row{name, std::nullopt, local_cells(in, up, name, commit), std::nullopt, std::nullopt, 0};
-    if (auto measured =
-            measure_against_base(in, row, local_base_candidate(in, up, row.cells), up.name, commit);
-        !measured)
-        return fail(measured.error());
+    plan_base(in, index, row, local_base_candidate(in, up, row.cells), up.name, commit);
     row.local = std::move(local);
     return row;
 }
@@ -314,7 +336,7 @@ Result<std::vector<RemoteBranchRow>> local_rows(TableInput& in) {
         auto name = readable_branch_name(ref);
         const git_oid* commit = git_reference_target(ref);
         if (!name || !commit) return {};
-        auto row = local_row(in, config.get(), ref, *name, *commit);
+        auto row = local_row(in, config.get(), ref, *name, *commit, rows.size());
         if (!row) return fail(row.error());
         rows.push_back(std::move(*row));
         return {};
@@ -325,8 +347,7 @@ Result<std::vector<RemoteBranchRow>> local_rows(TableInput& in) {
 
 // Remote-tracking branches no local row shows, one row per branch name; the full name is the key
 // when a local branch has that name, so the local row keeps it.
-Result<std::vector<RemoteBranchRow>> remote_only_rows(const TableInput& in,
-                                                      const std::vector<RemoteBranchRow>& locals) {
+std::vector<RemoteBranchRow> remote_only_rows(TableInput& in, const std::vector<RemoteBranchRow>& locals) {
     std::unordered_set<std::string> local_names;
     for (const auto& row : locals) local_names.insert(row.name);
     std::map<std::string, std::vector<const RemoteBranch*>> groups;
@@ -349,9 +370,7 @@ Result<std::vector<RemoteBranchRow>> remote_only_rows(const TableInput& in,
         }
         const RemoteBranch& first = *group.front();
         const RemoteRow* remote = remote_row_named(in, first.remote);
-        if (auto measured = measure_against_base(in, row, remote->default_branch, std::nullopt, first.commit);
-            !measured)
-            return fail(measured.error());
+        plan_base(in, locals.size() + rows.size(), row, remote->default_branch, std::nullopt, first.commit);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -377,9 +396,17 @@ void mark_deleted_on_server(const TableInput& in, std::vector<RemoteBranchRow>& 
 }  // namespace
 
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks) {
+    CommitNodes nodes(repo);
+    SharedAheadBehind distances(nodes);
+    return remote_branch_table(repo, checks, distances);
+}
+
+Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks,
+                                              SharedAheadBehind& distances) {
     TableInput in;
     in.repo = repo;
     in.checks = checks;
+    in.distances = &distances;
     auto remotes = read_remotes(repo, checks);
     if (!remotes) return fail(remotes.error());
     in.remotes = std::move(*remotes);
@@ -391,8 +418,8 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
     auto rows = local_rows(in);
     if (!rows) return fail(rows.error());
     auto remote_only = remote_only_rows(in, *rows);
-    if (!remote_only) return fail(remote_only.error());
-    std::move(remote_only->begin(), remote_only->end(), std::back_inserter(*rows));
+    std::move(remote_only.begin(), remote_only.end(), std::back_inserter(*rows));
+    measure_bases(in, *rows);
     mark_deleted_on_server(in, *rows);
     std::stable_sort(rows->begin(), rows->end(),
                      [](const auto& a, const auto& b) { return a.name < b.name; });

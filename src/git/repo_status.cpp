@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "git/ahead_behind.hpp"
 #include "git/branch_iteration.hpp"
 #include "git/changed_file_count.hpp"
 #include "git/current_head.hpp"
 #include "git/open_repo.hpp"
+#include "git/shared_ahead_behind.hpp"
 #include "git/unpublished_commits.hpp"
 #include "submodules/read_submodules.hpp"
 #include "worktrees/list_worktrees.hpp"
@@ -75,18 +75,20 @@ Result<std::vector<git_oid>> tips_without_upstream(git_repository* repo) {
 }
 
 // Which branch tips some remote commit is or has in its history; none without remote commits.
-Result<std::optional<UnpublishedCommits>> explore_published(git_repository* repo,
+Result<std::optional<UnpublishedCommits>> explore_published(git_repository* repo, CommitNodes& nodes,
                                                             const std::vector<git_oid>& remote_commits) {
     if (remote_commits.empty()) return std::nullopt;
     auto tips = tips_without_upstream(repo);
     if (!tips) return fail(tips.error());
     if (tips->empty()) return std::nullopt;
-    return UnpublishedCommits::explore(repo, *tips, remote_commits);
+    return UnpublishedCommits::explore(nodes, *tips, remote_commits);
 }
 
 // Ahead and behind of the current branch, its upstream's name, and the count of unpushed branches.
 Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_commits, RepoStatus& out) {
-    auto published = explore_published(repo, remote_commits);
+    CommitNodes nodes(repo);
+    SharedAheadBehind distances(nodes);
+    auto published = explore_published(repo, nodes, remote_commits);
     if (!published) return fail(published.error());
     return for_each_branch(repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* branch) -> Status {
         const git_oid* commit = git_reference_target(branch);
@@ -98,7 +100,7 @@ Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_co
         std::optional<AheadBehind> distance;
         if (has_upstream)
             if (const git_oid* upstream_commit = git_reference_target(upstream.get()))
-                distance = ahead_behind(repo, *commit, *upstream_commit);
+                distance = distances.between(*commit, *upstream_commit);
         if (git_branch_is_head(branch) == 1) {
             out.ahead = distance ? distance->ahead : 0;
             out.behind = distance ? distance->behind : 0;

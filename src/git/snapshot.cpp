@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "git/ahead_behind.hpp"
 #include "git/branch_iteration.hpp"
 #include "git/current_head.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
+#include "git/shared_ahead_behind.hpp"
 #include "worktrees/list_worktrees.hpp"
 
 namespace morvik::git {
@@ -22,7 +22,7 @@ void sort_names(std::vector<std::string>& names) {
 
 // The upstream as libgit2 resolves it; a configured upstream whose remote-tracking branch is gone
 // has none.
-void read_upstream(git_repository* repo, git_reference* branch, BranchBrief& brief) {
+void read_upstream(SharedAheadBehind& distances, git_reference* branch, BranchBrief& brief) {
     git_reference* raw = nullptr;
     if (git_branch_upstream(&raw, branch) < 0) {
         git_error_clear();
@@ -34,12 +34,12 @@ void read_upstream(git_repository* repo, git_reference* branch, BranchBrief& bri
     const git_oid* local = git_reference_target(branch);
     const git_oid* remote = git_reference_target(upstream.get());
     if (!local || !remote) return;
-    auto distance = ahead_behind(repo, *local, *remote).value_or(AheadBehind{});
+    auto distance = distances.between(*local, *remote).value_or(AheadBehind{});
     brief.ahead = distance.ahead;
     brief.behind = distance.behind;
 }
 
-Result<std::vector<BranchBrief>> local_branches(git_repository* repo) {
+Result<std::vector<BranchBrief>> local_branches(git_repository* repo, SharedAheadBehind& distances) {
     std::vector<BranchBrief> out;
     auto listed =
         for_each_branch(repo, GIT_BRANCH_LOCAL, {"could not list branches: ", "could not read a branch: "},
@@ -50,7 +50,7 @@ Result<std::vector<BranchBrief>> local_branches(git_repository* repo) {
                             BranchBrief brief;
                             brief.name = is_valid_utf8(name) ? name : invalid_name;
                             brief.is_head = git_branch_is_head(ref) == 1;
-                            read_upstream(repo, ref, brief);
+                            read_upstream(distances, ref, brief);
                             out.push_back(std::move(brief));
                             return {};
                         });
@@ -99,7 +99,10 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
     out.head = std::move(head.commit);
     out.detached = git_repository_head_detached(repo) == 1;
     git_error_clear();
-    auto branches = local_branches(repo);
+    // One set of commit nodes for every distance the snapshot measures.
+    CommitNodes nodes(repo);
+    SharedAheadBehind distances(nodes);
+    auto branches = local_branches(repo, distances);
     if (!branches) return fail(branches.error());
     out.branches = std::move(*branches);
     auto remote_branches = remote_branch_names(repo);
@@ -108,7 +111,7 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
     auto tags = tag_names(repo);
     if (!tags) return fail(tags.error());
     out.tags = std::move(*tags);
-    auto table = remote_branch_table(repo, checks);
+    auto table = remote_branch_table(repo, checks, distances);
     if (!table) return fail(table.error());
     out.tag_rows = collect_tag_rows(out.tags, table->remotes, repo, checks);
     out.remotes = std::move(table->remotes);
