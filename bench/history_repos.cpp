@@ -78,7 +78,7 @@ public:
     // An annotated tag of the commit.
     void tag(const std::string& name, std::uint64_t mark, const char* tagger) {
         std::string message = "Release " + name;
-        fmt::format_to(std::back_inserter(buffer_), "tag {}\nfrom :{}\ntagger {} {} +0000\ndata {}\n{}\n\n",
+        fmt::format_to(std::back_inserter(buffer_), "tag {}\nfrom :{}\ntagger {} {} +0000\ndata {}\n{}\n",
                        name, mark, tagger, first_time + static_cast<std::int64_t>(next_mark_) * 60,
                        message.size(), message);
         flush_when_full();

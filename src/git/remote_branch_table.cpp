@@ -15,6 +15,8 @@
 
 #include "core/unicode_text.hpp"
 #include "git/branch_iteration.hpp"
+#include "git/configured_upstreams.hpp"
+#include "git/current_head.hpp"
 #include "git/default_branch.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
@@ -48,6 +50,8 @@ struct TableInput {
     std::vector<RemoteBranch> remote_branches;                         // in the iterator's order
     std::unordered_map<std::string, std::size_t> remote_branch_index;  // by full name, the first
     std::vector<git_oid> remote_commits;
+    std::optional<HeadBranch> head;
+    const BranchUpstreams* upstreams = nullptr;
     std::unordered_set<std::string> tracked;  // upstreams some local branch has
     std::unordered_set<std::string> shown;    // remote-tracking branches a local row shows
     // Every local branch explored against every remote commit at once; none without remote commits.
@@ -62,11 +66,11 @@ struct TableInput {
     std::vector<PendingBase> pending_bases;
 };
 
-Result<std::vector<RemoteRow>> read_remotes(git_repository* repo, const RepoRemoteChecks* checks) {
-    auto names = remote_names(repo);
-    if (!names) return std::unexpected(names.error());
+// The remotes that have an address, as remote_names lists them.
+std::vector<RemoteRow> read_remotes(git_repository* repo, const RepoRemoteChecks* checks,
+                                    const BranchUpstreams& upstreams) {
     std::vector<std::string> valid;
-    for (auto& name : *names)
+    for (auto& name : upstreams.remote_names())
         if (is_valid_utf8(name)) valid.push_back(std::move(name));
     std::vector<RemoteRow> rows;
     for (auto& name : valid) {
@@ -122,13 +126,9 @@ Status explore_unpublished(TableInput& in) {
 
 Status read_tracked_names(TableInput& in) {
     return for_each_branch(in.repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
-        git_reference* raw = nullptr;
-        if (git_branch_upstream(&raw, ref) < 0) {
-            git_error_clear();
-            return {};
-        }
-        Reference upstream{raw};
-        if (auto name = readable_branch_name(upstream.get())) in.tracked.insert(std::move(*name));
+        const auto& upstream = in.upstreams->found_upstream_of(ref);
+        if (!upstream) return {};
+        if (auto name = readable_branch_name_of(upstream->name)) in.tracked.insert(std::move(*name));
         return {};
     });
 }
@@ -159,13 +159,11 @@ std::optional<git_oid> commit_of(git_repository* repo, const std::string& refnam
     return oid;
 }
 
-std::optional<std::string> config_text(git_config* config, const std::string& key) {
-    Buf value;
-    if (git_config_get_string_buf(&value.raw, config, key.c_str()) < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    return std::string(value.raw.ptr, value.raw.size);
+// The commit of "refs/remotes/{name}", from the remote branches read already where they hold it.
+std::optional<git_oid> remote_commit_of(const TableInput& in, const std::string& name) {
+    if (auto found = in.remote_branch_index.find(name); found != in.remote_branch_index.end())
+        return in.remote_branches[found->second].commit;
+    return commit_of(in.repo, "refs/remotes/" + name);
 }
 
 struct Upstream {
@@ -175,18 +173,17 @@ struct Upstream {
 };
 
 // The upstream as configured: a local upstream (remote ".") counts as none.
-Upstream configured_upstream(const TableInput& in, git_config* config, const std::string& branch) {
-    auto remote = config_text(config, fmt::format("branch.{}.remote", branch));
-    auto merge = config_text(config, fmt::format("branch.{}.merge", branch));
+Upstream configured_upstream(const TableInput& in, const std::string& branch) {
+    const ConfiguredUpstream* configured = in.upstreams->configured(branch);
+    if (!configured) return {};
+    const auto& [remote, merge] = *configured;
     if (!remote || !merge || *remote == ".") return {};
     std::string_view rest = *merge;
     if (rest.starts_with("refs/heads/")) rest.remove_prefix(std::string_view("refs/heads/").size());
     Upstream up{remote, fmt::format("{}/{}", *remote, rest), UpstreamState::RemoteMissing};
     bool known =
         std::any_of(in.remotes.begin(), in.remotes.end(), [&](const auto& r) { return r.name == *remote; });
-    if (known)
-        up.state =
-            commit_of(in.repo, "refs/remotes/" + *up.name) ? UpstreamState::Tracked : UpstreamState::Gone;
+    if (known) up.state = remote_commit_of(in, *up.name) ? UpstreamState::Tracked : UpstreamState::Gone;
     return up;
 }
 
@@ -251,7 +248,7 @@ void plan_base(TableInput& in, std::size_t index, RemoteBranchRow& row,
     if (!candidate || candidate == upstream) return;
     for (const auto& cell : row.cells)
         if (cell.ref_name == candidate) return;
-    auto base_commit = commit_of(in.repo, "refs/remotes/" + *candidate);
+    auto base_commit = remote_commit_of(in, *candidate);
     if (!base_commit) return;
     row.base = candidate;
     in.pending_bases.push_back({index, start, *base_commit});
@@ -301,16 +298,16 @@ Status fill_publishing(TableInput& in, BranchRow& local, const git_oid& commit, 
     return {};
 }
 
-Result<RemoteBranchRow> local_row(TableInput& in, git_config* config, git_reference* ref,
-                                  const std::string& name, const git_oid& commit, std::size_t index) {
+Result<RemoteBranchRow> local_row(TableInput& in, git_reference* ref, const std::string& name,
+                                  const git_oid& commit, std::size_t index) {
     BranchRow local;
-    local.is_head = git_branch_is_head(ref) == 1;
-    Upstream up = configured_upstream(in, config, name);
+    local.is_head = in.head->is(ref);
+    Upstream up = configured_upstream(in, name);
     local.upstream = up.name;
     local.upstream_state = up.state;
     bool distance_known = false;
     if (up.state == UpstreamState::Tracked)
-        if (auto upstream_commit = commit_of(in.repo, "refs/remotes/" + *up.name))
+        if (auto upstream_commit = remote_commit_of(in, *up.name))
             if (auto distance = in.distances->between(commit, *upstream_commit)) {
                 local.ahead = distance->ahead;
                 local.behind = distance->behind;
@@ -327,16 +324,13 @@ Result<RemoteBranchRow> local_row(TableInput& in, git_config* config, git_refere
 }
 
 Result<std::vector<RemoteBranchRow>> local_rows(TableInput& in) {
-    git_config* raw = nullptr;
-    if (int rc = git_repository_config(&raw, in.repo); rc < 0) return fail(error_text(rc));
-    Config config{raw};
     if (auto read = read_tracked_names(in); !read) return fail(read.error());
     std::vector<RemoteBranchRow> rows;
     auto listed = for_each_branch(in.repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
         auto name = readable_branch_name(ref);
         const git_oid* commit = git_reference_target(ref);
         if (!name || !commit) return {};
-        auto row = local_row(in, config.get(), ref, *name, *commit, rows.size());
+        auto row = local_row(in, ref, *name, *commit, rows.size());
         if (!row) return fail(row.error());
         rows.push_back(std::move(*row));
         return {};
@@ -398,18 +392,21 @@ void mark_deleted_on_server(const TableInput& in, std::vector<RemoteBranchRow>& 
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks) {
     CommitNodes nodes(repo);
     SharedAheadBehind distances(nodes);
-    return remote_branch_table(repo, checks, distances);
+    auto upstreams = BranchUpstreams::read(repo);
+    if (!upstreams) return fail(upstreams.error());
+    return remote_branch_table(repo, checks, distances, *upstreams);
 }
 
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks,
-                                              SharedAheadBehind& distances) {
+                                              SharedAheadBehind& distances,
+                                              const BranchUpstreams& upstreams) {
     TableInput in;
+    in.upstreams = &upstreams;
     in.repo = repo;
     in.checks = checks;
     in.distances = &distances;
-    auto remotes = read_remotes(repo, checks);
-    if (!remotes) return fail(remotes.error());
-    in.remotes = std::move(*remotes);
+    in.head.emplace(repo);
+    in.remotes = read_remotes(repo, checks, upstreams);
     if (const char* folder = git_repository_workdir(repo); folder && !git_repository_is_bare(repo))
         in.worktrees = worktrees::branches_in_other_worktrees(folder);
     if (auto read = read_remote_branches(in); !read) return fail(read.error());

@@ -13,6 +13,7 @@
 
 #include "core/json_record.hpp"
 #include "core/result.hpp"
+#include "git/configured_upstreams.hpp"
 #include "git/remote_check.hpp"
 #include "git/shared_ahead_behind.hpp"
 
@@ -73,9 +74,10 @@ struct RemoteBranchTable {
 // remotes, the branches or the configuration cannot be read or a walk fails.
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks);
 
-// The same with the distances (and their commit nodes) of a caller that measures more branches.
+// The same with the distances (and their commit nodes) and the upstreams of a caller that
+// measures more branches.
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks,
-                                              SharedAheadBehind& distances);
+                                              SharedAheadBehind& distances, const BranchUpstreams& upstreams);
 
 constexpr auto json_shape(json::Tag<RemoteRow>) {
     using json::field;

@@ -6,6 +6,7 @@
 
 #include "git/branch_iteration.hpp"
 #include "git/changed_file_count.hpp"
+#include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
 #include "git/open_repo.hpp"
 #include "git/shared_ahead_behind.hpp"
@@ -60,12 +61,11 @@ Result<ReferenceScan> scan_references(git_repository* repo) {
 
 // The tips of the local branches without an upstream: the ones the exploration must answer for.
 Result<std::vector<git_oid>> tips_without_upstream(git_repository* repo) {
+    auto upstreams = BranchUpstreams::read(repo);
+    if (!upstreams) return fail(upstreams.error());
     std::vector<git_oid> tips;
     auto listed = for_each_branch(repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* branch) -> Status {
-        git_reference* raw = nullptr;
-        bool has_upstream = git_branch_upstream(&raw, branch) == 0;
-        git_error_clear();
-        Reference upstream{raw};
+        bool has_upstream = upstreams->upstream_of(branch) != nullptr;
         if (const git_oid* commit = git_reference_target(branch); commit && !has_upstream)
             tips.push_back(*commit);
         return {};
@@ -90,13 +90,13 @@ Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_co
     SharedAheadBehind distances(nodes);
     auto published = explore_published(repo, nodes, remote_commits);
     if (!published) return fail(published.error());
+    auto upstreams = BranchUpstreams::read(repo);
+    if (!upstreams) return fail(upstreams.error());
     return for_each_branch(repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* branch) -> Status {
         const git_oid* commit = git_reference_target(branch);
         if (!commit) return {};  // a symbolic branch
-        git_reference* raw = nullptr;
-        bool has_upstream = git_branch_upstream(&raw, branch) == 0;
-        git_error_clear();
-        Reference upstream{raw};
+        Reference upstream = upstreams->upstream_of(branch);
+        bool has_upstream = upstream != nullptr;
         std::optional<AheadBehind> distance;
         if (has_upstream)
             if (const git_oid* upstream_commit = git_reference_target(upstream.get()))
