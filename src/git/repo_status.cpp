@@ -8,6 +8,7 @@
 #include "git/changed_file_count.hpp"
 #include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
+#include "git/kept_index.hpp"
 #include "git/open_repo.hpp"
 #include "git/shared_ahead_behind.hpp"
 #include "git/unpublished_commits.hpp"
@@ -17,11 +18,20 @@
 namespace morvik::git {
 namespace {
 
-// Submodules whose state is not "in_sync"; 0 when they cannot be listed.
+// Submodules whose state is not "in_sync"; 0 when they cannot be listed. As list_submodules reads
+// them, on a repository that borrows the kept index rather than parsing the index file again.
 std::uint64_t submodules_out_of_step(const std::string& path) {
-    auto rows = submodules::list_submodules(path);
-    if (!rows) return 0;
-    return std::count_if(rows->begin(), rows->end(), [](const submodules::SubmoduleRow& row) {
+    std::optional<KeptIndex> index;  // declared first: closed after the repository borrowing it
+    auto repo = open_repo_at(path);
+    if (!repo) return 0;
+    if (!git_repository_is_bare(repo->get()))
+        if (auto kept = KeptIndex::of(repo->get())) {
+            index.emplace(std::move(*kept));
+            index->lend_to(repo->get());
+        }
+    std::vector<submodules::SubmoduleRow> rows;
+    submodules::read_submodules(repo->get(), "", 1, rows);
+    return std::count_if(rows.begin(), rows.end(), [](const submodules::SubmoduleRow& row) {
         return row.state != submodules::kInSync;
     });
 }
