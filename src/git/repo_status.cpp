@@ -70,12 +70,10 @@ Result<ReferenceScan> scan_references(git_repository* repo) {
 }
 
 // The tips of the local branches without an upstream: the ones the exploration must answer for.
-Result<std::vector<git_oid>> tips_without_upstream(git_repository* repo) {
-    auto upstreams = BranchUpstreams::read(repo);
-    if (!upstreams) return fail(upstreams.error());
+Result<std::vector<git_oid>> tips_without_upstream(git_repository* repo, const BranchUpstreams& upstreams) {
     std::vector<git_oid> tips;
     auto listed = for_each_branch(repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* branch) -> Status {
-        bool has_upstream = upstreams->upstream_of(branch) != nullptr;
+        bool has_upstream = upstreams.found_upstream_of(branch).has_value();
         if (const git_oid* commit = git_reference_target(branch); commit && !has_upstream)
             tips.push_back(*commit);
         return {};
@@ -86,9 +84,10 @@ Result<std::vector<git_oid>> tips_without_upstream(git_repository* repo) {
 
 // Which branch tips some remote commit is or has in its history; none without remote commits.
 Result<std::optional<UnpublishedCommits>> explore_published(git_repository* repo, CommitNodes& nodes,
+                                                            const BranchUpstreams& upstreams,
                                                             const std::vector<git_oid>& remote_commits) {
     if (remote_commits.empty()) return std::nullopt;
-    auto tips = tips_without_upstream(repo);
+    auto tips = tips_without_upstream(repo, upstreams);
     if (!tips) return fail(tips.error());
     if (tips->empty()) return std::nullopt;
     return UnpublishedCommits::explore(nodes, *tips, remote_commits);
@@ -98,23 +97,22 @@ Result<std::optional<UnpublishedCommits>> explore_published(git_repository* repo
 Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_commits, RepoStatus& out) {
     CommitNodes nodes(repo);
     SharedAheadBehind distances(nodes);
-    auto published = explore_published(repo, nodes, remote_commits);
-    if (!published) return fail(published.error());
     auto upstreams = BranchUpstreams::read(repo);
     if (!upstreams) return fail(upstreams.error());
+    auto published = explore_published(repo, nodes, *upstreams, remote_commits);
+    if (!published) return fail(published.error());
+    HeadBranch head(repo);
     return for_each_branch(repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* branch) -> Status {
         const git_oid* commit = git_reference_target(branch);
         if (!commit) return {};  // a symbolic branch
-        Reference upstream = upstreams->upstream_of(branch);
-        bool has_upstream = upstream != nullptr;
+        const auto& upstream = upstreams->found_upstream_of(branch);
+        bool has_upstream = upstream.has_value();
         std::optional<AheadBehind> distance;
-        if (has_upstream)
-            if (const git_oid* upstream_commit = git_reference_target(upstream.get()))
-                distance = distances.between(*commit, *upstream_commit);
-        if (git_branch_is_head(branch) == 1) {
+        if (has_upstream && upstream->target) distance = distances.between(*commit, *upstream->target);
+        if (head.is(branch)) {
             out.ahead = distance ? distance->ahead : 0;
             out.behind = distance ? distance->behind : 0;
-            if (has_upstream) out.upstream = readable_branch_name(upstream.get());
+            if (has_upstream) out.upstream = readable_branch_name_of(upstream->name);
         }
         bool unpushed = has_upstream ? distance && distance->ahead >= 1
                                      : !(*published && (*published)->is_published(*commit));
