@@ -1,5 +1,5 @@
-// The kept indexes: standalone libgit2 indexes (no repository owns them, so a closing repository
-// never touches one another call holds), most recently used first.
+// The kept indexes: standalone libgit2 indexes, lent to a call's repositories only while that call
+// holds one (a closing repository hands its index back to no owner), most recently used first.
 #include "git/kept_index.hpp"
 
 #include <git2/sys/repository.h>
