@@ -21,6 +21,7 @@
 #include <optional>
 #include <sstream>
 
+#include "bench_environment.hpp"
 #include "core/json_writer.hpp"
 #include "git/commit_context.hpp"
 #include "git/commit_detail.hpp"
@@ -313,19 +314,6 @@ void register_all(const Options& options) {
                 add("commit_context_old/" + on,
                     [repo, id = marks->old](benchmark::State& s) { bench_commit_context(s, repo, id); });
             }
-}
-
-// As the application sets libgit2 up at start-up, and without the machine's git configuration.
-void prepare_environment() {
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    setenv("LC_ALL", "C", 1);
-    constexpr std::size_t mib = 1024 * 1024;
-    git::ensure_libgit2_initialised();
-    git_libgit2_opts(GIT_OPT_SET_MWINDOW_SIZE, 32 * mib);
-    git_libgit2_opts(GIT_OPT_SET_MWINDOW_MAPPED_LIMIT, 256 * mib);
-    git_libgit2_opts(GIT_OPT_SET_CACHE_MAX_SIZE, static_cast<ssize_t>(32 * mib));
-    git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
 }
 
 // The pages whose peak size bench_peak_memory measures.

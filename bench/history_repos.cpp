@@ -75,6 +75,15 @@ public:
         return mark;
     }
 
+    // An annotated tag of the commit.
+    void tag(const std::string& name, std::uint64_t mark, const char* tagger) {
+        std::string message = "Release " + name;
+        fmt::format_to(std::back_inserter(buffer_), "tag {}\nfrom :{}\ntagger {} {} +0000\ndata {}\n{}\n",
+                       name, mark, tagger, first_time + static_cast<std::int64_t>(next_mark_) * 60,
+                       message.size(), message);
+        flush_when_full();
+    }
+
     void point(const std::string& ref, std::uint64_t mark) {
         fmt::format_to(std::back_inserter(buffer_), "reset {}\nfrom :{}\n\n", ref, mark);
         flush_when_full();
@@ -174,6 +183,81 @@ void generate_branchy(ImportStream& stream, std::uint64_t commits) {
     stream.point("refs/remotes/origin/main", origin_main ? origin_main : main_tip);
 }
 
+constexpr std::uint32_t many_branches = 5000;
+constexpr std::uint32_t many_tags = 5000;
+constexpr std::uint32_t remote_only_branches = 200;
+
+std::string branch_name(std::uint32_t b) {
+    return fmt::format("topic-{:04}", b);
+}
+
+// Pushed branches (four in five) are tracked: equal to origin's, one commit ahead, or one behind.
+void generate_many_branches(ImportStream& stream, std::uint64_t commits) {
+    Random random;
+    std::vector<std::uint64_t> main;
+    for (std::uint64_t i = 0; i < commits; ++i) {
+        std::vector<std::uint64_t> parents;
+        if (!main.empty()) parents.push_back(main.back());
+        FileWrite write{file_path(random.below(256)), fmt::format("line {}\n", i)};
+        main.push_back(stream.commit("refs/heads/main", parents, {write}, fmt::format("Change {}", i),
+                                     authors[random.below(authors.size())]));
+    }
+    for (std::uint32_t t = 0; t < many_tags; ++t) {
+        std::uint64_t at = main[t * main.size() / many_tags];
+        if (t % 2 == 0)
+            stream.point(fmt::format("refs/tags/v{}", t), at);
+        else
+            stream.tag(fmt::format("release-{}", t), at, authors[t % authors.size()]);
+    }
+    for (std::uint32_t b = 0; b < many_branches; ++b) {
+        std::string name = branch_name(b);
+        std::vector<std::uint64_t> line{main[random.below(static_cast<std::uint32_t>(main.size()))]};
+        for (std::uint32_t c = 0, n = 1 + random.below(3); c < n; ++c) {
+            FileWrite write{file_path(random.below(256)), fmt::format("{} {}\n", name, c)};
+            line.push_back(stream.commit("refs/heads/" + name, {line.back()}, {write},
+                                         fmt::format("Work {} on {}", c, name),
+                                         authors[random.below(authors.size())]));
+        }
+        std::string remote = "refs/remotes/origin/" + name;
+        switch (b % 5) {
+            case 0:
+                break;  // not pushed
+            case 3:
+                stream.point(remote, line[line.size() - 2]);
+                break;
+            case 4:
+                stream.commit(remote, {line.back()}, {{file_path(b % 256), "theirs\n"}},
+                              fmt::format("Their work on {}", name), authors[b % authors.size()]);
+                break;
+            default:
+                stream.point(remote, line.back());
+        }
+    }
+    for (std::uint32_t r = 0; r < remote_only_branches; ++r)
+        stream.point(fmt::format("refs/remotes/origin/old-{:03}", r),
+                     main[random.below(static_cast<std::uint32_t>(main.size()))]);
+    stream.point("refs/remotes/origin/main", main[main.size() - 4]);
+}
+
+// The remote and the upstreams of the pushed branches, which fast-import cannot write.
+void configure_many_branches(const std::filesystem::path& repo) {
+    std::FILE* config = std::fopen((repo / "config").c_str(), "a");
+    if (!config) throw std::runtime_error("cannot write the configuration");
+    std::fprintf(config,
+                 "[remote \"origin\"]\n\turl = /nonexistent/origin.git\n"
+                 "\tfetch = +refs/heads/*:refs/remotes/origin/*\n");
+    for (std::uint32_t b = 0; b < many_branches; ++b)
+        if (b % 5 != 0)
+            std::fprintf(config, "[branch \"%s\"]\n\tremote = origin\n\tmerge = refs/heads/%s\n",
+                         branch_name(b).c_str(), branch_name(b).c_str());
+    std::fclose(config);
+    std::filesystem::create_directories(repo / "refs" / "remotes" / "origin");
+    std::FILE* head = std::fopen((repo / "refs" / "remotes" / "origin" / "HEAD").c_str(), "w");
+    if (!head) throw std::runtime_error("cannot write origin/HEAD");
+    std::fprintf(head, "ref: refs/remotes/origin/main\n");
+    std::fclose(head);
+}
+
 std::filesystem::path repo_folder(const std::filesystem::path& folder, Shape shape, std::uint64_t commits,
                                   GraphForm graph) {
     std::string name = fmt::format("{}-{}", shape_name(shape), commits);
@@ -197,11 +281,14 @@ void generate(const std::filesystem::path& repo, Shape shape, std::uint64_t comm
     ImportStream stream{repo};
     if (shape == Shape::Linear)
         generate_linear(stream, commits);
-    else
+    else if (shape == Shape::Branchy)
         generate_branchy(stream, commits);
+    else
+        generate_many_branches(stream, commits);
     stream.finish();
     // As a real repository keeps most of its references.
     run_or_throw({"git", "--git-dir=" + repo.string(), "pack-refs", "--all"});
+    if (shape == Shape::ManyBranches) configure_many_branches(repo);
 }
 
 void derive(const std::filesystem::path& base, const std::filesystem::path& repo, GraphForm graph) {
@@ -221,7 +308,7 @@ void derive(const std::filesystem::path& base, const std::filesystem::path& repo
 }  // namespace
 
 std::string shape_name(Shape shape) {
-    return shape == Shape::Linear ? "linear" : "branchy";
+    return shape == Shape::Linear ? "linear" : shape == Shape::Branchy ? "branchy" : "branches";
 }
 
 std::string graph_form_name(GraphForm form) {

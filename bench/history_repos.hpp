@@ -11,6 +11,9 @@ namespace morvik::bench {
 enum class Shape {
     Linear,   // one line of commits on main
     Branchy,  // main with 40 feature branches at a time, each merged back after 3 to 80 commits
+    // main with 5,000 branches forked along it and 5,000 tags; four in five branches pushed to
+    // origin and tracked, some of them one commit ahead or behind
+    ManyBranches,
 };
 
 enum class GraphForm { None, Default, Version1 };

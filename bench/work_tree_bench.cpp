@@ -65,6 +65,24 @@ void bench_working_changes(benchmark::State& state, const std::filesystem::path&
     }
 }
 
+// The same after every change of the index (a file's mode staged and unstaged by turns), which
+// the kept index must parse again.
+void bench_working_changes_after_index_change(benchmark::State& state, const std::filesystem::path& folder) {
+    bool executable = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        executable = !executable;
+        run_quietly({"git", "-C", folder.string(), "update-index", executable ? "--chmod=+x" : "--chmod=-x",
+                     "dir0001/file000100.txt"});
+        state.ResumeTiming();
+        auto changes = git::working_changes(folder.string());
+        if (!changes) return state.SkipWithError(changes.error().c_str());
+        auto reply = json::write_json(*changes, json::Layout::Compact);
+        benchmark::DoNotOptimize(reply);
+    }
+    run_quietly({"git", "-C", folder.string(), "update-index", "--chmod=-x", "dir0001/file000100.txt"});
+}
+
 // The changed-file count of the worktree list and the status summary, in `parts` parts.
 void bench_changed_file_count(benchmark::State& state, const std::filesystem::path& folder,
                               std::size_t parts) {
@@ -118,6 +136,8 @@ int main(int argc, char** argv) {
         [folder](benchmark::State& s) { bench_git_status(s, folder, true); });
     add("working_changes/" + on,
         [folder](benchmark::State& s) { bench_working_changes(s, folder, std::nullopt); });
+    add("working_changes_after_index_change/" + on,
+        [folder](benchmark::State& s) { bench_working_changes_after_index_change(s, folder); });
     for (std::size_t parts : {1, 4})
         add("working_changes_in_parts/" + std::to_string(parts) + "/" + on,
             [folder, parts](benchmark::State& s) { bench_working_changes(s, folder, parts); });

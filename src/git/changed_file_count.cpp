@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "git/handles.hpp"
+#include "git/kept_index.hpp"
 #include "git/open_repo.hpp"
 #include "git/side_by_side.hpp"
 #include "git/work_folder_parts.hpp"
@@ -46,25 +47,26 @@ Paths staged_paths(git_repository* repo, git_index* index) {
 }
 
 Paths unstaged_paths(git_repository* repo, const WorkFolderPart& part, git_index* index) {
-    auto again = open_work_folder_again(repo);
-    if (!again) return fail(again.error());
-    auto diff = unstaged_diff_of(again->get(), part, index);
+    auto diff = unstaged_diff_of(repo, part, index);
     if (!diff) return fail(diff.error());
     return paths_of(diff->get());
 }
 
-}  // namespace
-
 // The paths of the staged diff and of the unstaged diff's parts, each path counted once as the
 // status list counts it.
-std::expected<std::uint64_t, GitError> changed_file_count_in_parts(git_repository* repo, std::size_t parts) {
-    auto cut = split_work_folder(repo, parts);
+// Each part on a repository of its own that borrows the kept index.
+std::expected<std::uint64_t, GitError> count_in_parts(git_repository* repo, std::size_t parts,
+                                                      const KeptIndex& kept) {
+    git_index* index = kept.get();
+    auto cut = split_work_folder(repo, parts, index);
     if (cut.empty()) return whole_count(repo);
-    auto index = fresh_index_of(repo);
-    if (!index) return std::unexpected(GitError{.message = index.error()});
-    std::vector<std::function<Paths()>> tasks{[repo, &index] { return staged_paths(repo, index->get()); }};
-    for (const auto& part : cut)
-        tasks.emplace_back([repo, &part, &index] { return unstaged_paths(repo, part, index->get()); });
+    auto repos = repositories_borrowing(repo, cut.size(), kept);
+    if (!repos) return std::unexpected(GitError{.message = repos.error()});
+    std::vector<std::function<Paths()>> tasks{[repo, index] { return staged_paths(repo, index); }};
+    for (std::size_t i = 0; i < cut.size(); ++i)
+        tasks.emplace_back([part_repo = (*repos)[i].get(), &part = cut[i], index] {
+            return unstaged_paths(part_repo, part, index);
+        });
     std::unordered_set<std::string> changed;
     for (auto& paths : run_side_by_side(tasks)) {
         if (!paths) return std::unexpected(GitError{.message = paths.error()});
@@ -73,8 +75,19 @@ std::expected<std::uint64_t, GitError> changed_file_count_in_parts(git_repositor
     return changed.size();
 }
 
+}  // namespace
+
+// An index that cannot be read is left to the status list, which reports libgit2's error.
+std::expected<std::uint64_t, GitError> changed_file_count_in_parts(git_repository* repo, std::size_t parts) {
+    auto index = KeptIndex::of(repo);
+    if (!index) return whole_count(repo);
+    return count_in_parts(repo, parts, *index);
+}
+
 std::expected<std::uint64_t, GitError> changed_file_count(git_repository* repo) {
-    return changed_file_count_in_parts(repo, work_folder_part_count(repo));
+    auto index = KeptIndex::of(repo);
+    if (!index) return whole_count(repo);
+    return count_in_parts(repo, work_folder_part_count(repo, index->get()), *index);
 }
 
 }  // namespace morvik::git

@@ -14,10 +14,12 @@
 namespace morvik::git {
 namespace {
 
-constexpr std::uint32_t chunk_fanout = 0x4f494446;  // "OIDF"
-constexpr std::uint32_t chunk_lookup = 0x4f49444c;  // "OIDL"
-constexpr std::uint32_t chunk_data = 0x43444154;    // "CDAT"
-constexpr std::uint32_t chunk_edges = 0x45444745;   // "EDGE"
+constexpr std::uint32_t chunk_fanout = 0x4f494446;       // "OIDF"
+constexpr std::uint32_t chunk_lookup = 0x4f49444c;       // "OIDL"
+constexpr std::uint32_t chunk_data = 0x43444154;         // "CDAT"
+constexpr std::uint32_t chunk_edges = 0x45444745;        // "EDGE"
+constexpr std::uint32_t chunk_bloom_index = 0x42494458;  // "BIDX"
+constexpr std::uint32_t chunk_bloom_data = 0x42444154;   // "BDAT"
 constexpr std::uint32_t no_parent = 0x70000000;
 constexpr std::uint32_t edge_flag = 0x80000000;
 constexpr std::uint32_t generation_cap = 0x3fffffff;
@@ -36,6 +38,7 @@ struct CommitGraph::Layer {
     const unsigned char* data = nullptr;
     const unsigned char* edges = nullptr;
     std::uint32_t edge_count = 0;
+    bool only_version1_chunks = true;  // no generation data, which libgit2 1.5.1 refuses
     FileStamp stamp;
 
     const unsigned char* entry(std::uint32_t local) const { return data + std::size_t{local} * data_entry; }
@@ -85,8 +88,12 @@ std::unique_ptr<Layer> open_layer(const std::filesystem::path& file, std::uint32
                 layer->edges = start;
                 edges_size = length;
                 break;
+            case chunk_bloom_index:
+            case chunk_bloom_data:
+                break;
             default:
-                break;  // generation data, Bloom filters, bases: not needed for parents
+                layer->only_version1_chunks = false;
+                break;  // generation data, bases: not needed for parents
         }
     }
     if (!layer->table.fanout || !layer->table.ids || !layer->data ||
@@ -122,6 +129,7 @@ std::optional<CommitGraph> CommitGraph::open(git_repository* repo) {
     CommitGraph graph;
     // Like git, the single file first, else the chain.
     if (auto single = open_layer(info / "commit-graph", 0, 0)) {
+        graph.libgit2_reads_levels_ = single->only_version1_chunks;
         graph.layers_.push_back(std::move(single));
         return graph;
     }
@@ -212,10 +220,18 @@ bool CommitGraph::parents(const git_oid& commit, std::vector<git_oid>& out) cons
 std::optional<std::uint32_t> CommitGraph::generation(const git_oid& commit) const {
     auto at = position(commit);
     if (!at) return std::nullopt;
-    const Layer* layer = layer_of(*at);
-    std::uint32_t level = read_be32(layer->entry(*at - layer->base) + hash_size + 8) >> 2;
+    std::uint32_t level = recorded_level_at(*at);
     if (level == 0 || level == generation_cap) return std::nullopt;
     return level;
+}
+
+std::uint32_t CommitGraph::recorded_level_at(std::uint32_t position) const {
+    const Layer* layer = layer_of(position);
+    return read_be32(layer->entry(position - layer->base) + hash_size + 8) >> 2;
+}
+
+bool CommitGraph::libgit2_reads_levels() const {
+    return libgit2_reads_levels_;
 }
 
 }  // namespace morvik::git

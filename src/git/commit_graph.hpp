@@ -36,6 +36,12 @@ public:
     bool parent_positions(std::uint32_t position, std::vector<std::uint32_t>& out) const;
     // The committer time the graph records (34 bits, as git writes it).
     std::int64_t commit_time_at(std::uint32_t position) const;
+    // The level field as recorded, 0 (uncomputed) and the cap included.
+    std::uint32_t recorded_level_at(std::uint32_t position) const;
+
+    // Whether libgit2 1.5.1's walks read this graph and order by its levels: it opens only the
+    // single file and refuses one with chunks it does not know (git's generation data).
+    bool libgit2_reads_levels() const;
 
     // What identifies the files read, so that a result computed from them can be kept until they change.
     struct FileStamp {
@@ -55,6 +61,7 @@ private:
     CommitGraph() = default;
     const Layer* layer_of(std::uint32_t position) const;
     std::vector<std::unique_ptr<Layer>> layers_;  // base first
+    bool libgit2_reads_levels_ = false;
 };
 
 }  // namespace morvik::git

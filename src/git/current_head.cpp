@@ -21,4 +21,18 @@ CurrentHead current_head(git_repository* repo) {
     return out;
 }
 
+HeadBranch::HeadBranch(git_repository* repo) {
+    git_reference* raw = nullptr;
+    if (git_repository_head(&raw, repo) < 0) {
+        git_error_clear();
+        return;
+    }
+    Reference head{raw};
+    resolved_ = git_reference_name(head.get());
+}
+
+bool HeadBranch::is(git_reference* branch) const {
+    return git_reference_is_branch(branch) && resolved_ == git_reference_name(branch);
+}
+
 }  // namespace morvik::git

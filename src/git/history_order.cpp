@@ -10,6 +10,7 @@
 #include "git/commit_header.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/libgit2_heap.hpp"
 #include "git/packed_commits.hpp"
 
 namespace morvik::git {
@@ -168,54 +169,12 @@ private:
     std::vector<std::uint32_t> scratch_;
 };
 
-// libgit2's binary heap (pqueue.c) with its time comparison: the newest on top, and among equal
-// times whatever its sift steps leave there, so the same inserts and pops give the same order.
-class TimeHeap {
-public:
-    explicit TimeHeap(const ReachableCommits& commits) : commits_(commits) {}
-
-    bool empty() const { return items_.empty(); }
-
-    void insert(std::uint32_t node) {
-        items_.push_back(node);
-        std::size_t at = items_.size() - 1;
-        while (at > 0) {
-            std::size_t parent = (at - 1) >> 1;
-            if (compare(items_[parent], node) <= 0) break;
-            items_[at] = items_[parent];
-            at = parent;
-        }
-        items_[at] = node;
-    }
-
-    std::uint32_t pop() {
-        std::uint32_t top = items_.front();
-        std::uint32_t moved = items_.back();
-        items_.pop_back();
-        if (items_.empty()) return top;
-        std::size_t at = 0;
-        for (;;) {
-            std::size_t kid = 2 * at + 1;
-            if (kid >= items_.size()) break;
-            if (kid + 1 < items_.size() && compare(items_[kid], items_[kid + 1]) > 0) ++kid;
-            if (compare(moved, items_[kid]) <= 0) break;
-            items_[at] = items_[kid];
-            at = kid;
-        }
-        items_[at] = moved;
-        return top;
-    }
-
-private:
-    // git_commit_list_time_cmp: positive when a is older than b.
-    int compare(std::uint32_t a, std::uint32_t b) const {
-        std::int64_t ta = commits_.time(a), tb = commits_.time(b);
-        return ta < tb ? 1 : ta > tb ? -1 : 0;
-    }
-
-    const ReachableCommits& commits_;
-    std::vector<std::uint32_t> items_;
-};
+// libgit2's heap with its time comparison: the newest on top.
+auto time_heap(const ReachableCommits& commits) {
+    return Libgit2Heap([&commits](std::uint32_t a, std::uint32_t b) {
+        return libgit2_time_compare(commits.time(a), commits.time(b));
+    });
+}
 
 // libgit2 keeps its pushes in a list it prepends to, then prepends each first-seen one again:
 // the distinct start points come out ordered by their last push.
@@ -238,7 +197,7 @@ std::vector<std::uint32_t> topological_order(const ReachableCommits& commits,
                                              const std::vector<std::uint32_t>& starts) {
     std::vector<std::uint32_t> in_degree(commits.size(), 1);
     for (std::uint32_t parent : commits.parents()) ++in_degree[parent];
-    TimeHeap heap(commits);
+    auto heap = time_heap(commits);
     for (std::uint32_t node : starts)
         if (in_degree[node] == 1) heap.insert(node);
     std::vector<std::uint32_t> order;

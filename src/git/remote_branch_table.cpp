@@ -10,16 +10,19 @@
 #include <map>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/unicode_text.hpp"
-#include "git/ahead_behind.hpp"
 #include "git/branch_iteration.hpp"
+#include "git/configured_upstreams.hpp"
+#include "git/current_head.hpp"
 #include "git/default_branch.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/oid_text.hpp"
 #include "git/remote_config.hpp"
+#include "git/shared_ahead_behind.hpp"
 #include "git/unpublished_commits.hpp"
 #include "worktrees/worktree_branches.hpp"
 
@@ -43,20 +46,31 @@ struct TableInput {
     git_repository* repo = nullptr;
     const RepoRemoteChecks* checks = nullptr;
     std::vector<RemoteRow> remotes;
-    std::map<std::string, std::string> worktrees;  // branch to another worktree's folder
-    std::vector<RemoteBranch> remote_branches;     // in the iterator's order
+    std::map<std::string, std::string> worktrees;                      // branch to another worktree's folder
+    std::vector<RemoteBranch> remote_branches;                         // in the iterator's order
+    std::unordered_map<std::string, std::size_t> remote_branch_index;  // by full name, the first
     std::vector<git_oid> remote_commits;
+    std::optional<HeadBranch> head;
+    const BranchUpstreams* upstreams = nullptr;
     std::unordered_set<std::string> tracked;  // upstreams some local branch has
     std::unordered_set<std::string> shown;    // remote-tracking branches a local row shows
     // Every local branch explored against every remote commit at once; none without remote commits.
     std::optional<UnpublishedCommits> unpublished;
+    SharedAheadBehind* distances = nullptr;  // on the commit nodes every exploration shares
+    // Rows to measure against their base, all rows of one base in one exploration at the end.
+    struct PendingBase {
+        std::size_t row;  // index among the local rows, then the remote-only ones
+        git_oid start;
+        git_oid base_commit;
+    };
+    std::vector<PendingBase> pending_bases;
 };
 
-Result<std::vector<RemoteRow>> read_remotes(git_repository* repo, const RepoRemoteChecks* checks) {
-    auto names = remote_names(repo);
-    if (!names) return std::unexpected(names.error());
+// The remotes that have an address, as remote_names lists them.
+std::vector<RemoteRow> read_remotes(git_repository* repo, const RepoRemoteChecks* checks,
+                                    const BranchUpstreams& upstreams) {
     std::vector<std::string> valid;
-    for (auto& name : *names)
+    for (auto& name : upstreams.remote_names())
         if (is_valid_utf8(name)) valid.push_back(std::move(name));
     std::vector<RemoteRow> rows;
     for (auto& name : valid) {
@@ -89,6 +103,7 @@ Status read_remote_branches(TableInput& in) {
         const RemoteRow* remote = remote_of(*name, in.remotes);
         const git_oid* commit = git_reference_target(ref);
         if (!remote || !commit) return {};
+        in.remote_branch_index.try_emplace(*name, in.remote_branches.size());
         in.remote_branches.push_back({remote->name, name->substr(remote->name.size() + 1), *name, *commit});
         in.remote_commits.push_back(*commit);
         return {};
@@ -105,19 +120,15 @@ Status explore_unpublished(TableInput& in) {
         return {};
     });
     if (!listed) return fail(listed.error());
-    in.unpublished = UnpublishedCommits::explore(in.repo, local_tips, in.remote_commits);
+    in.unpublished = UnpublishedCommits::explore(in.distances->nodes(), local_tips, in.remote_commits);
     return {};
 }
 
 Status read_tracked_names(TableInput& in) {
     return for_each_branch(in.repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
-        git_reference* raw = nullptr;
-        if (git_branch_upstream(&raw, ref) < 0) {
-            git_error_clear();
-            return {};
-        }
-        Reference upstream{raw};
-        if (auto name = readable_branch_name(upstream.get())) in.tracked.insert(std::move(*name));
+        const auto& upstream = in.upstreams->found_upstream_of(ref);
+        if (!upstream) return {};
+        if (auto name = readable_branch_name_of(upstream->name)) in.tracked.insert(std::move(*name));
         return {};
     });
 }
@@ -148,13 +159,11 @@ std::optional<git_oid> commit_of(git_repository* repo, const std::string& refnam
     return oid;
 }
 
-std::optional<std::string> config_text(git_config* config, const std::string& key) {
-    Buf value;
-    if (git_config_get_string_buf(&value.raw, config, key.c_str()) < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    return std::string(value.raw.ptr, value.raw.size);
+// The commit of "refs/remotes/{name}", from the remote branches read already where they hold it.
+std::optional<git_oid> remote_commit_of(const TableInput& in, const std::string& name) {
+    if (auto found = in.remote_branch_index.find(name); found != in.remote_branch_index.end())
+        return in.remote_branches[found->second].commit;
+    return commit_of(in.repo, "refs/remotes/" + name);
 }
 
 struct Upstream {
@@ -164,25 +173,23 @@ struct Upstream {
 };
 
 // The upstream as configured: a local upstream (remote ".") counts as none.
-Upstream configured_upstream(const TableInput& in, git_config* config, const std::string& branch) {
-    auto remote = config_text(config, fmt::format("branch.{}.remote", branch));
-    auto merge = config_text(config, fmt::format("branch.{}.merge", branch));
+Upstream configured_upstream(const TableInput& in, const std::string& branch) {
+    const ConfiguredUpstream* configured = in.upstreams->configured(branch);
+    if (!configured) return {};
+    const auto& [remote, merge] = *configured;
     if (!remote || !merge || *remote == ".") return {};
     std::string_view rest = *merge;
     if (rest.starts_with("refs/heads/")) rest.remove_prefix(std::string_view("refs/heads/").size());
     Upstream up{remote, fmt::format("{}/{}", *remote, rest), UpstreamState::RemoteMissing};
     bool known =
         std::any_of(in.remotes.begin(), in.remotes.end(), [&](const auto& r) { return r.name == *remote; });
-    if (known)
-        up.state =
-            commit_of(in.repo, "refs/remotes/" + *up.name) ? UpstreamState::Tracked : UpstreamState::Gone;
+    if (known) up.state = remote_commit_of(in, *up.name) ? UpstreamState::Tracked : UpstreamState::Gone;
     return up;
 }
 
 const RemoteBranch* remote_branch_named(const TableInput& in, const std::string& full) {
-    for (const auto& rb : in.remote_branches)
-        if (rb.full == full) return &rb;
-    return nullptr;
+    auto found = in.remote_branch_index.find(full);
+    return found != in.remote_branch_index.end() ? &in.remote_branches[found->second] : nullptr;
 }
 
 const RemoteRow* remote_row_named(const TableInput& in, const std::string& name) {
@@ -205,7 +212,7 @@ std::vector<RemoteCell> local_cells(TableInput& in, const Upstream& up, const st
             if (const RemoteBranch* namesake = remote_branch_named(in, same)) {
                 cell.state = CellState::Namesake;
                 cell.ref_name = same;
-                auto distance = ahead_behind(in.repo, commit, namesake->commit).value_or(AheadBehind{});
+                auto distance = in.distances->between(commit, namesake->commit).value_or(AheadBehind{});
                 cell.ahead = distance.ahead;
                 cell.behind = distance.behind;
                 in.shown.insert(same);
@@ -233,21 +240,36 @@ std::optional<std::string> local_base_candidate(const TableInput& in, const Upst
     return (origin ? *origin : in.remotes.front()).default_branch;
 }
 
-// Sets base, contained_in and not_in_base. A row of the default branch itself has no base.
-Status measure_against_base(const TableInput& in, RemoteBranchRow& row,
-                            const std::optional<std::string>& candidate,
-                            const std::optional<std::string>& upstream, const git_oid& start) {
-    if (!candidate || candidate == upstream) return {};
+// Sets base and leaves the row for measure_bases, which sets contained_in and not_in_base. A row
+// of the default branch itself has no base.
+void plan_base(TableInput& in, std::size_t index, RemoteBranchRow& row,
+               const std::optional<std::string>& candidate, const std::optional<std::string>& upstream,
+               const git_oid& start) {
+    if (!candidate || candidate == upstream) return;
     for (const auto& cell : row.cells)
-        if (cell.ref_name == candidate) return {};
-    auto base_commit = commit_of(in.repo, "refs/remotes/" + *candidate);
-    if (!base_commit) return {};
-    auto count = count_walk(in.repo, start, std::span(&*base_commit, 1));
-    if (!count) return fail(count.error());
+        if (cell.ref_name == candidate) return;
+    auto base_commit = remote_commit_of(in, *candidate);
+    if (!base_commit) return;
     row.base = candidate;
-    row.not_in_base = *count;
-    if (*count == 0) row.contained_in = candidate;
-    return {};
+    in.pending_bases.push_back({index, start, *base_commit});
+}
+
+// The commits of each row not in its base, as a walk from the row's commit hiding the base's
+// counts them up to the cap: one exploration for all rows of one base commit.
+void measure_bases(TableInput& in, std::vector<RemoteBranchRow>& rows) {
+    std::map<std::string, std::vector<const TableInput::PendingBase*>> by_base;
+    for (const auto& pending : in.pending_bases) by_base[oid_text(pending.base_commit)].push_back(&pending);
+    for (const auto& [base, group] : by_base) {
+        std::vector<git_oid> starts;
+        for (const auto* pending : group) starts.push_back(pending->start);
+        auto explored = UnpublishedCommits::explore(in.distances->nodes(), starts,
+                                                    std::span(&group.front()->base_commit, 1));
+        for (const auto* pending : group) {
+            RemoteBranchRow& row = rows[pending->row];
+            row.not_in_base = explored.count_from(pending->start, walk_count_cap);
+            if (row.not_in_base == 0) row.contained_in = row.base;
+        }
+    }
 }
 
 // Remote-tracking branches other than the upstream whose commit is the branch's or descends from it.
@@ -276,17 +298,17 @@ Status fill_publishing(TableInput& in, BranchRow& local, const git_oid& commit, 
     return {};
 }
 
-Result<RemoteBranchRow> local_row(TableInput& in, git_config* config, git_reference* ref,
-                                  const std::string& name, const git_oid& commit) {
+Result<RemoteBranchRow> local_row(TableInput& in, git_reference* ref, const std::string& name,
+                                  const git_oid& commit, std::size_t index) {
     BranchRow local;
-    local.is_head = git_branch_is_head(ref) == 1;
-    Upstream up = configured_upstream(in, config, name);
+    local.is_head = in.head->is(ref);
+    Upstream up = configured_upstream(in, name);
     local.upstream = up.name;
     local.upstream_state = up.state;
     bool distance_known = false;
     if (up.state == UpstreamState::Tracked)
-        if (auto upstream_commit = commit_of(in.repo, "refs/remotes/" + *up.name))
-            if (auto distance = ahead_behind(in.repo, commit, *upstream_commit)) {
+        if (auto upstream_commit = remote_commit_of(in, *up.name))
+            if (auto distance = in.distances->between(commit, *upstream_commit)) {
                 local.ahead = distance->ahead;
                 local.behind = distance->behind;
                 distance_known = true;
@@ -296,25 +318,19 @@ Result<RemoteBranchRow> local_row(TableInput& in, git_config* config, git_refere
     if (auto folder = in.worktrees.find(name); folder != in.worktrees.end()) local.worktree = folder->second;
 
     RemoteBranchRow row{name, std::nullopt, local_cells(in, up, name, commit), std::nullopt, std::nullopt, 0};
-    if (auto measured =
-            measure_against_base(in, row, local_base_candidate(in, up, row.cells), up.name, commit);
-        !measured)
-        return fail(measured.error());
+    plan_base(in, index, row, local_base_candidate(in, up, row.cells), up.name, commit);
     row.local = std::move(local);
     return row;
 }
 
 Result<std::vector<RemoteBranchRow>> local_rows(TableInput& in) {
-    git_config* raw = nullptr;
-    if (int rc = git_repository_config(&raw, in.repo); rc < 0) return fail(error_text(rc));
-    Config config{raw};
     if (auto read = read_tracked_names(in); !read) return fail(read.error());
     std::vector<RemoteBranchRow> rows;
     auto listed = for_each_branch(in.repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
         auto name = readable_branch_name(ref);
         const git_oid* commit = git_reference_target(ref);
         if (!name || !commit) return {};
-        auto row = local_row(in, config.get(), ref, *name, *commit);
+        auto row = local_row(in, ref, *name, *commit, rows.size());
         if (!row) return fail(row.error());
         rows.push_back(std::move(*row));
         return {};
@@ -325,8 +341,7 @@ Result<std::vector<RemoteBranchRow>> local_rows(TableInput& in) {
 
 // Remote-tracking branches no local row shows, one row per branch name; the full name is the key
 // when a local branch has that name, so the local row keeps it.
-Result<std::vector<RemoteBranchRow>> remote_only_rows(const TableInput& in,
-                                                      const std::vector<RemoteBranchRow>& locals) {
+std::vector<RemoteBranchRow> remote_only_rows(TableInput& in, const std::vector<RemoteBranchRow>& locals) {
     std::unordered_set<std::string> local_names;
     for (const auto& row : locals) local_names.insert(row.name);
     std::map<std::string, std::vector<const RemoteBranch*>> groups;
@@ -349,9 +364,7 @@ Result<std::vector<RemoteBranchRow>> remote_only_rows(const TableInput& in,
         }
         const RemoteBranch& first = *group.front();
         const RemoteRow* remote = remote_row_named(in, first.remote);
-        if (auto measured = measure_against_base(in, row, remote->default_branch, std::nullopt, first.commit);
-            !measured)
-            return fail(measured.error());
+        plan_base(in, locals.size() + rows.size(), row, remote->default_branch, std::nullopt, first.commit);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -377,12 +390,23 @@ void mark_deleted_on_server(const TableInput& in, std::vector<RemoteBranchRow>& 
 }  // namespace
 
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks) {
+    CommitNodes nodes(repo);
+    SharedAheadBehind distances(nodes);
+    auto upstreams = BranchUpstreams::read(repo);
+    if (!upstreams) return fail(upstreams.error());
+    return remote_branch_table(repo, checks, distances, *upstreams);
+}
+
+Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks,
+                                              SharedAheadBehind& distances,
+                                              const BranchUpstreams& upstreams) {
     TableInput in;
+    in.upstreams = &upstreams;
     in.repo = repo;
     in.checks = checks;
-    auto remotes = read_remotes(repo, checks);
-    if (!remotes) return fail(remotes.error());
-    in.remotes = std::move(*remotes);
+    in.distances = &distances;
+    in.head.emplace(repo);
+    in.remotes = read_remotes(repo, checks, upstreams);
     if (const char* folder = git_repository_workdir(repo); folder && !git_repository_is_bare(repo))
         in.worktrees = worktrees::branches_in_other_worktrees(folder);
     if (auto read = read_remote_branches(in); !read) return fail(read.error());
@@ -391,8 +415,8 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
     auto rows = local_rows(in);
     if (!rows) return fail(rows.error());
     auto remote_only = remote_only_rows(in, *rows);
-    if (!remote_only) return fail(remote_only.error());
-    std::move(remote_only->begin(), remote_only->end(), std::back_inserter(*rows));
+    std::move(remote_only.begin(), remote_only.end(), std::back_inserter(*rows));
+    measure_bases(in, *rows);
     mark_deleted_on_server(in, *rows);
     std::stable_sort(rows->begin(), rows->end(),
                      [](const auto& a, const auto& b) { return a.name < b.name; });

@@ -13,7 +13,9 @@
 
 #include "core/json_record.hpp"
 #include "core/result.hpp"
+#include "git/configured_upstreams.hpp"
 #include "git/remote_check.hpp"
+#include "git/shared_ahead_behind.hpp"
 
 namespace morvik::git {
 
@@ -71,6 +73,11 @@ struct RemoteBranchTable {
 // `checks`: the repository's last remote checks, or none. Error: libgit2's error text when the
 // remotes, the branches or the configuration cannot be read or a walk fails.
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks);
+
+// The same with the distances (and their commit nodes) and the upstreams of a caller that
+// measures more branches.
+Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks,
+                                              SharedAheadBehind& distances, const BranchUpstreams& upstreams);
 
 constexpr auto json_shape(json::Tag<RemoteRow>) {
     using json::field;

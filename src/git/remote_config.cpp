@@ -19,6 +19,8 @@ struct Rewrite {
 
 struct RemoteEntries {
     std::map<std::string, std::optional<std::string>> urls;  // remote name to its last "url"
+    std::map<std::string, std::vector<std::string>> fetch;   // remote name to its "fetch" values
+    std::map<std::string, ConfiguredUpstream> branches;      // branch name to its last values
     std::vector<Rewrite> rewrites;
 };
 
@@ -38,15 +40,21 @@ void take_entry(RemoteEntries& found, const git_config_entry& entry) {
         found.urls[std::string(*remote)] = value;  // a later level wins
     } else if (auto remote = between(name, "remote.", ".pushurl")) {
         found.urls.try_emplace(std::string(*remote));
+    } else if (auto remote = between(name, "remote.", ".fetch")) {
+        found.fetch[std::string(*remote)].push_back(value);
+    } else if (auto branch = between(name, "branch.", ".remote")) {
+        found.branches[std::string(*branch)].remote = value;
+    } else if (auto branch = between(name, "branch.", ".merge")) {
+        found.branches[std::string(*branch)].merge = value;
     } else if (auto base = between(name, "url.", ".insteadof")) {
         found.rewrites.push_back({std::string(*base), value});
     }
 }
 
 Result<RemoteEntries> read_remote_entries(git_repository* repo) {
+    // The repository's configuration, not a snapshot: a snapshot copies every entry first.
     git_config* config_raw = nullptr;
-    if (int rc = git_repository_config_snapshot(&config_raw, repo); rc < 0)
-        return fail(take_git_error(rc).text());
+    if (int rc = git_repository_config(&config_raw, repo); rc < 0) return fail(take_git_error(rc).text());
     Config config{config_raw};
     git_config_iterator* iterator_raw = nullptr;
     if (int rc = git_config_iterator_new(&iterator_raw, config.get()); rc < 0)
@@ -76,6 +84,15 @@ Result<std::vector<std::string>> remote_names(git_repository* repo) {
     std::vector<std::string> names;
     for (const auto& [name, url] : found->urls) names.push_back(name);
     return names;
+}
+
+Result<UpstreamConfig> upstream_config(git_repository* repo) {
+    auto found = read_remote_entries(repo);
+    if (!found) return std::unexpected(found.error());
+    UpstreamConfig out;
+    for (const auto& [name, url] : found->urls) out.fetch[name] = found->fetch[name];
+    out.branches = std::move(found->branches);
+    return out;
 }
 
 Result<std::vector<std::string>> remote_fetch_urls(git_repository* repo) {

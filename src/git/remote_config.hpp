@@ -6,6 +6,8 @@
 
 #include <git2.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,21 @@ namespace morvik::git {
 // The names of the remotes that have a "url" or a "pushurl", sorted and each once, as libgit2's
 // remote listing answers them. Error: libgit2's text.
 Result<std::vector<std::string>> remote_names(git_repository* repo);
+
+struct ConfiguredUpstream {
+    std::optional<std::string> remote;  // "branch.{name}.remote"
+    std::optional<std::string> merge;   // "branch.{name}.merge"
+};
+
+struct UpstreamConfig {
+    std::map<std::string, std::vector<std::string>> fetch;  // each remote of remote_names: its refspecs
+    std::map<std::string, ConfiguredUpstream> branches;     // by branch name, the last values set
+};
+
+// What the upstreams of the branches are read from, in one walk over the configuration: the
+// remotes' "fetch" refspecs in the configuration's order and the branches' "remote" and "merge".
+// Error: libgit2's text.
+Result<UpstreamConfig> upstream_config(git_repository* repo);
 
 // Each remote's fetch address with the configuration's "url.{base}.insteadOf" rewrites applied
 // (the longest matching prefix wins, as libgit2 and git do), in the order of remote_names; remotes

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
-#include "git/ahead_behind.hpp"
 #include "git/branch_iteration.hpp"
 #include "git/changed_file_count.hpp"
+#include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
+#include "git/kept_index.hpp"
 #include "git/open_repo.hpp"
+#include "git/shared_ahead_behind.hpp"
 #include "git/unpublished_commits.hpp"
 #include "submodules/read_submodules.hpp"
 #include "worktrees/list_worktrees.hpp"
@@ -16,11 +18,20 @@
 namespace morvik::git {
 namespace {
 
-// Submodules whose state is not "in_sync"; 0 when they cannot be listed.
+// Submodules whose state is not "in_sync"; 0 when they cannot be listed. As list_submodules reads
+// them, on a repository that borrows the kept index rather than parsing the index file again.
 std::uint64_t submodules_out_of_step(const std::string& path) {
-    auto rows = submodules::list_submodules(path);
-    if (!rows) return 0;
-    return std::count_if(rows->begin(), rows->end(), [](const submodules::SubmoduleRow& row) {
+    std::optional<KeptIndex> index;  // declared first: closed after the repository borrowing it
+    auto repo = open_repo_at(path);
+    if (!repo) return 0;
+    if (!git_repository_is_bare(repo->get()))
+        if (auto kept = KeptIndex::of(repo->get())) {
+            index.emplace(std::move(*kept));
+            index->lend_to(repo->get());
+        }
+    std::vector<submodules::SubmoduleRow> rows;
+    submodules::read_submodules(repo->get(), "", 1, rows);
+    return std::count_if(rows.begin(), rows.end(), [](const submodules::SubmoduleRow& row) {
         return row.state != submodules::kInSync;
     });
 }
@@ -59,13 +70,10 @@ Result<ReferenceScan> scan_references(git_repository* repo) {
 }
 
 // The tips of the local branches without an upstream: the ones the exploration must answer for.
-Result<std::vector<git_oid>> tips_without_upstream(git_repository* repo) {
+Result<std::vector<git_oid>> tips_without_upstream(git_repository* repo, const BranchUpstreams& upstreams) {
     std::vector<git_oid> tips;
     auto listed = for_each_branch(repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* branch) -> Status {
-        git_reference* raw = nullptr;
-        bool has_upstream = git_branch_upstream(&raw, branch) == 0;
-        git_error_clear();
-        Reference upstream{raw};
+        bool has_upstream = upstreams.found_upstream_of(branch).has_value();
         if (const git_oid* commit = git_reference_target(branch); commit && !has_upstream)
             tips.push_back(*commit);
         return {};
@@ -75,34 +83,36 @@ Result<std::vector<git_oid>> tips_without_upstream(git_repository* repo) {
 }
 
 // Which branch tips some remote commit is or has in its history; none without remote commits.
-Result<std::optional<UnpublishedCommits>> explore_published(git_repository* repo,
+Result<std::optional<UnpublishedCommits>> explore_published(git_repository* repo, CommitNodes& nodes,
+                                                            const BranchUpstreams& upstreams,
                                                             const std::vector<git_oid>& remote_commits) {
     if (remote_commits.empty()) return std::nullopt;
-    auto tips = tips_without_upstream(repo);
+    auto tips = tips_without_upstream(repo, upstreams);
     if (!tips) return fail(tips.error());
     if (tips->empty()) return std::nullopt;
-    return UnpublishedCommits::explore(repo, *tips, remote_commits);
+    return UnpublishedCommits::explore(nodes, *tips, remote_commits);
 }
 
 // Ahead and behind of the current branch, its upstream's name, and the count of unpushed branches.
 Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_commits, RepoStatus& out) {
-    auto published = explore_published(repo, remote_commits);
+    CommitNodes nodes(repo);
+    SharedAheadBehind distances(nodes);
+    auto upstreams = BranchUpstreams::read(repo);
+    if (!upstreams) return fail(upstreams.error());
+    auto published = explore_published(repo, nodes, *upstreams, remote_commits);
     if (!published) return fail(published.error());
+    HeadBranch head(repo);
     return for_each_branch(repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* branch) -> Status {
         const git_oid* commit = git_reference_target(branch);
         if (!commit) return {};  // a symbolic branch
-        git_reference* raw = nullptr;
-        bool has_upstream = git_branch_upstream(&raw, branch) == 0;
-        git_error_clear();
-        Reference upstream{raw};
+        const auto& upstream = upstreams->found_upstream_of(branch);
+        bool has_upstream = upstream.has_value();
         std::optional<AheadBehind> distance;
-        if (has_upstream)
-            if (const git_oid* upstream_commit = git_reference_target(upstream.get()))
-                distance = ahead_behind(repo, *commit, *upstream_commit);
-        if (git_branch_is_head(branch) == 1) {
+        if (has_upstream && upstream->target) distance = distances.between(*commit, *upstream->target);
+        if (head.is(branch)) {
             out.ahead = distance ? distance->ahead : 0;
             out.behind = distance ? distance->behind : 0;
-            if (has_upstream) out.upstream = readable_branch_name(upstream.get());
+            if (has_upstream) out.upstream = readable_branch_name_of(upstream->name);
         }
         bool unpushed = has_upstream ? distance && distance->ahead >= 1
                                      : !(*published && (*published)->is_published(*commit));

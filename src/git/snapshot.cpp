@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
-#include "git/ahead_behind.hpp"
 #include "git/branch_iteration.hpp"
+#include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
+#include "git/shared_ahead_behind.hpp"
 #include "worktrees/list_worktrees.hpp"
 
 namespace morvik::git {
@@ -22,24 +23,23 @@ void sort_names(std::vector<std::string>& names) {
 
 // The upstream as libgit2 resolves it; a configured upstream whose remote-tracking branch is gone
 // has none.
-void read_upstream(git_repository* repo, git_reference* branch, BranchBrief& brief) {
-    git_reference* raw = nullptr;
-    if (git_branch_upstream(&raw, branch) < 0) {
-        git_error_clear();
-        return;
-    }
-    Reference upstream{raw};
-    const char* name = git_reference_shorthand(upstream.get());
+void read_upstream(SharedAheadBehind& distances, const BranchUpstreams& upstreams, git_reference* branch,
+                   BranchBrief& brief) {
+    const auto& upstream = upstreams.found_upstream_of(branch);
+    if (!upstream) return;
+    std::string name(reference_shorthand(upstream->name));
     brief.upstream = is_valid_utf8(name) ? name : invalid_name;
     const git_oid* local = git_reference_target(branch);
-    const git_oid* remote = git_reference_target(upstream.get());
+    const git_oid* remote = upstream->target ? &*upstream->target : nullptr;
     if (!local || !remote) return;
-    auto distance = ahead_behind(repo, *local, *remote).value_or(AheadBehind{});
+    auto distance = distances.between(*local, *remote).value_or(AheadBehind{});
     brief.ahead = distance.ahead;
     brief.behind = distance.behind;
 }
 
-Result<std::vector<BranchBrief>> local_branches(git_repository* repo) {
+Result<std::vector<BranchBrief>> local_branches(git_repository* repo, SharedAheadBehind& distances,
+                                                const BranchUpstreams& upstreams) {
+    HeadBranch head(repo);
     std::vector<BranchBrief> out;
     auto listed =
         for_each_branch(repo, GIT_BRANCH_LOCAL, {"could not list branches: ", "could not read a branch: "},
@@ -49,8 +49,8 @@ Result<std::vector<BranchBrief>> local_branches(git_repository* repo) {
                                 return fail("could not read a branch name: " + take_git_error(rc).text());
                             BranchBrief brief;
                             brief.name = is_valid_utf8(name) ? name : invalid_name;
-                            brief.is_head = git_branch_is_head(ref) == 1;
-                            read_upstream(repo, ref, brief);
+                            brief.is_head = head.is(ref);
+                            read_upstream(distances, upstreams, ref, brief);
                             out.push_back(std::move(brief));
                             return {};
                         });
@@ -74,15 +74,6 @@ Result<std::vector<std::string>> remote_branch_names(git_repository* repo) {
     return out;
 }
 
-Result<std::vector<std::string>> tag_names(git_repository* repo) {
-    StrArray names;
-    if (int rc = git_tag_list(&names.raw, repo); rc < 0)
-        return fail("could not list tags: " + take_git_error(rc).text());
-    std::vector<std::string> out(names.raw.strings, names.raw.strings + names.raw.count);
-    sort_names(out);
-    return out;
-}
-
 }  // namespace
 
 Result<RepoSnapshot> snapshot_repository(const std::string& path, const RepoRemoteChecks* checks) {
@@ -99,18 +90,23 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
     out.head = std::move(head.commit);
     out.detached = git_repository_head_detached(repo) == 1;
     git_error_clear();
-    auto branches = local_branches(repo);
+    // One set of commit nodes for every distance the snapshot measures.
+    CommitNodes nodes(repo);
+    SharedAheadBehind distances(nodes);
+    auto upstreams = BranchUpstreams::read(repo);
+    if (!upstreams) return fail(upstreams.error());
+    auto branches = local_branches(repo, distances, *upstreams);
     if (!branches) return fail(branches.error());
     out.branches = std::move(*branches);
     auto remote_branches = remote_branch_names(repo);
     if (!remote_branches) return fail(remote_branches.error());
     out.remote_branches = std::move(*remote_branches);
-    auto tags = tag_names(repo);
-    if (!tags) return fail(tags.error());
-    out.tags = std::move(*tags);
-    auto table = remote_branch_table(repo, checks);
+    auto tags = read_tag_commits(repo);
+    if (!tags) return fail("could not list tags: " + tags.error());
+    for (const auto& [name, commit] : *tags) out.tags.push_back(name);
+    auto table = remote_branch_table(repo, checks, distances, *upstreams);
     if (!table) return fail(table.error());
-    out.tag_rows = collect_tag_rows(out.tags, table->remotes, repo, checks);
+    out.tag_rows = collect_tag_rows(out.tags, table->remotes, repo, checks, &*tags);
     out.remotes = std::move(table->remotes);
     out.rows = std::move(table->rows);
     out.path = path;

@@ -3,11 +3,13 @@
 
 #include <git2.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/json_record.hpp"
+#include "core/result.hpp"
 #include "git/remote_branch_table.hpp"
 #include "git/remote_check.hpp"
 
@@ -28,10 +30,17 @@ struct TagRow {
     friend bool operator==(const TagRow&, const TagRow&) = default;
 };
 
-// One row per tag that leads to a commit, in the order given; never fails.
+// Every tag by name with the commit it leads to through annotated tags (none for a tag of a tree
+// or a blob), from one walk over the tag references: the peeled id of git's packed-refs file where
+// it records one, else the objects. Error: libgit2's text.
+using TagCommits = std::map<std::string, std::optional<std::string>>;
+Result<TagCommits> read_tag_commits(git_repository* repo);
+
+// One row per tag that leads to a commit, in the order given; never fails. `known`: the tags'
+// commits read already; others are peeled here.
 std::vector<TagRow> collect_tag_rows(const std::vector<std::string>& tags,
                                      const std::vector<RemoteRow>& remotes, git_repository* repo,
-                                     const RepoRemoteChecks* checks);
+                                     const RepoRemoteChecks* checks, const TagCommits* known = nullptr);
 
 constexpr auto json_shape(json::Tag<TagState>) {
     return json::choices<TagState>("TagState", {{"same", TagState::Same},

@@ -1,24 +1,25 @@
 // One exploration of the history for every branch at once: which commits of the local branches no
 // remote-tracking branch holds. It walks from all tips together, newest commit first, and stops
 // once everything still to visit is held by a remote, so it costs the branches' unpublished work
-// and its edge, not one walk per branch each hiding every remote commit.
+// and its edge, not one walk per branch each hiding every remote commit. The same serves for the
+// commits of many branches not in one base branch (the base as the only "remote" tip).
 #pragma once
 
 #include <git2.h>
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
-#include "git/graph_lanes.hpp"
+#include "git/commit_nodes.hpp"
 
 namespace morvik::git {
 
 class UnpublishedCommits {
 public:
-    // Explores from `local_tips` and `remote_tips`. A commit that cannot be read counts as a root.
-    static UnpublishedCommits explore(git_repository* repo, std::span<const git_oid> local_tips,
+    // Explores from `local_tips` and `remote_tips` on `nodes`, which must outlive the answer. A
+    // commit that cannot be read counts as a root.
+    static UnpublishedCommits explore(CommitNodes& nodes, std::span<const git_oid> local_tips,
                                       std::span<const git_oid> remote_tips);
 
     // The commits reachable from `tip` and from no remote tip, counted up to `cap`, as a revision
@@ -26,22 +27,18 @@ public:
     std::uint64_t count_from(const git_oid& tip, std::uint64_t cap);
 
     // Whether a remote tip is the local tip `tip` or has it in its history.
-    bool is_published(const git_oid& tip) const;
+    bool is_published(const git_oid& tip);
 
 private:
-    struct Node {
-        std::int64_t time = 0;
-        bool published = false;
-        bool explored = false;  // its parents are known
-        std::uint32_t stamp = 0;
-        std::vector<std::uint32_t> parents;
-    };
-    std::uint32_t node_of(const git_oid& id, std::int64_t time);
-    void explore_from(git_repository* repo);
+    explicit UnpublishedCommits(CommitNodes& nodes) : nodes_(&nodes) {}
+    void grow();
+    void explore_from(std::span<const std::uint32_t> starts);
 
-    std::unordered_map<git_oid, std::uint32_t, OidHash, OidEqual> index_;
-    std::vector<git_oid> ids_;
-    std::vector<Node> nodes_;
+    CommitNodes* nodes_;
+    // Per node of `nodes_`.
+    std::vector<bool> published_;
+    std::vector<bool> explored_;  // its parents were queued
+    std::vector<std::uint32_t> stamps_;
     std::uint32_t stamp_ = 0;
 };
 

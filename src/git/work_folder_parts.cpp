@@ -103,30 +103,38 @@ bool ignores_case(git_repository* repo) {
 }  // namespace
 
 std::size_t work_folder_part_count(git_repository* repo) {
-    if (git_repository_is_bare(repo) || ignores_case(repo)) return 1;
     git_index* index = nullptr;
     if (git_repository_index(&index, repo) < 0) {
         git_error_clear();
         return 1;
     }
     Index held{index};
+    return work_folder_part_count(repo, index);
+}
+
+std::size_t work_folder_part_count(git_repository* repo, git_index* index) {
+    if (git_repository_is_bare(repo) || ignores_case(repo)) return 1;
     std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp<std::size_t>(git_index_entrycount(index) / entries_a_part, 1,
                                    std::min(max_parts, processors));
 }
 
 std::vector<WorkFolderPart> split_work_folder(git_repository* repo, std::size_t parts) {
-    const char* workdir = git_repository_workdir(repo);
-    if (parts < 2 || !workdir) return {};
     git_index* raw = nullptr;
-    if (git_repository_index(&raw, repo) < 0) {
+    if (parts < 2 || git_repository_index(&raw, repo) < 0) {
         git_error_clear();
         return {};
     }
-    Index index{raw};
-    const std::size_t entries = std::max<std::size_t>(git_index_entrycount(index.get()), 1);
+    Index held{raw};
+    return split_work_folder(repo, parts, raw);
+}
+
+std::vector<WorkFolderPart> split_work_folder(git_repository* repo, std::size_t parts, git_index* index) {
+    const char* workdir = git_repository_workdir(repo);
+    if (parts < 2 || !workdir) return {};
+    const std::size_t entries = std::max<std::size_t>(git_index_entrycount(index), 1);
     const std::size_t share = (entries + parts - 1) / parts;
-    std::vector<Piece> pieces = pieces_of(index.get(), workdir, std::max<std::size_t>(share / 2, 1));
+    std::vector<Piece> pieces = pieces_of(index, workdir, std::max<std::size_t>(share / 2, 1));
     if (pieces.size() < 2) return {};
     std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.path < b.path; });
     std::vector<WorkFolderPart> cut(1);

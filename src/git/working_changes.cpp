@@ -8,6 +8,7 @@
 #include "git/conflict_paths.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/kept_index.hpp"
 #include "git/open_repo.hpp"
 #include "git/side_by_side.hpp"
 #include "git/work_folder_parts.hpp"
@@ -15,13 +16,6 @@
 
 namespace morvik::git {
 namespace {
-
-Result<std::vector<std::string>> conflicted_paths(git_repository* repo) {
-    git_index* raw = nullptr;
-    if (int rc = git_repository_index(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
-    Index index{raw};
-    return read_conflict_paths(index.get());
-}
 
 // Every change of one working diff. Submodules come through as their deltas, marked by
 // diff_file_changes; their states are the submodule table's (list_submodules).
@@ -35,23 +29,24 @@ Result<std::vector<FileChange>> changes_of(git_repository* repo, WorkingSide sid
 using Changes = Result<std::vector<FileChange>>;
 
 Changes unstaged_changes_of(git_repository* repo, const WorkFolderPart& part, git_index* index) {
-    auto again = open_work_folder_again(repo);
-    if (!again) return std::unexpected(again.error());
-    auto diff = unstaged_diff_of(again->get(), part, index);
+    auto diff = unstaged_diff_of(repo, part, index);
     if (!diff) return std::unexpected(diff.error());
     return diff_file_changes(diff->get());
 }
 
-// The staged changes on the calling thread beside the unstaged changes of each part; the parts'
-// lists are joined in order. All share the repository's index, read once before.
+// The staged changes on the calling thread beside the unstaged changes of each part, each part on
+// a repository of its own; the parts' lists are joined in order. All share the kept index.
 Result<std::pair<std::vector<FileChange>, std::vector<FileChange>>> changes_side_by_side(
-    git_repository* repo, const std::vector<WorkFolderPart>& parts) {
-    auto index = fresh_index_of(repo);
-    if (!index) return std::unexpected(index.error());
+    git_repository* repo, const std::vector<WorkFolderPart>& parts, const KeptIndex& kept) {
+    auto repos = repositories_borrowing(repo, parts.size(), kept);
+    if (!repos) return std::unexpected(repos.error());
+    git_index* index = kept.get();
     std::vector<std::function<Changes()>> tasks{
-        [repo, &index] { return changes_of(repo, WorkingSide::Staged, index->get()); }};
-    for (const auto& part : parts)
-        tasks.emplace_back([repo, &part, &index] { return unstaged_changes_of(repo, part, index->get()); });
+        [repo, index] { return changes_of(repo, WorkingSide::Staged, index); }};
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        tasks.emplace_back([part_repo = (*repos)[i].get(), &part = parts[i], index] {
+            return unstaged_changes_of(part_repo, part, index);
+        });
     auto results = run_side_by_side(tasks);
     for (const auto& result : results)
         if (!result) return std::unexpected(result.error());
@@ -63,12 +58,13 @@ Result<std::pair<std::vector<FileChange>, std::vector<FileChange>>> changes_side
 }
 
 Result<std::pair<std::vector<FileChange>, std::vector<FileChange>>> both_sides(git_repository* repo,
-                                                                               std::size_t parts) {
-    auto cut = split_work_folder(repo, parts);
-    if (!cut.empty()) return changes_side_by_side(repo, cut);
-    auto staged = changes_of(repo, WorkingSide::Staged);
+                                                                               std::size_t parts,
+                                                                               const KeptIndex& kept) {
+    auto cut = split_work_folder(repo, parts, kept.get());
+    if (!cut.empty()) return changes_side_by_side(repo, cut, kept);
+    auto staged = changes_of(repo, WorkingSide::Staged, kept.get());
     if (!staged) return std::unexpected(staged.error());
-    auto unstaged = changes_of(repo, WorkingSide::Unstaged);
+    auto unstaged = changes_of(repo, WorkingSide::Unstaged, kept.get());
     if (!unstaged) return std::unexpected(unstaged.error());
     return std::pair{std::move(*staged), std::move(*unstaged)};
 }
@@ -81,12 +77,19 @@ void sort_by_path(std::vector<FileChange>& changes) {
 }  // namespace
 
 Result<WorkingChanges> working_changes_in_parts(const std::string& path, std::optional<std::size_t> parts) {
+    // Declared first, so that the repository borrowing it is closed before it is let go.
+    std::optional<KeptIndex> index;
     auto repo = open_repo_at(path);
     if (!repo) return std::unexpected(repo.error());
     if (git_repository_is_bare(repo->get())) return WorkingChanges{};
-    auto conflicted = conflicted_paths(repo->get());
+    auto kept = KeptIndex::of(repo->get());
+    if (!kept) return std::unexpected(kept.error());
+    index.emplace(std::move(*kept));
+    index->lend_to(repo->get());
+    auto conflicted = read_conflict_paths(index->get());
     if (!conflicted) return std::unexpected(conflicted.error());
-    auto sides = both_sides(repo->get(), parts.value_or(work_folder_part_count(repo->get())));
+    auto sides =
+        both_sides(repo->get(), parts.value_or(work_folder_part_count(repo->get(), index->get())), *index);
     if (!sides) return std::unexpected(sides.error());
     auto& [staged, unstaged] = *sides;
     sort_by_path(staged);

@@ -35,14 +35,6 @@ Tree head_tree(git_repository* repo) {
     return Tree{reinterpret_cast<git_tree*>(tree)};
 }
 
-Result<Index> fresh_index_of(git_repository* repo) {
-    git_index* raw = nullptr;
-    if (int rc = git_repository_index(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
-    Index index{raw};
-    if (int rc = git_index_read(index.get(), false); rc < 0) return fail(take_git_error(rc).text());
-    return index;
-}
-
 Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::string>& paths, git_index* index) {
     git_diff_options options = working_diff_options(WorkingSide::Unstaged);
     PathArray specs{paths};

@@ -33,10 +33,6 @@ Result<Diff> working_diff(git_repository* repo, WorkingSide side,
 Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::string>& paths,
                               git_index* index = nullptr);
 
-// The repository's own index, read again if its file changed. Diffs given it explicitly never
-// read it again, so threads that diff at once can share it. Error: libgit2's text.
-Result<Index> fresh_index_of(git_repository* repo);
-
 // HEAD's tree, or none when HEAD cannot be read or peeled (an unborn branch).
 Tree head_tree(git_repository* repo);
 

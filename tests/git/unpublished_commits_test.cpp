@@ -56,7 +56,9 @@ std::vector<git_oid> pick(std::mt19937& random, const std::vector<git_oid>& ids,
     return picked;
 }
 
-// What the table counted before: a walk from the tip with every remote tip hidden, up to the cap.
+// What the table counted before: a walk from the tip with every remote tip hidden, up to the cap
+// (one remote tip: a row's distance from its base). On clocks that run backwards the walk's stop
+// rule and the exploration's differ, and neither is exact.
 std::uint64_t walk_with_remotes_hidden(git_repository* repo, const git_oid& tip,
                                        const std::vector<git_oid>& remotes, std::uint64_t cap) {
     git_revwalk* raw = nullptr;
@@ -79,7 +81,8 @@ TEST(UnpublishedCommits, CountsAsAWalkPerBranchWithEveryRemoteHidden) {
         auto ids = random_history(repo->get(), random, 30 + round * 6);
         auto locals = pick(random, ids, 1 + round % 7);
         auto remotes = pick(random, ids, 1 + round % 5);
-        auto explored = UnpublishedCommits::explore(repo->get(), locals, remotes);
+        CommitNodes nodes(repo->get());
+        auto explored = UnpublishedCommits::explore(nodes, locals, remotes);
         for (const auto& tip : locals) {
             for (std::uint64_t cap : {1000u, 4u})
                 EXPECT_EQ(explored.count_from(tip, cap),

@@ -1,0 +1,79 @@
+// Opening a repository of many branches and tags: open_repository (the snapshot and its JSON
+// reply) beside `git for-each-ref` plus `git worktree list`, on one generated history in each
+// commit-graph form.
+//
+//     morvik_open_bench [--repos=FOLDER] [--commits=20000] [Google Benchmark flags]
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "bench_environment.hpp"
+#include "core/json_writer.hpp"
+#include "git/snapshot.hpp"
+#include "history_repos.hpp"
+#include "run_quietly.hpp"
+
+namespace morvik::bench {
+namespace {
+
+struct Options {
+    std::filesystem::path repos = "bench-repos";
+    std::uint64_t commits = 20'000;
+};
+
+Options read_options(int& argc, char** argv) {
+    Options options;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.starts_with("--repos="))
+            options.repos = a.substr(8);
+        else if (a.starts_with("--commits="))
+            options.commits = std::stoull(a.substr(10));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return options;
+}
+
+void bench_git(benchmark::State& state, const std::filesystem::path& repo) {
+    std::string dir = "--git-dir=" + repo.string();
+    for (auto _ : state)
+        if (run_quietly({"git", dir, "for-each-ref"}) != 0 ||
+            run_quietly({"git", dir, "worktree", "list"}) != 0)
+            return state.SkipWithError("git failed");
+}
+
+void bench_open_repository(benchmark::State& state, const std::filesystem::path& repo) {
+    for (auto _ : state) {
+        auto snapshot = git::snapshot_repository(repo.string(), nullptr);
+        if (!snapshot) return state.SkipWithError(snapshot.error().c_str());
+        auto reply = json::write_json(*snapshot, json::Layout::Compact);
+        benchmark::DoNotOptimize(reply);
+        state.counters["rows"] = static_cast<double>(snapshot->rows.size());
+    }
+}
+
+template <class F>
+void add(const std::string& name, F f) {
+    benchmark::RegisterBenchmark(name.c_str(), f)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+}
+
+}  // namespace
+}  // namespace morvik::bench
+
+int main(int argc, char** argv) {
+    using namespace morvik::bench;
+    Options options = read_options(argc, argv);
+    prepare_environment();
+    for (GraphForm form : {GraphForm::None, GraphForm::Default, GraphForm::Version1}) {
+        auto repo = ensure_bench_repo(options.repos, Shape::ManyBranches, options.commits, form).path;
+        std::string on = fmt::format("{}/graph:{}", options.commits, graph_form_name(form));
+        add("git_for_each_ref_and_worktree_list/" + on, [repo](benchmark::State& s) { bench_git(s, repo); });
+        add("open_repository/" + on, [repo](benchmark::State& s) { bench_open_repository(s, repo); });
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,62 @@
+// The commits one call asks about, read once into memory and shared by every walk of that call:
+// parents and committer times from the commit-graph where it holds the commit, else from the pack
+// files or the object, and each commit's level as libgit2's walks see it.
+#pragma once
+
+#include <git2.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "git/commit_graph.hpp"
+#include "git/graph_lanes.hpp"
+#include "git/packed_commits.hpp"
+
+namespace morvik::git {
+
+class CommitNodes {
+public:
+    explicit CommitNodes(git_repository* repo);
+
+    // The node of a commit id, added unread the first time.
+    std::uint32_t node_of(const git_oid& id);
+
+    // Reads the commit's parents, time and level once; false when it cannot be read (not a
+    // commit, missing, beyond a shallow clone's edge), when it counts as having no parents.
+    bool read(std::uint32_t node);
+
+    // Valid until the next read of another node.
+    std::span<const std::uint32_t> parents(std::uint32_t node) const {
+        return {parents_.data() + parent_begin_[node], parents_.data() + parent_end_[node]};
+    }
+    std::int64_t time(std::uint32_t node) const { return times_[node]; }
+    // The commit-graph's level when libgit2 reads the graph, else 0, as in libgit2's walks.
+    std::uint32_t generation(std::uint32_t node) const { return generations_[node]; }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(ids_.size()); }
+
+private:
+    enum class State : std::uint8_t { Unread, Read, Unreadable };
+    std::uint32_t add(const git_oid& id, std::uint32_t position);
+    std::uint32_t node_at(std::uint32_t position);
+    bool read_from_graph(std::uint32_t node);
+    bool read_from_object(std::uint32_t node);
+
+    git_repository* repo_;
+    std::optional<CommitGraph> graph_;
+    std::optional<PackedCommits> packs_;
+    std::unordered_map<git_oid, std::uint32_t, OidHash, OidEqual> index_;
+    std::vector<std::uint32_t> node_of_position_;  // by graph position, or none
+    std::vector<git_oid> ids_;
+    std::vector<std::uint32_t> positions_;  // in the graph, or none
+    std::vector<State> states_;
+    std::vector<std::int64_t> times_;
+    std::vector<std::uint32_t> generations_;
+    std::vector<std::uint32_t> parent_begin_, parent_end_;
+    std::vector<std::uint32_t> parents_;
+    std::vector<std::uint32_t> scratch_;
+};
+
+}  // namespace morvik::git

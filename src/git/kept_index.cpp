@@ -1,0 +1,108 @@
+// The kept indexes: standalone libgit2 indexes, lent to a call's repositories only while that call
+// holds one (a closing repository hands its index back to no owner), most recently used first.
+#include "git/kept_index.hpp"
+
+#include <git2/sys/repository.h>
+
+#include <filesystem>
+#include <list>
+#include <string>
+#include <utility>
+
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/open_repo.hpp"
+
+namespace morvik::git {
+
+struct KeptIndex::Entry {
+    std::string path;  // the index file
+    std::mutex mutex;
+    Index index;
+};
+
+namespace {
+
+constexpr std::size_t kept_indexes = 3;
+
+std::mutex kept_mutex;
+std::list<std::shared_ptr<KeptIndex::Entry>> kept;  // most recently used first
+
+bool config_flag(git_config* config, const char* key, bool fallback) {
+    int value = 0;
+    if (git_config_get_bool(&value, config, key) < 0) {
+        git_error_clear();
+        return fallback;
+    }
+    return value != 0;
+}
+
+// What libgit2 gives an index its repository owns (GIT_INDEX_CAPABILITY_FROM_OWNER).
+Result<int> capabilities_of(git_repository* repo) {
+    git_config* raw = nullptr;
+    if (int rc = git_repository_config_snapshot(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
+    Config config{raw};
+    int caps = 0;
+    if (config_flag(config.get(), "core.ignorecase", false)) caps |= GIT_INDEX_CAPABILITY_IGNORE_CASE;
+    if (!config_flag(config.get(), "core.filemode", true)) caps |= GIT_INDEX_CAPABILITY_NO_FILEMODE;
+    if (!config_flag(config.get(), "core.symlinks", true)) caps |= GIT_INDEX_CAPABILITY_NO_SYMLINKS;
+    return caps;
+}
+
+Result<std::shared_ptr<KeptIndex::Entry>> entry_for(const std::string& path) {
+    std::lock_guard guard(kept_mutex);
+    for (auto at = kept.begin(); at != kept.end(); ++at)
+        if ((*at)->path == path) {
+            kept.splice(kept.begin(), kept, at);
+            return kept.front();
+        }
+    git_index* raw = nullptr;
+    if (int rc = git_index_open(&raw, path.c_str()); rc < 0) return fail(take_git_error(rc).text());
+    auto entry = std::make_shared<KeptIndex::Entry>();
+    entry->path = path;
+    entry->index.reset(raw);
+    kept.push_front(entry);
+    if (kept.size() > kept_indexes) kept.pop_back();
+    return entry;
+}
+
+}  // namespace
+
+Result<KeptIndex> KeptIndex::of(git_repository* repo) {
+    auto caps = capabilities_of(repo);
+    if (!caps) return std::unexpected(caps.error());
+    auto path = (std::filesystem::path(git_repository_path(repo)) / "index").string();
+    auto entry = entry_for(path);
+    if (!entry) return std::unexpected(entry.error());
+    std::unique_lock lock((*entry)->mutex);
+    git_index* index = (*entry)->index.get();
+    if (git_index_caps(index) != *caps)
+        if (int rc = git_index_set_caps(index, *caps); rc < 0) return fail(take_git_error(rc).text());
+    // A read that is not forced keeps the entries when the file is gone; a fresh index has none.
+    bool gone = !std::filesystem::exists((*entry)->path);
+    if (int rc = git_index_read(index, gone); rc < 0) return fail(take_git_error(rc).text());
+    return KeptIndex(std::move(*entry), std::move(lock));
+}
+
+git_index* KeptIndex::get() const {
+    return entry_->index.get();
+}
+
+void KeptIndex::lend_to(git_repository* repo) const {
+    // A failure leaves the repository reading its own file, slower but the same.
+    if (git_repository_set_index(repo, entry_->index.get()) < 0) git_error_clear();
+}
+
+Result<std::vector<Repository>> repositories_borrowing(git_repository* repo, std::size_t count,
+                                                       const KeptIndex& index) {
+    std::vector<Repository> repos;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto again = open_work_folder_again(repo);
+        if (!again) return std::unexpected(again.error());
+        index.lend_to(again->get());
+        repos.push_back(std::move(*again));
+    }
+    return repos;
+}
+
+}  // namespace morvik::git
