@@ -113,7 +113,7 @@ const std::optional<BranchUpstreams::Found>& BranchUpstreams::found_upstream_of(
     return at->second;
 }
 
-const ConfiguredUpstream* BranchUpstreams::configured(const std::string& branch) const {
+const UpstreamSetting* BranchUpstreams::configured(const std::string& branch) const {
     auto found = branches_.find(branch);
     return found != branches_.end() ? &found->second : nullptr;
 }

@@ -45,7 +45,7 @@ public:
     const std::optional<Found>& found_upstream_of(git_reference* branch) const;
 
     // The branch's configuration ("branch.{name}.remote" and ".merge"), or none.
-    const ConfiguredUpstream* configured(const std::string& branch) const;
+    const UpstreamSetting* configured(const std::string& branch) const;
     // The remotes that have an address, sorted.
     std::vector<std::string> remote_names() const;
 
@@ -53,7 +53,7 @@ private:
     struct Refspecs;
     std::optional<std::string> upstream_name_of(git_reference* branch) const;
     git_repository* repo_ = nullptr;
-    std::map<std::string, ConfiguredUpstream> branches_;
+    std::map<std::string, UpstreamSetting> branches_;
     std::map<std::string, std::shared_ptr<Refspecs>> remotes_;
     // The remote-tracking branches pointing straight at a commit, read in one walk: most
     // upstreams, found without a reference look-up each.

@@ -174,7 +174,7 @@ struct Upstream {
 
 // The upstream as configured: a local upstream (remote ".") counts as none.
 Upstream configured_upstream(const TableInput& in, const std::string& branch) {
-    const ConfiguredUpstream* configured = in.upstreams->configured(branch);
+    const UpstreamSetting* configured = in.upstreams->configured(branch);
     if (!configured) return {};
     const auto& [remote, merge] = *configured;
     if (!remote || !merge || *remote == ".") return {};

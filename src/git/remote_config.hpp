@@ -19,14 +19,14 @@ namespace morvik::git {
 // remote listing answers them. Error: libgit2's text.
 Result<std::vector<std::string>> remote_names(git_repository* repo);
 
-struct ConfiguredUpstream {
+struct UpstreamSetting {
     std::optional<std::string> remote;  // "branch.{name}.remote"
     std::optional<std::string> merge;   // "branch.{name}.merge"
 };
 
 struct UpstreamConfig {
     std::map<std::string, std::vector<std::string>> fetch;  // each remote of remote_names: its refspecs
-    std::map<std::string, ConfiguredUpstream> branches;     // by branch name, the last values set
+    std::map<std::string, UpstreamSetting> branches;     // by branch name, the last values set
 };
 
 // What the upstreams of the branches are read from, in one walk over the configuration: the
