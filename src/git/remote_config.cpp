@@ -20,7 +20,7 @@ struct Rewrite {
 struct RemoteEntries {
     std::map<std::string, std::optional<std::string>> urls;  // remote name to its last "url"
     std::map<std::string, std::vector<std::string>> fetch;   // remote name to its "fetch" values
-    std::map<std::string, UpstreamSetting> branches;      // branch name to its last values
+    std::map<std::string, UpstreamSetting> branches;         // branch name to its last values
     std::vector<Rewrite> rewrites;
 };
 

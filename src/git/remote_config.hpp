@@ -26,7 +26,7 @@ struct UpstreamSetting {
 
 struct UpstreamConfig {
     std::map<std::string, std::vector<std::string>> fetch;  // each remote of remote_names: its refspecs
-    std::map<std::string, UpstreamSetting> branches;     // by branch name, the last values set
+    std::map<std::string, UpstreamSetting> branches;        // by branch name, the last values set
 };
 
 // What the upstreams of the branches are read from, in one walk over the configuration: the
