@@ -12,12 +12,12 @@
 #include "app/app_setup.hpp"
 #include "app/context_thread.hpp"
 #include "app/limit_malloc_arenas.hpp"
-#include "app/set_libgit2_options.hpp"
 #include "app/start_logging.hpp"
 #include "commands/invoke_handler.hpp"
 #include "commands/runtime.hpp"
 #include "core/logging.hpp"
 #include "core/panic_hook.hpp"
+#include "git/libgit2_options.hpp"
 #include "gitconfig/program_home.hpp"
 #include "shell/shell.hpp"
 
@@ -44,7 +44,7 @@ int run() {
     if (auto folder = app_data_folder())
         if (auto home = gitconfig::use_program_home(*folder); !home)
             return stop(fmt::format("error while running the application: {}", home.error()));
-    set_libgit2_options();
+    git::set_libgit2_options();
     if (auto logging = start_logging(); !logging)
         return stop(fmt::format("error while running the application: {}", logging.error()));
 

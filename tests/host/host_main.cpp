@@ -18,10 +18,10 @@
 #include "app/app_setup.hpp"
 #include "app/app_state.hpp"
 #include "app/limit_malloc_arenas.hpp"
-#include "app/set_libgit2_options.hpp"
 #include "app/start_logging.hpp"
 #include "commands/runtime.hpp"
 #include "event_hub.hpp"
+#include "git/libgit2_options.hpp"
 #include "host_app.hpp"
 #include "host_options.hpp"
 #include "http_server.hpp"
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "morvik-test-host: {}\n", logging.error());
         return 1;
     }
-    app::set_libgit2_options();
+    git::set_libgit2_options();
 
     // The loops come first so that they go last: the event hub's subscriptions hold channels of
     // the network loop, which must still be there when the hub drops them.

@@ -1,4 +1,4 @@
-#include "app/set_libgit2_options.hpp"
+#include "git/libgit2_options.hpp"
 
 #include <git2.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include "support/temp_repo.hpp"
 
-namespace morvik::app {
+namespace morvik::git {
 namespace {
 
 TEST(SetLibgit2Options, SetsTheWindowTheMappedLimitAndTheCache) {
@@ -55,4 +55,4 @@ TEST(SetLibgit2Options, TurnsOffTheHashCheckOfObjectsRead) {
 }
 
 }  // namespace
-}  // namespace morvik::app
+}  // namespace morvik::git

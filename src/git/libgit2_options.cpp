@@ -1,4 +1,4 @@
-#include "app/set_libgit2_options.hpp"
+#include "git/libgit2_options.hpp"
 
 #include <git2.h>
 
@@ -6,7 +6,7 @@
 
 #include "git/libgit2_init.hpp"
 
-namespace morvik::app {
+namespace morvik::git {
 
 void set_libgit2_options() {
     constexpr std::size_t mib = 1024 * 1024;
@@ -19,4 +19,4 @@ void set_libgit2_options() {
     git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
 }
 
-}  // namespace morvik::app
+}  // namespace morvik::git
