@@ -19,6 +19,7 @@
 #include "git/reset.hpp"
 #include "git/stage.hpp"
 #include "git/stash.hpp"
+#include "support/folder_listing.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_repo.hpp"
 
@@ -26,26 +27,6 @@ namespace morvik::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every entry below the folder (".git" left out): a file's bytes, a link's target, a folder.
-std::map<std::string, std::string> listing(const fs::path& root) {
-    std::map<std::string, std::string> entries;
-    if (!fs::exists(root)) return entries;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string relative = fs::relative(it->path(), root).string();
-        if (relative == ".git") {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_symlink())
-            entries[relative] = "link -> " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory())
-            entries[relative] = "folder";
-        else
-            entries[relative] = "file: " + read_file(it->path());
-    }
-    return entries;
-}
 
 // A repository with a.txt, b.txt and dir/f.txt committed, and beside it "outside" with files of
 // the same names, so a write through a link would land on one of them.
@@ -134,8 +115,8 @@ TEST(LinksInTheWorkTree, DiscardsAndTheHardResetReplaceTheLinkAndTheKeptWorkRest
                 ours.replace_by_link(at, target);
                 copy.replace_by_link(at, target);
             }
-            const auto outside_before = listing(ours.outside);
-            const auto work_before = listing(ours.repo.path());
+            const auto outside_before = folder_listing(ours.outside);
+            const auto work_before = folder_listing(ours.repo.path());
 
             auto done = op.ours(ours);
             ASSERT_TRUE(done.has_value()) << done.error();
@@ -144,9 +125,9 @@ TEST(LinksInTheWorkTree, DiscardsAndTheHardResetReplaceTheLinkAndTheKeptWorkRest
             else
                 run_line(copy.repo, op.git_line);
 
-            EXPECT_EQ(listing(ours.outside), outside_before);
-            EXPECT_EQ(listing(copy.outside), outside_before);
-            EXPECT_EQ(listing(ours.repo.path()), listing(copy.repo.path()));
+            EXPECT_EQ(folder_listing(ours.outside), outside_before);
+            EXPECT_EQ(folder_listing(copy.outside), outside_before);
+            EXPECT_EQ(folder_listing(ours.repo.path()), folder_listing(copy.repo.path()));
             EXPECT_EQ(ours.repo.git({"status", "--porcelain"}), copy.repo.git({"status", "--porcelain"}));
             EXPECT_EQ(ours.repo.git({"status", "--porcelain"}), "");
 
@@ -154,8 +135,8 @@ TEST(LinksInTheWorkTree, DiscardsAndTheHardResetReplaceTheLinkAndTheKeptWorkRest
             ASSERT_TRUE(kept.has_value());
             auto restored = git::restore_kept_ref(ours.path(), *kept);
             ASSERT_TRUE(restored.has_value()) << restored.error();
-            EXPECT_EQ(listing(ours.repo.path()), work_before);
-            EXPECT_EQ(listing(ours.outside), outside_before);
+            EXPECT_EQ(folder_listing(ours.repo.path()), work_before);
+            EXPECT_EQ(folder_listing(ours.outside), outside_before);
         }
 }
 
@@ -169,13 +150,13 @@ TEST(LinksInTheWorkTree, AHardResetLeavesAnUntrackedLinkAndWhatItPointsToAlone) 
         f->repo.git({"reset", "-q", "--hard", "HEAD~1"});
         f->replace_by_link("dir", "../outside/dir");
     }
-    const auto outside_before = listing(ours.outside);
+    const auto outside_before = folder_listing(ours.outside);
     const std::string no_dir = ours.repo.git({"rev-parse", "HEAD@{1}"}).substr(0, 40);
     auto done = git::reset_branch(ours.path(), no_dir, "hard");
     ASSERT_TRUE(done.has_value()) << done.error();
     copy.repo.git({"reset", "-q", "--hard", no_dir});
-    EXPECT_EQ(listing(ours.outside), outside_before);
-    EXPECT_EQ(listing(ours.repo.path()), listing(copy.repo.path()));
+    EXPECT_EQ(folder_listing(ours.outside), outside_before);
+    EXPECT_EQ(folder_listing(ours.repo.path()), folder_listing(copy.repo.path()));
     EXPECT_EQ(ours.repo.git({"status", "--porcelain"}), "?? dir\n");
 }
 
@@ -187,19 +168,19 @@ TEST(LinksInTheWorkTree, StashWithUntrackedFilesStashesTheLinkAndPutsHeadsFileIn
             ours.replace_by_link(at, target);
             copy.replace_by_link(at, target);
         }
-        const auto outside_before = listing(ours.outside);
-        const auto work_before = listing(ours.repo.path());
+        const auto outside_before = folder_listing(ours.outside);
+        const auto work_before = folder_listing(ours.repo.path());
         auto done = git::stash(ours.path(), "", git::StashUntracked::Included, "", "");
         RunOptions options;
         options.cwd = copy.repo.path();
         const bool git_stashed = run_program({"git", "stash", "push", "-q", "-u"}, options).exit_code == 0;
         EXPECT_EQ(done.has_value(), git_stashed) << (done ? done->message : done.error());
-        EXPECT_EQ(listing(ours.outside), outside_before);
-        EXPECT_EQ(listing(ours.repo.path()), listing(copy.repo.path()));
+        EXPECT_EQ(folder_listing(ours.outside), outside_before);
+        EXPECT_EQ(folder_listing(ours.repo.path()), folder_listing(copy.repo.path()));
         if (!done) {
             // git refuses a tracked path beyond a link; so do we, and nothing changed.
             EXPECT_EQ(done.error(), "'dir/f.txt' is beyond a symbolic link; nothing was stashed");
-            EXPECT_EQ(listing(ours.repo.path()), work_before);
+            EXPECT_EQ(folder_listing(ours.repo.path()), work_before);
             EXPECT_EQ(ours.repo.git({"stash", "list"}), "");
             continue;
         }
@@ -211,10 +192,29 @@ TEST(LinksInTheWorkTree, StashWithUntrackedFilesStashesTheLinkAndPutsHeadsFileIn
         auto applied = git::apply_stash(ours.path(), 0, git::StashApply::Pop);
         ASSERT_TRUE(applied.has_value()) << applied.error();
         copy.repo.git({"stash", "pop", "-q"});
-        EXPECT_EQ(listing(ours.repo.path()), work_before);
-        EXPECT_EQ(listing(ours.repo.path()), listing(copy.repo.path()));
-        EXPECT_EQ(listing(ours.outside), outside_before);
+        EXPECT_EQ(folder_listing(ours.repo.path()), work_before);
+        EXPECT_EQ(folder_listing(ours.repo.path()), folder_listing(copy.repo.path()));
+        EXPECT_EQ(folder_listing(ours.outside), outside_before);
     }
+}
+
+TEST(LinksInTheWorkTree, AStashThatDoesNotApplyIsUndoneWithoutWritingThroughTheLinkItBrought) {
+    LinkFixture f;
+    f.replace_by_link("a.txt", "../outside/a.txt");
+    f.repo.write("b.txt", "stashed b\n");
+    ASSERT_TRUE(git::stash(f.path(), "", git::StashUntracked::Left, "", "").has_value());
+    f.repo.write("b.txt", "committed b\n");
+    f.repo.commit_all("b");
+    const auto outside_before = folder_listing(f.outside);
+    const auto work_before = folder_listing(f.repo.path());
+    auto applied = git::apply_stash(f.path(), 0, git::StashApply::Keep);
+    ASSERT_FALSE(applied.has_value());
+    EXPECT_EQ(applied.error(),
+              "stash@{0} can't be applied here: its changes conflict with what is checked out. Nothing was "
+              "changed; it is still there.");
+    EXPECT_EQ(folder_listing(f.outside), outside_before);
+    EXPECT_EQ(folder_listing(f.repo.path()), work_before);
+    EXPECT_EQ(f.repo.git({"status", "--porcelain"}), "");
 }
 
 TEST(LinksInTheWorkTree, CancellingAMergeReplacesALinkAtTheConflictedFile) {
@@ -225,12 +225,12 @@ TEST(LinksInTheWorkTree, CancellingAMergeReplacesALinkAtTheConflictedFile) {
         start_conflicted_merge(f->repo);
         f->replace_by_link("file1.txt", "../outside/a.txt");
     }
-    const auto outside_before = listing(ours.outside);
+    const auto outside_before = folder_listing(ours.outside);
     auto done = git::cancel_merge(ours.path());
     ASSERT_TRUE(done.has_value()) << done.error();
     run_equivalent_lines(copy.repo, *done);
-    EXPECT_EQ(listing(ours.outside), outside_before);
-    EXPECT_EQ(listing(ours.repo.path()), listing(copy.repo.path()));
+    EXPECT_EQ(folder_listing(ours.outside), outside_before);
+    EXPECT_EQ(folder_listing(ours.repo.path()), folder_listing(copy.repo.path()));
     EXPECT_EQ(read_file(ours.repo.path() / "file1.txt"), "main\n");
 }
 
@@ -242,11 +242,11 @@ TEST(LinksInTheWorkTree, ACancelledMergeReplacesALinkOutsideTheMergeRatherThanWr
     f.repo.commit_all("base");
     start_conflicted_merge(f.repo);
     f.replace_by_link("a.txt", "../outside/a.txt");
-    const auto outside_before = listing(f.outside);
+    const auto outside_before = folder_listing(f.outside);
     auto done = git::cancel_merge(f.path());
     ASSERT_TRUE(done.has_value()) << done.error();
-    EXPECT_EQ(listing(f.outside), outside_before);
-    EXPECT_EQ(listing(f.repo.path())["a.txt"], "file: head a\n");
+    EXPECT_EQ(folder_listing(f.outside), outside_before);
+    EXPECT_EQ(folder_listing(f.repo.path())["a.txt"], "file: head a\n");
     EXPECT_EQ(f.repo.git({"status", "--porcelain"}), "");
 }
 
@@ -259,17 +259,17 @@ TEST(LinksInTheWorkTree, ASafeCheckoutIsRefusedByAnUntrackedLinkAtAFolderItFills
         f->repo.git({"switch", "-q", "main"});
         f->replace_by_link("dir", "../outside/dir");
     }
-    const auto outside_before = listing(ours.outside);
-    const auto work_before = listing(ours.repo.path());
+    const auto outside_before = folder_listing(ours.outside);
+    const auto work_before = folder_listing(ours.repo.path());
     auto switched = git::checkout_target(ours.path(), git::BranchTarget{"more"});
     ASSERT_FALSE(switched.has_value());
     EXPECT_EQ(switched.error(), "your local changes would be overwritten by the checkout: dir — commit them first");
     RunOptions options;
     options.cwd = copy.repo.path();
     EXPECT_NE(run_program({"git", "switch", "-q", "more"}, options).exit_code, 0);
-    EXPECT_EQ(listing(ours.outside), outside_before);
-    EXPECT_EQ(listing(ours.repo.path()), work_before);
-    EXPECT_EQ(listing(ours.repo.path()), listing(copy.repo.path()));
+    EXPECT_EQ(folder_listing(ours.outside), outside_before);
+    EXPECT_EQ(folder_listing(ours.repo.path()), work_before);
+    EXPECT_EQ(folder_listing(ours.repo.path()), folder_listing(copy.repo.path()));
 }
 
 TEST(LinksInTheWorkTree, StagingAPathBeyondAnUntrackedLinkIsRefusedAsGitRefusesIt) {
@@ -307,14 +307,14 @@ TEST(LinksInTheWorkTree, DiscardingADanglingLinkDeletesTheLinkItself) {
         SCOPED_TRACE(d.name);
         LinkFixture ours, copy;
         for (auto* f : {&ours, &copy}) fs::create_symlink("../outside/gone.txt", f->repo.path() / "dangling");
-        const auto outside_before = listing(ours.outside);
+        const auto outside_before = folder_listing(ours.outside);
         auto done = d.discard(ours.path());
         ASSERT_TRUE(done.has_value()) << done.error();
         EXPECT_NE(done->message.find(" to dangling"), std::string::npos) << done->message;
         run_equivalent_lines(copy.repo, *done);
         EXPECT_FALSE(fs::exists(fs::symlink_status(ours.repo.path() / "dangling")));
-        EXPECT_EQ(listing(ours.repo.path()), listing(copy.repo.path()));
-        EXPECT_EQ(listing(ours.outside), outside_before);
+        EXPECT_EQ(folder_listing(ours.repo.path()), folder_listing(copy.repo.path()));
+        EXPECT_EQ(folder_listing(ours.outside), outside_before);
         EXPECT_EQ(lines_of(kept_names(ours.repo)).size(), 1u);
         auto again = d.discard(ours.path());
         ASSERT_TRUE(again.has_value()) << again.error();
@@ -353,12 +353,12 @@ TEST(LinksInTheWorkTree, KeptWorkThatChangesALinkRestoresItAsALink) {
             f->repo.commit_all("link");
             c.change(*f);
         }
-        const auto outside_before = listing(ours.outside);
-        const auto work_before = listing(ours.repo.path());
+        const auto outside_before = folder_listing(ours.outside);
+        const auto work_before = folder_listing(ours.repo.path());
         auto discarded = git::discard_paths(ours.path(), std::nullopt);
         ASSERT_TRUE(discarded.has_value()) << discarded.error();
         run_equivalent_lines(copy.repo, *discarded);
-        EXPECT_EQ(listing(ours.repo.path()), listing(copy.repo.path()));
+        EXPECT_EQ(folder_listing(ours.repo.path()), folder_listing(copy.repo.path()));
         auto kept = newest_kept(ours.repo);
         ASSERT_TRUE(kept.has_value());
         // git's side: the kept commit's diff, applied by git to the copy.
@@ -371,9 +371,9 @@ TEST(LinksInTheWorkTree, KeptWorkThatChangesALinkRestoresItAsALink) {
 
         auto restored = git::restore_kept_ref(ours.path(), *kept);
         ASSERT_TRUE(restored.has_value()) << restored.error();
-        EXPECT_EQ(listing(ours.repo.path()), work_before);
-        EXPECT_EQ(listing(ours.repo.path()), listing(copy.repo.path()));
-        EXPECT_EQ(listing(ours.outside), outside_before);
+        EXPECT_EQ(folder_listing(ours.repo.path()), work_before);
+        EXPECT_EQ(folder_listing(ours.repo.path()), folder_listing(copy.repo.path()));
+        EXPECT_EQ(folder_listing(ours.outside), outside_before);
     }
 }
 
@@ -388,13 +388,13 @@ TEST(LinksInTheWorkTree, KeptLinksThatNoLongerFitAreRefusedWithNothingChanged) {
     // HEAD moves on: lnk now points elsewhere, so the kept retargeting no longer fits.
     f.replace_by_link("lnk", "a.txt");
     f.repo.commit_all("retarget");
-    const auto work_before = listing(f.repo.path());
+    const auto work_before = folder_listing(f.repo.path());
     auto restored = git::restore_kept_ref(f.path(), *kept);
     ASSERT_FALSE(restored.has_value());
     EXPECT_EQ(restored.error(),
               "the kept work doesn't fit what is checked out now (lnk has changed). Nothing was changed; it "
               "is still kept.");
-    EXPECT_EQ(listing(f.repo.path()), work_before);
+    EXPECT_EQ(folder_listing(f.repo.path()), work_before);
 }
 
 }  // namespace
