@@ -30,7 +30,8 @@ Result<std::vector<std::string>> links_in_the_way_of(git_repository* repo, const
     const char* work = git_repository_workdir(repo);
     if (!work) return std::vector<std::string>{};
     git_object* raw = nullptr;
-    if (int rc = git_object_peel(&raw, target, GIT_OBJECT_TREE); rc < 0) return fail(take_git_error(rc).message);
+    if (int rc = git_object_peel(&raw, target, GIT_OBJECT_TREE); rc < 0)
+        return fail(take_git_error(rc).message);
     Object tree{raw};
     return links_blocking_checkout(repo, work, reinterpret_cast<git_tree*>(tree.get()));
 }

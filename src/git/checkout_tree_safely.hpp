@@ -13,7 +13,8 @@ namespace morvik::git {
 // libgit2's safe strategy; HEAD and branches are not touched. `operation` names the caller in the
 // refusal ("the checkout", "the merge", …). Errors: "your local changes would be overwritten by
 // {operation}: {paths} — commit them first" (sorted, without repeats, joined by ", "), libgit2's
-// message when it names no path.
+// message when it names no path. An untracked link at a folder the tree fills is in the way, as
+// git names it: libgit2 would write into what it points to.
 Status checkout_tree_safely(git_repository* repo, const git_object* target, const std::string& operation);
 
 }  // namespace morvik::git

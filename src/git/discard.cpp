@@ -120,7 +120,8 @@ Status delete_work_file(const fs::path& work, const std::string& relative) {
 }
 
 // Each path with what the checkout writes there: a link or not, as `from` (a tree, else the index) holds it.
-std::vector<CheckoutPath> paths_written(git_tree* from, git_index* index, const std::vector<std::string>& paths) {
+std::vector<CheckoutPath> paths_written(git_tree* from, git_index* index,
+                                        const std::vector<std::string>& paths) {
     std::vector<CheckoutPath> written;
     for (const auto& p : paths) {
         git_filemode_t mode = GIT_FILEMODE_UNREADABLE;
@@ -128,7 +129,8 @@ std::vector<CheckoutPath> paths_written(git_tree* from, git_index* index, const 
         if (from && git_tree_entry_bypath(&raw, from, p.c_str()) == 0) {
             TreeEntry entry{raw};
             mode = git_tree_entry_filemode(entry.get());
-        } else if (const git_index_entry* entry = from ? nullptr : git_index_get_bypath(index, p.c_str(), 0)) {
+        } else if (const git_index_entry* entry =
+                       from ? nullptr : git_index_get_bypath(index, p.c_str(), 0)) {
             mode = static_cast<git_filemode_t>(entry->mode);
         }
         git_error_clear();
@@ -231,7 +233,8 @@ DiscardResult discard_unstaged_changes(git_repository* repo, const fs::path& wor
     std::vector<std::string> commands;
     bool changed = false;
     if (!changed_list.empty()) {
-        if (auto out = checkout_paths(repo, work, nullptr, changed_list); !out) return failed(out.error(), true);
+        if (auto out = checkout_paths(repo, work, nullptr, changed_list); !out)
+            return failed(out.error(), true);
         commands.push_back(equiv::git_command_with_paths({"restore", "--worktree"}, changed_list));
         changed = true;
     }

@@ -5,14 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/write_atomic.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/links_in_the_way.hpp"
 
 namespace morvik::git {
 namespace {
@@ -57,7 +60,8 @@ Status old_side_fits(git_repository* repo, const fs::path& work, const git_diff_
     const fs::file_status entry = fs::symlink_status(work / path, error);
     if (delta->old_file.mode != GIT_FILEMODE_LINK) {
         git_oid held;
-        if (!fs::is_regular_file(entry) || git_odb_hashfile(&held, (work / path).c_str(), GIT_OBJECT_BLOB) < 0 ||
+        if (!fs::is_regular_file(entry) ||
+            git_odb_hashfile(&held, (work / path).c_str(), GIT_OBJECT_BLOB) < 0 ||
             !git_oid_equal(&held, &delta->old_file.id)) {
             git_error_clear();
             return fail(fmt::format("{} has changed", path));
@@ -79,7 +83,8 @@ std::string os_error_text() {
 Status clear_place(const fs::path& place) {
     struct stat info {};
     if (::lstat(place.c_str(), &info) != 0) return {};
-    if (S_ISDIR(info.st_mode) ? ::rmdir(place.c_str()) : ::unlink(place.c_str())) return fail(os_error_text());
+    if (S_ISDIR(info.st_mode) ? ::rmdir(place.c_str()) : ::unlink(place.c_str()))
+        return fail(os_error_text());
     return {};
 }
 
@@ -107,6 +112,26 @@ int skip_link_delta(const git_diff_delta* delta, void*) {
 }
 
 Status check_links_fit(git_repository* repo, const fs::path& work, git_diff* diff) {
+    std::vector<std::string> removed_links;
+    for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff, i);
+        if (delta->old_file.mode == GIT_FILEMODE_LINK && has_side(delta->old_file))
+            removed_links.push_back(std::string{delta->old_file.path} + "/");
+    }
+    auto below_removed_link = [&](const std::string& path) {
+        return std::any_of(removed_links.begin(), removed_links.end(),
+                           [&](const std::string& link) { return path.starts_with(link); });
+    };
+    std::vector<CheckoutPath> paths;
+    for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff, i);
+        for (const char* path : {delta->old_file.path, delta->new_file.path})
+            if (!below_removed_link(path)) paths.push_back({path, false});
+    }
+    // As git apply refuses it: a path past a link would be read and written outside. A link the
+    // kept work itself replaces by a folder goes before anything is written below it.
+    if (std::string beyond = first_path_beyond_link(work, paths); !beyond.empty())
+        return fail(fmt::format("{} is beyond a symbolic link", beyond));
     for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
         const git_diff_delta* delta = git_diff_get_delta(diff, i);
         if (!is_link_delta(delta)) continue;

@@ -14,7 +14,8 @@ namespace morvik::git {
 int skip_link_delta(const git_diff_delta* delta, void* payload);
 
 // Whether the work tree holds each link delta's old side, and nothing where it adds one (but
-// what the kept work deletes there). Error: the reason, "{path} has changed" or "{path} is in the way".
+// what the kept work deletes there), and no path of the diff beyond a link. Error: the reason,
+// "{path} has changed", "{path} is in the way" or "{path} is beyond a symbolic link".
 Status check_links_fit(git_repository* repo, const std::filesystem::path& work, git_diff* diff);
 
 // Before git_apply: the old links of link deltas removed (links themselves, never what they point

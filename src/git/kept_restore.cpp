@@ -70,7 +70,8 @@ Result<Diff> kept_changes(git_repository* repo, git_commit* kept) {
 
 std::string does_not_fit(const std::string& reason) {
     return fmt::format(
-        "the kept work doesn't fit what is checked out now ({}). Nothing was changed; it is still kept.", reason);
+        "the kept work doesn't fit what is checked out now ({}). Nothing was changed; it is still kept.",
+        reason);
 }
 
 // The kept diff applied to the work tree; its links are put back as links (git_apply would

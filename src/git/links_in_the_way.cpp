@@ -173,7 +173,8 @@ void LinksAside::put_back() noexcept {
     folder_.clear();
 }
 
-Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work, git_commit* target) {
+Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work,
+                                              git_commit* target) {
     git_tree* raw = nullptr;
     if (int rc = git_commit_tree(&raw, target); rc < 0) return fail(take_git_error(rc).text());
     Tree tree{raw};
@@ -181,7 +182,8 @@ Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::pa
     if (!written) return fail(written.error());
     auto index = repository_index(repo);
     if (!index) return fail(index.error());
-    return LinksAside::set_aside(repo, work, links_in_the_way(work, *written, index_checkout_paths(index->get())));
+    return LinksAside::set_aside(repo, work,
+                                 links_in_the_way(work, *written, index_checkout_paths(index->get())));
 }
 
 }  // namespace morvik::git

@@ -36,8 +36,8 @@ std::vector<std::string> links_in_the_way(const std::filesystem::path& work,
 
 // The links standing at a parent folder of a path of `target` that the index does not hold as a
 // link, sorted: a safe checkout would write through them, where git refuses to overwrite them.
-Result<std::vector<std::string>> links_blocking_checkout(git_repository* repo, const std::filesystem::path& work,
-                                                         git_tree* target);
+Result<std::vector<std::string>> links_blocking_checkout(git_repository* repo,
+                                                         const std::filesystem::path& work, git_tree* target);
 
 // Links moved out of the work tree (into a folder of the git folder) for the length of a
 // checkout. When it goes, each link whose place is still free (its parent a real folder) goes

@@ -82,7 +82,8 @@ Result<Commit> commit_at(git_repository* repo, const git_oid& id) {
 
 // The stash commit again with each stand-in's path as a link, put in its place in refs/stash
 // and its reflog, so stash@{0} is the corrected commit and the stand-ins' one is gone.
-Result<git_oid> record_as_links(git_repository* repo, const git_oid& saved, const std::vector<StandIn>& links) {
+Result<git_oid> record_as_links(git_repository* repo, const git_oid& saved,
+                                const std::vector<StandIn>& links) {
     auto stash = commit_at(repo, saved);
     if (!stash) return fail(stash.error());
     git_tree* raw_tree = nullptr;
@@ -96,14 +97,15 @@ Result<git_oid> record_as_links(git_repository* repo, const git_oid& saved, cons
             continue;
         }
         TreeEntry entry{raw_entry};
-        updates.push_back({GIT_TREE_UPDATE_UPSERT, *git_tree_entry_id(entry.get()), GIT_FILEMODE_LINK,
-                           link.path.c_str()});
+        updates.push_back(
+            {GIT_TREE_UPDATE_UPSERT, *git_tree_entry_id(entry.get()), GIT_FILEMODE_LINK, link.path.c_str()});
     }
     git_oid tree_id;
     if (int rc = git_tree_create_updated(&tree_id, repo, tree.get(), updates.size(), updates.data()); rc < 0)
         return fail(take_git_error(rc).message);
     git_tree* raw_linked = nullptr;
-    if (int rc = git_tree_lookup(&raw_linked, repo, &tree_id); rc < 0) return fail(take_git_error(rc).message);
+    if (int rc = git_tree_lookup(&raw_linked, repo, &tree_id); rc < 0)
+        return fail(take_git_error(rc).message);
     Tree linked{raw_linked};
     std::vector<const git_commit*> parents;
     std::vector<Commit> owned;
@@ -115,9 +117,10 @@ Result<git_oid> record_as_links(git_repository* repo, const git_oid& saved, cons
         parents.push_back(raw_parent);
     }
     git_oid id;
-    if (int rc = git_commit_create(&id, repo, nullptr, git_commit_author(stash->get()),
-                                   git_commit_committer(stash->get()), git_commit_message_encoding(stash->get()),
-                                   git_commit_message(stash->get()), linked.get(), parents.size(), parents.data());
+    if (int rc =
+            git_commit_create(&id, repo, nullptr, git_commit_author(stash->get()),
+                              git_commit_committer(stash->get()), git_commit_message_encoding(stash->get()),
+                              git_commit_message(stash->get()), linked.get(), parents.size(), parents.data());
         rc < 0)
         return fail(take_git_error(rc).message);
     return id;
@@ -125,16 +128,19 @@ Result<git_oid> record_as_links(git_repository* repo, const git_oid& saved, cons
 
 Status replace_newest_stash(git_repository* repo, const git_oid& id) {
     git_reflog* raw_log = nullptr;
-    if (int rc = git_reflog_read(&raw_log, repo, "refs/stash"); rc < 0) return fail(take_git_error(rc).message);
+    if (int rc = git_reflog_read(&raw_log, repo, "refs/stash"); rc < 0)
+        return fail(take_git_error(rc).message);
     Reflog log{raw_log};
     const git_reflog_entry* newest = git_reflog_entry_byindex(log.get(), 0);
-    const std::string message = newest && git_reflog_entry_message(newest) ? git_reflog_entry_message(newest) : "";
+    const std::string message =
+        newest && git_reflog_entry_message(newest) ? git_reflog_entry_message(newest) : "";
     git_reference* raw_ref = nullptr;
     if (int rc = git_reference_create(&raw_ref, repo, "refs/stash", &id, 1, message.c_str()); rc < 0)
         return fail(take_git_error(rc).message);
     Reference moved{raw_ref};
     git_reflog* raw_after = nullptr;
-    if (int rc = git_reflog_read(&raw_after, repo, "refs/stash"); rc < 0) return fail(take_git_error(rc).message);
+    if (int rc = git_reflog_read(&raw_after, repo, "refs/stash"); rc < 0)
+        return fail(take_git_error(rc).message);
     Reflog after{raw_after};
     if (int rc = git_reflog_drop(after.get(), 1, 1); rc < 0) return fail(take_git_error(rc).message);
     if (int rc = git_reflog_write(after.get()); rc < 0) return fail(take_git_error(rc).message);
@@ -143,15 +149,17 @@ Status replace_newest_stash(git_repository* repo, const git_oid& id) {
 
 }  // namespace
 
-Result<git_oid> save_stash_over_links(git_repository* repo, const fs::path& work, const git_signature* stasher,
-                                      const std::string& message, std::uint32_t flags) {
+Result<git_oid> save_stash_over_links(git_repository* repo, const fs::path& work,
+                                      const git_signature* stasher, const std::string& message,
+                                      std::uint32_t flags) {
     auto links = links_at_tracked_files(repo, work);
     if (!links) return fail(links.error());
     LinkStandIns stand_ins{work};
     for (const auto& path : *links)
         if (auto stood = stand_ins.stand_in_for(path); !stood) return fail(stood.error());
     git_oid id;
-    if (int rc = git_stash_save(&id, repo, stasher, message.empty() ? nullptr : message.c_str(), flags); rc < 0)
+    if (int rc = git_stash_save(&id, repo, stasher, message.empty() ? nullptr : message.c_str(), flags);
+        rc < 0)
         return fail(take_git_error(rc).message);
     const std::vector<StandIn> recorded = stand_ins.stand_ins();
     stand_ins.saved();

@@ -120,7 +120,8 @@ TEST_F(AppCommands, WriteTextFileWritesThroughALinkToItsFileAndKeepsTheLink) {
     std::filesystem::create_symlink("dotfiles/new.conf", dir / "dangling");
     const struct {
         std::string link, file;
-    } cases[] = {{".bashrc", "dotfiles/bashrc"}, {"again", "dotfiles/bashrc"}, {"dangling", "dotfiles/new.conf"}};
+    } cases[] = {
+        {".bashrc", "dotfiles/bashrc"}, {"again", "dotfiles/bashrc"}, {"dangling", "dotfiles/new.conf"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         auto record = json::Value::object();

@@ -54,9 +54,13 @@ struct LinkFixture {
 void run_line(const TempRepo& repo, const std::string& line) {
     RunOptions options;
     options.cwd = repo.path();
-    options.env = {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}, {"LC_ALL", "C"},
-                   {"GIT_AUTHOR_NAME", "Test Author"}, {"GIT_AUTHOR_EMAIL", "author@example.com"},
-                   {"GIT_COMMITTER_NAME", "Test Author"}, {"GIT_COMMITTER_EMAIL", "author@example.com"}};
+    options.env = {{"GIT_CONFIG_NOSYSTEM", "1"},
+                   {"GIT_CONFIG_GLOBAL", "/dev/null"},
+                   {"LC_ALL", "C"},
+                   {"GIT_AUTHOR_NAME", "Test Author"},
+                   {"GIT_AUTHOR_EMAIL", "author@example.com"},
+                   {"GIT_COMMITTER_NAME", "Test Author"},
+                   {"GIT_COMMITTER_EMAIL", "author@example.com"}};
     const ProgramRun run = run_program({"sh", "-c", line}, options);
     EXPECT_EQ(run.exit_code, 0) << line << ": " << run.err;
 }
@@ -76,6 +80,10 @@ std::optional<std::string> newest_kept(const TempRepo& repo) {
 struct LinkShape {
     std::string name;
     std::vector<std::pair<std::string, std::string>> links;  // path, target
+
+    void make_in(const LinkFixture& f) const {
+        for (const auto& [at, target] : links) f.replace_by_link(at, target);
+    }
 };
 
 const LinkShape link_shapes[] = {
@@ -111,10 +119,7 @@ TEST(LinksInTheWorkTree, DiscardsAndTheHardResetReplaceTheLinkAndTheKeptWorkRest
         for (const auto& shape : link_shapes) {
             SCOPED_TRACE(op.name + ", " + shape.name);
             LinkFixture ours, copy;
-            for (const auto& [at, target] : shape.links) {
-                ours.replace_by_link(at, target);
-                copy.replace_by_link(at, target);
-            }
+            for (const auto* f : {&ours, &copy}) shape.make_in(*f);
             const auto outside_before = folder_listing(ours.outside);
             const auto work_before = folder_listing(ours.repo.path());
 
@@ -164,10 +169,7 @@ TEST(LinksInTheWorkTree, StashWithUntrackedFilesStashesTheLinkAndPutsHeadsFileIn
     for (const auto& shape : link_shapes) {
         SCOPED_TRACE(shape.name);
         LinkFixture ours, copy;
-        for (const auto& [at, target] : shape.links) {
-            ours.replace_by_link(at, target);
-            copy.replace_by_link(at, target);
-        }
+        for (const auto* f : {&ours, &copy}) shape.make_in(*f);
         const auto outside_before = folder_listing(ours.outside);
         const auto work_before = folder_listing(ours.repo.path());
         auto done = git::stash(ours.path(), "", git::StashUntracked::Included, "", "");
@@ -263,7 +265,8 @@ TEST(LinksInTheWorkTree, ASafeCheckoutIsRefusedByAnUntrackedLinkAtAFolderItFills
     const auto work_before = folder_listing(ours.repo.path());
     auto switched = git::checkout_target(ours.path(), git::BranchTarget{"more"});
     ASSERT_FALSE(switched.has_value());
-    EXPECT_EQ(switched.error(), "your local changes would be overwritten by the checkout: dir — commit them first");
+    EXPECT_EQ(switched.error(),
+              "your local changes would be overwritten by the checkout: dir — commit them first");
     RunOptions options;
     options.cwd = copy.repo.path();
     EXPECT_NE(run_program({"git", "switch", "-q", "more"}, options).exit_code, 0);
@@ -301,7 +304,8 @@ TEST(LinksInTheWorkTree, DiscardingADanglingLinkDeletesTheLinkItself) {
         std::function<Result<equiv::Outcome>(const std::string&)> discard;
     } discards[] = {
         {"discard_changes", [](const std::string& p) { return git::discard_paths(p, std::nullopt); }},
-        {"discard_unstaged", [](const std::string& p) { return git::discard_unstaged_paths(p, std::nullopt); }},
+        {"discard_unstaged",
+         [](const std::string& p) { return git::discard_unstaged_paths(p, std::nullopt); }},
     };
     for (const auto& d : discards) {
         SCOPED_TRACE(d.name);
@@ -395,6 +399,26 @@ TEST(LinksInTheWorkTree, KeptLinksThatNoLongerFitAreRefusedWithNothingChanged) {
               "the kept work doesn't fit what is checked out now (lnk has changed). Nothing was changed; it "
               "is still kept.");
     EXPECT_EQ(folder_listing(f.repo.path()), work_before);
+}
+
+TEST(LinksInTheWorkTree, KeptWorkIsNotRestoredThroughAFolderThatIsNowALink) {
+    LinkFixture f;
+    f.repo.write("dir/f.txt", "kept change\n");
+    ASSERT_TRUE(git::discard_paths(f.path(), std::nullopt).has_value());
+    auto kept = newest_kept(f.repo);
+    ASSERT_TRUE(kept.has_value());
+    // HEAD now holds dir as a link to the outside folder, whose f.txt matches the kept preimage.
+    write_file(f.outside / "dir/f.txt", "head f\n");
+    f.replace_by_link("dir", "../outside/dir");
+    f.repo.commit_all("dir is a link");
+    const auto outside_before = folder_listing(f.outside);
+    auto restored = git::restore_kept_ref(f.path(), *kept);
+    ASSERT_FALSE(restored.has_value());
+    EXPECT_EQ(
+        restored.error(),
+        "the kept work doesn't fit what is checked out now (dir/f.txt is beyond a symbolic link). Nothing "
+        "was changed; it is still kept.");
+    EXPECT_EQ(folder_listing(f.outside), outside_before);
 }
 
 }  // namespace
