@@ -25,7 +25,8 @@ int collect_blocking_path(git_checkout_notify_t, const char* path, const git_dif
     return 0;
 }
 
-// The untracked links at folders the target fills; libgit2 would write into what they point to.
+// The links not tracked as links at folders the target fills; libgit2 would write into what they
+// point to.
 Result<std::vector<std::string>> links_in_the_way_of(git_repository* repo, const git_object* target) {
     const char* work = git_repository_workdir(repo);
     if (!work) return std::vector<std::string>{};
@@ -45,10 +46,15 @@ std::string overwritten_text(const std::string& operation, std::vector<std::stri
 
 }  // namespace
 
-Status checkout_tree_safely(git_repository* repo, const git_object* target, const std::string& operation) {
+Status refuse_links_in_the_way(git_repository* repo, const git_object* target, const std::string& operation) {
     auto links = links_in_the_way_of(repo, target);
     if (!links) return fail(links.error());
     if (!links->empty()) return fail(overwritten_text(operation, *links));
+    return {};
+}
+
+Status checkout_tree_safely(git_repository* repo, const git_object* target, const std::string& operation) {
+    if (auto clear = refuse_links_in_the_way(repo, target, operation); !clear) return clear;
     std::vector<std::string> blocking;
     git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
     options.checkout_strategy = GIT_CHECKOUT_SAFE;

@@ -17,4 +17,9 @@ namespace morvik::git {
 // git names it: libgit2 would write into what it points to.
 Status checkout_tree_safely(git_repository* repo, const git_object* target, const std::string& operation);
 
+// The first check of checkout_tree_safely alone, for a checkout libgit2 runs itself (a merge left
+// with conflicts): the links not tracked as links at folders the target fills, named in the same
+// refusal.
+Status refuse_links_in_the_way(git_repository* repo, const git_object* target, const std::string& operation);
+
 }  // namespace morvik::git

@@ -275,6 +275,31 @@ TEST(LinksInTheWorkTree, ASafeCheckoutIsRefusedByAnUntrackedLinkAtAFolderItFills
     EXPECT_EQ(folder_listing(ours.repo.path()), folder_listing(copy.repo.path()));
 }
 
+TEST(LinksInTheWorkTree, AMergeLeftWithConflictsIsRefusedByAnIgnoredLinkAtAFolderTheirSideFills) {
+    LinkFixture f;
+    f.repo.write(".gitignore", "build\n");
+    f.repo.write("file1.txt", "base\n");
+    f.repo.commit_all("base");
+    f.repo.git({"switch", "-q", "-c", "other"});
+    f.repo.write("file1.txt", "other\n");
+    f.repo.write("build/out.txt", "built\n");
+    f.repo.git({"add", "-f", "build/out.txt"});
+    f.repo.commit_all("other");
+    f.repo.git({"switch", "-q", "main"});
+    f.repo.write("file1.txt", "main\n");
+    f.repo.commit_all("main");
+    fs::create_directory(f.outside / "build");
+    f.replace_by_link("build", "../outside/build");
+    const auto outside_before = folder_listing(f.outside);
+    git::MergeRequest request{std::nullopt, "other", "Ada", "ada@example.com", true, false};
+    auto merged = git::merge(f.path(), request);
+    ASSERT_FALSE(merged.has_value());
+    EXPECT_EQ(merged.error(),
+              "your local changes would be overwritten by the merge: build — commit them first");
+    EXPECT_EQ(folder_listing(f.outside), outside_before);
+    EXPECT_EQ(f.repo.git({"status", "--porcelain"}), "");
+}
+
 TEST(LinksInTheWorkTree, StagingAPathBeyondAnUntrackedLinkIsRefusedAsGitRefusesIt) {
     LinkFixture f;
     write_file(f.outside / "id_key", "secret\n");
