@@ -30,11 +30,14 @@ Status put_back(git_repository* repo) {
     Object head{raw};
     auto work = require_work_tree(repo);
     if (!work) return fail(work.error());
-    // The apply may have put a link where HEAD has a file: the reset must not write through it.
-    auto aside = set_links_aside_for_commit(repo, *work, reinterpret_cast<git_commit*>(head.get()));
-    if (!aside) return fail(aside.error());
-    if (int rc = git_reset(repo, head.get(), GIT_RESET_HARD, nullptr); rc < 0)
-        return fail(take_git_error(rc).message);
+    {
+        // The apply may have put a link where HEAD has a file: the reset must not write through
+        // it. A link put back afterwards is what the apply left, and goes with the rest below.
+        auto aside = set_links_aside_for_commit(repo, *work, reinterpret_cast<git_commit*>(head.get()));
+        if (!aside) return fail(aside.error());
+        if (int rc = git_reset(repo, head.get(), GIT_RESET_HARD, nullptr); rc < 0)
+            return fail(take_git_error(rc).message);
+    }
     auto left = changed_paths(repo, Untracked::Included);
     if (!left) return {};
     for (const auto& path : *left) {
