@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/app_identity.hpp"
 #include "core/file_descriptor.hpp"
@@ -49,6 +51,29 @@ Result<std::string> read_whole_file(const std::string& path) {
         fmt::format("{} is larger than {} bytes: too large to read in one reply", path, largest_text_file));
 }
 
+// Where a write of the path lands: a link is followed to the file it names (a user's dotfiles are
+// often links), so the atomic writer replaces that file and the link stays. A folder, FIFO or
+// device is refused, as reading refuses it; a missing file is made new.
+Result<std::filesystem::path> file_to_write(const std::string& path) {
+    constexpr int most_links = 40;  // the kernel's own limit on a chain of links
+    std::filesystem::path at = path;
+    for (int hop = 0; hop <= most_links; ++hop) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0) {
+            if (errno == ENOENT) return at;
+            return fail(system_text(errno));
+        }
+        if (S_ISDIR(info.st_mode)) return fail(system_text(EISDIR));
+        if (S_ISREG(info.st_mode)) return at;
+        if (!S_ISLNK(info.st_mode)) return fail(fmt::format("{} is not a regular file", path));
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+        if (error) return fail(error.message());
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    return fail(system_text(ELOOP));
+}
+
 std::string debug_only(std::string_view name) {
     return fmt::format("{} is only available in debug builds", name);
 }
@@ -72,8 +97,10 @@ Result<std::string> read_text_file(const std::string& path) {
 }
 
 Status write_text_file(const std::string& path, const std::string& contents) {
+    auto file = file_to_write(path);
+    if (!file) return fail(file.error());
     // The user's own file: it keeps its permissions, it is not one of the program's stored files.
-    return write_atomic(path, contents, FileAccess::LikeTarget);
+    return write_atomic(*file, contents, FileAccess::LikeTarget);
 }
 
 Status reset_app_state(app::AppHandle&, app::AppState&) {

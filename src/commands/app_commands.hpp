@@ -60,7 +60,9 @@ inline constexpr std::uint64_t largest_text_file = 16 * 1024 * 1024;
 // bytes: too large to read in one reply", "stream did not contain valid UTF-8".
 Result<std::string> read_text_file(const std::string& path);
 
-// Writes the text with write_atomic; its error texts are the reply.
+// Writes the text with write_atomic; its error texts are the reply. A link is written through to
+// the file it names and stays a link; a target that is a folder, FIFO or device is refused
+// ("{path} is not a regular file", or the system's text).
 Status write_text_file(const std::string& path, const std::string& contents);
 
 // Development-only commands: "{name} is only available in debug builds".

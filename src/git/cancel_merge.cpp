@@ -2,6 +2,7 @@
 #include "equiv/git_command_line.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/links_in_the_way.hpp"
 #include "git/merge.hpp"
 #include "git/open_repo.hpp"
 #include "git/repo_checks.hpp"
@@ -11,13 +12,16 @@ namespace morvik::git {
 Result<equiv::Outcome> cancel_merge(const std::string& path) {
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
-    if (auto work = require_work_tree(repo->get()); !work) return fail(work.error());
+    auto work = require_work_tree(repo->get());
+    if (!work) return fail(work.error());
     if (git_repository_state(repo->get()) != GIT_REPOSITORY_STATE_MERGE)
         return fail("no merge is in progress");
     git_object* raw = nullptr;
     if (int rc = git_revparse_single(&raw, repo->get(), "HEAD^{commit}"); rc < 0)
         return fail(take_git_error(rc).message);
     Object head{raw};
+    auto aside = set_links_aside_for_commit(repo->get(), *work, reinterpret_cast<git_commit*>(head.get()));
+    if (!aside) return fail(aside.error());
     git_checkout_options checkout;
     git_checkout_options_init(&checkout, GIT_CHECKOUT_OPTIONS_VERSION);
     checkout.checkout_strategy = GIT_CHECKOUT_FORCE;

@@ -1,4 +1,4 @@
-// The safe checkout of a tree: every path in the way is named before anything is written.
+// The safe checkout of a tree: every path in the way, links among them, is named before anything is written.
 #include "git/checkout_tree_safely.hpp"
 
 #include <fmt/format.h>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/links_in_the_way.hpp"
 
 namespace morvik::git {
 namespace {
@@ -23,9 +25,36 @@ int collect_blocking_path(git_checkout_notify_t, const char* path, const git_dif
     return 0;
 }
 
+// The links not tracked as links at folders the target fills; libgit2 would write into what they
+// point to.
+Result<std::vector<std::string>> links_in_the_way_of(git_repository* repo, const git_object* target) {
+    const char* work = git_repository_workdir(repo);
+    if (!work) return std::vector<std::string>{};
+    git_object* raw = nullptr;
+    if (int rc = git_object_peel(&raw, target, GIT_OBJECT_TREE); rc < 0)
+        return fail(take_git_error(rc).message);
+    Object tree{raw};
+    return links_blocking_checkout(repo, work, reinterpret_cast<git_tree*>(tree.get()));
+}
+
+std::string overwritten_text(const std::string& operation, std::vector<std::string> blocking) {
+    std::sort(blocking.begin(), blocking.end());
+    blocking.erase(std::unique(blocking.begin(), blocking.end()), blocking.end());
+    return fmt::format("your local changes would be overwritten by {}: {} — commit them first", operation,
+                       fmt::join(blocking, ", "));
+}
+
 }  // namespace
 
+Status refuse_links_in_the_way(git_repository* repo, const git_object* target, const std::string& operation) {
+    auto links = links_in_the_way_of(repo, target);
+    if (!links) return fail(links.error());
+    if (!links->empty()) return fail(overwritten_text(operation, *links));
+    return {};
+}
+
 Status checkout_tree_safely(git_repository* repo, const git_object* target, const std::string& operation) {
+    if (auto clear = refuse_links_in_the_way(repo, target, operation); !clear) return clear;
     std::vector<std::string> blocking;
     git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
     options.checkout_strategy = GIT_CHECKOUT_SAFE;
@@ -36,10 +65,7 @@ Status checkout_tree_safely(git_repository* repo, const git_object* target, cons
     if (rc >= 0) return {};
     auto error = take_git_error(rc);
     if (blocking.empty()) return fail(error.message);
-    std::sort(blocking.begin(), blocking.end());
-    blocking.erase(std::unique(blocking.begin(), blocking.end()), blocking.end());
-    return fail(fmt::format("your local changes would be overwritten by {}: {} — commit them first",
-                            operation, fmt::join(blocking, ", ")));
+    return fail(overwritten_text(operation, std::move(blocking)));
 }
 
 }  // namespace morvik::git

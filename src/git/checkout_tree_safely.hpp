@@ -13,7 +13,13 @@ namespace morvik::git {
 // libgit2's safe strategy; HEAD and branches are not touched. `operation` names the caller in the
 // refusal ("the checkout", "the merge", …). Errors: "your local changes would be overwritten by
 // {operation}: {paths} — commit them first" (sorted, without repeats, joined by ", "), libgit2's
-// message when it names no path.
+// message when it names no path. An untracked link at a folder the tree fills is in the way, as
+// git names it: libgit2 would write into what it points to.
 Status checkout_tree_safely(git_repository* repo, const git_object* target, const std::string& operation);
+
+// The first check of checkout_tree_safely alone, for a checkout libgit2 runs itself (a merge left
+// with conflicts): the links not tracked as links at folders the target fills, named in the same
+// refusal.
+Status refuse_links_in_the_way(git_repository* repo, const git_object* target, const std::string& operation);
 
 }  // namespace morvik::git

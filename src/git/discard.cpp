@@ -12,6 +12,7 @@
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/kept_refs.hpp"
+#include "git/links_in_the_way.hpp"
 #include "git/open_repo.hpp"
 #include "git/path_array.hpp"
 #include "git/read_head.hpp"
@@ -106,17 +107,53 @@ PathGroups group_paths(const std::vector<std::string>& paths, git_tree* head_tre
     return groups;
 }
 
-// Deletes the work file at the path, links followed, when there is one.
+// Deletes the untracked or no longer tracked entry at the path: a link itself, never what it
+// points to, and nothing past a link. A folder there now is tracked work a checkout put back.
 Status delete_work_file(const fs::path& work, const std::string& relative) {
+    if (is_beyond_link(work, relative)) return {};
     std::error_code error;
-    const fs::path file = work / relative;
-    if (!fs::exists(file, error)) return {};
-    if (!fs::remove(file, error) || error)
+    const fs::file_status entry = fs::symlink_status(work / relative, error);
+    if (!fs::exists(entry) || fs::is_directory(entry)) return {};
+    if (!fs::remove(work / relative, error) || error)
         return fail(fmt::format("could not delete {}: {}", relative, error.message()));
     return {};
 }
 
-Status checkout_paths(git_repository* repo, git_commit* from_commit, const std::vector<std::string>& paths) {
+// Each path with what the checkout writes there: a link or not, as `from` (a tree, else the index) holds it.
+std::vector<CheckoutPath> paths_written(git_tree* from, git_index* index,
+                                        const std::vector<std::string>& paths) {
+    std::vector<CheckoutPath> written;
+    for (const auto& p : paths) {
+        git_filemode_t mode = GIT_FILEMODE_UNREADABLE;
+        git_tree_entry* raw = nullptr;
+        if (from && git_tree_entry_bypath(&raw, from, p.c_str()) == 0) {
+            TreeEntry entry{raw};
+            mode = git_tree_entry_filemode(entry.get());
+        } else if (const git_index_entry* entry =
+                       from ? nullptr : git_index_get_bypath(index, p.c_str(), 0)) {
+            mode = static_cast<git_filemode_t>(entry->mode);
+        }
+        git_error_clear();
+        written.push_back({p, mode == GIT_FILEMODE_LINK});
+    }
+    return written;
+}
+
+// A forced checkout of the paths, from the commit or else the index, with the links in its way set
+// aside first (the work is kept by then): libgit2 would write through them.
+Status checkout_paths(git_repository* repo, const fs::path& work, git_commit* from_commit,
+                      const std::vector<std::string>& paths) {
+    Tree from_tree;
+    if (from_commit) {
+        git_tree* raw = nullptr;
+        if (int rc = git_commit_tree(&raw, from_commit); rc < 0) return fail(take_git_error(rc).text());
+        from_tree.reset(raw);
+    }
+    auto index = repository_index(repo);
+    if (!index) return fail(index.error());
+    auto aside = LinksAside::set_aside(
+        repo, work, links_in_the_way(work, paths_written(from_tree.get(), index->get(), paths), {}));
+    if (!aside) return fail(aside.error());
     PathArray specs{paths};
     git_checkout_options options;
     git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
@@ -169,7 +206,7 @@ DiscardResult discard_all_changes(git_repository* repo, const fs::path& work, co
         if (int rc = git_reset_default(repo, reinterpret_cast<git_object*>(head->commit.get()), &specs.raw);
             rc < 0)
             return failed(take_git_error(rc).text(), changed);
-        if (auto out = checkout_paths(repo, head->commit.get(), groups.in_head); !out)
+        if (auto out = checkout_paths(repo, work, head->commit.get(), groups.in_head); !out)
             return failed(out.error(), true);
     }
     return equiv::Outcome{fmt::format("Discarded the changes to {}.", files_text(paths)),
@@ -196,7 +233,8 @@ DiscardResult discard_unstaged_changes(git_repository* repo, const fs::path& wor
     std::vector<std::string> commands;
     bool changed = false;
     if (!changed_list.empty()) {
-        if (auto out = checkout_paths(repo, nullptr, changed_list); !out) return failed(out.error(), true);
+        if (auto out = checkout_paths(repo, work, nullptr, changed_list); !out)
+            return failed(out.error(), true);
         commands.push_back(equiv::git_command_with_paths({"restore", "--worktree"}, changed_list));
         changed = true;
     }

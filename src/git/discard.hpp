@@ -14,7 +14,9 @@ namespace morvik::git {
 // "Discarded the changes to {files}." or "Nothing to discard."; no paths means every changed
 // path. Errors: the open texts, "a bare repository has no working tree", "another operation
 // (merge, rebase, …) is in progress", keep_uncommitted_work's, "could not delete {path}: {cause}",
-// libgit2's text. A failure after something was changed keeps the kept work and names it.
+// libgit2's text, "could not set aside {path}: {cause}". A failure after something was changed
+// keeps the kept work and names it. A link that replaced a tracked file or folder is replaced
+// itself (never written through), and an untracked link is deleted as a link.
 Result<equiv::Outcome> discard_paths(const std::string& path,
                                      const std::optional<std::vector<std::string>>& paths);
 

@@ -10,6 +10,7 @@
 #include "git/commit_texts.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/kept_links.hpp"
 #include "git/kept_list.hpp"
 #include "git/kept_refs.hpp"
 #include "git/lookup_commit.hpp"
@@ -67,8 +68,31 @@ Result<Diff> kept_changes(git_repository* repo, git_commit* kept) {
     return Diff{raw};
 }
 
+std::string does_not_fit(const std::string& reason) {
+    return fmt::format(
+        "the kept work doesn't fit what is checked out now ({}). Nothing was changed; it is still kept.",
+        reason);
+}
+
+// The kept diff applied to the work tree; its links are put back as links (git_apply would
+// write through them), around git_apply of everything else.
+Status apply_kept_changes(git_repository* repo, const std::filesystem::path& work, git_diff* diff) {
+    if (auto fits = check_links_fit(repo, work, diff); !fits) return fail(does_not_fit(fits.error()));
+    if (auto cleared = clear_old_links(work, diff); !cleared) return cleared;
+    git_apply_options options;
+    git_apply_options_init(&options, GIT_APPLY_OPTIONS_VERSION);
+    options.delta_cb = skip_link_delta;
+    if (int rc = git_apply(repo, diff, GIT_APPLY_LOCATION_WORKDIR, &options); rc < 0) {
+        const std::string reason = take_git_error(rc).text();
+        put_old_links_back(repo, work, diff);
+        return fail(does_not_fit(reason));
+    }
+    return write_new_links(repo, work, diff);
+}
+
 Result<equiv::Outcome> restore_work(const Restoring& r) {
-    if (auto work = require_work_tree(r.repo); !work) return fail(work.error());
+    auto work = require_work_tree(r.repo);
+    if (!work) return fail(work.error());
     auto changed = changed_paths(r.repo, Untracked::Included);
     if (!changed) return fail(changed.error());
     if (!changed->empty())
@@ -79,11 +103,7 @@ Result<equiv::Outcome> restore_work(const Restoring& r) {
     auto diff = kept_changes(r.repo, r.kept);
     if (!diff) return fail(diff.error());
     const std::size_t files = git_diff_num_deltas(diff->get());
-    if (int rc = git_apply(r.repo, diff->get(), GIT_APPLY_LOCATION_WORKDIR, nullptr); rc < 0)
-        return fail(
-            fmt::format("the kept work doesn't fit what is checked out now ({}). Nothing was changed; it is "
-                        "still kept.",
-                        take_git_error(rc).text()));
+    if (auto applied = apply_kept_changes(r.repo, *work, diff->get()); !applied) return fail(applied.error());
     const std::string before = git_commit_parentcount(r.kept) > 0 ? r.refname + "^" : empty_tree_id;
     return equiv::Outcome{fmt::format("Restored the uncommitted work kept as {}: {} back, unstaged.",
                                       r.refname, files == 1 ? "1 file" : fmt::format("{} files", files)),

@@ -13,7 +13,8 @@ namespace morvik::git {
 // libgit2's text, "a bare repository has no working tree", and by kind:
 // - work: "{1 file is|n files are} uncommitted: commit, stash or discard first, so the kept work
 //   doesn't mix with it. Nothing was changed.", "the kept work doesn't fit what is checked out
-//   now ({cause}). Nothing was changed; it is still kept."
+//   now ({cause}). Nothing was changed; it is still kept.", "could not restore {path}: {cause}".
+//   Links come back as links.
 // - branch: "{branch} is checked out in another worktree, {folder}: put it back there. Nothing
 //   was changed.", "{branch} is checked out with uncommitted changes: commit, stash or discard
 //   them first. Nothing was changed.", "{branch} has no commit to keep first. Nothing was

@@ -125,6 +125,11 @@ Result<equiv::Outcome> start_conflicts(git_repository* repo, const Identity& who
     if (int rc = git_annotated_commit_lookup(&raw, repo, git_commit_id(sides.source_commit.get())); rc < 0)
         return fail(take_git_error(rc).message);
     AnnotatedCommit theirs{raw};
+    // The work tree is clean, so only an ignored link can stand at a folder their side fills.
+    if (auto clear = refuse_links_in_the_way(
+            repo, reinterpret_cast<const git_object*>(sides.source_commit.get()), "the merge");
+        !clear)
+        return fail(clear.error());
     const git_annotated_commit* heads[] = {theirs.get()};
     git_checkout_options checkout;
     git_checkout_options_init(&checkout, GIT_CHECKOUT_OPTIONS_VERSION);

@@ -26,8 +26,9 @@ struct MergeRequest {
 // libgit2's message.
 Result<equiv::Outcome> merge(const std::string& path, const MergeRequest& request);
 
-// Throws a merge in progress away with everything changed since HEAD. Errors: the open texts,
-// "a bare repository has no working tree", "no merge is in progress", libgit2's message.
+// Throws a merge in progress away with everything changed since HEAD; links in the way are
+// replaced, never written through. Errors: the open texts, "a bare repository has no working
+// tree", "no merge is in progress", "could not set aside {path}: {cause}", libgit2's message.
 Result<equiv::Outcome> cancel_merge(const std::string& path);
 
 }  // namespace morvik::git

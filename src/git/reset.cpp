@@ -1,12 +1,14 @@
-// A reset through libgit2, which forces the checkout of a hard one.
+// A reset through libgit2, which forces the checkout of a hard one; links in its way are set aside.
 #include "git/reset.hpp"
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "equiv/git_command_line.hpp"
 #include "git/git_error.hpp"
+#include "git/links_in_the_way.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/read_head.hpp"
@@ -31,12 +33,22 @@ Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& 
     if (auto clean = require_clean_state(repo->get()); !clean) return fail(clean.error());
     const auto kind = reset_kind(mode);
     if (!kind) return fail(fmt::format("not a reset mode: {}", mode));
-    if (*kind != GIT_RESET_SOFT)
-        if (auto work = require_work_tree(repo->get()); !work) return fail(work.error());
+    std::filesystem::path work;
+    if (*kind != GIT_RESET_SOFT) {
+        auto found = require_work_tree(repo->get());
+        if (!found) return fail(found.error());
+        work = *found;
+    }
     auto head = read_head(repo->get());
     if (!head) return fail(head.error());
     auto target = resolve_commit_id(repo->get(), id);
     if (!target) return fail(target.error());
+    std::optional<LinksAside> aside;
+    if (*kind == GIT_RESET_HARD) {
+        auto set = set_links_aside_for_commit(repo->get(), work, target->get());
+        if (!set) return fail(set.error());
+        aside.emplace(std::move(*set));
+    }
     if (int rc = git_reset(repo->get(), reinterpret_cast<const git_object*>(target->get()), *kind, nullptr);
         rc < 0)
         return fail(take_git_error(rc).message);

@@ -11,7 +11,8 @@ namespace morvik::git {
 // `mode` is "soft", "mixed" or "hard", exactly. Nothing is kept here: the reset command keeps the
 // work before a hard reset. Errors: the open texts, "another operation (merge, rebase, …) is in
 // progress", "not a reset mode: {mode}", "a bare repository has no working tree" (mixed, hard),
-// "this repository has no commits yet", "no such commit", libgit2's message.
+// "this repository has no commits yet", "no such commit", "could not set aside {path}: {cause}",
+// libgit2's message. A hard reset replaces the links in its way, never writes through them.
 Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& id, const std::string& mode);
 
 }  // namespace morvik::git

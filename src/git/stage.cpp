@@ -7,6 +7,7 @@
 #include "equiv/git_command_line.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/links_in_the_way.hpp"
 #include "git/open_repo.hpp"
 #include "git/path_array.hpp"
 #include "git/read_head.hpp"
@@ -37,6 +38,14 @@ Status stage_one(git_repository* repo, git_index* index, const std::filesystem::
     return {};
 }
 
+// git never stages what lies past a link: that is outside the work tree, or another path of it.
+Status refuse_paths_beyond_links(const std::filesystem::path& work, const std::vector<std::string>& paths) {
+    for (const auto& relative : paths)
+        if (is_beyond_link(work, relative))
+            return fail(fmt::format("'{}' is beyond a symbolic link; nothing was staged", relative));
+    return {};
+}
+
 Status remove_from_index(git_index* index, const std::vector<std::string>& paths) {
     for (const auto& relative : paths)
         if (int rc = git_index_remove_bypath(index, relative.c_str()); rc < 0)
@@ -57,6 +66,7 @@ Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::str
     if (!repo) return fail(repo.error());
     auto work = require_work_tree(repo->get());
     if (!work) return fail(work.error());
+    if (auto inside = refuse_paths_beyond_links(*work, paths); !inside) return fail(inside.error());
     auto index = repository_index(repo->get());
     if (!index) return fail(index.error());
     for (const auto& relative : paths)

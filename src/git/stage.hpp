@@ -11,7 +11,8 @@ namespace morvik::git {
 
 // "Staged {files}." with `git add -- {paths}`. A path whose work file is gone leaves the index.
 // The first failure is the answer and nothing is staged. Errors: the open texts, "a bare
-// repository has no working tree", libgit2's text.
+// repository has no working tree", "'{path}' is beyond a symbolic link; nothing was staged" (as
+// git refuses it: what lies past a link is not in the work tree), libgit2's text.
 Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::string>& paths);
 
 // "Unstaged {files}." with `git restore --staged -- {paths}`, or without commits

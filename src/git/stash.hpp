@@ -17,7 +17,9 @@ enum class StashUntracked { Left, Included };
 // the program's own. Nothing to save answers "Nothing to stash." or, when only untracked files
 // were left out, "Nothing to stash: only untracked files, and they weren't included.", with no
 // command lines. Errors: the open texts, "a bare repository has no working tree", "another
-// operation (merge, rebase, …) is in progress", libgit2's message.
+// operation (merge, rebase, …) is in progress", "'{path}' is beyond a symbolic link; nothing was
+// stashed" (git refuses a tracked path past a link too), libgit2's message. A link that replaced
+// a tracked file is stashed as a link and replaced by HEAD's file, never written through.
 Result<equiv::Outcome> stash(const std::string& path, const std::string& message, StashUntracked untracked,
                              const std::string& author_name, const std::string& author_email);
 

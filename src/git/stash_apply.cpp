@@ -7,6 +7,7 @@
 #include "equiv/git_command_line.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/links_in_the_way.hpp"
 #include "git/open_repo.hpp"
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
@@ -27,11 +28,18 @@ Status put_back(git_repository* repo) {
     if (int rc = git_revparse_single(&raw, repo, "HEAD^{commit}"); rc < 0)
         return fail(take_git_error(rc).message);
     Object head{raw};
-    if (int rc = git_reset(repo, head.get(), GIT_RESET_HARD, nullptr); rc < 0)
-        return fail(take_git_error(rc).message);
     auto work = require_work_tree(repo);
+    if (!work) return fail(work.error());
+    {
+        // The apply may have put a link where HEAD has a file: the reset must not write through
+        // it. A link put back afterwards is what the apply left, and goes with the rest below.
+        auto aside = set_links_aside_for_commit(repo, *work, reinterpret_cast<git_commit*>(head.get()));
+        if (!aside) return fail(aside.error());
+        if (int rc = git_reset(repo, head.get(), GIT_RESET_HARD, nullptr); rc < 0)
+            return fail(take_git_error(rc).message);
+    }
     auto left = changed_paths(repo, Untracked::Included);
-    if (!work || !left) return {};
+    if (!left) return {};
     for (const auto& path : *left) {
         std::error_code ignored;
         std::filesystem::remove(*work / path, ignored);

@@ -10,6 +10,7 @@
 #include "git/program_signature.hpp"
 #include "git/repo_checks.hpp"
 #include "git/stash.hpp"
+#include "git/stash_links.hpp"
 
 namespace morvik::git {
 namespace {
@@ -41,7 +42,8 @@ Result<equiv::Outcome> stash(const std::string& path, const std::string& message
                              const std::string& author_name, const std::string& author_email) {
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
-    if (auto work = require_work_tree(repo->get()); !work) return fail(work.error());
+    auto work = require_work_tree(repo->get());
+    if (!work) return fail(work.error());
     if (auto clean = require_clean_state(repo->get()); !clean) return fail(clean.error());
     const bool with_untracked = untracked == StashUntracked::Included;
     auto paths = changed_paths(repo->get(), with_untracked ? Untracked::Included : Untracked::Excluded);
@@ -51,11 +53,10 @@ Result<equiv::Outcome> stash(const std::string& path, const std::string& message
     auto signature = stash_signature(author_name, author_email);
     if (!signature) return fail(signature.error());
     const std::string text = trim(message);
-    git_oid id;
-    if (int rc = git_stash_save(&id, repo->get(), signature->get(), text.empty() ? nullptr : text.c_str(),
-                                with_untracked ? GIT_STASH_INCLUDE_UNTRACKED : GIT_STASH_DEFAULT);
-        rc < 0)
-        return fail(take_git_error(rc).message);
+    if (auto saved = save_stash_over_links(repo->get(), *work, signature->get(), text,
+                                           with_untracked ? GIT_STASH_INCLUDE_UNTRACKED : GIT_STASH_DEFAULT);
+        !saved)
+        return fail(saved.error());
     std::vector<std::string> arguments{"stash", "push"};
     if (with_untracked) arguments.push_back("-u");
     if (!text.empty()) arguments.insert(arguments.end(), {"-m", text});

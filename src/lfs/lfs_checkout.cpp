@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "git/handles.hpp"
+#include "git/links_in_the_way.hpp"
 #include "git/open_repo.hpp"
 #include "lfs/index_entry_for_file.hpp"
 #include "lfs/lfs_attributes.hpp"
@@ -49,7 +50,9 @@ std::optional<std::string> checkout_lfs_files(const std::string& folder) {
     auto store = lfs_store_folder(repo->get());
     std::vector<const LfsFile*> candidates;
     for (const auto& file : *head->files)
-        if (is_stub(head->work_folder, file) && object_in_store(store, file.pointer))
+        // A stub past a link is outside the work tree, whatever it holds: it is never written.
+        if (!git::is_beyond_link(head->work_folder, file.path) && is_stub(head->work_folder, file) &&
+            object_in_store(store, file.pointer))
             candidates.push_back(&file);
     if (candidates.empty()) return std::nullopt;
     git_index* raw = nullptr;

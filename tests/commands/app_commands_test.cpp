@@ -112,6 +112,60 @@ TEST_F(AppCommands, WriteTextFileAnswersTheWritersError) {
     EXPECT_TRUE(reply.json.starts_with("\"could not ")) << reply.json;
 }
 
+TEST_F(AppCommands, WriteTextFileWritesThroughALinkToItsFileAndKeepsTheLink) {
+    // A dotfile kept as a link into another folder, through a relative link and a chain of two.
+    write_file(dir / "dotfiles" / "bashrc", "old");
+    std::filesystem::create_symlink("dotfiles/bashrc", dir / ".bashrc");
+    std::filesystem::create_symlink(".bashrc", dir / "again");
+    std::filesystem::create_symlink("dotfiles/new.conf", dir / "dangling");
+    const struct {
+        std::string link, file;
+    } cases[] = {
+        {".bashrc", "dotfiles/bashrc"}, {"again", "dotfiles/bashrc"}, {"dangling", "dotfiles/new.conf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        auto record = json::Value::object();
+        record.add("path", json::Value::from_string((dir / c.link).string()));
+        record.add("contents", json::Value::from_string("edited through " + c.link));
+        auto reply = invoke("write_text_file", json::write_json(record, json::Layout::Compact));
+        EXPECT_EQ(reply.status, ReplyStatus::Success) << reply.json;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / c.link));
+        EXPECT_EQ(read_file(dir / c.file), "edited through " + c.link);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "dotfiles" / ".bashrc.tmp"));
+}
+
+TEST_F(AppCommands, WriteTextFileRefusesWhatIsNotARegularFileAndLeavesItThere) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("fifo", dir / "to-fifo");
+    std::filesystem::create_symlink("/dev/null", dir / "to-device");
+    std::filesystem::create_symlink("loop-b", dir / "loop-a");
+    std::filesystem::create_symlink("loop-a", dir / "loop-b");
+    std::filesystem::create_directory(dir / "folder");
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {"fifo", (dir / "fifo").string() + " is not a regular file"},
+        {"to-fifo", (dir / "to-fifo").string() + " is not a regular file"},
+        {"to-device", (dir / "to-device").string() + " is not a regular file"},
+        {"loop-a", "Too many levels of symbolic links"},
+        {"folder", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto record = json::Value::object();
+        record.add("path", json::Value::from_string((dir / c.path).string()));
+        record.add("contents", json::Value::from_string("x"));
+        auto reply = invoke("write_text_file", json::write_json(record, json::Layout::Compact));
+        EXPECT_EQ(reply.status, ReplyStatus::Failure);
+        EXPECT_EQ(reply.json, error_json(c.error));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "to-fifo"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "to-device"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 TEST_F(AppCommands, DevelopmentOnlyCommandsRefuseInThisProgram) {
     auto state = std::make_shared<app::AppState>();
     state->jobs = jobs::new_job_registry();

@@ -60,6 +60,20 @@ TEST(CheckoutLfsFiles, ADiscardedLfsFileGetsItsContentBackAndShowsUnchanged) {
     EXPECT_EQ(lfs::checkout_lfs_files(repo.path_text()), std::nullopt);  // every file real now
 }
 
+TEST(CheckoutLfsFiles, AStubPastALinkIsNeverWrittenThrough) {
+    // assets/ replaced by a link to a folder beside the repository that holds a copy of the stub.
+    TempRepo repo = lfs_repo();
+    repo.write("assets/big.bin", content_of(3000));
+    stage_lfs(repo.path(), {"assets/big.bin"});
+    repo.git({"commit", "-q", "-m", "assets"});
+    const fs::path outside = repo.path().parent_path() / "outside";
+    write_file(outside / "big.bin", pointer_text_of_head(repo, "assets/big.bin"));
+    fs::remove_all(repo.path() / "assets");
+    fs::create_symlink(outside, repo.path() / "assets");
+    EXPECT_EQ(lfs::lfs_follow_up(repo.path_text()), std::nullopt);
+    EXPECT_EQ(read_file(outside / "big.bin"), pointer_text_of_head(repo, "assets/big.bin"));
+}
+
 TEST(CheckoutLfsFiles, AClonesStubsBecomeRealOnceTheirObjectsAreInTheStoreAndSurviveABranchSwitch) {
     const std::string content = content_of(5000);
     TempRepo origin = repo_with_lfs_file(content);

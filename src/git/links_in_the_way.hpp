@@ -1,0 +1,71 @@
+// Symbolic links standing where a checkout writes: libgit2 follows a link that replaced a tracked
+// file or folder, so a forced checkout sets such links aside and a safe one is refused by them.
+#pragma once
+
+#include <git2.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace morvik::git {
+
+// A path a checkout may write, and whether what it writes there is a link.
+struct CheckoutPath {
+    std::string path;
+    bool is_link = false;
+};
+
+// Every file path of a tree, or of the index (all stages); error: libgit2's text.
+Result<std::vector<CheckoutPath>> tree_checkout_paths(git_tree* tree);
+std::vector<CheckoutPath> index_checkout_paths(git_index* index);
+
+// Whether a parent folder of the repository-relative path is a symbolic link in the work tree.
+bool is_beyond_link(const std::filesystem::path& work, const std::string& relative);
+
+// The first of the paths that lies beyond a link in the work tree, or an empty text.
+std::string first_path_beyond_link(const std::filesystem::path& work, const std::vector<CheckoutPath>& paths);
+
+// The links of the work tree in a checkout's way, sorted: each one at a parent folder of a path
+// written or removed, and each one at a written path that is not to be a link.
+std::vector<std::string> links_in_the_way(const std::filesystem::path& work,
+                                          const std::vector<CheckoutPath>& written,
+                                          const std::vector<CheckoutPath>& removed);
+
+// The links standing at a parent folder of a path of `target` that the index does not hold as a
+// link, sorted: a safe checkout would write through them, where git refuses to overwrite them.
+Result<std::vector<std::string>> links_blocking_checkout(git_repository* repo,
+                                                         const std::filesystem::path& work, git_tree* target);
+
+// Links moved out of the work tree (into a folder of the git folder) for the length of a
+// checkout. When it goes, each link whose place is still free (its parent a real folder) goes
+// back, as git leaves an untracked link alone; the rest are deleted, the checkout having put a
+// file or folder there. Callers have kept the work first.
+class LinksAside {
+public:
+    // Error: "could not set aside {path}: {cause}" (the links moved before it put back).
+    static Result<LinksAside> set_aside(git_repository* repo, const std::filesystem::path& work,
+                                        const std::vector<std::string>& links);
+    LinksAside(LinksAside&& other) noexcept;
+    LinksAside& operator=(LinksAside&&) = delete;
+    LinksAside(const LinksAside&) = delete;
+    ~LinksAside();
+
+private:
+    LinksAside(std::filesystem::path work, std::filesystem::path folder)
+        : work_(std::move(work)), folder_(std::move(folder)) {}
+    void put_back() noexcept;
+
+    std::filesystem::path work_;
+    std::filesystem::path folder_;
+    std::vector<std::string> moved_;
+};
+
+// The links in the way of writing the commit's tree over the index, set aside: the step before
+// every forced checkout of a whole tree (a hard reset, a cancelled merge). Error: libgit2's text.
+Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const std::filesystem::path& work,
+                                              git_commit* target);
+
+}  // namespace morvik::git
