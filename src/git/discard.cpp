@@ -18,6 +18,7 @@
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
 #include "git/stage.hpp"
+#include "git/status_paths.hpp"
 
 namespace morvik::git {
 namespace {
@@ -51,10 +52,12 @@ Result<StatusList> read_status(git_repository* repo, unsigned int extra_flags) {
     return StatusList{raw};
 }
 
-// The entry's path: its index change's old path, else its work-folder change's; none when not UTF-8.
+// The entry's path: its index change's old path, else its work-folder change's; none when not
+// UTF-8 or a nested repository.
 std::optional<std::string> entry_path(const git_status_entry* entry) {
     const git_diff_delta* delta = entry->head_to_index ? entry->head_to_index : entry->index_to_workdir;
     if (!delta || !delta->old_file.path || !is_valid_utf8(delta->old_file.path)) return std::nullopt;
+    if (is_nested_repository_entry(delta->old_file.path)) return std::nullopt;  // git's clean leaves it too
     return std::string{delta->old_file.path};
 }
 

@@ -18,6 +18,7 @@
 #include "git/program_signature.hpp"
 #include "git/read_head.hpp"
 #include "git/repository_index.hpp"
+#include "git/status_paths.hpp"
 
 namespace morvik::git {
 namespace {
@@ -60,6 +61,12 @@ std::string free_name(git_repository* repo, const std::string& prefix, std::int6
     return name;
 }
 
+// libgit2 lists an untracked nested repository as its folder, which it cannot add ("invalid
+// path"); the discards and the reset leave it in place, so the kept work leaves it out.
+int skip_nested_repository(const char* path, const char*, void*) {
+    return is_nested_repository_entry(path) ? 1 : 0;
+}
+
 // The tree of the work files with every change staged, built in the repository's index in
 // memory; the index is read back from disk afterwards, so nothing of it is written.
 Result<git_oid> work_tree_as_tree(git_repository* repo) {
@@ -70,7 +77,8 @@ Result<git_oid> work_tree_as_tree(git_repository* repo) {
     char* patterns[] = {star};
     const git_strarray everything{patterns, 1};
     auto build = [&]() -> Result<git_oid> {
-        if (int rc = git_index_add_all(index.get(), &everything, GIT_INDEX_ADD_DEFAULT, nullptr, nullptr);
+        if (int rc = git_index_add_all(index.get(), &everything, GIT_INDEX_ADD_DEFAULT, skip_nested_repository,
+                                       nullptr);
             rc < 0)
             return fail(take_git_error(rc).text());
         if (int rc = git_index_update_all(index.get(), &everything, nullptr, nullptr); rc < 0)

@@ -7,6 +7,7 @@
 
 #include "equiv/git_command_line.hpp"
 #include "git/git_error.hpp"
+#include "git/hard_reset.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/read_head.hpp"
@@ -37,9 +38,12 @@ Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& 
     if (!head) return fail(head.error());
     auto target = resolve_commit_id(repo->get(), id);
     if (!target) return fail(target.error());
-    if (int rc = git_reset(repo->get(), reinterpret_cast<const git_object*>(target->get()), *kind, nullptr);
-        rc < 0)
+    const auto* object = reinterpret_cast<const git_object*>(target->get());
+    if (*kind == GIT_RESET_HARD) {
+        if (auto done = reset_hard_to(repo->get(), object); !done) return fail(done.error());
+    } else if (int rc = git_reset(repo->get(), object, *kind, nullptr); rc < 0) {
         return fail(take_git_error(rc).message);
+    }
     const git_oid& to = *git_commit_id(target->get());
     return equiv::Outcome{
         fmt::format("Reset {} to {} ({}).", head->branch.value_or("HEAD"), oid_text(to).substr(0, 7), mode),

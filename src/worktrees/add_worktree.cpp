@@ -14,6 +14,7 @@
 #include "git/branches.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "lfs/lfs_checkout.hpp"
 #include "worktrees/worktree_branches.hpp"
 #include "worktrees/worktree_paths.hpp"
 
@@ -181,8 +182,12 @@ Result<equiv::Outcome> add_worktree_at(const std::string& path, const AddWorktre
     for (const auto& entry : request.copy)
         if (auto copied = copy_ignored_entry(main->folder, *folder, entry); !copied)
             return fail(copied.error());
-    return equiv::Outcome{worktree_display_path(*folder),
-                          command_lines(request, path, main->folder, *folder, ignore_added)};
+    auto lines = command_lines(request, path, main->folder, *folder, ignore_added);
+    // libgit2 checks LFS files out as their pointers; the objects are in the shared store, so
+    // the new worktree gets their content and its lockable files are marked, as git-lfs's hook does.
+    if (lfs::lfs_follow_up(folder->string()))
+        lines.push_back(equiv::git_command_line({"-C", worktree_relative_text(*folder, path), "lfs", "checkout"}));
+    return equiv::Outcome{worktree_display_path(*folder), std::move(lines)};
 }
 
 }  // namespace morvik::worktrees

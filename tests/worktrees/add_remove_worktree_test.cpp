@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "lfs/lfs_fixture.hpp"
 #include "support/temp_repo.hpp"
 #include "worktrees/add_worktree.hpp"
 #include "worktrees/remove_worktree.hpp"
@@ -101,6 +102,25 @@ TEST(AddWorktree, IgnoredEntriesAreListedAndCopied) {
                   "not a path inside the folder: " + entry);
     ASSERT_TRUE(copy_ignored_entry(repo.path(), folder, "config/").has_value());
     EXPECT_EQ(test::read_file(folder / "config/local.json"), "{}\n");
+}
+
+// libgit2 writes pointer stubs; every object is in the shared store, so the new worktree gets the
+// content, and a lockable file is read-only, as with git-lfs's own checkout.
+TEST(AddWorktree, LfsFilesGetTheirContentFromTheSharedStore) {
+    auto repo = test::lfs_repo("*.bin filter=lfs diff=lfs merge=lfs -text\n*.psd filter=lfs -text lockable\n");
+    const std::string content = test::content_of(200 * 1024);
+    repo.write("big.bin", content);
+    repo.write("art.psd", "layers\n");
+    repo.commit_all("lfs files");
+    repo.git({"branch", "topic"});
+    auto added = add_worktree_at(repo.path_text(), for_branch("topic"));
+    ASSERT_TRUE(added.has_value()) << added.error();
+    const fs::path folder = repo.path() / ".worktrees" / "topic";
+    EXPECT_EQ(test::read_file(folder / "big.bin"), content);
+    EXPECT_EQ(test::read_file(folder / "art.psd"), "layers\n");
+    EXPECT_EQ(fs::status(folder / "art.psd").permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(added->commands.back(), "git -C .worktrees/topic lfs checkout");
+    EXPECT_EQ(test::run_git(folder, {"status", "--porcelain"}), "");
 }
 
 TEST(RemoveWorktree, WorkIsRefusedUnlessForced) {
