@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lfs/lfs_fixture.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_repo.hpp"
 #include "worktrees/add_worktree.hpp"
 #include "worktrees/remove_worktree.hpp"
@@ -27,9 +28,16 @@ TEST(AddWorktree, ASlashedBranchGetsTheDefaultFolderAndTheIgnoreLine) {
     const fs::path folder = repo.path() / ".worktrees" / "feature-login";
     EXPECT_EQ(added->message, folder.string());
     EXPECT_EQ(added->commands,
-              (std::vector<std::string>{"printf '%s\\n' /.worktrees/ >> .gitignore",
+              (std::vector<std::string>{"printf '\\n%s\\n' /.worktrees/ >> .gitignore",
                                         "git worktree add .worktrees/feature-login feature/login"}));
     EXPECT_EQ(test::read_file(repo.path() / ".gitignore"), "*.log\n/.worktrees/\n");
+    // The line written by hand starts on a line of its own as well.
+    test::TempDir by_hand;
+    test::write_file(by_hand / ".gitignore", "*.log");
+    test::RunOptions options;
+    options.cwd = by_hand.path();
+    ASSERT_EQ(test::run_program({"/bin/sh", "-c", added->commands.front()}, options).exit_code, 0);
+    EXPECT_EQ(test::read_file(by_hand / ".gitignore"), "*.log\n/.worktrees/\n");
     const std::string listed = repo.git({"worktree", "list", "--porcelain"});
     EXPECT_NE(listed.find("worktree " + folder.string() + "\n"), std::string::npos) << listed;
     EXPECT_NE(listed.find("branch refs/heads/feature/login"), std::string::npos);
