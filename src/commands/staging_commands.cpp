@@ -26,9 +26,8 @@ Result<equiv::Outcome> discard_changes(app::AppState& state, const std::string& 
 
 Result<equiv::Outcome> discard_unstaged(app::AppState& state, const std::string& path,
                                         const std::optional<std::vector<std::string>>& paths) {
-    return run_guarded(*state.jobs, path, [&] {
-        return with_lfs_follow_up(path, git::discard_unstaged_paths(path, paths));
-    });
+    return run_guarded(*state.jobs, path,
+                       [&] { return with_lfs_follow_up(path, git::discard_unstaged_paths(path, paths)); });
 }
 
 }  // namespace morvik::commands

@@ -7,9 +7,10 @@
 
 namespace morvik::equiv {
 
-std::string append_line_command(const std::string& line, const std::string& file, bool file_lacks_final_line_feed) {
-    return fmt::format("printf '{}%s\\n' {} >> {}", file_lacks_final_line_feed ? "\\n" : "", shell_quote(line),
-                       shell_quote(file));
+std::string append_line_command(const std::string& line, const std::string& file,
+                                bool file_lacks_final_line_feed) {
+    return fmt::format("printf '{}%s\\n' {} >> {}", file_lacks_final_line_feed ? "\\n" : "",
+                       shell_quote(line), shell_quote(file));
 }
 
 bool lacks_final_line_feed(const std::string& text) {

@@ -46,7 +46,8 @@ Result<git_oid> staged_tree(git_index* index) {
     }
     auto build = [&]() -> Result<git_oid> {
         for (const auto& path : intents)
-            if (int rc = git_index_remove(index, path.c_str(), 0); rc < 0) return fail(take_git_error(rc).text());
+            if (int rc = git_index_remove(index, path.c_str(), 0); rc < 0)
+                return fail(take_git_error(rc).text());
         git_oid tree;
         if (int rc = git_index_write_tree(&tree, index); rc < 0) return fail(take_git_error(rc).text());
         return tree;
@@ -95,8 +96,7 @@ Result<std::string> commit(const std::string& path, const std::string& summary,
     auto staged = staged_tree(index->get());
     if (!staged) return fail(staged.error());
     const git_oid tree_id = *staged;
-    if (!merging && nothing_staged(repo->get(), tree_id))
-        return fail("nothing staged to commit");
+    if (!merging && nothing_staged(repo->get(), tree_id)) return fail("nothing staged to commit");
     std::vector<Commit> parents;
     if (merging) {
         auto merged = merge_head_commits(repo->get());

@@ -77,8 +77,8 @@ Result<git_oid> work_tree_as_tree(git_repository* repo) {
     char* patterns[] = {star};
     const git_strarray everything{patterns, 1};
     auto build = [&]() -> Result<git_oid> {
-        if (int rc = git_index_add_all(index.get(), &everything, GIT_INDEX_ADD_DEFAULT, skip_nested_repository,
-                                       nullptr);
+        if (int rc = git_index_add_all(index.get(), &everything, GIT_INDEX_ADD_DEFAULT,
+                                       skip_nested_repository, nullptr);
             rc < 0)
             return fail(take_git_error(rc).text());
         if (int rc = git_index_update_all(index.get(), &everything, nullptr, nullptr); rc < 0)

@@ -66,8 +66,9 @@ Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::str
         if (auto staged = stage_one(repo->get(), index->get(), *work, relative); !staged)
             return fail(staged.error());
     if (int rc = git_index_write(index->get()); rc < 0) return fail(take_git_error(rc).text());
-    return equiv::Outcome{fmt::format("Staged {}.{}", files_text(chosen->paths), skipped_text(chosen->skipped)),
-                          {equiv::git_command_with_paths({"add"}, chosen->paths)}};
+    return equiv::Outcome{
+        fmt::format("Staged {}.{}", files_text(chosen->paths), skipped_text(chosen->skipped)),
+        {equiv::git_command_with_paths({"add"}, chosen->paths)}};
 }
 
 Result<equiv::Outcome> unstage(const std::string& path, const std::vector<std::string>& paths) {
@@ -83,7 +84,8 @@ Result<equiv::Outcome> unstage(const std::string& path, const std::vector<std::s
     Tree head_tree;
     if (head) {
         git_tree* raw = nullptr;
-        if (int rc = git_commit_tree(&raw, head->commit.get()); rc < 0) return fail(take_git_error(rc).text());
+        if (int rc = git_commit_tree(&raw, head->commit.get()); rc < 0)
+            return fail(take_git_error(rc).text());
         head_tree.reset(raw);
     }
     if (auto known = check_paths_to_unstage(index->get(), head_tree.get(), paths); !known)

@@ -58,7 +58,8 @@ Status refuse(const Refusals& refused, const char* unknown_reason, const char* v
     std::vector<std::string> reasons;
     if (!refused.outside.empty())
         reasons.push_back(fmt::format("not a path inside the repository: {}", joined(refused.outside)));
-    if (!refused.unknown.empty()) reasons.push_back(fmt::format("{}: {}", unknown_reason, joined(refused.unknown)));
+    if (!refused.unknown.empty())
+        reasons.push_back(fmt::format("{}: {}", unknown_reason, joined(refused.unknown)));
     if (reasons.empty()) return {};
     return fail(fmt::format("{}. Nothing was {}.", fmt::join(reasons, "; "), verb));
 }
@@ -87,7 +88,8 @@ Result<PathsToStage> check_paths_to_stage(git_index* index, const fs::path& work
             chosen.skipped.push_back(path);
         }
     }
-    if (auto ok = refuse(refused, "not in the work tree or the index", "staged"); !ok) return fail(ok.error());
+    if (auto ok = refuse(refused, "not in the work tree or the index", "staged"); !ok)
+        return fail(ok.error());
     if (chosen.paths.empty() && !chosen.skipped.empty())
         return fail(fmt::format("{}: {}. Nothing was staged.", joined(chosen.skipped), not_file_or_link));
     return chosen;

@@ -37,7 +37,8 @@ Result<StashBase> read_stash_base(git_repository* repo) {
     git_reference* raw = nullptr;
     if (int rc = git_repository_head(&raw, repo); rc < 0) {
         GitError error = take_git_error(rc);
-        if (rc == GIT_EUNBORNBRANCH) return fail("cannot stash changes - you do not have the initial commit yet.");
+        if (rc == GIT_EUNBORNBRANCH)
+            return fail("cannot stash changes - you do not have the initial commit yet.");
         return fail(error.message);
     }
     Reference head{raw};
@@ -47,8 +48,9 @@ Result<StashBase> read_stash_base(git_repository* repo) {
     StashBase base{Commit{reinterpret_cast<git_commit*>(peeled)}, "(no branch)", ""};
     if (git_reference_is_branch(head.get())) base.branch = git_reference_shorthand(head.get());
     const char* summary = git_commit_summary(base.head.get());
-    base.description = fmt::format("{}: {} {}", base.branch, oid_text(*git_commit_id(base.head.get())).substr(0, 7),
-                                   summary ? summary : "");
+    base.description =
+        fmt::format("{}: {} {}", base.branch, oid_text(*git_commit_id(base.head.get())).substr(0, 7),
+                    summary ? summary : "");
     return base;
 }
 
@@ -105,7 +107,8 @@ std::uint32_t entry_mode(const struct stat& info) {
 }
 
 // The untracked files as a tree of their own, built in an index that lives only in memory.
-Result<git_oid> untracked_tree(git_repository* repo, const fs::path& work, const std::vector<std::string>& paths) {
+Result<git_oid> untracked_tree(git_repository* repo, const fs::path& work,
+                               const std::vector<std::string>& paths) {
     git_index* raw = nullptr;
     if (int rc = git_index_new(&raw); rc < 0) return fail(take_git_error(rc).message);
     Index index{raw};
@@ -121,7 +124,8 @@ Result<git_oid> untracked_tree(git_repository* repo, const fs::path& work, const
         if (int rc = git_index_add(index.get(), &entry); rc < 0) return fail(take_git_error(rc).message);
     }
     git_oid tree;
-    if (int rc = git_index_write_tree_to(&tree, index.get(), repo); rc < 0) return fail(take_git_error(rc).message);
+    if (int rc = git_index_write_tree_to(&tree, index.get(), repo); rc < 0)
+        return fail(take_git_error(rc).message);
     return tree;
 }
 
@@ -135,7 +139,8 @@ void add_delta_paths(git_diff* diff, std::vector<std::string>& paths) {
 
 // Every tracked path whose work or index state differs from HEAD; submodules are left out, as
 // git stash leaves them.
-Result<std::vector<std::string>> tracked_changes(git_repository* repo, git_tree* head_tree, git_index* index) {
+Result<std::vector<std::string>> tracked_changes(git_repository* repo, git_tree* head_tree,
+                                                 git_index* index) {
     git_diff_options options;
     git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
     options.flags = GIT_DIFF_IGNORE_SUBMODULES;
@@ -210,13 +215,15 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
     auto index = repository_index(repo);
     if (!index) return fail(index.error());
     git_tree* raw_tree = nullptr;
-    if (int rc = git_commit_tree(&raw_tree, base->head.get()); rc < 0) return fail(take_git_error(rc).message);
+    if (int rc = git_commit_tree(&raw_tree, base->head.get()); rc < 0)
+        return fail(take_git_error(rc).message);
     Tree head_tree{raw_tree};
 
     git_oid index_tree;
-    if (int rc = git_index_write_tree(&index_tree, index->get()); rc < 0) return fail(take_git_error(rc).message);
-    auto index_commit =
-        make_commit(repo, stasher, fmt::format("index on {}\n", base->description), index_tree, {base->head.get()});
+    if (int rc = git_index_write_tree(&index_tree, index->get()); rc < 0)
+        return fail(take_git_error(rc).message);
+    auto index_commit = make_commit(repo, stasher, fmt::format("index on {}\n", base->description),
+                                    index_tree, {base->head.get()});
     if (!index_commit) return fail(index_commit.error());
     std::vector<const git_commit*> parents{base->head.get(), index_commit->get()};
 
@@ -228,7 +235,8 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
         stashed_untracked = std::move(*files);
         auto tree = untracked_tree(repo, *work, stashed_untracked);
         if (!tree) return fail(tree.error());
-        auto made = make_commit(repo, stasher, fmt::format("untracked files on {}\n", base->description), *tree, {});
+        auto made =
+            make_commit(repo, stasher, fmt::format("untracked files on {}\n", base->description), *tree, {});
         if (!made) return fail(made.error());
         untracked_commit = std::move(*made);
         parents.push_back(untracked_commit.get());

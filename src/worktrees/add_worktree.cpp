@@ -9,8 +9,8 @@
 
 #include "core/unicode_text.hpp"
 #include "core/write_atomic.hpp"
-#include "equiv/git_command_line.hpp"
 #include "equiv/append_line_command.hpp"
+#include "equiv/git_command_line.hpp"
 #include "equiv/shell_quote.hpp"
 #include "git/branches.hpp"
 #include "git/git_error.hpp"
@@ -188,7 +188,8 @@ Result<equiv::Outcome> add_worktree_at(const std::string& path, const AddWorktre
     // libgit2 checks LFS files out as their pointers; the objects are in the shared store, so
     // the new worktree gets their content and its lockable files are marked, as git-lfs's hook does.
     if (lfs::lfs_follow_up(folder->string()))
-        lines.push_back(equiv::git_command_line({"-C", worktree_relative_text(*folder, path), "lfs", "checkout"}));
+        lines.push_back(
+            equiv::git_command_line({"-C", worktree_relative_text(*folder, path), "lfs", "checkout"}));
     return equiv::Outcome{worktree_display_path(*folder), std::move(lines)};
 }
 

@@ -37,7 +37,8 @@ struct IgnoreLineAdded {
 
 // Adds "/.worktrees/" to the main folder's .gitignore unless ".worktrees" is ignored already.
 // Error: "could not write .gitignore: {cause}".
-Result<IgnoreLineAdded> ensure_worktrees_ignored(git_repository* main, const std::filesystem::path& main_folder);
+Result<IgnoreLineAdded> ensure_worktrees_ignored(git_repository* main,
+                                                 const std::filesystem::path& main_folder);
 
 // Copies one entry of the main folder to the same place in the new one. Errors: "not a path inside
 // the folder: {entry}", "could not copy {entry}: {cause}".

@@ -77,7 +77,8 @@ TEST(Commit, LeavesIntentToAddEntriesOutAsGitDoes) {
             continue;
         }
         ASSERT_TRUE(made.has_value()) << made.error();
-        EXPECT_EQ(copy.replay({commit_commands("Fix", "", "Ada", "ada@example.com")}), repo_state(repo.path()));
+        EXPECT_EQ(copy.replay({commit_commands("Fix", "", "Ada", "ada@example.com")}),
+                  repo_state(repo.path()));
         EXPECT_EQ(repo.git({"ls-tree", "--name-only", "HEAD"}).find("intended.txt"), std::string::npos);
         EXPECT_EQ(repo.git({"status", "--porcelain"}), " A intended.txt\n");
     }

@@ -181,9 +181,10 @@ TEST(Discards, LeaveANestedRepositoryAloneAndDiscardTheRest) {
         ASSERT_TRUE(discarded.has_value()) << discarded.error();
         const std::string kept = kept_in(discarded->message);
         ASSERT_TRUE(kept.starts_with("refs/morvik/wip/")) << discarded->message;
-        EXPECT_EQ(discarded->message, (unstaged_only ? "Discarded the unstaged changes to 2 files; what is staged stays."
-                                                     : "Discarded the changes to 2 files.") +
-                                          std::string{" The uncommitted work is kept as "} + kept + ".");
+        EXPECT_EQ(discarded->message,
+                  (unstaged_only ? "Discarded the unstaged changes to 2 files; what is staged stays."
+                                 : "Discarded the changes to 2 files.") +
+                      std::string{" The uncommitted work is kept as "} + kept + ".");
         EXPECT_EQ(copy.replay(discarded->commands), repo_state(repo.path()));
         EXPECT_EQ(test::read_file(repo.path() / "vendor/other/inside.txt"), "changed inside\n");
         EXPECT_EQ(repo.git({"ls-tree", "-r", "--name-only", kept}), "a.txt\nfile1.txt\n");

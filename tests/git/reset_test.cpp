@@ -77,14 +77,22 @@ TEST(ResetBranch, AHardResetLeavesWhatTheIndexDoesNotHold) {
     const Case cases[] = {
         {"removed from the index, to a commit without it", untrack_file3, "HEAD~1"},
         {"removed from the index, to a commit holding it", untrack_file3, "HEAD"},
-        {"removed from the index and unchanged, two back", [](const TempRepo& r) {
+        {"removed from the index and unchanged, two back",
+         [](const TempRepo& r) {
              r.git({"rm", "-q", "--cached", "file3.txt"});
-         }, "HEAD~2"},
-        {"a staged new file", [](const TempRepo& r) {
+         },
+         "HEAD~2"},
+        {"a staged new file",
+         [](const TempRepo& r) {
              r.write("new.txt", "new\n");
              r.git({"add", "new.txt"});
-         }, "HEAD~1"},
-        {"a staged deletion", [](const TempRepo& r) { r.git({"rm", "-q", "file2.txt"}); }, "HEAD~1"},
+         },
+         "HEAD~1"},
+        {"a staged deletion",
+         [](const TempRepo& r) {
+             r.git({"rm", "-q", "file2.txt"});
+         },
+         "HEAD~1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -50,13 +50,16 @@ TEST(Stage, RefusesPathsItCannotStageAndNamesThem) {
         std::string error;
         bool git_refuses;
     } cases[] = {
-        {{"file1.txt", "missing.txt"}, "not in the work tree or the index: missing.txt. Nothing was staged.", true},
+        {{"file1.txt", "missing.txt"},
+         "not in the work tree or the index: missing.txt. Nothing was staged.",
+         true},
         {{"../outside.txt"}, "not a path inside the repository: ../outside.txt. Nothing was staged.", true},
         {{"/etc/passwd", "file1.txt/../file1.txt", ".git/config", "./file1.txt", "dir//x"},
          "not a path inside the repository: /etc/passwd, file1.txt/../file1.txt, .git/config, ./file1.txt, "
          "dir//x. Nothing was staged.",
          false},
-        {{"caf\xEF\xBF\xBD.txt"}, "not in the work tree or the index: caf\xEF\xBF\xBD.txt. Nothing was staged.",
+        {{"caf\xEF\xBF\xBD.txt"},
+         "not in the work tree or the index: caf\xEF\xBF\xBD.txt. Nothing was staged.",
          true},
         {{"gone.txt", "../outside.txt"},
          "not a path inside the repository: ../outside.txt; not in the work tree or the index: gone.txt. "
@@ -107,9 +110,10 @@ TEST(Unstage, RefusesPathsItCannotUnstageAndNamesThem) {
         const std::string before = repo_state(repo.path());
         auto unstaged = unstage(repo.path_text(), {"added.txt", "missing.txt", "../added.txt"});
         ASSERT_FALSE(unstaged.has_value());
-        EXPECT_EQ(unstaged.error(),
-                  "not a path inside the repository: ../added.txt; not in the index or HEAD: missing.txt. Nothing "
-                  "was unstaged.");
+        EXPECT_EQ(
+            unstaged.error(),
+            "not a path inside the repository: ../added.txt; not in the index or HEAD: missing.txt. Nothing "
+            "was unstaged.");
         EXPECT_EQ(repo_state(repo.path()), before);
         EXPECT_ANY_THROW(repo.git({"rm", "--cached", "-q", "--", "missing.txt"}));
     }

@@ -142,11 +142,13 @@ TEST(Stash, RemovesOnlyWhatTheStashHoldsAsGitDoes) {
                                           std::filesystem::perm_options::add);
          },
          StashUntracked::Included, "Stashed 4 files as stash@{0}."},
-        {"untracked files left out", [](const TempRepo& r) {
+        {"untracked files left out",
+         [](const TempRepo& r) {
              r.write("newdir/u.txt", "untracked\n");
              r.write("newdir/secret.log", "ignored\n");
              test::make_nested_repository(r, "vendor/other");
-         }, StashUntracked::Left, "Stashed 1 file as stash@{0}."},
+         },
+         StashUntracked::Left, "Stashed 1 file as stash@{0}."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,7 +313,8 @@ TEST(ApplyStash, RefusesWhereSomethingHoldsAnUntrackedPath) {
             repo.git({"stash", "apply", "-q"});
             ADD_FAILURE() << "git applied the stash";
         } catch (const std::exception& e) {
-            EXPECT_NE(std::string{e.what()}.find("could not restore untracked files from stash"), std::string::npos)
+            EXPECT_NE(std::string{e.what()}.find("could not restore untracked files from stash"),
+                      std::string::npos)
                 << e.what();
         }
     }

@@ -115,7 +115,8 @@ TEST(AddWorktree, IgnoredEntriesAreListedAndCopied) {
 // libgit2 writes pointer stubs; every object is in the shared store, so the new worktree gets the
 // content, and a lockable file is read-only, as with git-lfs's own checkout.
 TEST(AddWorktree, LfsFilesGetTheirContentFromTheSharedStore) {
-    auto repo = test::lfs_repo("*.bin filter=lfs diff=lfs merge=lfs -text\n*.psd filter=lfs -text lockable\n");
+    auto repo =
+        test::lfs_repo("*.bin filter=lfs diff=lfs merge=lfs -text\n*.psd filter=lfs -text lockable\n");
     const std::string content = test::content_of(200 * 1024);
     repo.write("big.bin", content);
     repo.write("art.psd", "layers\n");
