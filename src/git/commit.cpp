@@ -16,6 +16,7 @@
 #include "git/read_head.hpp"
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
+#include "git/tree_entries.hpp"
 
 namespace morvik::git {
 namespace {
@@ -23,15 +24,7 @@ namespace {
 // True when the tree records nothing new: HEAD's tree, or without a HEAD commit the empty tree.
 bool nothing_staged(git_repository* repo, const git_oid& tree) {
     auto head = read_head(repo);
-    if (!head) {
-        git_tree* raw = nullptr;
-        if (git_tree_lookup(&raw, repo, &tree) < 0) {
-            git_error_clear();
-            return false;
-        }
-        Tree found{raw};
-        return git_tree_entrycount(found.get()) == 0;
-    }
+    if (!head) return is_empty_tree(repo, tree);
     return git_oid_equal(&tree, git_commit_tree_id(head->commit.get()));
 }
 

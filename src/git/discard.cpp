@@ -19,6 +19,7 @@
 #include "git/repository_index.hpp"
 #include "git/stage.hpp"
 #include "git/status_paths.hpp"
+#include "git/tree_entries.hpp"
 
 namespace morvik::git {
 namespace {
@@ -85,21 +86,10 @@ struct PathGroups {
     std::vector<std::string> in_neither;
 };
 
-bool tree_has(git_tree* tree, const std::string& path) {
-    if (!tree) return false;
-    git_tree_entry* raw = nullptr;
-    if (git_tree_entry_bypath(&raw, tree, path.c_str()) < 0) {
-        git_error_clear();
-        return false;
-    }
-    TreeEntry entry{raw};
-    return true;
-}
-
 PathGroups group_paths(const std::vector<std::string>& paths, git_tree* head_tree, git_index* index) {
     PathGroups groups;
     for (const auto& p : paths) {
-        if (tree_has(head_tree, p))
+        if (tree_has_path(head_tree, p))
             groups.in_head.push_back(p);
         else if (git_index_get_bypath(index, p.c_str(), 0))
             groups.in_index_only.push_back(p);

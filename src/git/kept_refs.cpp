@@ -19,6 +19,7 @@
 #include "git/read_head.hpp"
 #include "git/repository_index.hpp"
 #include "git/status_paths.hpp"
+#include "git/tree_entries.hpp"
 
 namespace morvik::git {
 namespace {
@@ -101,16 +102,6 @@ Result<git_oid> work_tree_as_tree(git_repository* repo) {
     return tree;
 }
 
-bool tree_is_empty(git_repository* repo, const git_oid& id) {
-    git_tree* raw = nullptr;
-    if (git_tree_lookup(&raw, repo, &id) < 0) {
-        git_error_clear();
-        return false;
-    }
-    Tree tree{raw};
-    return git_tree_entrycount(tree.get()) == 0;
-}
-
 Result<git_oid> commit_kept_work(git_repository* repo, const git_oid& tree_id, git_commit* parent) {
     git_tree* raw = nullptr;
     if (int rc = git_tree_lookup(&raw, repo, &tree_id); rc < 0) return fail(take_git_error(rc).text());
@@ -136,7 +127,7 @@ Result<std::optional<git_oid>> kept_work_commit(git_repository* repo) {
         return commit_kept_work(repo, *tree, head->commit.get());
     }
     // No commits yet: the work is kept in a commit of its own rather than lost.
-    if (tree_is_empty(repo, *tree)) return std::nullopt;
+    if (is_empty_tree(repo, *tree)) return std::nullopt;
     return commit_kept_work(repo, *tree, nullptr);
 }
 

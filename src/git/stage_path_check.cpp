@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "git/handles.hpp"
+#include "git/tree_entries.hpp"
 
 namespace morvik::git {
 namespace {
@@ -32,17 +33,6 @@ bool index_has(git_index* index, const std::string& path) {
     for (int stage = 0; stage <= 3; ++stage)
         if (git_index_get_bypath(index, path.c_str(), stage)) return true;
     return false;
-}
-
-bool tree_has(git_tree* tree, const std::string& path) {
-    if (!tree) return false;
-    git_tree_entry* raw = nullptr;
-    if (git_tree_entry_bypath(&raw, tree, path.c_str()) < 0) {
-        git_error_clear();
-        return false;
-    }
-    TreeEntry entry{raw};
-    return true;
 }
 
 struct Refusals {
@@ -100,7 +90,7 @@ Status check_paths_to_unstage(git_index* index, git_tree* head_tree, const std::
     for (const auto& path : paths) {
         if (!is_plain_path(path))
             refused.outside.push_back(path);
-        else if (!index_has(index, path) && !tree_has(head_tree, path))
+        else if (!index_has(index, path) && !tree_has_path(head_tree, path))
             refused.unknown.push_back(path);
     }
     return refuse(refused, "not in the index or HEAD", "unstaged");
