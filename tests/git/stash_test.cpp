@@ -142,6 +142,13 @@ TEST(Stash, RemovesOnlyWhatTheStashHoldsAsGitDoes) {
                                           std::filesystem::perm_options::add);
          },
          StashUntracked::Included, "Stashed 4 files as stash@{0}."},
+        {"a staged rename, a deletion and a detached HEAD",
+         [](const TempRepo& r) {
+             r.git({"mv", "file2.txt", "moved.txt"});
+             std::filesystem::remove(r.path() / ".gitignore");
+             r.git({"switch", "-q", "--detach"});
+         },
+         StashUntracked::Included, "Stashed 4 files as stash@{0}."},
         {"untracked files left out",
          [](const TempRepo& r) {
              r.write("newdir/u.txt", "untracked\n");
