@@ -2,6 +2,7 @@
 #include "commands/stash_commands.hpp"
 
 #include "commands/guarded_operation.hpp"
+#include "commands/lfs_follow_up_after.hpp"
 #include "commands/submodule_follow_up.hpp"
 #include "git/stash.hpp"
 
@@ -11,8 +12,10 @@ Result<equiv::Outcome> stash_save(app::AppState& state, const std::string& path,
                                   bool include_untracked, const std::string& author_name,
                                   const std::string& author_email) {
     const auto untracked = include_untracked ? git::StashUntracked::Included : git::StashUntracked::Left;
-    return run_guarded(*state.jobs, path,
-                       [&] { return git::stash(path, message, untracked, author_name, author_email); });
+    // The stash's reset writes LFS files back as their pointers.
+    return run_guarded(*state.jobs, path, [&] {
+        return with_lfs_follow_up(path, git::stash(path, message, untracked, author_name, author_email));
+    });
 }
 
 Result<equiv::Outcome> stash_apply(app::AppState& state, const std::string& path, std::uint64_t index,

@@ -14,6 +14,7 @@
 #include "equiv/git_command_line.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/oid_text.hpp"
 
 namespace morvik::conflicts {
 namespace {
@@ -75,8 +76,7 @@ std::string checkout_and_add(const std::string& side, const std::string& file) {
            equiv::git_command_with_paths({"add"}, {file});
 }
 
-Result<std::string> take_submodule(OpenConflict& conflict, const ConflictEntry& chosen,
-                                   const std::string& side) {
+Result<std::string> take_submodule(OpenConflict& conflict, const ConflictEntry& chosen) {
     const auto& file = conflict.target.file;
     if (int rc = git_index_remove_bypath(conflict.index.get(), file.c_str()); rc < 0)
         return fail(git::take_git_error(rc).text());
@@ -87,7 +87,9 @@ Result<std::string> take_submodule(OpenConflict& conflict, const ConflictEntry& 
     if (int rc = git_index_add(conflict.index.get(), &entry); rc < 0)
         return fail(git::take_git_error(rc).text());
     if (auto written = write_index(conflict.index.get()); !written) return fail(written.error());
-    return checkout_and_add(side, file);
+    // git checkout --theirs -- sub would record the commit checked out in the submodule, not theirs.
+    return equiv::git_command_line(
+        {"update-index", "--cacheinfo", fmt::format("160000,{},{}", git::oid_text(chosen.raw.id), file)});
 }
 
 // The stage-0 entry gets the chosen side's mode even where the work tree cannot carry it (a
@@ -145,7 +147,7 @@ Result<std::string> take_side(const std::string& folder, const std::string& file
     if (side != "ours" && side != "theirs") return fail(fmt::format("no such side: {}", side));
     const auto& chosen = side == "ours" ? conflict->entries.ours : conflict->entries.theirs;
     if (!chosen) return take_deletion(*conflict);
-    if (chosen->is_submodule()) return take_submodule(*conflict, *chosen, side);
+    if (chosen->is_submodule()) return take_submodule(*conflict, *chosen);
     return take_file(*conflict, *chosen, side);
 }
 

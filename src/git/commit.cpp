@@ -16,15 +16,39 @@
 #include "git/read_head.hpp"
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
+#include "git/tree_entries.hpp"
 
 namespace morvik::git {
 namespace {
 
-// True when the tree records nothing new: HEAD's tree, or without a HEAD commit no entry at all.
-bool nothing_staged(git_repository* repo, const git_oid& tree, git_index* index) {
+// True when the tree records nothing new: HEAD's tree, or without a HEAD commit the empty tree.
+bool nothing_staged(git_repository* repo, const git_oid& tree) {
     auto head = read_head(repo);
-    if (!head) return git_index_entrycount(index) == 0;
+    if (!head) return is_empty_tree(repo, tree);
     return git_oid_equal(&tree, git_commit_tree_id(head->commit.get()));
+}
+
+// The index as a tree without its intent-to-add entries (git add -N): git records those as not
+// staged, where libgit2 would record an empty file. They leave only the index in memory, which
+// is read back from disk afterwards.
+Result<git_oid> staged_tree(git_index* index) {
+    std::vector<std::string> intents;
+    for (std::size_t i = 0; i < git_index_entrycount(index); ++i) {
+        const git_index_entry* entry = git_index_get_byindex(index, i);
+        if (entry->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) intents.emplace_back(entry->path);
+    }
+    auto build = [&]() -> Result<git_oid> {
+        for (const auto& path : intents)
+            if (int rc = git_index_remove(index, path.c_str(), 0); rc < 0)
+                return fail(take_git_error(rc).text());
+        git_oid tree;
+        if (int rc = git_index_write_tree(&tree, index); rc < 0) return fail(take_git_error(rc).text());
+        return tree;
+    };
+    auto tree = build();
+    if (!intents.empty())
+        if (int rc = git_index_read(index, 1); rc < 0) return fail(take_git_error(rc).text());
+    return tree;
 }
 
 std::string commit_message(const std::string& summary, const std::string& description) {
@@ -62,10 +86,10 @@ Result<std::string> commit(const std::string& path, const std::string& summary,
     auto index = repository_index(repo->get());
     if (!index) return fail(index.error());
     if (git_index_has_conflicts(index->get())) return fail("resolve the conflicts first");
-    git_oid tree_id;
-    if (int rc = git_index_write_tree(&tree_id, index->get()); rc < 0) return fail(take_git_error(rc).text());
-    if (!merging && nothing_staged(repo->get(), tree_id, index->get()))
-        return fail("nothing staged to commit");
+    auto staged = staged_tree(index->get());
+    if (!staged) return fail(staged.error());
+    const git_oid tree_id = *staged;
+    if (!merging && nothing_staged(repo->get(), tree_id)) return fail("nothing staged to commit");
     std::vector<Commit> parents;
     if (merging) {
         auto merged = merge_head_commits(repo->get());

@@ -19,6 +19,8 @@
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
 #include "git/stage.hpp"
+#include "git/status_paths.hpp"
+#include "git/tree_entries.hpp"
 
 namespace morvik::git {
 namespace {
@@ -52,10 +54,12 @@ Result<StatusList> read_status(git_repository* repo, unsigned int extra_flags) {
     return StatusList{raw};
 }
 
-// The entry's path: its index change's old path, else its work-folder change's; none when not UTF-8.
+// The entry's path: its index change's old path, else its work-folder change's; none when not
+// UTF-8 or a nested repository.
 std::optional<std::string> entry_path(const git_status_entry* entry) {
     const git_diff_delta* delta = entry->head_to_index ? entry->head_to_index : entry->index_to_workdir;
     if (!delta || !delta->old_file.path || !is_valid_utf8(delta->old_file.path)) return std::nullopt;
+    if (is_nested_repository_entry(delta->old_file.path)) return std::nullopt;  // git's clean leaves it too
     return std::string{delta->old_file.path};
 }
 
@@ -83,21 +87,10 @@ struct PathGroups {
     std::vector<std::string> in_neither;
 };
 
-bool tree_has(git_tree* tree, const std::string& path) {
-    if (!tree) return false;
-    git_tree_entry* raw = nullptr;
-    if (git_tree_entry_bypath(&raw, tree, path.c_str()) < 0) {
-        git_error_clear();
-        return false;
-    }
-    TreeEntry entry{raw};
-    return true;
-}
-
 PathGroups group_paths(const std::vector<std::string>& paths, git_tree* head_tree, git_index* index) {
     PathGroups groups;
     for (const auto& p : paths) {
-        if (tree_has(head_tree, p))
+        if (tree_has_path(head_tree, p))
             groups.in_head.push_back(p);
         else if (git_index_get_bypath(index, p.c_str(), 0))
             groups.in_index_only.push_back(p);

@@ -9,7 +9,7 @@
 #include "core/read_stored_file.hpp"
 #include "core/unicode_text.hpp"
 #include "core/write_atomic.hpp"
-#include "equiv/shell_quote.hpp"
+#include "equiv/append_line_command.hpp"
 #include "git/open_repo.hpp"
 #include "git/repo_checks.hpp"
 
@@ -54,11 +54,12 @@ Result<equiv::Outcome> add_ignore_pattern(const std::string& path, const std::st
     std::filesystem::create_directories(target.parent_path(), error);
     if (error)
         return fail(fmt::format("could not create {}: {}", target.parent_path().string(), error.message()));
-    if (!text.empty() && text.back() != '\n') text += '\n';
+    const bool new_line_first = equiv::lacks_final_line_feed(text);
+    if (new_line_first) text += '\n';
     text += line + '\n';
     if (auto written = write_atomic(target, text); !written) return fail(written.error());
     return equiv::Outcome{fmt::format("Added {} to {}.", line, shown),
-                          {fmt::format("printf '%s\\n' {} >> {}", equiv::shell_quote(line), shown)}};
+                          {equiv::append_line_command(line, shown, new_line_first)}};
 }
 
 }  // namespace morvik::git

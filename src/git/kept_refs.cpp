@@ -18,6 +18,8 @@
 #include "git/program_signature.hpp"
 #include "git/read_head.hpp"
 #include "git/repository_index.hpp"
+#include "git/status_paths.hpp"
+#include "git/tree_entries.hpp"
 
 namespace morvik::git {
 namespace {
@@ -60,6 +62,12 @@ std::string free_name(git_repository* repo, const std::string& prefix, std::int6
     return name;
 }
 
+// libgit2 lists an untracked nested repository as its folder, which it cannot add ("invalid
+// path"); the discards and the reset leave it in place, so the kept work leaves it out.
+int skip_nested_repository(const char* path, const char*, void*) {
+    return is_nested_repository_entry(path) ? 1 : 0;
+}
+
 // The tree of the work files with every change staged, built in the repository's index in
 // memory; the index is read back from disk afterwards, so nothing of it is written.
 Result<git_oid> work_tree_as_tree(git_repository* repo) {
@@ -70,7 +78,8 @@ Result<git_oid> work_tree_as_tree(git_repository* repo) {
     char* patterns[] = {star};
     const git_strarray everything{patterns, 1};
     auto build = [&]() -> Result<git_oid> {
-        if (int rc = git_index_add_all(index.get(), &everything, GIT_INDEX_ADD_DEFAULT, nullptr, nullptr);
+        if (int rc = git_index_add_all(index.get(), &everything, GIT_INDEX_ADD_DEFAULT,
+                                       skip_nested_repository, nullptr);
             rc < 0)
             return fail(take_git_error(rc).text());
         if (int rc = git_index_update_all(index.get(), &everything, nullptr, nullptr); rc < 0)
@@ -91,16 +100,6 @@ Result<git_oid> work_tree_as_tree(git_repository* repo) {
     auto tree = build();
     if (int rc = git_index_read(index.get(), 1); rc < 0) return fail(take_git_error(rc).text());
     return tree;
-}
-
-bool tree_is_empty(git_repository* repo, const git_oid& id) {
-    git_tree* raw = nullptr;
-    if (git_tree_lookup(&raw, repo, &id) < 0) {
-        git_error_clear();
-        return false;
-    }
-    Tree tree{raw};
-    return git_tree_entrycount(tree.get()) == 0;
 }
 
 Result<git_oid> commit_kept_work(git_repository* repo, const git_oid& tree_id, git_commit* parent) {
@@ -128,7 +127,7 @@ Result<std::optional<git_oid>> kept_work_commit(git_repository* repo) {
         return commit_kept_work(repo, *tree, head->commit.get());
     }
     // No commits yet: the work is kept in a commit of its own rather than lost.
-    if (tree_is_empty(repo, *tree)) return std::nullopt;
+    if (is_empty_tree(repo, *tree)) return std::nullopt;
     return commit_kept_work(repo, *tree, nullptr);
 }
 

@@ -8,6 +8,7 @@
 
 #include "equiv/git_command_line.hpp"
 #include "git/git_error.hpp"
+#include "git/hard_reset.hpp"
 #include "git/links_in_the_way.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
@@ -43,15 +44,16 @@ Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& 
     if (!head) return fail(head.error());
     auto target = resolve_commit_id(repo->get(), id);
     if (!target) return fail(target.error());
+    const auto* object = reinterpret_cast<const git_object*>(target->get());
     std::optional<LinksAside> aside;
     if (*kind == GIT_RESET_HARD) {
         auto set = set_links_aside_for_commit(repo->get(), work, target->get());
         if (!set) return fail(set.error());
         aside.emplace(std::move(*set));
-    }
-    if (int rc = git_reset(repo->get(), reinterpret_cast<const git_object*>(target->get()), *kind, nullptr);
-        rc < 0)
+        if (auto done = reset_hard_to(repo->get(), object); !done) return fail(done.error());
+    } else if (int rc = git_reset(repo->get(), object, *kind, nullptr); rc < 0) {
         return fail(take_git_error(rc).message);
+    }
     const git_oid& to = *git_commit_id(target->get());
     return equiv::Outcome{
         fmt::format("Reset {} to {} ({}).", head->branch.value_or("HEAD"), oid_text(to).substr(0, 7), mode),

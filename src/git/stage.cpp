@@ -13,6 +13,7 @@
 #include "git/read_head.hpp"
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
+#include "git/stage_path_check.hpp"
 #include "lfs/clean_to_pointer.hpp"
 
 namespace morvik::git {
@@ -69,12 +70,15 @@ Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::str
     if (auto inside = refuse_paths_beyond_links(*work, paths); !inside) return fail(inside.error());
     auto index = repository_index(repo->get());
     if (!index) return fail(index.error());
-    for (const auto& relative : paths)
+    auto chosen = check_paths_to_stage(index->get(), *work, paths);
+    if (!chosen) return fail(chosen.error());
+    for (const auto& relative : chosen->paths)
         if (auto staged = stage_one(repo->get(), index->get(), *work, relative); !staged)
             return fail(staged.error());
     if (int rc = git_index_write(index->get()); rc < 0) return fail(take_git_error(rc).text());
-    return equiv::Outcome{fmt::format("Staged {}.", files_text(paths)),
-                          {equiv::git_command_with_paths({"add"}, paths)}};
+    return equiv::Outcome{
+        fmt::format("Staged {}.{}", files_text(chosen->paths), skipped_text(chosen->skipped)),
+        {equiv::git_command_with_paths({"add"}, chosen->paths)}};
 }
 
 Result<equiv::Outcome> unstage(const std::string& path, const std::vector<std::string>& paths) {
@@ -85,9 +89,18 @@ Result<equiv::Outcome> unstage(const std::string& path, const std::vector<std::s
     // libgit2 reads an empty path list as every path; no path means nothing to unstage.
     if (paths.empty()) return equiv::Outcome{message, {}};
     auto head = read_head(repo->get());
+    auto index = repository_index(repo->get());
+    if (!index) return fail(index.error());
+    Tree head_tree;
+    if (head) {
+        git_tree* raw = nullptr;
+        if (int rc = git_commit_tree(&raw, head->commit.get()); rc < 0)
+            return fail(take_git_error(rc).text());
+        head_tree.reset(raw);
+    }
+    if (auto known = check_paths_to_unstage(index->get(), head_tree.get(), paths); !known)
+        return fail(known.error());
     if (!head) {
-        auto index = repository_index(repo->get());
-        if (!index) return fail(index.error());
         if (auto removed = remove_from_index(index->get(), paths); !removed) return fail(removed.error());
         return equiv::Outcome{message, {equiv::git_command_with_paths({"rm", "--cached", "-q"}, paths)}};
     }

@@ -13,6 +13,7 @@
 #include "git/repository_index.hpp"
 #include "git/stash.hpp"
 #include "git/stash_list.hpp"
+#include "git/stash_untracked_clash.hpp"
 
 namespace morvik::git {
 namespace {
@@ -59,6 +60,22 @@ Status require_no_changes(git_repository* repo, const std::string& name) {
                     files, name));
 }
 
+// Why the stash's untracked files have no room, or nothing: libgit2 would put the stash's copy
+// over an ignored file of the same path, so this is asked before anything is written.
+Result<std::string> untracked_clash(git_repository* repo, const std::string& stash_id) {
+    git_oid id;
+    if (int rc = git_oid_fromstr(&id, stash_id.c_str()); rc < 0) return fail(take_git_error(rc).message);
+    auto work = require_work_tree(repo);
+    if (!work) return fail(work.error());
+    auto in_the_way = untracked_paths_in_the_way(repo, id, *work);
+    if (!in_the_way) return fail(in_the_way.error());
+    return in_the_way->empty() ? std::string{} : already_exists_text(*in_the_way);
+}
+
+std::string cannot_apply(const std::string& name, const std::string& reason) {
+    return fmt::format("{} can't be applied here: {}. Nothing was changed; it is still there.", name, reason);
+}
+
 }  // namespace
 
 Result<equiv::Outcome> apply_stash(const std::string& path, std::uint64_t index, StashApply apply) {
@@ -73,6 +90,9 @@ Result<equiv::Outcome> apply_stash(const std::string& path, std::uint64_t index,
         std::find_if(stashes->begin(), stashes->end(), [&](const auto& s) { return s.index == index; });
     if (entry == stashes->end()) return fail(fmt::format("no {}", name));
     if (auto clean = require_no_changes(repo->get(), name); !clean) return fail(clean.error());
+    auto clash = untracked_clash(repo->get(), entry->id);
+    if (!clash) return fail(clash.error());
+    if (!clash->empty()) return fail(cannot_apply(name, *clash));
 
     std::string reason;
     if (int rc = git_stash_apply(repo->get(), index, nullptr); rc < 0)
@@ -81,8 +101,7 @@ Result<equiv::Outcome> apply_stash(const std::string& path, std::uint64_t index,
         reason = "its changes conflict with what is checked out";
     if (!reason.empty()) {
         if (auto undone = put_back(repo->get()); !undone) return fail(undone.error());
-        return fail(fmt::format("{} can't be applied here: {}. Nothing was changed; it is still there.", name,
-                                reason));
+        return fail(cannot_apply(name, reason));
     }
     if (apply == StashApply::Keep)
         return equiv::Outcome{

@@ -19,4 +19,8 @@ std::vector<std::string> collect_status_paths(git_status_list* list) {
     return paths;
 }
 
+bool is_nested_repository_entry(std::string_view path) {
+    return !path.empty() && path.back() == '/';
+}
+
 }  // namespace morvik::git

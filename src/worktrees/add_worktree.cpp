@@ -9,11 +9,13 @@
 
 #include "core/unicode_text.hpp"
 #include "core/write_atomic.hpp"
+#include "equiv/append_line_command.hpp"
 #include "equiv/git_command_line.hpp"
 #include "equiv/shell_quote.hpp"
 #include "git/branches.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "lfs/lfs_checkout.hpp"
 #include "worktrees/worktree_branches.hpp"
 #include "worktrees/worktree_paths.hpp"
 
@@ -81,13 +83,13 @@ Status prepare_folder(const fs::path& folder) {
 
 std::vector<std::string> command_lines(const AddWorktree& request, const std::string& path,
                                        const std::string& main_folder, const fs::path& folder,
-                                       bool ignore_added) {
+                                       const IgnoreLineAdded& ignore_added) {
     const std::string relative = worktree_relative_text(folder, path);
     std::vector<std::string> lines;
-    if (ignore_added)
-        lines.push_back(fmt::format(
-            "printf '%s\\n' {} >> {}", equiv::shell_quote(kIgnoreLine),
-            equiv::shell_quote(worktree_relative_text(fs::path(main_folder) / ".gitignore", path))));
+    if (ignore_added.added)
+        lines.push_back(equiv::append_line_command(
+            kIgnoreLine, worktree_relative_text(fs::path(main_folder) / ".gitignore", path),
+            ignore_added.after_unended_line));
     if (request.create_at)
         lines.push_back(
             equiv::git_command_line({"worktree", "add", "-b", request.branch, relative, *request.create_at}));
@@ -111,20 +113,21 @@ std::string read_text(const fs::path& file) {
 
 }  // namespace
 
-Result<bool> ensure_worktrees_ignored(git_repository* main, const fs::path& main_folder) {
+Result<IgnoreLineAdded> ensure_worktrees_ignored(git_repository* main, const fs::path& main_folder) {
     int ignored = 0;
     if (git_status_should_ignore(&ignored, main, ".worktrees") < 0) {
         git_error_clear();
         ignored = 0;
     }
-    if (ignored) return false;
+    if (ignored) return IgnoreLineAdded{};
     const fs::path file = main_folder / ".gitignore";
     std::string text = read_text(file);
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    text += fmt::format("/{}/\n", ".worktrees");
+    const bool after_unended_line = equiv::lacks_final_line_feed(text);
+    if (after_unended_line) text += '\n';
+    text += fmt::format("{}\n", kIgnoreLine);
     if (auto written = write_atomic(file, text, FileAccess::LikeTarget); !written)
         return fail(fmt::format("could not write .gitignore: {}", written.error()));
-    return true;
+    return IgnoreLineAdded{true, after_unended_line};
 }
 
 Status copy_ignored_entry(const fs::path& main_folder, const fs::path& folder, const std::string& entry) {
@@ -172,7 +175,7 @@ Result<equiv::Outcome> add_worktree_at(const std::string& path, const AddWorktre
     if (!name) return fail(name.error());
     if (auto made = make_worktree(main->repo.get(), *name, *folder, branch.get()); !made)
         return fail(made.error());
-    bool ignore_added = false;
+    IgnoreLineAdded ignore_added;
     if (request.ignore_in_main && is_default) {
         auto added = ensure_worktrees_ignored(main->repo.get(), main->folder);
         if (!added) return fail(added.error());
@@ -181,8 +184,13 @@ Result<equiv::Outcome> add_worktree_at(const std::string& path, const AddWorktre
     for (const auto& entry : request.copy)
         if (auto copied = copy_ignored_entry(main->folder, *folder, entry); !copied)
             return fail(copied.error());
-    return equiv::Outcome{worktree_display_path(*folder),
-                          command_lines(request, path, main->folder, *folder, ignore_added)};
+    auto lines = command_lines(request, path, main->folder, *folder, ignore_added);
+    // libgit2 checks LFS files out as their pointers; the objects are in the shared store, so
+    // the new worktree gets their content and its lockable files are marked, as git-lfs's hook does.
+    if (lfs::lfs_follow_up(folder->string()))
+        lines.push_back(
+            equiv::git_command_line({"-C", worktree_relative_text(*folder, path), "lfs", "checkout"}));
+    return equiv::Outcome{worktree_display_path(*folder), std::move(lines)};
 }
 
 }  // namespace morvik::worktrees

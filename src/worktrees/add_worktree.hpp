@@ -28,9 +28,17 @@ struct AddWorktree {
 // later one fails.
 Result<equiv::Outcome> add_worktree_at(const std::string& path, const AddWorktree& request);
 
-// Adds "/.worktrees/" to the main folder's .gitignore unless ".worktrees" is ignored already;
-// whether a line was added. Error: "could not write .gitignore: {cause}".
-Result<bool> ensure_worktrees_ignored(git_repository* main, const std::filesystem::path& main_folder);
+// Whether the ignore line was added, and whether the file's last line had no line feed, so the
+// line went onto a new line of its own.
+struct IgnoreLineAdded {
+    bool added = false;
+    bool after_unended_line = false;
+};
+
+// Adds "/.worktrees/" to the main folder's .gitignore unless ".worktrees" is ignored already.
+// Error: "could not write .gitignore: {cause}".
+Result<IgnoreLineAdded> ensure_worktrees_ignored(git_repository* main,
+                                                 const std::filesystem::path& main_folder);
 
 // Copies one entry of the main folder to the same place in the new one. Errors: "not a path inside
 // the folder: {entry}", "could not copy {entry}: {cause}".

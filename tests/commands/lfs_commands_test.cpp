@@ -6,6 +6,7 @@
 #include "commands/command_table.hpp"
 #include "commands/runtime.hpp"
 #include "commands/staging_commands.hpp"
+#include "commands/stash_commands.hpp"
 #include "lfs/lfs_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
@@ -83,6 +84,26 @@ TEST(LfsStagingAndDiscard, StagingCleansToAPointerAndDiscardBringsTheContentBack
     EXPECT_EQ(read_file(repo.path() / "big.bin"), content);
     EXPECT_EQ(unstaged_paths(repo.path()), std::vector<std::string>{});
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+}
+
+// The stash's reset writes HEAD's pointers; the LFS checkout after it brings the content back.
+TEST(LfsStagingAndDiscard, StashingLeavesTheStashedFilesWithTheirContent) {
+    StateWithJobs fixture;
+    TempRepo repo = lfs_repo();
+    const std::string path = repo.path_text();
+    const std::string content = content_of(300 * 1024);
+    repo.write("big.bin", content);
+    repo.write("other.bin", content_of(1000, 'q'));
+    repo.commit_all("big");
+    repo.write("big.bin", "changed");
+    auto stashed = commands::stash_save(fixture.state, path, "", true, "Ada", "ada@example.com");
+    ASSERT_TRUE(stashed.has_value()) << stashed.error();
+    EXPECT_EQ(stashed->commands.back(), "git lfs checkout");
+    EXPECT_EQ(read_file(repo.path() / "big.bin"), content);
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+    auto popped = commands::stash_apply(fixture.state, path, 0, true);
+    ASSERT_TRUE(popped.has_value()) << popped.error();
+    EXPECT_EQ(read_file(repo.path() / "big.bin"), "changed");
 }
 
 TEST(LfsStagingAndDiscard, ALinkRoutedToLfsIsStagedAsALink) {

@@ -36,6 +36,21 @@ TEST_F(ResetCommands, AHardResetKeepsTheWorkFirstAndNamesIt) {
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
 }
 
+// An untracked nested repository blocked the keeping; git's hard reset leaves it alone.
+TEST_F(ResetCommands, AHardResetLeavesANestedRepositoryAloneAndKeepsTheRest) {
+    repo.write("file1.txt", "mine\n");
+    make_nested_repository(repo, "vendor/other");
+    const std::string first = rev("HEAD~1");
+    auto done = commands::run_reset(*state, repo.path_text(), first, "hard");
+    ASSERT_TRUE(done.has_value()) << done.error();
+    const std::string kept = first_line(kept_names(repo));
+    ASSERT_TRUE(kept.starts_with("refs/morvik/wip/")) << kept;
+    EXPECT_EQ(repo.git({"ls-tree", "-r", "--name-only", kept}), "file1.txt\nfile2.txt\n");
+    EXPECT_EQ(read_file(repo.path() / "vendor/other/inside.txt"), "changed inside\n");
+    EXPECT_EQ(read_file(repo.path() / "vendor/other/untracked.txt"), "untracked inside\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "?? vendor/\n");
+}
+
 TEST_F(ResetCommands, NothingIsKeptWithoutWorkOrForAnotherMode) {
     const std::string first = rev("HEAD~1");
     auto clean = call("reset", R"(,"id":")" + first + R"(","mode":"hard")");

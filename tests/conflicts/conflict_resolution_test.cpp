@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "conflict_fixture.hpp"
+#include "support/replay.hpp"
 #include "support/temp_dir.hpp"
 
 namespace morvik::conflicts {
@@ -175,12 +176,19 @@ TEST(TakeSide, MakesAMissingFolderFirst) {
     EXPECT_EQ(bytes_of(repo, "dir/f.txt"), "c\n");
 }
 
+// The command line records the chosen side's commit, as the operation does.
 TEST(TakeSide, TakesASubmodulesCommitInTheIndexOnly) {
-    auto repo = test::submodule_conflict();
-    auto taken = take_side(repo.path_text(), "sub", "theirs");
-    ASSERT_TRUE(taken.has_value()) << taken.error();
-    EXPECT_EQ(*taken, "git checkout --theirs -- sub && git add -- sub");
-    EXPECT_EQ(stages(repo, "sub"), "160000 " + std::string(40, '3') + " 0\tsub\n");
+    for (std::string side : {"ours", "theirs"}) {
+        SCOPED_TRACE(side);
+        auto repo = test::submodule_conflict();
+        test::ReplayCopy copy(repo.path());
+        auto taken = take_side(repo.path_text(), "sub", side);
+        ASSERT_TRUE(taken.has_value()) << taken.error();
+        const std::string id(40, side == "ours" ? '2' : '3');
+        EXPECT_EQ(*taken, "git update-index --cacheinfo 160000," + id + ",sub");
+        EXPECT_EQ(stages(repo, "sub"), "160000 " + id + " 0\tsub\n");
+        EXPECT_EQ(copy.replay({*taken}), test::repo_state(repo.path()));
+    }
 }
 
 TEST(TakeSide, KeepsTheSidesFileMode) {

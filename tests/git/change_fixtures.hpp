@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,19 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 // The names of the kept references, one a line, as git lists them.
 inline std::string kept_names(const TempRepo& repo) {
     return repo.git({"for-each-ref", "--format=%(refname)", "refs/morvik"});
+}
+
+// An untracked nested repository at the folder: a commit of its own, a changed and an untracked
+// file. Nothing of the outer repository may touch it.
+inline void make_nested_repository(const TempRepo& repo, const std::string& folder) {
+    const auto nested = repo.path() / folder;
+    std::filesystem::create_directories(nested);
+    run_git(nested, {"init", "-q"});
+    repo.write(folder + "/inside.txt", "committed inside\n");
+    run_git(nested, {"add", "-A"});
+    run_git(nested, {"commit", "-q", "-m", "nested"});
+    repo.write(folder + "/inside.txt", "changed inside\n");
+    repo.write(folder + "/untracked.txt", "untracked inside\n");
 }
 
 // main and a branch "other" both change file1.txt; merging other into main stops with the conflict.

@@ -45,6 +45,45 @@ TEST(Commit, RecordsTheIndexAsItsCommandLineDoes) {
     EXPECT_EQ(copy.replay({forms[0].command}), repo_state(repo.path()));
 }
 
+// An intent-to-add entry (git add -N) is not staged: git's commit leaves it out and keeps it in
+// the index, and with nothing else staged there is nothing to commit.
+TEST(Commit, LeavesIntentToAddEntriesOutAsGitDoes) {
+    struct Case {
+        std::string name;
+        bool with_commit;
+        bool with_staged_file;
+    };
+    const Case cases[] = {
+        {"beside a staged change", true, true},
+        {"alone", true, false},
+        {"in a repository without commits, beside a staged file", false, true},
+        {"alone in a repository without commits", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto repo = c.with_commit ? TempRepo::with_commits(1) : TempRepo::empty();
+        if (c.with_staged_file) {
+            repo.write("file1.txt", "staged\n");
+            repo.git({"add", "file1.txt"});
+        }
+        repo.write("intended.txt", "not staged\n");
+        repo.git({"add", "-N", "intended.txt"});
+        ReplayCopy copy{repo.path()};
+        auto made = commit(repo.path_text(), "Fix", "", "Ada", "ada@example.com");
+        if (!c.with_staged_file) {
+            ASSERT_FALSE(made.has_value());
+            EXPECT_EQ(made.error(), "nothing staged to commit");
+            EXPECT_ANY_THROW(test::run_git(copy.path(), {"commit", "-q", "-m", "Fix"}));
+            continue;
+        }
+        ASSERT_TRUE(made.has_value()) << made.error();
+        EXPECT_EQ(copy.replay({commit_commands("Fix", "", "Ada", "ada@example.com")}),
+                  repo_state(repo.path()));
+        EXPECT_EQ(repo.git({"ls-tree", "--name-only", "HEAD"}).find("intended.txt"), std::string::npos);
+        EXPECT_EQ(repo.git({"status", "--porcelain"}), " A intended.txt\n");
+    }
+}
+
 TEST(Commit, RefusesWhatCannotBeCommitted) {
     auto repo = TempRepo::with_commits(1);
     const struct {

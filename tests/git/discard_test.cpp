@@ -165,20 +165,30 @@ TEST(Discards, KeepConflictedFilesAsTheirWorkFilesHoldThem) {
     EXPECT_EQ(repo.git({"ls-files", "-u"}), "");
 }
 
-// Work that cannot be kept (a nested repository has no place in a tree) is not discarded.
-TEST(Discards, RefuseWhenTheWorkCannotBeKept) {
-    auto repo = TempRepo::with_commits(1);
-    repo.write("a.txt", "only here\n");
-    test::run_git(repo.path(), {"init", "-q", "nested"});
-    repo.write("nested/inside.txt", "inside\n");
-    test::run_git(repo.path() / "nested", {"add", "-A"});
-    test::run_git(repo.path() / "nested", {"commit", "-q", "-m", "nested"});
-    auto discarded = discard_paths(repo.path_text(), std::nullopt);
-    ASSERT_FALSE(discarded.has_value());
-    EXPECT_TRUE(discarded.error().starts_with("the uncommitted work could not be kept: "))
-        << discarded.error();
-    EXPECT_TRUE(std::filesystem::exists(repo.path() / "a.txt"));
-    EXPECT_EQ(kept_names(repo), "");
+// An untracked nested repository is left where it is, as git's restore and clean leave it, and
+// the kept work leaves it out; the rest is discarded.
+TEST(Discards, LeaveANestedRepositoryAloneAndDiscardTheRest) {
+    for (bool unstaged_only : {false, true}) {
+        SCOPED_TRACE(unstaged_only ? "discard_unstaged_paths" : "discard_paths");
+        auto repo = TempRepo::with_commits(1);
+        repo.write("a.txt", "only here\n");
+        repo.write("file1.txt", "changed\n");
+        test::make_nested_repository(repo, "vendor/other");
+        test::make_nested_repository(repo, "top");
+        ReplayCopy copy(repo.path());
+        auto discarded = unstaged_only ? discard_unstaged_paths(repo.path_text(), std::nullopt)
+                                       : discard_paths(repo.path_text(), std::nullopt);
+        ASSERT_TRUE(discarded.has_value()) << discarded.error();
+        const std::string kept = kept_in(discarded->message);
+        ASSERT_TRUE(kept.starts_with("refs/morvik/wip/")) << discarded->message;
+        EXPECT_EQ(discarded->message,
+                  (unstaged_only ? "Discarded the unstaged changes to 2 files; what is staged stays."
+                                 : "Discarded the changes to 2 files.") +
+                      std::string{" The uncommitted work is kept as "} + kept + ".");
+        EXPECT_EQ(copy.replay(discarded->commands), repo_state(repo.path()));
+        EXPECT_EQ(test::read_file(repo.path() / "vendor/other/inside.txt"), "changed inside\n");
+        EXPECT_EQ(repo.git({"ls-tree", "-r", "--name-only", kept}), "a.txt\nfile1.txt\n");
+    }
 }
 
 // The index is locked by another program: the discard fails after it deleted a.txt, so the kept

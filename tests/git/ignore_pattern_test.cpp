@@ -30,7 +30,9 @@ TEST(AddIgnorePattern, AppendsOneLineAsTheCommandLineDoes) {
         {"no file yet", "", " build/ ", "build/\n", IgnoreFile::Shared, "Added build/ to .gitignore.",
          "printf '%s\\n' build/ >> .gitignore"},
         {"no final line feed", "*.o", "*.log", "*.o\n*.log\n", IgnoreFile::Shared,
-         "Added *.log to .gitignore.", "printf '%s\\n' '*.log' >> .gitignore"},
+         "Added *.log to .gitignore.", "printf '\\n%s\\n' '*.log' >> .gitignore"},
+        {"no final line feed after carriage returns", "# mine\r\n*.o", "*.log", "# mine\r\n*.o\n*.log\n",
+         IgnoreFile::Shared, "Added *.log to .gitignore.", "printf '\\n%s\\n' '*.log' >> .gitignore"},
         {"carriage-return endings stay", "# mine\r\n*.o\r\n", "my folder/", "# mine\r\n*.o\r\nmy folder/\n",
          IgnoreFile::Shared, "Added my folder/ to .gitignore.", "printf '%s\\n' 'my folder/' >> .gitignore"},
         {"the local exclude file", "", "secret.txt", "secret.txt\n", IgnoreFile::Local,
@@ -38,10 +40,8 @@ TEST(AddIgnorePattern, AppendsOneLineAsTheCommandLineDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // The command line alone adds no line feed before its line, nor makes the folder.
-        const bool shell_agrees = c.existing.empty() || c.existing.back() == '\n';
+        // The command line alone does not make the folder.
         for (const bool by_shell : {false, true}) {
-            if (by_shell && !shell_agrees) continue;
             auto repo = TempRepo::with_commits(1);
             std::filesystem::remove_all(repo.path() / ".git/info");
             const auto target =

@@ -62,6 +62,50 @@ TEST(ResetBranch, EveryModeReplaysWithGit) {
     }
 }
 
+// git measures a hard reset against the index: a file the index no longer holds is untracked,
+// and stays unless the target holds its path.
+TEST(ResetBranch, AHardResetLeavesWhatTheIndexDoesNotHold) {
+    struct Case {
+        std::string name;
+        std::function<void(const TempRepo&)> before;
+        std::string revision;
+    };
+    auto untrack_file3 = [](const TempRepo& r) {
+        r.git({"rm", "-q", "--cached", "file3.txt"});
+        r.write("file3.txt", "written again\n");
+    };
+    const Case cases[] = {
+        {"removed from the index, to a commit without it", untrack_file3, "HEAD~1"},
+        {"removed from the index, to a commit holding it", untrack_file3, "HEAD"},
+        {"removed from the index and unchanged, two back",
+         [](const TempRepo& r) {
+             r.git({"rm", "-q", "--cached", "file3.txt"});
+         },
+         "HEAD~2"},
+        {"a staged new file",
+         [](const TempRepo& r) {
+             r.write("new.txt", "new\n");
+             r.git({"add", "new.txt"});
+         },
+         "HEAD~1"},
+        {"a staged deletion",
+         [](const TempRepo& r) {
+             r.git({"rm", "-q", "file2.txt"});
+         },
+         "HEAD~1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto repo = TempRepo::with_commits(3);
+        c.before(repo);
+        const std::string target = first_line(repo.git({"rev-parse", c.revision}));
+        ReplayCopy copy(repo.path());
+        auto done = reset_branch(repo.path_text(), target, "hard");
+        ASSERT_TRUE(done.has_value()) << done.error();
+        EXPECT_EQ(copy.replay(done->commands), repo_state(repo.path()));
+    }
+}
+
 TEST(ResetBranch, RefusalsChangeNothing) {
     struct Case {
         std::string name;

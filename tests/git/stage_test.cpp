@@ -2,8 +2,10 @@
 #include "git/stage.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/replay.hpp"
+#include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -38,6 +40,83 @@ TEST(Stage, AFailingPathStagesNoneOfThem) {
     ASSERT_FALSE(staged.has_value());
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
     EXPECT_EQ(stage(TempRepo::bare().path_text(), {"a"}).error(), "a bare repository has no working tree");
+}
+
+// Paths nothing can be done to are refused by name, and nothing is staged; git refuses them too
+// (but for a.txt/../a.txt, which git reads as a.txt).
+TEST(Stage, RefusesPathsItCannotStageAndNamesThem) {
+    const struct {
+        std::vector<std::string> paths;
+        std::string error;
+        bool git_refuses;
+    } cases[] = {
+        {{"file1.txt", "missing.txt"},
+         "not in the work tree or the index: missing.txt. Nothing was staged.",
+         true},
+        {{"../outside.txt"}, "not a path inside the repository: ../outside.txt. Nothing was staged.", true},
+        {{"/etc/passwd", "file1.txt/../file1.txt", ".git/config", "./file1.txt", "dir//x"},
+         "not a path inside the repository: /etc/passwd, file1.txt/../file1.txt, .git/config, ./file1.txt, "
+         "dir//x. Nothing was staged.",
+         false},
+        {{"caf\xEF\xBF\xBD.txt"},
+         "not in the work tree or the index: caf\xEF\xBF\xBD.txt. Nothing was staged.",
+         true},
+        {{"gone.txt", "../outside.txt"},
+         "not a path inside the repository: ../outside.txt; not in the work tree or the index: gone.txt. "
+         "Nothing was staged.",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        auto repo = TempRepo::with_commits(1);
+        repo.write("file1.txt", "changed\n");
+        repo.write("caf\xE9.txt", "a name that is not UTF-8\n");
+        test::write_file(repo.path().parent_path() / "outside.txt", "outside\n");
+        const std::string before = repo_state(repo.path());
+        auto staged = stage(repo.path_text(), c.paths);
+        ASSERT_FALSE(staged.has_value());
+        EXPECT_EQ(staged.error(), c.error);
+        EXPECT_EQ(repo_state(repo.path()), before);
+        if (!c.git_refuses) continue;
+        std::vector<std::string> add{"add", "--"};
+        add.insert(add.end(), c.paths.begin(), c.paths.end());
+        EXPECT_ANY_THROW(repo.git(add));
+    }
+}
+
+// git add leaves a FIFO out; libgit2 would block reading it.
+TEST(Stage, SkipsWhatIsNotAFileOrLinkAsGitAddDoes) {
+    auto repo = TempRepo::with_commits(1);
+    repo.write("b.txt", "b\n");
+    ASSERT_EQ(::mkfifo((repo.path() / "pipe").c_str(), 0644), 0);
+    ReplayCopy copy{repo.path()};
+    auto staged = stage(repo.path_text(), {"pipe", "b.txt"});
+    ASSERT_TRUE(staged.has_value()) << staged.error();
+    EXPECT_EQ(staged->message, "Staged b.txt. Skipped pipe: not a regular file or link.");
+    EXPECT_EQ(staged->commands, std::vector<std::string>{"git add -- b.txt"});
+    EXPECT_EQ(copy.replay({"git add -- pipe b.txt"}), repo_state(repo.path()));
+
+    auto alone = stage(repo.path_text(), {"pipe"});
+    ASSERT_FALSE(alone.has_value());
+    EXPECT_EQ(alone.error(), "pipe: not a regular file or link. Nothing was staged.");
+}
+
+TEST(Unstage, RefusesPathsItCannotUnstageAndNamesThem) {
+    for (bool with_commits : {true, false}) {
+        SCOPED_TRACE(with_commits ? "with commits" : "without commits");
+        auto repo = with_commits ? TempRepo::with_commits(1) : TempRepo::empty();
+        repo.write("added.txt", "added\n");
+        repo.git({"add", "added.txt"});
+        const std::string before = repo_state(repo.path());
+        auto unstaged = unstage(repo.path_text(), {"added.txt", "missing.txt", "../added.txt"});
+        ASSERT_FALSE(unstaged.has_value());
+        EXPECT_EQ(
+            unstaged.error(),
+            "not a path inside the repository: ../added.txt; not in the index or HEAD: missing.txt. Nothing "
+            "was unstaged.");
+        EXPECT_EQ(repo_state(repo.path()), before);
+        EXPECT_ANY_THROW(repo.git({"rm", "--cached", "-q", "--", "missing.txt"}));
+    }
 }
 
 TEST(Unstage, ResetsToHeadOrRemovesFromTheIndexWithoutCommits) {

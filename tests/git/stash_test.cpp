@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <regex>
+#include <sstream>
 
 #include "change_fixtures.hpp"
 #include "git/kept_list.hpp"
@@ -27,6 +28,16 @@ std::string without_side_commit_ids(std::string state) {
     static const std::regex side_parent{
         "(refs/stash commit tree=[0-9a-f]+ parents=[0-9a-f]+)((?: [0-9a-f]{40})+)"};
     return std::regex_replace(state, side_parent, "$1 (side commits)");
+}
+
+// The trees of the newest stash's index and untracked commits, which the state leaves out.
+std::string side_trees(const std::filesystem::path& repo) {
+    std::string trees;
+    const auto parents = test::lines_of(test::run_git(repo, {"show", "-s", "--format=%P%n", "stash@{0}"}));
+    std::istringstream words(parents.empty() ? "" : parents.front());
+    std::string parent;
+    for (words >> parent; words >> parent;) trees += test::run_git(repo, {"rev-parse", parent + "^{tree}"});
+    return trees;
 }
 
 // Two commits, a staged change, an unstaged change and an untracked file in a new folder.
@@ -89,6 +100,77 @@ TEST(Stash, SavesTheWorkAsGitWould) {
         EXPECT_EQ(repo.git({"show", ":file1.txt"}), "staged\n");
         EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}),
                   "M  file1.txt\n M file2.txt\n?? notes/new.txt\n");
+    }
+}
+
+// git stash push removes only what the stash holds: ignored files (also inside an untracked
+// folder), nested repositories and what is not a file or link stay where they are.
+TEST(Stash, RemovesOnlyWhatTheStashHoldsAsGitDoes) {
+    struct Case {
+        std::string name;
+        std::function<void(const TempRepo&)> before;
+        StashUntracked untracked;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"ignored files inside an untracked folder",
+         [](const TempRepo& r) {
+             r.write("newdir/u.txt", "untracked\n");
+             r.write("newdir/secret.log", "ignored\n");
+             r.write("newdir/build/out.o", "ignored folder\n");
+             r.write("only-ignored/a.log", "ignored\n");
+             r.write("top.log", "ignored\n");
+         },
+         StashUntracked::Included, "Stashed 2 files as stash@{0}."},
+        {"a nested repository with work of its own",
+         [](const TempRepo& r) { test::make_nested_repository(r, "vendor/other"); }, StashUntracked::Included,
+         "Stashed 1 file as stash@{0}."},
+        {"a file removed from the index and written again",
+         [](const TempRepo& r) {
+             r.git({"rm", "-q", "--cached", "file2.txt"});
+             r.write("file2.txt", "written again\n");
+         },
+         StashUntracked::Included, "Stashed 2 files as stash@{0}."},
+        {"a staged new file, an untracked link and an executable",
+         [](const TempRepo& r) {
+             r.write("staged.txt", "staged\n");
+             r.git({"add", "staged.txt"});
+             std::filesystem::create_directories(r.path() / "deep");
+             std::filesystem::create_symlink("file2.txt", r.path() / "deep/link");
+             r.write("run.sh", "#!/bin/sh\n");
+             std::filesystem::permissions(r.path() / "run.sh", std::filesystem::perms::owner_exec,
+                                          std::filesystem::perm_options::add);
+         },
+         StashUntracked::Included, "Stashed 4 files as stash@{0}."},
+        {"a staged rename, a deletion and a detached HEAD",
+         [](const TempRepo& r) {
+             r.git({"mv", "file2.txt", "moved.txt"});
+             std::filesystem::remove(r.path() / ".gitignore");
+             r.git({"switch", "-q", "--detach"});
+         },
+         StashUntracked::Included, "Stashed 4 files as stash@{0}."},
+        {"untracked files left out",
+         [](const TempRepo& r) {
+             r.write("newdir/u.txt", "untracked\n");
+             r.write("newdir/secret.log", "ignored\n");
+             test::make_nested_repository(r, "vendor/other");
+         },
+         StashUntracked::Left, "Stashed 1 file as stash@{0}."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto repo = TempRepo::with_commits(2);
+        repo.write(".gitignore", "*.log\nbuild/\n");
+        repo.commit_all("ignore logs");
+        repo.write("file1.txt", "changed\n");
+        c.before(repo);
+        ReplayCopy copy(repo.path());
+        auto done = stash(repo.path_text(), "", c.untracked, "Ada", "ada@example.com");
+        ASSERT_TRUE(done.has_value()) << done.error();
+        EXPECT_EQ(done->message, c.answer);
+        EXPECT_EQ(without_side_commit_ids(copy.replay(done->commands)),
+                  without_side_commit_ids(repo_state(repo.path())));
+        EXPECT_EQ(side_trees(repo.path()), side_trees(copy.path()));
     }
 }
 
@@ -180,6 +262,68 @@ TEST(ApplyStash, RefusalsChangeNothing) {
         ASSERT_FALSE(done.has_value());
         EXPECT_EQ(done.error(), c.error);
         EXPECT_EQ(repo_state(repo.path()), before);
+    }
+}
+
+// git restores a stash's untracked file only where nothing is; libgit2 would write over an
+// ignored file there, also on the way to a refusal.
+TEST(ApplyStash, RefusesWhereSomethingHoldsAnUntrackedPath) {
+    struct Case {
+        std::string name;
+        std::function<void(const TempRepo&)> before;  // after the stash, before the apply
+        std::string reason;
+    };
+    auto ignore_tmp = [](const TempRepo& r) {
+        r.write(".gitignore", "*.tmp\nd\n");
+        r.commit_all("ignore tmp");
+    };
+    const Case cases[] = {
+        {"an ignored file of the same path",
+         [&](const TempRepo& r) {
+             ignore_tmp(r);
+             r.write("x.tmp", "precious, ignored\n");
+         },
+         "x.tmp already exists, no checkout"},
+        {"two of them, with a change that would conflict as well",
+         [&](const TempRepo& r) {
+             ignore_tmp(r);
+             r.write("x.tmp", "precious, ignored\n");
+             r.write("sub/y.tmp", "precious too\n");
+             r.write("file1.txt", "committed differently\n");
+             r.commit_all("file1 differs");
+         },
+         "sub/y.tmp, x.tmp already exist, no checkout"},
+        {"an ignored file where the stash has a folder",
+         [&](const TempRepo& r) {
+             ignore_tmp(r);
+             r.write("d", "a file, ignored\n");
+         },
+         "d/z.txt already exists, no checkout"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto repo = TempRepo::with_commits(1);
+        repo.write("file1.txt", "stashed\n");
+        repo.write("x.tmp", "stashed untracked\n");
+        repo.write("sub/y.tmp", "stashed untracked\n");
+        repo.write("d/z.txt", "stashed untracked\n");
+        repo.git({"stash", "push", "-q", "-u"});
+        c.before(repo);
+        const std::string before = repo_state(repo.path());
+        auto done = apply_stash(repo.path_text(), 0, StashApply::Pop);
+        ASSERT_FALSE(done.has_value());
+        EXPECT_EQ(done.error(), "stash@{0} can't be applied here: " + c.reason +
+                                    ". Nothing was changed; it is still there.");
+        EXPECT_EQ(repo_state(repo.path()), before);
+        // git refuses too, though it writes the untracked files that have room.
+        try {
+            repo.git({"stash", "apply", "-q"});
+            ADD_FAILURE() << "git applied the stash";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string{e.what()}.find("could not restore untracked files from stash"),
+                      std::string::npos)
+                << e.what();
+        }
     }
 }
 

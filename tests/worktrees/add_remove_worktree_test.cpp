@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "lfs/lfs_fixture.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_repo.hpp"
 #include "worktrees/add_worktree.hpp"
 #include "worktrees/remove_worktree.hpp"
@@ -26,9 +28,16 @@ TEST(AddWorktree, ASlashedBranchGetsTheDefaultFolderAndTheIgnoreLine) {
     const fs::path folder = repo.path() / ".worktrees" / "feature-login";
     EXPECT_EQ(added->message, folder.string());
     EXPECT_EQ(added->commands,
-              (std::vector<std::string>{"printf '%s\\n' /.worktrees/ >> .gitignore",
+              (std::vector<std::string>{"printf '\\n%s\\n' /.worktrees/ >> .gitignore",
                                         "git worktree add .worktrees/feature-login feature/login"}));
     EXPECT_EQ(test::read_file(repo.path() / ".gitignore"), "*.log\n/.worktrees/\n");
+    // The line written by hand starts on a line of its own as well.
+    test::TempDir by_hand;
+    test::write_file(by_hand / ".gitignore", "*.log");
+    test::RunOptions options;
+    options.cwd = by_hand.path();
+    ASSERT_EQ(test::run_program({"/bin/sh", "-c", added->commands.front()}, options).exit_code, 0);
+    EXPECT_EQ(test::read_file(by_hand / ".gitignore"), "*.log\n/.worktrees/\n");
     const std::string listed = repo.git({"worktree", "list", "--porcelain"});
     EXPECT_NE(listed.find("worktree " + folder.string() + "\n"), std::string::npos) << listed;
     EXPECT_NE(listed.find("branch refs/heads/feature/login"), std::string::npos);
@@ -101,6 +110,26 @@ TEST(AddWorktree, IgnoredEntriesAreListedAndCopied) {
                   "not a path inside the folder: " + entry);
     ASSERT_TRUE(copy_ignored_entry(repo.path(), folder, "config/").has_value());
     EXPECT_EQ(test::read_file(folder / "config/local.json"), "{}\n");
+}
+
+// libgit2 writes pointer stubs; every object is in the shared store, so the new worktree gets the
+// content, and a lockable file is read-only, as with git-lfs's own checkout.
+TEST(AddWorktree, LfsFilesGetTheirContentFromTheSharedStore) {
+    auto repo =
+        test::lfs_repo("*.bin filter=lfs diff=lfs merge=lfs -text\n*.psd filter=lfs -text lockable\n");
+    const std::string content = test::content_of(200 * 1024);
+    repo.write("big.bin", content);
+    repo.write("art.psd", "layers\n");
+    repo.commit_all("lfs files");
+    repo.git({"branch", "topic"});
+    auto added = add_worktree_at(repo.path_text(), for_branch("topic"));
+    ASSERT_TRUE(added.has_value()) << added.error();
+    const fs::path folder = repo.path() / ".worktrees" / "topic";
+    EXPECT_EQ(test::read_file(folder / "big.bin"), content);
+    EXPECT_EQ(test::read_file(folder / "art.psd"), "layers\n");
+    EXPECT_EQ(fs::status(folder / "art.psd").permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(added->commands.back(), "git -C .worktrees/topic lfs checkout");
+    EXPECT_EQ(test::run_git(folder, {"status", "--porcelain"}), "");
 }
 
 TEST(RemoveWorktree, WorkIsRefusedUnlessForced) {

@@ -1,0 +1,269 @@
+// The commits of a stash, made as git stash push makes them, and the work tree put back to HEAD
+// with only what the stash holds removed.
+#include "git/stash_commits.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/hard_reset.hpp"
+#include "git/links_in_the_way.hpp"
+#include "git/oid_text.hpp"
+#include "git/repo_checks.hpp"
+#include "git/repository_index.hpp"
+#include "git/status_paths.hpp"
+
+namespace morvik::git {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* stash_ref = "refs/stash";
+
+// The commit the stash is based on and how its messages name it: "main: 1a2b3c4 Summary".
+struct StashBase {
+    Commit head;
+    std::string branch;
+    std::string description;
+};
+
+Result<StashBase> read_stash_base(git_repository* repo) {
+    git_reference* raw = nullptr;
+    if (int rc = git_repository_head(&raw, repo); rc < 0) {
+        GitError error = take_git_error(rc);
+        if (rc == GIT_EUNBORNBRANCH)
+            return fail("cannot stash changes - you do not have the initial commit yet.");
+        return fail(error.message);
+    }
+    Reference head{raw};
+    git_object* peeled = nullptr;
+    if (int rc = git_reference_peel(&peeled, head.get(), GIT_OBJECT_COMMIT); rc < 0)
+        return fail(take_git_error(rc).message);
+    StashBase base{Commit{reinterpret_cast<git_commit*>(peeled)}, "(no branch)", ""};
+    if (git_reference_is_branch(head.get())) base.branch = git_reference_shorthand(head.get());
+    const char* summary = git_commit_summary(base.head.get());
+    base.description =
+        fmt::format("{}: {} {}", base.branch, oid_text(*git_commit_id(base.head.get())).substr(0, 7),
+                    summary ? summary : "");
+    return base;
+}
+
+Result<Commit> make_commit(git_repository* repo, const git_signature* stasher, const std::string& message,
+                           const git_oid& tree_id, const std::vector<const git_commit*>& parents) {
+    git_tree* raw_tree = nullptr;
+    if (int rc = git_tree_lookup(&raw_tree, repo, &tree_id); rc < 0) return fail(take_git_error(rc).message);
+    Tree tree{raw_tree};
+    git_oid id;
+    if (int rc = git_commit_create(&id, repo, nullptr, stasher, stasher, nullptr, message.c_str(), tree.get(),
+                                   parents.size(), const_cast<const git_commit**>(parents.data()));
+        rc < 0)
+        return fail(take_git_error(rc).message);
+    git_commit* raw = nullptr;
+    if (int rc = git_commit_lookup(&raw, repo, &id); rc < 0) return fail(take_git_error(rc).message);
+    return Commit{raw};
+}
+
+std::optional<struct stat> work_entry(const fs::path& work, const std::string& relative) {
+    struct stat info;
+    if (::lstat((work / relative).c_str(), &info) != 0) return std::nullopt;
+    return info;
+}
+
+bool is_file_or_link(const std::optional<struct stat>& entry) {
+    return entry && (S_ISREG(entry->st_mode) || S_ISLNK(entry->st_mode));
+}
+
+// The untracked files git would stash: not ignored, not inside a nested repository, and only
+// regular files and links (reading a FIFO would block).
+Result<std::vector<std::string>> untracked_files(git_repository* repo, const fs::path& work) {
+    git_status_options options;
+    git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
+    options.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
+    options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
+                    GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
+    git_status_list* raw = nullptr;
+    if (int rc = git_status_list_new(&raw, repo, &options); rc < 0) return fail(take_git_error(rc).message);
+    StatusList list{raw};
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < git_status_list_entrycount(list.get()); ++i) {
+        const git_status_entry* entry = git_status_byindex(list.get(), i);
+        if (!(entry->status & GIT_STATUS_WT_NEW) || !entry->index_to_workdir) continue;
+        const char* path = entry->index_to_workdir->new_file.path;
+        if (!path || is_nested_repository_entry(path) || !is_file_or_link(work_entry(work, path))) continue;
+        paths.emplace_back(path);
+    }
+    return paths;
+}
+
+std::uint32_t entry_mode(const struct stat& info) {
+    if (S_ISLNK(info.st_mode)) return GIT_FILEMODE_LINK;
+    return (info.st_mode & S_IXUSR) ? GIT_FILEMODE_BLOB_EXECUTABLE : GIT_FILEMODE_BLOB;
+}
+
+// The untracked files as a tree of their own, built in an index that lives only in memory.
+Result<git_oid> untracked_tree(git_repository* repo, const fs::path& work,
+                               const std::vector<std::string>& paths) {
+    git_index* raw = nullptr;
+    if (int rc = git_index_new(&raw); rc < 0) return fail(take_git_error(rc).message);
+    Index index{raw};
+    for (const auto& path : paths) {
+        auto info = work_entry(work, path);
+        if (!info) continue;  // gone since the status was read
+        git_index_entry entry{};
+        if (int rc = git_blob_create_from_workdir(&entry.id, repo, path.c_str()); rc < 0)
+            return fail(take_git_error(rc).message);
+        entry.mode = entry_mode(*info);
+        entry.file_size = static_cast<std::uint32_t>(info->st_size);
+        entry.path = path.c_str();
+        if (int rc = git_index_add(index.get(), &entry); rc < 0) return fail(take_git_error(rc).message);
+    }
+    git_oid tree;
+    if (int rc = git_index_write_tree_to(&tree, index.get(), repo); rc < 0)
+        return fail(take_git_error(rc).message);
+    return tree;
+}
+
+void add_delta_paths(git_diff* diff, std::vector<std::string>& paths) {
+    for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff, i);
+        for (const char* path : {delta->old_file.path, delta->new_file.path})
+            if (path) paths.emplace_back(path);
+    }
+}
+
+// Every tracked path whose work or index state differs from HEAD; submodules are left out, as
+// git stash leaves them.
+Result<std::vector<std::string>> tracked_changes(git_repository* repo, git_tree* head_tree,
+                                                 git_index* index) {
+    git_diff_options options;
+    git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
+    options.flags = GIT_DIFF_IGNORE_SUBMODULES;
+    git_diff* raw = nullptr;
+    if (int rc = git_diff_tree_to_index(&raw, repo, head_tree, index, &options); rc < 0)
+        return fail(take_git_error(rc).message);
+    Diff staged{raw};
+    if (int rc = git_diff_index_to_workdir(&raw, repo, index, &options); rc < 0)
+        return fail(take_git_error(rc).message);
+    Diff unstaged{raw};
+    std::vector<std::string> paths;
+    add_delta_paths(staged.get(), paths);
+    add_delta_paths(unstaged.get(), paths);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
+}
+
+// The work of tracked files as git records it: the index with every tracked change of the work
+// tree added, built in the repository's index in memory and read back from disk afterwards.
+Result<git_oid> work_tree(git_repository* repo, git_tree* head_tree, git_index* index, const fs::path& work) {
+    auto paths = tracked_changes(repo, head_tree, index);
+    if (!paths) return fail(paths.error());
+    auto build = [&]() -> Result<git_oid> {
+        for (const auto& path : *paths) {
+            const git_index_entry* entry = git_index_get_bypath(index, path.c_str(), 0);
+            if (entry && entry->mode == GIT_FILEMODE_COMMIT) continue;
+            const auto info = work_entry(work, path);
+            int rc = is_file_or_link(info) ? git_index_add_bypath(index, path.c_str())
+                                           : git_index_remove_bypath(index, path.c_str());
+            if (rc < 0) return fail(take_git_error(rc).message);
+        }
+        git_oid tree;
+        if (int rc = git_index_write_tree(&tree, index); rc < 0) return fail(take_git_error(rc).message);
+        return tree;
+    };
+    auto tree = build();
+    if (int rc = git_index_read(index, 1); rc < 0) return fail(take_git_error(rc).message);
+    return tree;
+}
+
+Status record_stash(git_repository* repo, const git_oid& stash, const std::string& message) {
+    if (int rc = git_reference_ensure_log(repo, stash_ref); rc < 0) return fail(take_git_error(rc).message);
+    git_reference* raw = nullptr;
+    if (int rc = git_reference_create(&raw, repo, stash_ref, &stash, 1, message.c_str()); rc < 0)
+        return fail(take_git_error(rc).message);
+    Reference made{raw};
+    return {};
+}
+
+// Each stashed untracked file is deleted (a link itself, never its target), then every folder
+// that deleting left empty; a file that cannot be deleted stays, and is in the stash as well.
+void delete_stashed_files(const fs::path& work, const std::vector<std::string>& paths) {
+    for (const auto& path : paths) {
+        std::error_code ignored;
+        fs::path file = work / path;
+        if (!fs::remove(file, ignored)) continue;
+        for (fs::path folder = file.parent_path(); folder != work && fs::is_empty(folder, ignored);
+             folder = folder.parent_path())
+            if (!fs::remove(folder, ignored)) break;
+    }
+}
+
+}  // namespace
+
+Status save_stash(git_repository* repo, const git_signature* stasher, const std::string& message,
+                  StashUntracked untracked) {
+    auto work = require_work_tree(repo);
+    if (!work) return fail(work.error());
+    auto base = read_stash_base(repo);
+    if (!base) return fail(base.error());
+    auto index = repository_index(repo);
+    if (!index) return fail(index.error());
+    // git refuses to stash a tracked path a link now leads to: its content would be read from
+    // outside the work tree.
+    if (std::string beyond = first_path_beyond_link(*work, index_checkout_paths(index->get())); !beyond.empty())
+        return fail(fmt::format("'{}' is beyond a symbolic link; nothing was stashed", beyond));
+    git_tree* raw_tree = nullptr;
+    if (int rc = git_commit_tree(&raw_tree, base->head.get()); rc < 0)
+        return fail(take_git_error(rc).message);
+    Tree head_tree{raw_tree};
+
+    git_oid index_tree;
+    if (int rc = git_index_write_tree(&index_tree, index->get()); rc < 0)
+        return fail(take_git_error(rc).message);
+    auto index_commit = make_commit(repo, stasher, fmt::format("index on {}\n", base->description),
+                                    index_tree, {base->head.get()});
+    if (!index_commit) return fail(index_commit.error());
+    std::vector<const git_commit*> parents{base->head.get(), index_commit->get()};
+
+    std::vector<std::string> stashed_untracked;
+    Commit untracked_commit;
+    if (untracked == StashUntracked::Included) {
+        auto files = untracked_files(repo, *work);
+        if (!files) return fail(files.error());
+        stashed_untracked = std::move(*files);
+        auto tree = untracked_tree(repo, *work, stashed_untracked);
+        if (!tree) return fail(tree.error());
+        auto made =
+            make_commit(repo, stasher, fmt::format("untracked files on {}\n", base->description), *tree, {});
+        if (!made) return fail(made.error());
+        untracked_commit = std::move(*made);
+        parents.push_back(untracked_commit.get());
+    }
+
+    auto tree = work_tree(repo, head_tree.get(), index->get(), *work);
+    if (!tree) return fail(tree.error());
+    const std::string text = message.empty() ? fmt::format("WIP on {}", base->description)
+                                             : fmt::format("On {}: {}", base->branch, message);
+    auto stash = make_commit(repo, stasher, text + "\n", *tree, parents);
+    if (!stash) return fail(stash.error());
+    if (auto recorded = record_stash(repo, *git_commit_id(stash->get()), text); !recorded)
+        return fail(recorded.error());
+
+    // git cleans the untracked files before its hard reset, so a file that was only removed from
+    // the index comes back as HEAD has it.
+    delete_stashed_files(*work, stashed_untracked);
+    // A link that replaced a tracked file or folder is in the stash as a link; the reset puts
+    // HEAD's file in its place rather than writing through it.
+    auto aside = set_links_aside_for_commit(repo, *work, base->head.get());
+    if (!aside) return fail(aside.error());
+    return reset_hard_to(repo, reinterpret_cast<const git_object*>(base->head.get()));
+}
+
+}  // namespace morvik::git
