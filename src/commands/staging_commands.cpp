@@ -4,6 +4,7 @@
 #include "commands/guarded_operation.hpp"
 #include "git/discard.hpp"
 #include "git/stage.hpp"
+#include "lfs/clean_to_pointer.hpp"
 #include "lfs/lfs_checkout.hpp"
 
 namespace morvik::commands {
@@ -22,7 +23,7 @@ Result<equiv::Outcome> lfs_checkout_after_discard(const std::string& path, Resul
 
 Result<equiv::Outcome> stage_paths(app::AppState& state, const std::string& path,
                                    const std::vector<std::string>& paths) {
-    return run_guarded(*state.jobs, path, [&] { return git::stage(path, paths); });
+    return run_guarded(*state.jobs, path, [&] { return git::stage(path, paths, lfs::lfs_clean_filter()); });
 }
 
 Result<equiv::Outcome> unstage_paths(app::AppState& state, const std::string& path,

@@ -12,7 +12,6 @@
 #include "git/read_head.hpp"
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
-#include "lfs/clean_to_pointer.hpp"
 
 namespace morvik::git {
 namespace {
@@ -25,12 +24,12 @@ std::optional<struct stat> work_entry(const std::filesystem::path& work, const s
 }
 
 Status stage_one(git_repository* repo, git_index* index, const std::filesystem::path& work,
-                 const std::string& relative) {
+                 const std::string& relative, const CleanFilter& filter) {
     auto entry = work_entry(work, relative);
-    // A regular file routed to LFS is staged as its pointer; git never filters a link, so a link
-    // is staged as a link and its target is never read into the store.
-    if (entry && S_ISREG(entry->st_mode) && lfs::is_lfs_path(repo, relative))
-        return lfs::stage_lfs_file(repo, index, relative);
+    // A regular file routed to the filter (LFS) is staged through it; git never filters a link,
+    // so a link is staged as a link and its target is never read.
+    if (entry && S_ISREG(entry->st_mode) && filter.routes && filter.routes(repo, relative))
+        return filter.stage(repo, index, relative);
     int rc = entry ? git_index_add_bypath(index, relative.c_str())
                    : git_index_remove_bypath(index, relative.c_str());
     if (rc < 0) return fail(take_git_error(rc).text());
@@ -52,7 +51,8 @@ std::string files_text(const std::vector<std::string>& paths) {
     return fmt::format("{} files", paths.size());
 }
 
-Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::string>& paths) {
+Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::string>& paths,
+                             const CleanFilter& filter) {
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto work = require_work_tree(repo->get());
@@ -60,7 +60,7 @@ Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::str
     auto index = repository_index(repo->get());
     if (!index) return fail(index.error());
     for (const auto& relative : paths)
-        if (auto staged = stage_one(repo->get(), index->get(), *work, relative); !staged)
+        if (auto staged = stage_one(repo->get(), index->get(), *work, relative, filter); !staged)
             return fail(staged.error());
     if (int rc = git_index_write(index->get()); rc < 0) return fail(take_git_error(rc).text());
     return equiv::Outcome{fmt::format("Staged {}.", files_text(paths)),

@@ -20,7 +20,7 @@ TEST(Stage, StagesChangesNewFilesAndDeletionsAsGitAddDoes) {
     repo.write("dir/new file.txt", "new\n");
     ReplayCopy copy{repo.path()};
 
-    auto staged = stage(repo.path_text(), {"file1.txt", "file2.txt", "dir/new file.txt"});
+    auto staged = stage(repo.path_text(), {"file1.txt", "file2.txt", "dir/new file.txt"}, no_clean_filter());
     ASSERT_TRUE(staged.has_value()) << staged.error();
     EXPECT_EQ(staged->message, "Staged 3 files.");
     EXPECT_EQ(staged->commands,
@@ -34,10 +34,11 @@ TEST(Stage, AFailingPathStagesNoneOfThem) {
     auto repo = TempRepo::with_commits(1);
     repo.write("file1.txt", "changed\n");
     repo.write("folder/inner.txt", "inner\n");
-    auto staged = stage(repo.path_text(), {"file1.txt", "folder"});
+    auto staged = stage(repo.path_text(), {"file1.txt", "folder"}, no_clean_filter());
     ASSERT_FALSE(staged.has_value());
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
-    EXPECT_EQ(stage(TempRepo::bare().path_text(), {"a"}).error(), "a bare repository has no working tree");
+    EXPECT_EQ(stage(TempRepo::bare().path_text(), {"a"}, no_clean_filter()).error(),
+              "a bare repository has no working tree");
 }
 
 TEST(Unstage, ResetsToHeadOrRemovesFromTheIndexWithoutCommits) {
