@@ -24,6 +24,7 @@
 #include "git/stash_list.hpp"
 #include "git/tags.hpp"
 #include "git/working_changes.hpp"
+#include "lfs/clean_to_pointer.hpp"
 
 namespace morvik::agent_tools {
 namespace {
@@ -44,7 +45,10 @@ Result<Json> paths_tool(const AgentHost& host, const Json& arguments, const std:
 }
 
 Result<Json> stage(const AgentHost& host, const Json& arguments) {
-    return paths_tool(host, arguments, "stage", git::stage);
+    auto through_lfs = [](const std::string& folder, const std::vector<std::string>& paths) {
+        return git::stage(folder, paths, lfs::lfs_clean_filter());
+    };
+    return paths_tool(host, arguments, "stage", through_lfs);
 }
 
 Result<Json> unstage(const AgentHost& host, const Json& arguments) {

@@ -11,12 +11,12 @@
 #include "git/commit_detail.hpp"
 #include "git/commit_log.hpp"
 #include "git/file_diff.hpp"
+#include "git/list_worktrees.hpp"
+#include "git/read_submodules.hpp"
 #include "git/snapshot.hpp"
 #include "git/stash_list.hpp"
 #include "git/working_changes.hpp"
 #include "lfs/lfs_status.hpp"
-#include "submodules/read_submodules.hpp"
-#include "worktrees/list_worktrees.hpp"
 
 namespace morvik::agent_tools {
 namespace {
@@ -110,7 +110,7 @@ Result<Json> list_stashes(const AgentHost& host, const Json& arguments) {
 Result<Json> list_submodules(const AgentHost& host, const Json& arguments) {
     auto repo = tool_worktree_folder(host, arguments);
     if (!repo) return fail(repo.error());
-    auto rows = submodules::list_submodules(repo->path);
+    auto rows = git::list_submodules(repo->path);
     if (!rows) return fail(rows.error());
     return Json{{"submodules", list_value(*rows)}};
 }
@@ -133,7 +133,7 @@ Result<Json> lfs_status(const AgentHost& host, const Json& arguments) {
     return value;
 }
 
-Json worktree_row_value(const worktrees::WorktreeInfo& info) {
+Json worktree_row_value(const git::WorktreeInfo& info) {
     return Json{{"name", info.name ? Json(*info.name) : Json()},
                 {"main", info.is_main},
                 {"path", info.path},
@@ -146,7 +146,7 @@ Json worktree_row_value(const worktrees::WorktreeInfo& info) {
 Result<Json> list_worktrees(const AgentHost& host, const Json& arguments) {
     auto repo = tool_repository_access(host, arguments);
     if (!repo) return fail(repo.error());
-    auto listed = worktrees::list_worktrees(repo->path, worktrees::ChangedFiles::Count);
+    auto listed = git::list_worktrees(repo->path, git::ChangedFiles::Count);
     if (!listed) return fail(listed.error());
     Json rows = Json::array();
     for (const auto& info : *listed) rows.push_back(worktree_row_value(info));

@@ -7,9 +7,9 @@
 
 #include "agent_tools/tool_arguments.hpp"
 #include "core/json_nlohmann.hpp"
+#include "git/list_worktrees.hpp"
 #include "git/snapshot.hpp"
 #include "mcp/current_agent.hpp"
-#include "worktrees/list_worktrees.hpp"
 
 namespace morvik::agent_tools {
 namespace {
@@ -39,8 +39,8 @@ Result<AgentRepo> tool_repository_access(const AgentHost& host, const nlohmann::
     return fail(fmt::format("no repository with id {}", *id));
 }
 
-const worktrees::WorktreeInfo* find_linked_worktree(const std::vector<worktrees::WorktreeInfo>& listed,
-                                                    const std::string& name) {
+const git::WorktreeInfo* find_linked_worktree(const std::vector<git::WorktreeInfo>& listed,
+                                              const std::string& name) {
     auto found = std::ranges::find_if(listed, [&](const auto& w) { return !w.is_main && w.name == name; });
     return found == listed.end() ? nullptr : &*found;
 }
@@ -50,7 +50,7 @@ Result<AgentRepo> tool_worktree_folder(const AgentHost& host, const nlohmann::js
     if (!repo) return repo;
     auto name = optional_text_argument(arguments, "worktree");
     if (!name) return repo;
-    auto listed = worktrees::list_worktrees(repo->path, worktrees::ChangedFiles::Skip);
+    auto listed = git::list_worktrees(repo->path, git::ChangedFiles::Skip);
     if (!listed) return fail(listed.error());
     const auto* found = find_linked_worktree(*listed, *name);
     if (!found)

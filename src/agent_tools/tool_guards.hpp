@@ -9,7 +9,7 @@
 
 #include "agent_tools/agent_host.hpp"
 #include "core/result.hpp"
-#include "worktrees/worktree_info.hpp"
+#include "git/worktree_info.hpp"
 
 namespace morvik::agent_tools {
 
@@ -17,8 +17,8 @@ namespace morvik::agent_tools {
 Result<AgentRepo> tool_repository_access(const AgentHost& host, const nlohmann::json& arguments);
 
 // The first linked worktree (never the main folder) named exactly so, or null.
-const worktrees::WorktreeInfo* find_linked_worktree(const std::vector<worktrees::WorktreeInfo>& listed,
-                                                    const std::string& name);
+const git::WorktreeInfo* find_linked_worktree(const std::vector<git::WorktreeInfo>& listed,
+                                              const std::string& name);
 
 // tool_repository_access, then moved to the linked worktree named by "worktree" when one is
 // named. Errors: list_worktrees', "{place} has no worktree {name}: list_worktrees lists them",

@@ -9,11 +9,11 @@
 #include "agent_tools/discard_preview.hpp"
 #include "agent_tools/tool_arguments.hpp"
 #include "agent_tools/tool_guards.hpp"
+#include "git/list_worktrees.hpp"
+#include "git/worktree_paths.hpp"
 #include "worktrees/add_worktree.hpp"
-#include "worktrees/list_worktrees.hpp"
 #include "worktrees/remove_worktree.hpp"
 #include "worktrees/worktree_ignored_entries.hpp"
-#include "worktrees/worktree_paths.hpp"
 
 namespace morvik::agent_tools {
 namespace fs = std::filesystem;
@@ -47,8 +47,7 @@ std::vector<std::string> approved_copies(const AgentHost& host, const AgentRepo&
         "{}'s new worktree in {}, {}, can start with copies of what git ignores in the main folder. "
         "They may hold secrets (keys, passwords, tokens) that the agent can then read:\n\n{}\n\nCopy "
         "them? Without them the worktree is added all the same.",
-        current_agent_name(), repo.place, worktrees::worktree_display_path(folder),
-        first_lines_text(ignored));
+        current_agent_name(), repo.place, git::worktree_display_path(folder), first_lines_text(ignored));
     if (!host.ask_user(repo, "Copy ignored files for an agent", message, "Copy")) return {};
     return ignored;
 }
@@ -57,15 +56,15 @@ std::vector<std::string> approved_copies(const AgentHost& host, const AgentRepo&
 
 Result<fs::path> agent_worktree_folder(const fs::path& main_folder, const std::string& branch,
                                        const std::optional<std::string>& folder) {
-    const fs::path fallback = worktrees::worktree_folder_for(main_folder, branch);
+    const fs::path fallback = git::worktree_folder_for(main_folder, branch);
     const fs::path chosen = folder ? (main_folder / *folder).lexically_normal() : fallback;
     const fs::path root = main_folder / ".worktrees";
     if (!lies_inside(chosen, root))
         return fail(fmt::format(
             "an agent can add a worktree only inside {} (leave out folder for {}): {} is outside it. Nothing "
             "was added.",
-            worktrees::worktree_display_path(root), worktrees::worktree_display_path(fallback),
-            worktrees::worktree_display_path(chosen)));
+            git::worktree_display_path(root), git::worktree_display_path(fallback),
+            git::worktree_display_path(chosen)));
     return chosen;
 }
 
@@ -76,7 +75,7 @@ Result<Json> add_worktree(const AgentHost& host, const Json& arguments) {
     if (!branch) return fail(branch.error());
     const auto create_at = optional_text_argument(arguments, "create_at");
     const auto folder_argument = optional_text_argument(arguments, "folder");
-    auto main = worktrees::open_main_repository(repo->path);
+    auto main = git::open_main_repository(repo->path);
     if (!main) return fail(main.error());
     const std::string main_folder = main->folder;
     main->repo.reset();  // no handle is kept across the dialogs
@@ -86,7 +85,7 @@ Result<Json> add_worktree(const AgentHost& host, const Json& arguments) {
                                                : fmt::format("branch {}", *branch);
     const std::string message =
         fmt::format("{} asks to add a worktree in {}:\n\n{}, checked out in {}", current_agent_name(),
-                    repo->place, branch_shown, worktrees::worktree_display_path(*folder));
+                    repo->place, branch_shown, git::worktree_display_path(*folder));
     if (auto asked = ask_user_approval(host, *repo, "add_worktree", "Worktree requested by an agent", message,
                                        "Add worktree", "added");
         !asked)
@@ -106,7 +105,7 @@ Result<Json> remove_worktree(const AgentHost& host, const Json& arguments) {
     if (!repo) return fail(repo.error());
     auto name = required_text_argument(arguments, "worktree");
     if (!name) return fail(name.error());
-    auto listed = worktrees::list_worktrees(repo->path, worktrees::ChangedFiles::Count);
+    auto listed = git::list_worktrees(repo->path, git::ChangedFiles::Count);
     if (!listed) return fail(listed.error());
     const auto* found = find_linked_worktree(*listed, *name);
     if (!found)

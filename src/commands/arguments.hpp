@@ -60,9 +60,29 @@ std::optional<std::string> nul_in_path_value(const T& value) {
     }
 }
 
-// An argument read from the record under its key. Optional types (std::optional) are none when
-// the key is absent or null; every other type needs the key. The cause of a bad value is the
-// JSON reader's. A path argument holding NUL is refused before any body sees it.
+// The argument of `command` under `key` in its record. Optional types (std::optional) are none
+// when the key is absent or null; every other type needs the key. The cause of a bad value is the
+// JSON reader's. A path argument holding NUL is refused before any body sees it. The window's
+// calls and the fleet's read their arguments here alike.
+template <class T>
+Result<T> decode_argument(const json::Value& record, std::string_view command, std::string_view key) {
+    const json::Value* value = record.find(key);  // a record that is not an object holds no keys
+    if (!value) {
+        if constexpr (IsOptional<T>::value)
+            return T{};
+        else
+            return fail(invalid_args_text(key, command,
+                                          fmt::format("command {} missing required key {}", command, key)));
+    }
+    auto decoded = json::decode_value<T>(*value, json::Context{false});
+    if (!decoded) return fail(invalid_args_text(key, command, decoded.error().text()));
+    if (is_path_key(key))
+        if (auto refused = nul_in_path_value(*decoded))
+            return fail(invalid_args_text(key, command, *refused));
+    return std::move(*decoded);
+}
+
+// An argument read from the call's record under its key (decode_argument).
 template <class T>
 struct DecodedArg {
     using Value = T;
@@ -76,20 +96,7 @@ struct DecodedArg {
                 fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
                             call.name, key)));
         }
-        const json::Value* value = record->find(key);  // a record that is not an object holds no keys
-        if (!value) {
-            if constexpr (IsOptional<T>::value)
-                return T{};
-            else
-                return fail(invalid_args_text(
-                    key, call.name, fmt::format("command {} missing required key {}", call.name, key)));
-        }
-        auto decoded = json::decode_value<T>(*value, json::Context{false});
-        if (!decoded) return fail(invalid_args_text(key, call.name, decoded.error().text()));
-        if (is_path_key(key))
-            if (auto refused = nul_in_path_value(*decoded))
-                return fail(invalid_args_text(key, call.name, *refused));
-        return std::move(*decoded);
+        return decode_argument<T>(*record, call.name, key);
     }
 };
 

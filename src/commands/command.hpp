@@ -6,6 +6,10 @@
 //     {"practice_status", Path::Sync, practice_status, inject::state()},
 //
 // A body takes the values in argument order and answers Result<T>, Status or a plain value.
+// A row the fleet serves names its remote use after the path:
+//
+//     {"stage_paths", Path::Async, remote::changing(), stage_paths, inject::state(), ...},
+//
 // A body of an asynchronous row may instead be a coroutine answering
 // asio::awaitable<Result<T>>, so that what it awaits (run_blocking, a fleet request) frees
 // its worker.
@@ -22,6 +26,7 @@
 
 #include "commands/arguments.hpp"
 #include "commands/command_call.hpp"
+#include "commands/remote_use.hpp"
 #include "commands/reply.hpp"
 
 namespace morvik::commands {
@@ -58,34 +63,73 @@ Result<std::tuple<typename Args::Value...>> decode_arguments(const CommandCall& 
                       values);
 }
 
+// A plain body that runs on the runtime's blocking pool instead of a worker: its work waits on
+// disks, and the fleet's dispatcher, already on the pool, runs it where it stands.
+template <class Body>
+struct OnBlockingPool {
+    Body body;
+};
+template <class Body>
+OnBlockingPool<Body> on_blocking_pool(Body body) {
+    return {body};
+}
+
+template <class T>
+struct IsOnBlockingPool : std::false_type {};
+template <class T>
+struct IsOnBlockingPool<OnBlockingPool<T>> : std::true_type {};
+
 struct Command {
     std::string_view name;
     Path path;
-    // Decodes, runs a plain body and makes the reply, all on the calling thread.
-    std::function<Reply(const CommandCall&)> run;
+    // What another machine of the fleet may do with it; refused unless the row says so.
+    RemoteUse remote;
+    // Only for a plain body of an asynchronous row: run on the blocking pool.
+    bool on_blocking_pool = false;
+    // Decodes and runs a plain body, answering its value as JSON, on the calling thread.
+    std::function<Result<json::Value>(const CommandCall&)> run;
     // For a coroutine body instead: the same steps inside the command's task.
-    std::function<boost::asio::awaitable<Reply>(const CommandCall&)> run_async;
+    std::function<boost::asio::awaitable<Result<json::Value>>(const CommandCall&)> run_async;
 
     template <class Body, class... Args>
-    Command(std::string_view name, Path path, Body body, Args... args) : name(name), path(path) {
-        using Values = std::tuple<typename Args::Value...>;
-        using Answer = std::invoke_result_t<Body&, typename Args::Value&&...>;
-        if constexpr (IsAwaitable<Answer>::value) {
-            // A coroutine needs the runtime to resume on; the main thread has none.
-            if (path == Path::Sync) throw std::logic_error("a coroutine body needs an asynchronous row");
-            run_async = [body, args...](const CommandCall& call) -> boost::asio::awaitable<Reply> {
-                Result<Values> values = decode_arguments(call, args...);
-                if (!values) co_return failure_reply(values.error());
-                auto answer = co_await std::apply(body, std::move(*values));
-                co_return reply_of(answer);
-            };
+    requires(!std::is_same_v<Body, RemoteUse>)
+        Command(std::string_view name, Path path, Body body, Args... args)
+        : name(name), path(path) {
+        if constexpr (IsOnBlockingPool<Body>::value) {
+            on_blocking_pool = true;
+            run = plain_answer(body.body, args...);
         } else {
-            run = [body, args...](const CommandCall& call) -> Reply {
-                Result<Values> values = decode_arguments(call, args...);
-                if (!values) return failure_reply(values.error());
-                return reply_of(std::apply(body, std::move(*values)));
-            };
+            using Answer = std::invoke_result_t<Body&, typename Args::Value&&...>;
+            if constexpr (IsAwaitable<Answer>::value) {
+                // A coroutine needs the runtime to resume on; the main thread has none.
+                if (path == Path::Sync) throw std::logic_error("a coroutine body needs an asynchronous row");
+                run_async =
+                    [body, args...](const CommandCall& call) -> boost::asio::awaitable<Result<json::Value>> {
+                    auto values = decode_arguments(call, args...);
+                    if (!values) co_return fail(values.error());
+                    auto answer = co_await std::apply(body, std::move(*values));
+                    co_return value_of(answer);
+                };
+            } else {
+                run = plain_answer(body, args...);
+            }
         }
+    }
+
+    template <class Body, class... Args>
+    Command(std::string_view name, Path path, RemoteUse remote, Body body, Args... args)
+        : Command(name, path, body, args...) {
+        this->remote = std::move(remote);
+    }
+
+private:
+    template <class Body, class... Args>
+    static std::function<Result<json::Value>(const CommandCall&)> plain_answer(Body body, Args... args) {
+        return [body, args...](const CommandCall& call) -> Result<json::Value> {
+            auto values = decode_arguments(call, args...);
+            if (!values) return fail(values.error());
+            return value_of(std::apply(body, std::move(*values)));
+        };
     }
 };
 

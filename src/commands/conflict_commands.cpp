@@ -11,6 +11,7 @@
 #include "conflicts/conflict_resolution.hpp"
 #include "equiv/outcome.hpp"
 #include "git/stage.hpp"
+#include "lfs/clean_to_pointer.hpp"
 
 namespace morvik::commands {
 namespace {
@@ -41,7 +42,7 @@ Result<nlohmann::ordered_json> resolve_conflict(app::AppState& state, const std:
     if (!claim) return fail(claim.error());
     if (auto written = conflicts::write_conflict_result(path, file, content); !written)
         return fail(written.error());
-    auto staged = git::stage(path, {file});
+    auto staged = git::stage(path, {file}, lfs::lfs_clean_filter());
     if (!staged) return fail(staged.error());
     return outcome(fmt::format("Resolved {}.", file), std::move(staged->commands));
 }

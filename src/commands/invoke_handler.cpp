@@ -6,6 +6,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 
 #include "commands/command_table.hpp"
 #include "core/panic_hook.hpp"
@@ -29,7 +30,7 @@ void drop_positions(CommandCall& call) {
 Reply run_guarded(const Command& command, CommandCall& call) {
     try {
         drop_positions(call);
-        return command.run(call);
+        return reply_of(command.run(call));
     } catch (...) {
         return fault_reply(command, std::current_exception());
     }
@@ -41,9 +42,9 @@ boost::asio::awaitable<void> command_future(const Command& command, CommandCall 
     try {
         drop_positions(call);
         if (command.run_async)
-            reply = co_await command.run_async(call);
+            reply = reply_of(co_await command.run_async(call));
         else
-            reply = command.run(call);
+            reply = reply_of(command.run(call));
     } catch (...) {
         fault = std::current_exception();
     }
@@ -58,6 +59,14 @@ Reply command_not_found(const std::string& name) {
 }
 
 void run_command(const Command& command, CommandCall call, Runtime& runtime) {
+    if (command.on_blocking_pool) {
+        auto on_pool = [&command, call = std::move(call)]() mutable {
+            auto reply = run_guarded(command, call);
+            call.responder->reply(std::move(reply));
+        };
+        boost::asio::post(runtime.blocking_pool(), std::move(on_pool));
+        return;
+    }
     if (command.path == Path::Async) {
         boost::asio::co_spawn(runtime.executor(), command_future(command, std::move(call)),
                               boost::asio::detached);

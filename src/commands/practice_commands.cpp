@@ -3,10 +3,10 @@
 
 #include "commands/edit_library.hpp"
 #include "commands/guarded_operation.hpp"
+#include "git/worktree_paths.hpp"
 #include "library/library_profiles.hpp"
 #include "library/library_repositories.hpp"
 #include "library/practice_repository.hpp"
-#include "worktrees/worktree_paths.hpp"
 
 namespace morvik::commands {
 namespace {
@@ -16,7 +16,7 @@ constexpr const char* practice_color = "#a6e3a1";
 
 const library::RepoEntry* entry_for(const library::Library& library, const std::string& folder) {
     for (const auto& repo : library.repos)
-        if (worktrees::same_path(repo.path, folder)) return &repo;
+        if (git::same_path(repo.path, folder)) return &repo;
     return nullptr;
 }
 

@@ -1,29 +1,17 @@
+// What another machine of the fleet may run here: the fleet's own calls (its repositories, the
+// answers to its jobs' questions, this machine's identity) and the rows of the command table that
+// say how they are served, found by the caller's origin URL, behind the `expect` guard, with this
+// machine's identity and SSH settings, decoded and run by the row itself.
 #include "commands/remote_dispatcher.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "app/app_state.hpp"
-#include "commands/submodule_commands.hpp"
-#include "commands/branch_commands.hpp"
-#include "commands/checkout_commands.hpp"
-#include "commands/commit_commands.hpp"
+#include "commands/command_table.hpp"
 #include "commands/fleet_commands.hpp"
-#include "commands/history_commands.hpp"
-#include "commands/job_commands.hpp"
-#include "commands/kept_commands.hpp"
-#include "commands/lfs_commands.hpp"
-#include "commands/merge_commands.hpp"
-#include "commands/pick_commands.hpp"
-#include "commands/preview_commands.hpp"
-#include "commands/repository_reading_commands.hpp"
-#include "commands/reset_commands.hpp"
-#include "commands/staging_commands.hpp"
-#include "commands/stash_commands.hpp"
-#include "commands/working_tree_commands.hpp"
 #include "core/unicode_text.hpp"
 #include "fleet/remote_url_key.hpp"
 #include "fleet/served_jobs.hpp"
@@ -31,45 +19,9 @@
 #include "git/working_changes.hpp"
 #include "jobs/answer_dto.hpp"
 #include "library/inherited_settings.hpp"
-#include "submodules/align_plan.hpp"
 
 namespace morvik::commands {
 namespace {
-
-// Which changing commands check the caller's last view first, and whether that view's count of
-// changed files takes part.
-enum class Guard { None, Plain, WithCount };
-
-Result<std::string> text_argument(const json::Value& args, const std::string& key) {
-    const auto* value = args.find(key);
-    if (!value || value->kind != json::Kind::String) return fail(key + " is required");
-    return value->text;
-}
-
-Result<std::uint64_t> count_argument(const json::Value& args, const std::string& key) {
-    const auto* value = args.find(key);
-    if (!value || value->kind != json::Kind::Unsigned) return fail(key + " is required");
-    return value->unsigned_number;
-}
-
-Result<std::vector<std::string>> text_list_argument(const json::Value& args, const std::string& key) {
-    const auto* value = args.find(key);
-    if (!value || value->kind != json::Kind::Array) return fail(key + " is required");
-    std::vector<std::string> texts;
-    for (const auto& item : value->items)
-        if (item.kind == json::Kind::String) texts.push_back(item.text);
-    return texts;
-}
-
-bool flag_argument(const json::Value& args, const std::string& key) {
-    const auto* value = args.find(key);
-    return value && value->kind == json::Kind::Bool && value->boolean;
-}
-
-std::string optional_text_argument(const json::Value& args, const std::string& key) {
-    const auto* value = args.find(key);
-    return value && value->kind == json::Kind::String ? value->text : std::string{};
-}
 
 Result<library::Library> library_copy(app::AppState& state) {
     auto library = state.library.lock();
@@ -139,7 +91,9 @@ bool count_differs(const json::Value* expected, std::uint64_t actual) {
     return expected && expected->kind == json::Kind::Unsigned && expected->unsigned_number != actual;
 }
 
-Status check_guard(app::AppHandle& app, const std::string& folder, const json::Value& args, Guard guard) {
+// The caller's last view, when it sent one as an object, against the repository as it is now.
+Status check_guard(app::AppHandle& app, const std::string& folder, const json::Value& args,
+                   RemoteGuard guard) {
     const auto* expect = args.find("expect");
     if (!expect || !expect->is_object()) return {};
     auto snapshot = git::snapshot_repository(folder, nullptr);
@@ -149,7 +103,7 @@ Status check_guard(app::AppHandle& app, const std::string& folder, const json::V
     const auto files = changed_count(*changes);
     if (!differs(expect->find("head"), snapshot->head) &&
         !differs(expect->find("branch"), snapshot->current_branch) &&
-        !(guard == Guard::WithCount && count_differs(expect->find("changed"), files)))
+        !(guard == RemoteGuard::WithCount && count_differs(expect->find("changed"), files)))
         return {};
     return fail(fmt::format(
         "the repository on {} changed since you looked \u2014 now {} at {}, {} file{} changed \u2014 "
@@ -177,7 +131,7 @@ Result<json::Value> fleet_repositories(app::AppState& state) {
 
 // Only the machine that started a job here may answer its questions.
 Result<json::Value> answer_served_job(app::AppHandle& app, const std::string& from, const json::Value& args) {
-    auto job_id = text_argument(args, "jobId");
+    auto job_id = decode_argument<std::string>(args, "answer_job_question", "jobId");
     if (!job_id) return fail(job_id.error());
     auto fleet = app.registry().find<fleet::Fleet>();
     auto state = app.registry().find<app::AppState>();
@@ -195,410 +149,103 @@ Result<json::Value> answer_served_job(app::AppHandle& app, const std::string& fr
     return json::Value::null();
 }
 
-template <class T>
-Result<json::Value> as_json(Result<T> answer) {
-    if (!answer) return fail(answer.error());
-    return json::encode(*answer);
+// {"name", "email"} of this machine's profile for the folder, or null without one.
+json::Value fleet_identity(app::AppHandle& app, app::AppState& state, const std::string& folder) {
+    auto identity = fleet_commit_identity(app, state, folder);
+    if (!identity) return json::Value::null();
+    return json::Value::object({{"email", json::Value::from_string(identity->email)},
+                                {"name", json::Value::from_string(identity->name)}});
+}
+
+void set_member(json::Value& record, std::string_view key, json::Value value) {
+    for (auto& member : record.members)
+        if (member.key == key) {
+            member.value = std::move(value);
+            return;
+        }
+    record.add(std::string(key), std::move(value));
 }
 
 // One call on one repository: the folder found by its origin and the caller's arguments.
 struct Call {
     app::AppHandle& app;
     app::AppState& state;
+    const Command& row;
     const std::string& folder;
-    const std::string& url;
     const json::Value& args;
 };
 
-struct SshSettings {
-    std::optional<std::string> key_path;
-    bool use_agent = false;
-};
-
-using Runner = Result<json::Value> (*)(const Call&);
-using Starter = Result<std::string> (*)(const Call&, const SshSettings&);
-
-// A served command: either run at once for its answer, or started as a job.
-struct RemoteCommand {
-    Guard guard = Guard::None;
-    Runner run = nullptr;
-    Starter start = nullptr;
-};
-
-Result<std::optional<std::vector<std::string>>> optional_text_list_argument(const json::Value& args,
-                                                                            const std::string& key) {
-    const auto* value = args.find(key);
-    if (!value || value->is_null()) return std::optional<std::vector<std::string>>{};
-    auto texts = text_list_argument(args, key);
-    if (!texts) return fail(texts.error());
-    return std::optional<std::vector<std::string>>{std::move(*texts)};
-}
-
-std::optional<bool> optional_flag_argument(const json::Value& args, const std::string& key) {
-    const auto* value = args.find(key);
-    if (!value || value->kind != json::Kind::Bool) return std::nullopt;
-    return value->boolean;
-}
-
-std::optional<std::string> optional_given_text(const json::Value& args, const std::string& key) {
-    const auto* value = args.find(key);
-    if (!value || value->kind != json::Kind::String) return std::nullopt;
-    return value->text;
-}
-
-Result<std::vector<std::uint64_t>> indices_argument(const json::Value& args) {
-    const auto* value = args.find("indices");
-    if (!value || value->kind != json::Kind::Array) return fail("indices is required");
-    std::vector<std::uint64_t> indices;
-    for (const auto& item : value->items) {
-        if (item.kind != json::Kind::Unsigned) return fail("indices must be numbers");
-        indices.push_back(item.unsigned_number);
+// The identity the row asks for, in the keys its body reads; a caller's own is never taken.
+Status put_identity(const Call& call, json::Value& args) {
+    const RemoteIdentity wanted = call.row.remote.identity;
+    if (wanted == RemoteIdentity::None) return {};
+    bool needed = wanted == RemoteIdentity::Author;
+    if (wanted == RemoteIdentity::TaggerForMessage) {
+        auto message = decode_argument<std::optional<std::string>>(args, call.row.name, "message");
+        if (!message) return fail(message.error());
+        needed = !trim(message->value_or("")).empty();
     }
-    return indices;
-}
-
-Result<json::Value> open_remote_repository(const Call& call) {
-    auto snapshot = open_repository(call.state, call.folder);
-    if (!snapshot) return fail(snapshot.error());
-    snapshot->path = call.url;
-    snapshot->worktrees.clear();
-    return json::encode(*snapshot);
-}
-
-Result<json::Value> remote_repo_status(const Call& call) {
-    auto status = git::repo_status(call.folder);
-    if (!status) return fail(status.error());
-    publish_status_read(call.app, call.folder, *status);
-    status->worktrees.clear();
-    return json::encode(*status);
-}
-
-Result<json::Value> remote_commit_log(const Call& call) {
-    std::optional<git::LogFilter> filter;
-    if (const auto* given = call.args.find("filter"); given && !given->is_null()) {
-        auto read = json::decode<git::LogFilter>(*given);
-        if (!read) return fail(read.error());
-        filter = std::move(*read);
+    CommitIdentity identity;
+    if (needed || wanted == RemoteIdentity::AuthorOrBlank) {
+        auto found = fleet_commit_identity(call.app, call.state, call.folder);
+        if (!found && needed) return fail(found.error());
+        if (found) identity = std::move(*found);
     }
-    auto skip = count_argument(call.args, "skip");
-    if (!skip) return fail(skip.error());
-    auto limit = count_argument(call.args, "limit");
-    if (!limit) return fail(limit.error());
-    return as_json(commit_log(call.folder, *skip, *limit, filter));
+    const bool tagger = wanted == RemoteIdentity::TaggerForMessage;
+    set_member(args, tagger ? "taggerName" : "authorName", json::Value::from_string(identity.name));
+    set_member(args, tagger ? "taggerEmail" : "authorEmail", json::Value::from_string(identity.email));
+    return {};
 }
 
-// A command whose only argument is one text, run on the folder.
-template <auto Body>
-Result<json::Value> with_text(const Call& call, const char* key) {
-    auto text = text_argument(call.args, key);
-    if (!text) return fail(text.error());
-    return as_json(Body(call.folder, *text));
-}
-
-template <auto Body>
-Result<json::Value> changing_with_text(const Call& call, const char* key) {
-    auto text = text_argument(call.args, key);
-    if (!text) return fail(text.error());
-    return as_json(Body(call.state, call.folder, *text));
-}
-
-template <auto Body>
-Result<json::Value> changing_with_texts(const Call& call, const char* first_key, const char* second_key) {
-    auto first = text_argument(call.args, first_key);
-    if (!first) return fail(first.error());
-    auto second = text_argument(call.args, second_key);
-    if (!second) return fail(second.error());
-    return as_json(Body(call.state, call.folder, *first, *second));
-}
-
-template <auto Body>
-Result<json::Value> changing_with_list(const Call& call, const char* key) {
-    auto texts = text_list_argument(call.args, key);
-    if (!texts) return fail(texts.error());
-    return as_json(Body(call.state, call.folder, *texts));
-}
-
-// A picking command: the identity of this machine's profile, then the commit id.
-template <auto Body>
-Result<json::Value> picking(const Call& call) {
-    auto identity = fleet_commit_identity(call.app, call.state, call.folder);
-    if (!identity) return fail(identity.error());
-    auto id = text_argument(call.args, "id");
-    if (!id) return fail(id.error());
-    return as_json(Body(call.state, call.folder, *id, identity->name, identity->email));
-}
-
-Result<json::Value> remote_file_diff(const Call& call) {
-    auto id = text_argument(call.args, "id");
-    if (!id) return fail(id.error());
-    auto file = text_argument(call.args, "filePath");
-    if (!file) return fail(file.error());
-    return as_json(file_diff(call.folder, *id, *file));
-}
-
-Result<json::Value> remote_working_file_diff(const Call& call) {
-    auto file = text_argument(call.args, "filePath");
-    if (!file) return fail(file.error());
-    return as_json(working_file_diff(call.folder, *file, flag_argument(call.args, "staged")));
-}
-
-Result<json::Value> remote_merge_preview(const Call& call) {
-    auto source = text_argument(call.args, "source");
-    if (!source) return fail(source.error());
-    return as_json(merge_preview(call.folder, optional_given_text(call.args, "target"), *source));
-}
-
-Result<json::Value> remote_fleet_identity(const Call& call) {
-    auto identity = fleet_commit_identity(call.app, call.state, call.folder);
-    if (!identity) return json::Value::null();
-    return json::Value::object({{"email", json::Value::from_string(identity->email)},
-                                {"name", json::Value::from_string(identity->name)}});
-}
-
-Result<json::Value> remote_discard_changes(const Call& call) {
-    auto paths = optional_text_list_argument(call.args, "paths");
-    if (!paths) return fail(paths.error());
-    return as_json(discard_changes(call.state, call.folder, *paths));
-}
-
-Result<json::Value> remote_create_commit(const Call& call) {
-    auto identity = fleet_commit_identity(call.app, call.state, call.folder);
-    if (!identity) return fail(identity.error());
-    auto summary = text_argument(call.args, "summary");
-    if (!summary) return fail(summary.error());
-    return as_json(create_commit(call.state, call.folder, *summary,
-                                 optional_text_argument(call.args, "description"), identity->name,
-                                 identity->email));
-}
-
-Result<json::Value> remote_checkout(const Call& call) {
-    const auto* given = call.args.find("target");
-    auto target = json::decode<git::CheckoutTarget>(given ? *given : json::Value::null());
-    if (!target) return fail(target.error());
-    return as_json(checkout(call.state, call.folder, *target));
-}
-
-Result<json::Value> remote_create_tag(const Call& call) {
-    const std::string message = optional_text_argument(call.args, "message");
-    CommitIdentity tagger;
-    if (!trim(message).empty()) {
-        auto identity = fleet_commit_identity(call.app, call.state, call.folder);
-        if (!identity) return fail(identity.error());
-        tagger = std::move(*identity);
-    }
-    auto name = text_argument(call.args, "name");
-    if (!name) return fail(name.error());
-    auto at = text_argument(call.args, "at");
-    if (!at) return fail(at.error());
-    return as_json(create_tag(call.state, call.folder, *name, *at, message, tagger.name, tagger.email));
-}
-
-Result<json::Value> remote_merge_into(const Call& call) {
-    auto identity = fleet_commit_identity(call.app, call.state, call.folder);
-    if (!identity) return fail(identity.error());
-    auto target = optional_given_text(call.args, "target");
-    auto start_conflicts = optional_flag_argument(call.args, "startConflicts");
-    auto no_ff = optional_flag_argument(call.args, "noFf");
-    auto source = text_argument(call.args, "source");
-    if (!source) return fail(source.error());
-    return as_json(merge_into(call.state, call.folder, target, *source, identity->name, identity->email,
-                              start_conflicts, no_ff));
-}
-
-Result<json::Value> remote_stash_save(const Call& call) {
-    auto identity = fleet_commit_identity(call.app, call.state, call.folder);
-    const CommitIdentity author = identity ? *identity : CommitIdentity{};
-    const auto* untracked = call.args.find("includeUntracked");
-    const bool include_untracked = !untracked || untracked->kind != json::Kind::Bool || untracked->boolean;
-    return as_json(stash_save(call.state, call.folder, optional_text_argument(call.args, "message"),
-                              include_untracked, author.name, author.email));
-}
-
-Result<json::Value> remote_stash_apply(const Call& call) {
-    auto index = count_argument(call.args, "index");
-    if (!index) return fail(index.error());
-    return as_json(stash_apply(call.state, call.folder, *index, flag_argument(call.args, "pop")));
-}
-
-Result<json::Value> remote_stash_drop(const Call& call) {
-    auto index = count_argument(call.args, "index");
-    if (!index) return fail(index.error());
-    return as_json(stash_drop(call.state, call.folder, *index));
-}
-
-Result<json::Value> remote_stash_drop_many(const Call& call) {
-    auto indices = indices_argument(call.args);
-    if (!indices) return fail(indices.error());
-    return as_json(stash_drop_many(call.state, call.folder, *indices));
-}
-
-Result<std::string> remote_push(const Call& call, const SshSettings& ssh) {
-    auto branch = text_argument(call.args, "branch");
-    if (!branch) return fail(branch.error());
-    auto remote = text_argument(call.args, "remote");
-    if (!remote) return fail(remote.error());
-    auto remote_branch = text_argument(call.args, "remoteBranch");
-    if (!remote_branch) return fail(remote_branch.error());
-    return start_push_job(call.app, call.state, call.folder, *branch, *remote, *remote_branch,
-                          flag_argument(call.args, "setUpstream"), ssh.key_path, ssh.use_agent);
-}
-
-Result<std::string> remote_push_tag(const Call& call, const SshSettings& ssh) {
-    auto tag = text_argument(call.args, "tag");
-    if (!tag) return fail(tag.error());
-    auto remote = text_argument(call.args, "remote");
-    if (!remote) return fail(remote.error());
-    return start_push_tag_job(call.app, call.state, call.folder, *tag, *remote, ssh.key_path, ssh.use_agent);
-}
-
-Result<std::string> remote_delete_on_remote(const Call& call, const SshSettings& ssh) {
-    auto remote = text_argument(call.args, "remote");
-    if (!remote) return fail(remote.error());
-    auto kind = text_argument(call.args, "kind");
-    if (!kind) return fail(kind.error());
-    auto name = text_argument(call.args, "name");
-    if (!name) return fail(name.error());
-    return start_delete_remote_job(call.app, call.state, call.folder, *remote, *kind, *name, ssh.key_path,
-                                   ssh.use_agent);
-}
-
-// The plan as the other machine sent it, its identity included.
-Result<std::string> remote_align(const Call& call, const SshSettings& ssh) {
-    const auto* given = call.args.find("plan");
-    auto plan = submodules::read_align_plan(given ? *given : json::Value::null());
-    if (!plan) return fail("plan: " + plan.error());
-    return start_align_job(call.app, call.state, call.folder, *plan, ssh.key_path, ssh.use_agent);
-}
-
-// The commands another machine may run here.
-const std::map<std::string_view, RemoteCommand>& remote_commands() {
-    static const std::map<std::string_view, RemoteCommand> table = {
-        {"open_repository", {.run = open_remote_repository}},
-        {"repo_status", {.run = remote_repo_status}},
-        {"working_changes", {.run = [](const Call& c) { return as_json(working_changes(c.folder)); }}},
-        {"commit_log", {.run = remote_commit_log}},
-        {"commit_detail", {.run = [](const Call& c) { return with_text<commit_detail>(c, "id"); }}},
-        {"commit_context", {.run = [](const Call& c) { return with_text<commit_context>(c, "id"); }}},
-        {"file_diff", {.run = remote_file_diff}},
-        {"working_file_diff", {.run = remote_working_file_diff}},
-        {"reset_preview", {.run = [](const Call& c) { return with_text<reset_preview>(c, "id"); }}},
-        {"merge_preview", {.run = remote_merge_preview}},
-        {"cleanup_plan", {.run = [](const Call& c) { return as_json(cleanup_plan(c.folder)); }}},
-        {"list_stashes", {.run = [](const Call& c) { return as_json(list_stashes(c.folder)); }}},
-        {"list_kept", {.run = [](const Call& c) { return as_json(list_kept(c.folder)); }}},
-        {"branch_unique_commits",
-         {.run = [](const Call& c) { return with_text<branch_unique_commits>(c, "branch"); }}},
-        {"lfs_status",
-         {.run = [](const Call& c) -> Result<json::Value> { return json::encode(lfs_status(c.folder)); }}},
-        {"fleet_identity", {.run = remote_fleet_identity}},
-        {"list_submodules", {.run = [](const Call& c) { return as_json(list_submodules(c.folder)); }}},
-        {"submodule_commits",
-         {.run = [](const Call& c) -> Result<json::Value> {
-              // The caller's limit is not read: a remote list is at most 200 commits.
-              auto sub_path = text_argument(c.args, "subPath");
-              if (!sub_path) return fail(sub_path.error());
-              return as_json(submodule_commits(c.folder, *sub_path, 200));
-          }}},
-        {"stage_paths",
-         {Guard::Plain, [](const Call& c) { return changing_with_list<stage_paths>(c, "paths"); }}},
-        {"unstage_paths",
-         {Guard::Plain, [](const Call& c) { return changing_with_list<unstage_paths>(c, "paths"); }}},
-        {"discard_changes", {Guard::WithCount, remote_discard_changes}},
-        {"create_commit", {Guard::Plain, remote_create_commit}},
-        {"checkout", {Guard::WithCount, remote_checkout}},
-        {"create_branch",
-         {Guard::Plain, [](const Call& c) { return changing_with_texts<create_branch>(c, "name", "at"); }}},
-        {"rename_branch",
-         {Guard::Plain,
-          [](const Call& c) { return changing_with_texts<rename_branch>(c, "branch", "name"); }}},
-        {"delete_branch",
-         {Guard::Plain, [](const Call& c) { return changing_with_text<delete_branch>(c, "branch"); }}},
-        {"delete_branches",
-         {Guard::Plain, [](const Call& c) { return changing_with_list<delete_branches>(c, "names"); }}},
-        {"track_branch",
-         {Guard::Plain,
-          [](const Call& c) { return changing_with_texts<track_branch>(c, "branch", "upstream"); }}},
-        {"untrack_branch",
-         {Guard::Plain, [](const Call& c) { return changing_with_text<untrack_branch>(c, "branch"); }}},
-        {"create_tag", {Guard::Plain, remote_create_tag}},
-        {"delete_tag",
-         {Guard::Plain, [](const Call& c) { return changing_with_text<delete_tag>(c, "tag"); }}},
-        {"merge_into", {Guard::Plain, remote_merge_into}},
-        {"abort_merge", {.run = [](const Call& c) { return as_json(abort_merge(c.state, c.folder)); }}},
-        {"cherry_pick", {Guard::Plain, picking<cherry_pick>}},
-        {"revert_commit", {Guard::Plain, picking<revert_commit>}},
-        {"undo_commit",
-         {Guard::Plain, [](const Call& c) { return as_json(undo_commit(c.state, c.folder)); }}},
-        {"reset",
-         {Guard::WithCount, [](const Call& c) { return changing_with_texts<reset>(c, "id", "mode"); }}},
-        {"stash_save", {Guard::WithCount, remote_stash_save}},
-        {"stash_apply", {Guard::WithCount, remote_stash_apply}},
-        {"stash_drop", {Guard::Plain, remote_stash_drop}},
-        {"stash_drop_many", {Guard::Plain, remote_stash_drop_many}},
-        {"restore_kept",
-         {Guard::WithCount, [](const Call& c) { return changing_with_text<restore_kept>(c, "refname"); }}},
-        {"drop_kept",
-         {Guard::Plain, [](const Call& c) { return changing_with_text<drop_kept>(c, "refname"); }}},
-        {"drop_kept_many",
-         {Guard::Plain, [](const Call& c) { return changing_with_list<drop_kept_many>(c, "refnames"); }}},
-        {"start_fetch_job",
-         {Guard::Plain, nullptr,
-          [](const Call& c, const SshSettings& ssh) {
-              return start_fetch_job(c.app, c.state, c.folder, ssh.key_path, ssh.use_agent);
-          }}},
-        {"start_pull_job",
-         {Guard::Plain, nullptr,
-          [](const Call& c, const SshSettings& ssh) -> Result<std::string> {
-              auto branch = text_argument(c.args, "branch");
-              if (!branch) return fail(branch.error());
-              return start_pull_job(c.app, c.state, c.folder, *branch, ssh.key_path, ssh.use_agent);
-          }}},
-        {"start_pull_all_job",
-         {Guard::Plain, nullptr,
-          [](const Call& c, const SshSettings& ssh) {
-              return start_pull_all_job(c.app, c.state, c.folder, ssh.key_path, ssh.use_agent);
-          }}},
-        {"start_push_job", {Guard::Plain, nullptr, remote_push}},
-        {"start_update_submodules_job",
-         {Guard::Plain, nullptr,
-          [](const Call& c, const SshSettings& ssh) {
-              // Paths that are absent or not a list of texts mean every submodule that needs it.
-              auto paths = text_list_argument(c.args, "paths");
-              return start_update_submodules_job(c.app, c.state, c.folder,
-                                                 paths ? *paths : std::vector<std::string>{}, ssh.key_path,
-                                                 ssh.use_agent);
-          }}},
-        {"start_align_job", {Guard::Plain, nullptr, remote_align}},
-        {"start_push_tag_job", {Guard::Plain, nullptr, remote_push_tag}},
-        {"start_delete_remote_job", {Guard::Plain, nullptr, remote_delete_on_remote}},
-        {"start_check_job",
-         {Guard::Plain, nullptr,
-          [](const Call& c, const SshSettings& ssh) {
-              return start_check_job(c.app, c.state, c.folder, optional_given_text(c.args, "remote"),
-                                     ssh.key_path, ssh.use_agent);
-          }}},
-        {"start_lfs_pull_job",
-         {Guard::Plain, nullptr,
-          [](const Call& c, const SshSettings& ssh) {
-              return start_lfs_pull_job(c.app, c.state, c.folder, ssh.key_path, ssh.use_agent);
-          }}},
-    };
-    return table;
-}
-
-// A job command: the SSH settings come from the library entry, never from the caller; from its
-// id on, the job's events also go to the calling machine.
-Result<json::Value> start_job(const Call& call, const std::string& from, Starter start) {
+// A job's SSH settings come from the library entry, never from the caller.
+Status put_ssh_settings(const Call& call, json::Value& args) {
     auto library = library_copy(call.state);
     if (!library) return fail(library.error());
     auto entry = std::ranges::find(library->repos, call.folder, &library::RepoEntry::path);
     if (entry == library->repos.end()) return fail("no such repository here");
     auto auth = library::repository_auth(*library, entry->id);
     if (!auth) return fail("no such repository here");
-    auto started = start(call, SshSettings{auth->ssh_key_path, auth->use_agent});
-    if (!started) return fail(started.error());
-    if (auto fleet = call.app.registry().find<fleet::Fleet>()) fleet::relay_job_event(*fleet, *started, from);
-    return json::Value::from_string(*started);
+    set_member(args, "sshKeyPath",
+               auth->ssh_key_path ? json::Value::from_string(*auth->ssh_key_path) : json::Value::null());
+    set_member(args, "useAgent", json::Value::from_bool(auth->use_agent));
+    return {};
+}
+
+// The arguments the row's body reads: the caller's, with the folder in place of the origin URL,
+// the row's defaults and fixed values, this machine's identity and SSH settings.
+Result<json::Value> served_arguments(const Call& call) {
+    const RemoteUse& use = call.row.remote;
+    json::Value args = call.args.is_object() ? call.args : json::Value::object();
+    set_member(args, use.folder_key, json::Value::from_string(call.folder));
+    for (const auto& given : use.defaults)
+        if (!args.find(given.key)) set_member(args, given.key, given.value);
+    for (const auto& given : use.fixed) set_member(args, given.key, given.value);
+    if (use.starts_job)
+        if (auto put = put_ssh_settings(call, args); !put) return fail(put.error());
+    if (auto put = put_identity(call, args); !put) return fail(put.error());
+    return args;
+}
+
+// The answer as the caller may see it: the folder's own places stay here.
+json::Value as_seen_remotely(json::Value answer, RemoteAnswer form, const std::string& url) {
+    if (form == RemoteAnswer::Same || !answer.is_object()) return answer;
+    if (form == RemoteAnswer::SnapshotByOrigin) set_member(answer, "path", json::Value::from_string(url));
+    set_member(answer, "worktrees", json::Value::array());
+    return answer;
+}
+
+Result<json::Value> run_served(const Call& call, const std::string& from, const std::string& url) {
+    auto args = served_arguments(call);
+    if (!args) return fail(args.error());
+    if (!call.row.run) return fail(std::string(call.row.name) + " isn't available remotely");
+    const CommandCall served{std::string(call.row.name), std::move(*args), &call.app, nullptr, nullptr};
+    auto answer = call.row.run(served);
+    if (!answer) return fail(answer.error());
+    // From its id on, a started job's events also go to the calling machine.
+    if (call.row.remote.starts_job && answer->kind == json::Kind::String)
+        if (auto fleet = call.app.registry().find<fleet::Fleet>())
+            fleet::relay_job_event(*fleet, answer->text, from);
+    return as_seen_remotely(std::move(*answer), call.row.remote.answer, url);
 }
 
 }  // namespace
@@ -606,26 +253,24 @@ Result<json::Value> start_job(const Call& call, const std::string& from, Starter
 Result<json::Value> run_remote_command(app::AppHandle& app, const std::string& from,
                                        const std::string& command, const json::Value& args) {
     if (command == "answer_job_question") return answer_served_job(app, from, args);
+    auto state = app.registry().find<app::AppState>();
     if (command == "fleet_repositories") {
-        auto state = app.registry().find<app::AppState>();
         if (!state) return fail(command + " isn't available remotely");
         return fleet_repositories(*state);
     }
-    const auto& commands = remote_commands();
-    auto found = commands.find(command);
-    if (found == commands.end()) return fail(command + " isn't available remotely");
-    auto state = app.registry().find<app::AppState>();
-    if (!state) return fail(command + " isn't available remotely");
-    auto url = text_argument(args, "path");
+    const Command* row = find_command(command);
+    const bool is_identity = command == "fleet_identity";
+    if ((!is_identity && (!row || !row->remote.served)) || !state)
+        return fail(command + " isn't available remotely");
+    auto url = decode_argument<std::string>(args, command, "path");
     if (!url) return fail(url.error());
     auto folder = repository_by_origin(*state, *url);
     if (!folder) return fail(folder.error());
-    const RemoteCommand& served = found->second;
-    if (served.guard != Guard::None)
-        if (auto guard = check_guard(app, *folder, args, served.guard); !guard) return fail(guard.error());
-    const Call call{app, *state, *folder, *url, args};
-    if (served.start) return start_job(call, from, served.start);
-    return served.run(call);
+    if (is_identity) return fleet_identity(app, *state, *folder);
+    if (row->remote.guard != RemoteGuard::None)
+        if (auto guard = check_guard(app, *folder, args, row->remote.guard); !guard)
+            return fail(guard.error());
+    return run_served(Call{app, *state, *row, *folder, args}, from, *url);
 }
 
 }  // namespace morvik::commands

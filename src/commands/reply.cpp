@@ -12,4 +12,9 @@ Reply failure_reply(const std::string& text) {
     return {ReplyStatus::Failure, json::write_json(json::Value::from_string(text), json::Layout::Compact)};
 }
 
+Reply reply_of(const Result<json::Value>& answer) {
+    if (!answer) return failure_reply(answer.error());
+    return success_reply(*answer);
+}
+
 }  // namespace morvik::commands

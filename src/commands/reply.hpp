@@ -19,18 +19,20 @@ struct IsResult : std::false_type {};
 template <class T>
 struct IsResult<std::expected<T, std::string>> : std::true_type {};
 
-// Bodies answer Result<T>, Status, or a plain value.
+// Bodies answer Result<T>, Status, or a plain value: as JSON, null for nothing.
 template <class R>
-Reply reply_of(const R& result) {
+Result<json::Value> value_of(const R& result) {
     if constexpr (IsResult<R>::value) {
-        if (!result) return failure_reply(result.error());
+        if (!result) return fail(result.error());
         if constexpr (std::is_void_v<typename R::value_type>)
-            return success_reply(json::Value::null());
+            return json::Value::null();
         else
-            return success_reply(json::encode(*result));
+            return json::encode(*result);
     } else {
-        return success_reply(json::encode(result));
+        return json::encode(result);
     }
 }
+
+Reply reply_of(const Result<json::Value>& answer);
 
 }  // namespace morvik::commands

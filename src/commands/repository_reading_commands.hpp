@@ -2,7 +2,6 @@
 // checks, and the status summary of a library repository.
 #pragma once
 
-#include <boost/asio/awaitable.hpp>
 #include <string>
 
 #include "app/app_handle.hpp"
@@ -17,8 +16,8 @@ namespace morvik::commands {
 // through it. Errors: "remote checks lock poisoned", and those of snapshot_repository.
 Result<git::RepoSnapshot> open_repository(app::AppState& state, const std::string& path);
 
-// Reads the status on the runtime's blocking pool. Errors: those of repo_status, or the failed
-// task's own text.
-boost::asio::awaitable<Result<git::RepoStatus>> repo_status(app::AppHandle& app, std::string path);
+// Reads the status and publishes it to the fleet; its row runs it on the runtime's blocking pool.
+// Errors: those of repo_status, or the failed read's own text.
+Result<git::RepoStatus> repo_status(app::AppHandle& app, const std::string& path);
 
 }  // namespace morvik::commands

@@ -5,12 +5,13 @@
 #include "commands/lfs_follow_up_after.hpp"
 #include "git/discard.hpp"
 #include "git/stage.hpp"
+#include "lfs/clean_to_pointer.hpp"
 
 namespace morvik::commands {
 
 Result<equiv::Outcome> stage_paths(app::AppState& state, const std::string& path,
                                    const std::vector<std::string>& paths) {
-    return run_guarded(*state.jobs, path, [&] { return git::stage(path, paths); });
+    return run_guarded(*state.jobs, path, [&] { return git::stage(path, paths, lfs::lfs_clean_filter()); });
 }
 
 Result<equiv::Outcome> unstage_paths(app::AppState& state, const std::string& path,

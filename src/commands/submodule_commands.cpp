@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "submodules/read_submodules.hpp"
+#include "git/read_submodules.hpp"
 
 namespace morvik::commands {
 
-Result<std::vector<submodules::SubmoduleRow>> list_submodules(const std::string& path) {
-    return submodules::list_submodules(path);
+Result<std::vector<git::SubmoduleRow>> list_submodules(const std::string& path) {
+    return git::list_submodules(path);
 }
 
 Result<std::vector<submodules::SubmoduleCommit>> submodule_commits(const std::string& path,

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "git/submodule_row.hpp"
 #include "submodules/submodule_commits.hpp"
-#include "submodules/submodule_row.hpp"
 
 namespace morvik::commands {
 
-Result<std::vector<submodules::SubmoduleRow>> list_submodules(const std::string& path);
+Result<std::vector<git::SubmoduleRow>> list_submodules(const std::string& path);
 
 // `limit` 200 when absent, clamped to 1..1000.
 Result<std::vector<submodules::SubmoduleCommit>> submodule_commits(const std::string& path,

@@ -5,10 +5,10 @@
 
 #include "commands/library_repo_for_path.hpp"
 #include "git/open_repo.hpp"
+#include "git/read_submodules.hpp"
 #include "lfs/lfs_checkout.hpp"
 #include "library/inherited_settings.hpp"
 #include "submodules/follow_submodules.hpp"
-#include "submodules/read_submodules.hpp"
 
 namespace morvik::commands {
 namespace {
@@ -40,7 +40,7 @@ sshtrust::KnownHosts known_hosts_copy(app::AppState& state) {
 equiv::Outcome follow_synced_submodules(app::AppState& state, const std::string& path,
                                         const SubmoduleStatesBefore& before, equiv::Outcome outcome) {
     const bool any_in_sync = std::any_of(before.rows.begin(), before.rows.end(),
-                                         [](const auto& row) { return row.state == submodules::kInSync; });
+                                         [](const auto& row) { return row.state == git::kInSync; });
     if (!any_in_sync) return outcome;
     auto known_hosts = known_hosts_copy(state);
     submodules::SubmoduleNetwork network{
@@ -54,7 +54,7 @@ equiv::Outcome follow_synced_submodules(app::AppState& state, const std::string&
 
 SubmoduleStatesBefore read_submodule_states(const std::string& path) {
     SubmoduleStatesBefore before;
-    if (auto repo = git::open_repo_at(path)) submodules::read_submodules(repo->get(), "", 1, before.rows);
+    if (auto repo = git::open_repo_at(path)) git::read_submodules(repo->get(), "", 1, before.rows);
     return before;
 }
 

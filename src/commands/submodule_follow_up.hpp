@@ -11,13 +11,13 @@
 #include "commands/guarded_operation.hpp"
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
-#include "submodules/submodule_row.hpp"
+#include "git/submodule_row.hpp"
 
 namespace morvik::commands {
 
 // The repository's own submodules as they stood before the operation.
 struct SubmoduleStatesBefore {
-    std::vector<submodules::SubmoduleRow> rows;  // read_submodules with an empty prefix, depth 1
+    std::vector<git::SubmoduleRow> rows;  // read_submodules with an empty prefix, depth 1
 };
 
 // Read after the claim and before the operation; none when the repository does not open (the

@@ -11,14 +11,14 @@
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/ref_names.hpp"
-#include "worktrees/worktree_branches.hpp"
+#include "git/worktree_branches.hpp"
 
 namespace morvik::git {
 namespace {
 
 // The worktree folder, other than the one at `path`, that has the branch checked out.
 std::optional<std::string> other_worktree_on(const std::string& path, const std::string& branch) {
-    auto others = worktrees::branches_in_other_worktrees(path);
+    auto others = git::branches_in_other_worktrees(path);
     auto found = others.find(branch);
     if (found == others.end()) return std::nullopt;
     return found->second;

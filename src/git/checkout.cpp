@@ -14,7 +14,7 @@
 #include "git/open_repo.hpp"
 #include "git/ref_names.hpp"
 #include "git/repo_checks.hpp"
-#include "worktrees/worktree_branches.hpp"
+#include "git/worktree_branches.hpp"
 
 namespace morvik::git {
 namespace {
@@ -95,7 +95,7 @@ Result<CheckoutOutcome> checkout_target(const std::string& path, const CheckoutT
     auto resolved = resolve_target(repo->get(), target);
     if (!resolved) return fail(resolved.error());
     if (resolved->branch) {
-        auto others = worktrees::branches_in_other_worktrees(path);
+        auto others = git::branches_in_other_worktrees(path);
         if (auto other = others.find(*resolved->branch); other != others.end())
             return fail(fmt::format("{} is checked out in another worktree, {}: open that one instead",
                                     other->first, other->second));

@@ -19,7 +19,7 @@
 #include "git/reference_iteration.hpp"
 #include "git/remote_config.hpp"
 #include "git/unique_commits.hpp"
-#include "worktrees/worktree_branches.hpp"
+#include "git/worktree_branches.hpp"
 
 namespace morvik::git {
 namespace {
@@ -176,7 +176,7 @@ Result<CleanupPlan> cleanup_plan(const std::string& path) {
     if (!opened) return std::unexpected(opened.error());
     git_repository* repo = opened->get();
     std::optional<std::string> current = current_head(repo).branch;
-    auto in_worktrees = worktrees::branches_in_other_worktrees(path);
+    auto in_worktrees = git::branches_in_other_worktrees(path);
     auto remotes = readable_remote_names(repo);
     if (!remotes) return std::unexpected(remotes.error());
     auto bases = base_branch_names(repo, *remotes);

@@ -18,7 +18,7 @@
 #include "git/open_repo.hpp"
 #include "git/read_head.hpp"
 #include "git/repo_checks.hpp"
-#include "worktrees/worktree_branches.hpp"
+#include "git/worktree_branches.hpp"
 
 namespace morvik::git {
 namespace {
@@ -199,7 +199,7 @@ Result<equiv::Outcome> restore_branch(const Restoring& r, const std::string& bra
         return equiv::Outcome{fmt::format("{} is at {} already.", branch, r.short_id), {}};
     auto work = require_work_tree(r.repo);
     if (!work) return fail(work.error());
-    const auto elsewhere = worktrees::branches_in_other_worktrees(work->string());
+    const auto elsewhere = git::branches_in_other_worktrees(work->string());
     if (auto found = elsewhere.find(branch); found != elsewhere.end())
         return fail(
             fmt::format("{} is checked out in another worktree, {}: put it back there. Nothing was changed.",

@@ -6,7 +6,7 @@
 #include "git/branch_lookup.hpp"
 #include "git/git_error.hpp"
 #include "git/read_head.hpp"
-#include "worktrees/worktree_branches.hpp"
+#include "git/worktree_branches.hpp"
 
 namespace morvik::git {
 namespace {
@@ -51,7 +51,7 @@ Result<MergeSides> prepare_merge(git_repository* repo, const std::string& path,
     if (sides.target_is_head) {
         sides.target_commit = std::move(head->commit);
     } else {
-        auto in_worktrees = worktrees::branches_in_other_worktrees(path);
+        auto in_worktrees = git::branches_in_other_worktrees(path);
         if (auto there = in_worktrees.find(name); there != in_worktrees.end())
             return fail(
                 fmt::format("{} is checked out in another worktree, {}: merge there", name, there->second));

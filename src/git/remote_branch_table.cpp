@@ -24,7 +24,7 @@
 #include "git/remote_config.hpp"
 #include "git/shared_ahead_behind.hpp"
 #include "git/unpublished_commits.hpp"
-#include "worktrees/worktree_branches.hpp"
+#include "git/worktree_branches.hpp"
 
 namespace morvik::git {
 namespace {
@@ -408,7 +408,7 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
     in.head.emplace(repo);
     in.remotes = read_remotes(repo, checks, upstreams);
     if (const char* folder = git_repository_workdir(repo); folder && !git_repository_is_bare(repo))
-        in.worktrees = worktrees::branches_in_other_worktrees(folder);
+        in.worktrees = git::branches_in_other_worktrees(folder);
     if (auto read = read_remote_branches(in); !read) return fail(read.error());
     if (auto explored = explore_unpublished(in); !explored) return fail(explored.error());
 

@@ -9,11 +9,11 @@
 #include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
 #include "git/kept_index.hpp"
+#include "git/list_worktrees.hpp"
 #include "git/open_repo.hpp"
+#include "git/read_submodules.hpp"
 #include "git/shared_ahead_behind.hpp"
 #include "git/unpublished_commits.hpp"
-#include "submodules/read_submodules.hpp"
-#include "worktrees/list_worktrees.hpp"
 
 namespace morvik::git {
 namespace {
@@ -29,11 +29,10 @@ std::uint64_t submodules_out_of_step(const std::string& path) {
             index.emplace(std::move(*kept));
             index->lend_to(repo->get());
         }
-    std::vector<submodules::SubmoduleRow> rows;
-    submodules::read_submodules(repo->get(), "", 1, rows);
-    return std::count_if(rows.begin(), rows.end(), [](const submodules::SubmoduleRow& row) {
-        return row.state != submodules::kInSync;
-    });
+    std::vector<git::SubmoduleRow> rows;
+    git::read_submodules(repo->get(), "", 1, rows);
+    return std::count_if(rows.begin(), rows.end(),
+                         [](const git::SubmoduleRow& row) { return row.state != git::kInSync; });
 }
 
 // The commits remote-tracking branches point at, and the newest commit time of every branch,
@@ -123,7 +122,7 @@ Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_co
 
 // The worktree row of the folder asked about has counted its changes already; a status pass over
 // a large work tree costs as much as everything else here.
-std::optional<std::uint64_t> counted_here(const std::vector<worktrees::WorktreeInfo>& rows) {
+std::optional<std::uint64_t> counted_here(const std::vector<git::WorktreeInfo>& rows) {
     for (const auto& row : rows)
         if (row.is_current) return row.changed_files;
     return std::nullopt;
@@ -133,7 +132,7 @@ std::optional<std::uint64_t> counted_here(const std::vector<worktrees::WorktreeI
 
 Result<RepoStatus> repo_status(const std::string& path) {
     RepoStatus out;
-    auto worktrees = worktrees::list_worktrees(path, worktrees::ChangedFiles::Count);
+    auto worktrees = git::list_worktrees(path, git::ChangedFiles::Count);
     if (worktrees) out.worktrees = std::move(*worktrees);
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());

@@ -10,7 +10,7 @@
 
 #include "core/json_record.hpp"
 #include "core/result.hpp"
-#include "worktrees/worktree_info.hpp"
+#include "git/worktree_info.hpp"
 
 namespace morvik::git {
 
@@ -23,7 +23,7 @@ struct RepoStatus {
     std::uint64_t unpushed_branches = 0;
     std::uint64_t submodules_out = 0;
     std::optional<std::int64_t> last_activity;  // newest committer time of a branch, remote branch or tag
-    std::vector<worktrees::WorktreeInfo> worktrees;  // with changed-file counts
+    std::vector<git::WorktreeInfo> worktrees;   // with changed-file counts
 };
 
 // Errors: "path must not be empty", "could not open {path}: {cause}", and libgit2's text when the

@@ -7,10 +7,10 @@
 #include "git/branch_iteration.hpp"
 #include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
+#include "git/list_worktrees.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/shared_ahead_behind.hpp"
-#include "worktrees/list_worktrees.hpp"
 
 namespace morvik::git {
 namespace {
@@ -110,7 +110,7 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
     out.remotes = std::move(table->remotes);
     out.rows = std::move(table->rows);
     out.path = path;
-    auto worktrees = worktrees::list_worktrees(path, worktrees::ChangedFiles::Skip);
+    auto worktrees = git::list_worktrees(path, git::ChangedFiles::Skip);
     if (worktrees) out.worktrees = std::move(*worktrees);
     return out;
 }

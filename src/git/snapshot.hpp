@@ -14,7 +14,7 @@
 #include "git/remote_branch_table.hpp"
 #include "git/remote_check.hpp"
 #include "git/tag_rows.hpp"
-#include "worktrees/worktree_info.hpp"
+#include "git/worktree_info.hpp"
 
 namespace morvik::git {
 
@@ -38,7 +38,7 @@ struct RepoSnapshot {
     std::vector<RemoteRow> remotes;
     std::vector<RemoteBranchRow> rows;
     std::vector<TagRow> tag_rows;
-    std::vector<worktrees::WorktreeInfo> worktrees;  // without changed-file counts
+    std::vector<git::WorktreeInfo> worktrees;  // without changed-file counts
 };
 
 // Opens the repository at `path` and builds its snapshot. `checks`: the repository's recorded

@@ -14,7 +14,6 @@
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
 #include "git/stage_path_check.hpp"
-#include "lfs/clean_to_pointer.hpp"
 
 namespace morvik::git {
 namespace {
@@ -27,12 +26,12 @@ std::optional<struct stat> work_entry(const std::filesystem::path& work, const s
 }
 
 Status stage_one(git_repository* repo, git_index* index, const std::filesystem::path& work,
-                 const std::string& relative) {
+                 const std::string& relative, const CleanFilter& filter) {
     auto entry = work_entry(work, relative);
-    // A regular file routed to LFS is staged as its pointer; git never filters a link, so a link
-    // is staged as a link and its target is never read into the store.
-    if (entry && S_ISREG(entry->st_mode) && lfs::is_lfs_path(repo, relative))
-        return lfs::stage_lfs_file(repo, index, relative);
+    // A regular file routed to the filter (LFS) is staged through it; git never filters a link,
+    // so a link is staged as a link and its target is never read.
+    if (entry && S_ISREG(entry->st_mode) && filter.routes && filter.routes(repo, relative))
+        return filter.stage(repo, index, relative);
     int rc = entry ? git_index_add_bypath(index, relative.c_str())
                    : git_index_remove_bypath(index, relative.c_str());
     if (rc < 0) return fail(take_git_error(rc).text());
@@ -62,7 +61,8 @@ std::string files_text(const std::vector<std::string>& paths) {
     return fmt::format("{} files", paths.size());
 }
 
-Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::string>& paths) {
+Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::string>& paths,
+                             const CleanFilter& filter) {
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto work = require_work_tree(repo->get());
@@ -73,7 +73,7 @@ Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::str
     auto chosen = check_paths_to_stage(index->get(), *work, paths);
     if (!chosen) return fail(chosen.error());
     for (const auto& relative : chosen->paths)
-        if (auto staged = stage_one(repo->get(), index->get(), *work, relative); !staged)
+        if (auto staged = stage_one(repo->get(), index->get(), *work, relative, filter); !staged)
             return fail(staged.error());
     if (int rc = git_index_write(index->get()); rc < 0) return fail(take_git_error(rc).text());
     return equiv::Outcome{

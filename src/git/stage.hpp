@@ -6,14 +6,17 @@
 
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
+#include "git/clean_filter.hpp"
 
 namespace morvik::git {
 
-// "Staged {files}." with `git add -- {paths}`. A path whose work file is gone leaves the index.
-// The first failure is the answer and nothing is staged. Errors: the open texts, "a bare
-// repository has no working tree", "'{path}' is beyond a symbolic link; nothing was staged" (as
-// git refuses it: what lies past a link is not in the work tree), libgit2's text.
-Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::string>& paths);
+// "Staged {files}." with `git add -- {paths}`. A path whose work file is gone leaves the index; a
+// regular file the filter routes is staged through it. The first failure is the answer and nothing
+// is staged. Errors: the open texts, "a bare repository has no working tree", "'{path}' is beyond a
+// symbolic link; nothing was staged" (as git refuses it: what lies past a link is not in the work
+// tree), libgit2's text, the filter's.
+Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::string>& paths,
+                             const CleanFilter& filter);
 
 // "Unstaged {files}." with `git restore --staged -- {paths}`, or without commits
 // `git rm --cached -q -- {paths}`. Errors as stage's.

@@ -12,8 +12,8 @@
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
 #include "git/repo_checks.hpp"
-#include "worktrees/worktree_branches.hpp"
-#include "worktrees/worktree_paths.hpp"
+#include "git/worktree_branches.hpp"
+#include "git/worktree_paths.hpp"
 
 namespace morvik::jobs {
 namespace {
@@ -71,9 +71,9 @@ struct WorktreeTarget {
 // would leave its work tree behind the branch.
 std::optional<WorktreeTarget> worktree_to_update(git_repository* repo, const std::string& path,
                                                  const std::string& branch, bool is_head) {
-    if (auto found = worktrees::worktree_of_branch(path, branch)) return WorktreeTarget{*found, *found};
+    if (auto found = git::worktree_of_branch(path, branch)) return WorktreeTarget{*found, *found};
     if (!is_head || git_repository_is_bare(repo)) return std::nullopt;
-    return WorktreeTarget{path, worktrees::worktree_display_path(git_repository_workdir(repo))};
+    return WorktreeTarget{path, git::worktree_display_path(git_repository_workdir(repo))};
 }
 
 std::string move_command(bool is_head, const std::optional<WorktreeTarget>& worktree,

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "git/read_submodules.hpp"
 #include "git/snapshot.hpp"
 #include "jobs/delete_on_remote.hpp"
 #include "jobs/job_snapshot.hpp"
@@ -19,7 +20,6 @@
 #include "lfs/locks_client.hpp"
 #include "sshtrust/known_hosts_store.hpp"
 #include "submodules/follow_submodules.hpp"
-#include "submodules/read_submodules.hpp"
 #include "submodules/run_align_plan.hpp"
 
 namespace morvik::jobs {
@@ -36,7 +36,7 @@ struct JobRun {
 
 // What follows a pull: the submodules that were in sync follow it, then the Git LFS files of
 // the new checkout come.
-equiv::Outcome after_pull(const JobRun& run, const std::vector<submodules::SubmoduleRow>& before,
+equiv::Outcome after_pull(const JobRun& run, const std::vector<git::SubmoduleRow>& before,
                           equiv::Outcome pulled) {
     pulled = submodules::follow_after_operation(run.path, before, run.access, std::move(pulled));
     run.progress("Getting Git LFS files…");
@@ -49,7 +49,7 @@ equiv::Outcome after_pull(const JobRun& run, const std::vector<submodules::Submo
 
 Result<equiv::Outcome> run_kind(const JobRun& run, const PullJob& job) {
     run.progress(fmt::format("Pulling {}…", job.branch));
-    const auto before = submodules::list_submodules(run.path).value_or(std::vector<submodules::SubmoduleRow>{});
+    const auto before = git::list_submodules(run.path).value_or(std::vector<git::SubmoduleRow>{});
     auto pulled = pull_branch(run.path, job.branch, run.access);
     if (!pulled) return fail(pulled.error());
     return after_pull(run, before, std::move(*pulled));
@@ -57,7 +57,7 @@ Result<equiv::Outcome> run_kind(const JobRun& run, const PullJob& job) {
 
 Result<equiv::Outcome> run_kind(const JobRun& run, const PullAllJob&) {
     run.progress("Pulling every branch…");
-    const auto before = submodules::list_submodules(run.path).value_or(std::vector<submodules::SubmoduleRow>{});
+    const auto before = git::list_submodules(run.path).value_or(std::vector<git::SubmoduleRow>{});
     auto pulled = pull_all_branches(run.path, run.access);
     if (!pulled) return fail(pulled.error());
     return after_pull(run, before, std::move(*pulled));

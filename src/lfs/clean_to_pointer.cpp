@@ -105,4 +105,8 @@ Status stage_lfs_file(git_repository* repo, git_index* index, const std::string&
     return {};
 }
 
+git::CleanFilter lfs_clean_filter() {
+    return {is_lfs_path, stage_lfs_file};
+}
+
 }  // namespace morvik::lfs

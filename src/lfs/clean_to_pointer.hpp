@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/result.hpp"
+#include "git/clean_filter.hpp"
 
 namespace morvik::lfs {
 
@@ -26,5 +27,8 @@ bool is_lfs_path(git_repository* repo, const std::string& path);
 // else 100644. The index is not written. Errors: those of clean_to_pointer and
 // index_entry_for_file, and libgit2's text when the blob or the entry cannot be added.
 Status stage_lfs_file(git_repository* repo, git_index* index, const std::string& path);
+
+// Staging's clean filter for LFS: is_lfs_path routes, stage_lfs_file stages.
+git::CleanFilter lfs_clean_filter();
 
 }  // namespace morvik::lfs

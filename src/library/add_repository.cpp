@@ -8,8 +8,8 @@
 #include "core/uuid.hpp"
 #include "git/open_repo.hpp"
 #include "git/snapshot.hpp"
+#include "git/worktree_paths.hpp"
 #include "library/library_repositories.hpp"
-#include "worktrees/worktree_paths.hpp"
 
 namespace morvik::library {
 
@@ -28,7 +28,7 @@ std::optional<std::string> main_work_folder(const std::string& folder) {
     auto repo = git::open_repo_at(folder);
     if (!repo) return std::nullopt;
     if (git_repository_is_worktree(repo->get()) == 1) {
-        auto main = worktrees::repository_work_folder(repo->get());
+        auto main = git::repository_work_folder(repo->get());
         if (!main) return std::nullopt;
         return *main;
     }
@@ -60,8 +60,8 @@ Status add_repository(Library& library, const std::string& profile_id,
     if (auto snapshot = git::snapshot_repository(path, nullptr); !snapshot) return fail(snapshot.error());
 
     std::string to_add = path;
-    if (auto main = main_work_folder(path); main && !worktrees::same_path(*main, path)) {
-        auto is_main = [&](const std::string& p) { return worktrees::same_path(p, *main); };
+    if (auto main = main_work_folder(path); main && !git::same_path(*main, path)) {
+        auto is_main = [&](const std::string& p) { return git::same_path(p, *main); };
         if (profile_has(library, profile_id, is_main))
             return fail(
                 "this folder is a worktree of a repository already in this profile: it shows under it");

@@ -6,12 +6,12 @@
 #include "git/git_error.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
+#include "git/read_submodules.hpp"
 #include "git/ref_names.hpp"
 #include "git/resolve_commit_id.hpp"
 #include "git/working_changes.hpp"
 #include "submodules/align_rows.hpp"
 #include "submodules/align_texts.hpp"
-#include "submodules/read_submodules.hpp"
 
 namespace morvik::submodules {
 namespace {
@@ -76,16 +76,17 @@ AlignStep check_repository(AlignRun& run) {
     return {};
 }
 
-AlignStep check_state(const SubmoduleRow& row) {
-    if (row.state == kChanged)
+AlignStep check_state(const git::SubmoduleRow& row) {
+    if (row.state == git::kChanged)
         return refuse(
             fmt::format("{} has changes of its own: commit, stash or discard them in it first", row.path));
-    if (row.state == kNotSetUp) return refuse(fmt::format("{} isn't set up here: Update it first", row.path));
+    if (row.state == git::kNotSetUp)
+        return refuse(fmt::format("{} isn't set up here: Update it first", row.path));
     return {};
 }
 
 AlignStep check_item(AlignRun& run, const AlignItem& item) {
-    const SubmoduleRow* row = find_row(run.rows, item.path);
+    const git::SubmoduleRow* row = git::find_row(run.rows, item.path);
     if (!row) return refuse(fmt::format("{} isn't a submodule here", item.path));
     if (auto state = check_state(*row); !state) return state;
     if (item.commit) {
@@ -110,7 +111,7 @@ AlignStep check_item(AlignRun& run, const AlignItem& item) {
 // what is already staged or changed in it must not go into that commit.
 AlignStep check_enclosing(const AlignRun& run) {
     for (const auto& row : run.rows)
-        if (encloses_any(run.rows, row) && row.state == kChanged) return check_state(row);
+        if (encloses_any(run.rows, row) && row.state == git::kChanged) return check_state(row);
     return {};
 }
 
@@ -131,7 +132,7 @@ AlignStep check_repository_tag(const AlignRun& run) {
 AlignStep check_align_plan(AlignRun& run) {
     if (auto checked = check_message(run); !checked) return checked;
     if (auto checked = check_repository(run); !checked) return checked;
-    auto rows = list_submodules(run.path);
+    auto rows = git::list_submodules(run.path);
     if (!rows) return refuse(rows.error());
     run.rows = std::move(*rows);
     for (const auto& item : run.plan.items)

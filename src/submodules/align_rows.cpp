@@ -8,13 +8,14 @@
 namespace morvik::submodules {
 namespace {
 
-bool is_inside(const SubmoduleRow& row, const SubmoduleRow& outer) {
+bool is_inside(const git::SubmoduleRow& row, const git::SubmoduleRow& outer) {
     return row.path.size() > outer.path.size() + 1 && row.path.starts_with(outer.path) &&
            row.path[outer.path.size()] == '/';
 }
 
-const SubmoduleRow* nearest_enclosing(const std::vector<SubmoduleRow>& rows, const SubmoduleRow& row) {
-    const SubmoduleRow* nearest = nullptr;
+const git::SubmoduleRow* nearest_enclosing(const std::vector<git::SubmoduleRow>& rows,
+                                           const git::SubmoduleRow& row) {
+    const git::SubmoduleRow* nearest = nullptr;
     for (const auto& outer : rows)
         if (is_inside(row, outer) && (!nearest || outer.path.size() > nearest->path.size())) nearest = &outer;
     return nearest;
@@ -22,24 +23,25 @@ const SubmoduleRow* nearest_enclosing(const std::vector<SubmoduleRow>& rows, con
 
 }  // namespace
 
-std::vector<SubmoduleRow> sort_submodules_deepest_first(std::vector<SubmoduleRow> rows) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const SubmoduleRow& a, const SubmoduleRow& b) { return a.depth > b.depth; });
+std::vector<git::SubmoduleRow> sort_submodules_deepest_first(std::vector<git::SubmoduleRow> rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const git::SubmoduleRow& a, const git::SubmoduleRow& b) {
+        return a.depth > b.depth;
+    });
     return rows;
 }
 
-std::vector<SubmoduleRow> collect_child_submodules(const std::vector<SubmoduleRow>& rows,
-                                                   const SubmoduleRow& parent) {
-    std::vector<SubmoduleRow> children;
+std::vector<git::SubmoduleRow> collect_child_submodules(const std::vector<git::SubmoduleRow>& rows,
+                                                        const git::SubmoduleRow& parent) {
+    std::vector<git::SubmoduleRow> children;
     for (const auto& row : rows) {
-        const SubmoduleRow* nearest = nearest_enclosing(rows, row);
+        const git::SubmoduleRow* nearest = nearest_enclosing(rows, row);
         if (nearest && nearest->path == parent.path) children.push_back(row);
     }
     return children;
 }
 
-bool encloses_any(const std::vector<SubmoduleRow>& rows, const SubmoduleRow& row) {
-    return std::ranges::any_of(rows, [&](const SubmoduleRow& other) { return is_inside(other, row); });
+bool encloses_any(const std::vector<git::SubmoduleRow>& rows, const git::SubmoduleRow& row) {
+    return std::ranges::any_of(rows, [&](const git::SubmoduleRow& other) { return is_inside(other, row); });
 }
 
 std::optional<git_oid> local_branch_tip(git_repository* repo, const std::string& branch) {

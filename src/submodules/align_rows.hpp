@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "git/handles.hpp"
-#include "submodules/submodule_row.hpp"
+#include "git/submodule_row.hpp"
 
 namespace morvik::submodules {
 
 // By depth, greatest first; rows of one depth keep the listing's order.
-std::vector<SubmoduleRow> sort_submodules_deepest_first(std::vector<SubmoduleRow> rows);
+std::vector<git::SubmoduleRow> sort_submodules_deepest_first(std::vector<git::SubmoduleRow> rows);
 
 // The rows whose nearest enclosing row is `parent`, in the listing's order.
-std::vector<SubmoduleRow> collect_child_submodules(const std::vector<SubmoduleRow>& rows,
-                                                   const SubmoduleRow& parent);
+std::vector<git::SubmoduleRow> collect_child_submodules(const std::vector<git::SubmoduleRow>& rows,
+                                                        const git::SubmoduleRow& parent);
 
 // Whether some row lies inside this one.
-bool encloses_any(const std::vector<SubmoduleRow>& rows, const SubmoduleRow& row);
+bool encloses_any(const std::vector<git::SubmoduleRow>& rows, const git::SubmoduleRow& row);
 
 // The commit the local branch points at; none when there is no such branch or it has no target.
 std::optional<git_oid> local_branch_tip(git_repository* repo, const std::string& branch);

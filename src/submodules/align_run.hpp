@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "git/submodule_row.hpp"
 #include "jobs/remote_access.hpp"
 #include "submodules/align_plan.hpp"
-#include "submodules/submodule_row.hpp"
 
 namespace morvik::submodules {
 
@@ -46,7 +46,7 @@ struct AlignRun {
     std::string description;     // the message's other lines
     std::string branch;          // where the combined commits go
     std::string current_branch;  // the repository's checked-out branch
-    std::vector<SubmoduleRow> rows;
+    std::vector<git::SubmoduleRow> rows;
     std::map<std::string, std::string> chosen;  // submodule path to the full id it goes in at
 
     // What the run did, in order.

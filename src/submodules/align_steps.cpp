@@ -44,7 +44,7 @@ std::string tag_of(const AlignPlan& plan, const std::string& path) {
     return item ? trim(item->tag.value_or("")) : std::string{};
 }
 
-AlignStep checkout_chosen(AlignRun& run, const SubmoduleRow& row) {
+AlignStep checkout_chosen(AlignRun& run, const git::SubmoduleRow& row) {
     auto chosen = run.chosen.find(row.path);
     if (chosen == run.chosen.end()) return {};
     const std::string id = short_id(chosen->second);
@@ -57,7 +57,7 @@ AlignStep checkout_chosen(AlignRun& run, const SubmoduleRow& row) {
 }
 
 // The branch of the combined commit at the submodule's HEAD: made there, or found there already.
-AlignStep put_branch_at_head(AlignRun& run, const SubmoduleRow& row, git_repository* repo) {
+AlignStep put_branch_at_head(AlignRun& run, const git::SubmoduleRow& row, git_repository* repo) {
     auto head = head_target(repo);
     if (!head) return align_fail(fmt::format("{} has no commit", row.path));
     if (auto tip = local_branch_tip(repo, run.branch)) {
@@ -72,11 +72,12 @@ AlignStep put_branch_at_head(AlignRun& run, const SubmoduleRow& row, git_reposit
     return {};
 }
 
-AlignStep commit_children(AlignRun& run, const SubmoduleRow& row, const std::vector<std::string>& moved) {
+AlignStep commit_children(AlignRun& run, const git::SubmoduleRow& row,
+                          const std::vector<std::string>& moved) {
     const std::string folder = run.folder_of(row.path);
     auto checked = git::checkout_target(folder, git::BranchTarget{run.branch});
     if (!checked) return align_fail(align_item_failure_text(row.path, checked.error()));
-    auto staged = git::stage(folder, moved);
+    auto staged = git::stage(folder, moved, git::no_clean_filter());
     if (!staged) return align_fail(align_item_failure_text(row.path, staged.error()));
     const std::string description =
         fmt::format("{} recorded at their aligned commits.", fmt::join(moved, ", "));
@@ -90,7 +91,7 @@ AlignStep commit_children(AlignRun& run, const SubmoduleRow& row, const std::vec
     return {};
 }
 
-AlignStep combine_children(AlignRun& run, const SubmoduleRow& row) {
+AlignStep combine_children(AlignRun& run, const git::SubmoduleRow& row) {
     std::vector<std::string> inner;
     for (const auto& child : collect_child_submodules(run.rows, row))
         inner.push_back(child.path.substr(row.path.size() + 1));
@@ -107,7 +108,7 @@ AlignStep combine_children(AlignRun& run, const SubmoduleRow& row) {
     return commit_children(run, row, moved);
 }
 
-AlignStep tag_submodule(AlignRun& run, const SubmoduleRow& row) {
+AlignStep tag_submodule(AlignRun& run, const git::SubmoduleRow& row) {
     const std::string tag = tag_of(run.plan, row.path);
     if (tag.empty()) return {};
     auto made = git::make_tag(run.folder_of(row.path), tag, "HEAD", tag, run.name, run.email);
@@ -137,7 +138,7 @@ std::expected<bool, AlignFailure> on_its_server(git_repository* repo, const git_
 // The first local branch that holds the commit and has an upstream, or, in a submodule that got
 // its combined commit in this run, the run's branch, which is then published.
 std::expected<std::optional<jobs::BranchPush>, AlignFailure> branch_to_push(AlignRun& run,
-                                                                            const SubmoduleRow& row,
+                                                                            const git::SubmoduleRow& row,
                                                                             git_repository* repo,
                                                                             const git_oid& commit) {
     const bool committed = std::ranges::find(run.committed, row.path) != run.committed.end();
@@ -177,7 +178,7 @@ struct SubmodulePush {
 
 // None: HEAD cannot be read, and the submodule is passed over, its tag too.
 std::expected<std::optional<SubmodulePush>, AlignFailure> plan_submodule_push(AlignRun& run,
-                                                                              const SubmoduleRow& row) {
+                                                                              const git::SubmoduleRow& row) {
     auto repo = git::open_repo_at(run.folder_of(row.path));
     if (!repo) return align_fail(repo.error(), Wording::AsIs);
     auto head = head_target(repo->get());
@@ -194,7 +195,7 @@ std::expected<std::optional<SubmodulePush>, AlignFailure> plan_submodule_push(Al
     return SubmodulePush{std::move(*picked)};
 }
 
-AlignStep push_submodule_branch(AlignRun& run, const SubmoduleRow& row, const jobs::BranchPush& push) {
+AlignStep push_submodule_branch(AlignRun& run, const git::SubmoduleRow& row, const jobs::BranchPush& push) {
     run.progress(fmt::format("Pushing {} ({})…", row.path, push.branch));
     auto pushed = jobs::push_branch(run.folder_of(row.path), push, run.access);
     if (!pushed) return align_fail(align_item_failure_text(row.path, pushed.error()));
@@ -203,7 +204,7 @@ AlignStep push_submodule_branch(AlignRun& run, const SubmoduleRow& row, const jo
     return {};
 }
 
-AlignStep push_submodule_tag(AlignRun& run, const SubmoduleRow& row) {
+AlignStep push_submodule_tag(AlignRun& run, const git::SubmoduleRow& row) {
     const AlignItem* item = first_item(run.plan, row.path);
     const std::string tag = tag_of(run.plan, row.path);
     if (!item || !item->push_tag || tag.empty()) return {};

@@ -7,23 +7,23 @@
 
 #include "core/unicode_text.hpp"
 #include "git/open_repo.hpp"
-#include "submodules/read_submodules.hpp"
+#include "git/read_submodules.hpp"
 
 namespace morvik::submodules {
 namespace {
 
-std::vector<SubmoduleRow> rows_now(const std::string& path) {
-    std::vector<SubmoduleRow> rows;
-    if (auto repo = git::open_repo_at(path)) read_submodules(repo->get(), "", 1, rows);
+std::vector<git::SubmoduleRow> rows_now(const std::string& path) {
+    std::vector<git::SubmoduleRow> rows;
+    if (auto repo = git::open_repo_at(path)) git::read_submodules(repo->get(), "", 1, rows);
     return rows;
 }
 
 std::vector<std::string> chosen_paths(const SubmoduleSelection& selection,
-                                      const std::vector<SubmoduleRow>& now) {
+                                      const std::vector<git::SubmoduleRow>& now) {
     std::vector<std::string> chosen;
     if (const auto* synced = std::get_if<SyncedBefore>(&selection)) {
         for (const auto& row : now)
-            if (row.state == kMoved && was_in_sync_before(synced->rows, row)) chosen.push_back(row.path);
+            if (row.state == git::kMoved && was_in_sync_before(synced->rows, row)) chosen.push_back(row.path);
         return chosen;
     }
     const auto& paths = std::get<Paths>(selection).paths;
@@ -58,14 +58,14 @@ std::string message_of(const SubmoduleUpdateContext& context, const char* verb) 
 
 }  // namespace
 
-bool submodule_needs_follow(const SubmoduleRow& row) {
-    if (row.state == kNotSetUp || row.state == kMoved) return true;
-    return row.state == kChanged && row.checked_out != row.recorded;
+bool submodule_needs_follow(const git::SubmoduleRow& row) {
+    if (row.state == git::kNotSetUp || row.state == git::kMoved) return true;
+    return row.state == git::kChanged && row.checked_out != row.recorded;
 }
 
-bool was_in_sync_before(const std::vector<SubmoduleRow>& before, const SubmoduleRow& now) {
-    return std::any_of(before.begin(), before.end(), [&](const SubmoduleRow& row) {
-        return row.path == now.path && row.state == kInSync && row.recorded != now.recorded &&
+bool was_in_sync_before(const std::vector<git::SubmoduleRow>& before, const git::SubmoduleRow& now) {
+    return std::any_of(before.begin(), before.end(), [&](const git::SubmoduleRow& row) {
+        return row.path == now.path && row.state == git::kInSync && row.recorded != now.recorded &&
                row.checked_out == now.checked_out;
     });
 }
@@ -87,10 +87,10 @@ equiv::Outcome follow_submodules(const std::string& path, const SubmoduleSelecti
             std::move(context.commands)};
 }
 
-equiv::Outcome follow_after_operation(const std::string& path, const std::vector<SubmoduleRow>& before,
+equiv::Outcome follow_after_operation(const std::string& path, const std::vector<git::SubmoduleRow>& before,
                                       const SubmoduleNetwork& network, equiv::Outcome outcome) {
-    const bool any_in_sync = std::any_of(before.begin(), before.end(),
-                                         [](const SubmoduleRow& row) { return row.state == kInSync; });
+    const bool any_in_sync = std::any_of(
+        before.begin(), before.end(), [](const git::SubmoduleRow& row) { return row.state == git::kInSync; });
     if (!any_in_sync) return outcome;
     auto followed = follow_submodules(path, SyncedBefore{before}, network);
     if (followed.message.empty()) return outcome;

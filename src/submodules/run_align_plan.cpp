@@ -58,7 +58,7 @@ std::expected<RepositoryCommit, AlignFailure> commit_repository(AlignRun& run) {
     if (auto branch = switch_to_new_branch(run); !branch) return std::unexpected(branch.error());
     auto kept = paths_to_record(run);
     if (!kept) return std::unexpected(kept.error());
-    auto staged = git::stage(run.path, *kept);
+    auto staged = git::stage(run.path, *kept, git::no_clean_filter());
     if (!staged) return align_fail(staged.error());
     auto made = git::commit(run.path, run.summary, run.description, run.name, run.email);
     if (!made) return align_fail(made.error());

@@ -14,8 +14,8 @@
 #include "git/handles.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
+#include "git/read_submodules.hpp"
 #include "git/reference_iteration.hpp"
-#include "submodules/read_submodules.hpp"
 
 namespace morvik::submodules {
 namespace {
@@ -106,11 +106,11 @@ SubmoduleCommit row_of(git_repository* repo, git_commit* commit, const Reference
 
 // Only a submodule row's path is accepted, so ".." or an absolute path opens nothing.
 Result<std::string> submodule_folder(const std::string& path, const std::string& sub_path) {
-    auto rows = list_submodules(path);
+    auto rows = git::list_submodules(path);
     if (!rows) return fail(rows.error());
     std::string slashed = sub_path;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    if (!find_row(*rows, slashed)) return fail(fmt::format("no submodule at {}", sub_path));
+    if (!git::find_row(*rows, slashed)) return fail(fmt::format("no submodule at {}", sub_path));
     return (std::filesystem::path(path) / slashed).string();
 }
 

@@ -11,10 +11,10 @@
 #include "git/kept_refs.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
+#include "git/read_submodules.hpp"
 #include "git/reference_iteration.hpp"
+#include "git/submodule_names.hpp"
 #include "jobs/remote_callbacks.hpp"
-#include "submodules/read_submodules.hpp"
-#include "submodules/submodule_names.hpp"
 
 namespace morvik::submodules {
 namespace {
@@ -110,10 +110,10 @@ bool should_update(const SubmoduleUpdateContext& context, const std::string& pat
                    bool parent_updated, bool& left_for_changes) {
     const bool chosen = std::find(context.chosen.begin(), context.chosen.end(), path) != context.chosen.end();
     if (chosen) {
-        left_for_changes = state == kChanged;
-        return state != kChanged && state != kInSync;
+        left_for_changes = state == git::kChanged;
+        return state != git::kChanged && state != git::kInSync;
     }
-    return parent_updated && (state == kNotSetUp || state == kMoved);
+    return parent_updated && (state == git::kNotSetUp || state == git::kMoved);
 }
 
 // Updates one chosen submodule and words its entry; whether it now has the recorded commit.
@@ -129,16 +129,16 @@ bool update_one(git_submodule* submodule, const std::string& path, const std::st
         return false;
     }
     const git_oid* recorded = git_submodule_head_id(submodule);
-    const std::string target = short_commit(recorded);
+    const std::string target = git::short_commit(recorded);
     auto repo = open_submodule(submodule);
     const auto now = repo ? head_target(repo->get()) : std::nullopt;
     if (recorded && !(now && git_oid_equal(&*now, recorded))) {
         context.left.push_back(fmt::format("{}: checked out {} instead of the recorded {}", path,
-                                           now ? short_commit(&*now) : "nothing", target));
+                                           now ? git::short_commit(&*now) : "nothing", target));
         return false;
     }
-    std::string entry = state == kNotSetUp ? fmt::format("{} (set up at {})", path, target)
-                                           : fmt::format("{} (to {})", path, target);
+    std::string entry = state == git::kNotSetUp ? fmt::format("{} (set up at {})", path, target)
+                                                : fmt::format("{} (to {})", path, target);
     if (*kept) {
         const auto& [refname, id] = **kept;
         entry.insert(entry.size() - 1, fmt::format("; {} kept as {}", id.substr(0, 7), refname));
@@ -153,26 +153,26 @@ bool update_one(git_submodule* submodule, const std::string& path, const std::st
 
 void update_chosen_submodules(git_repository* repo, const std::string& prefix, bool parent_updated,
                               SubmoduleUpdateContext& context) {
-    for_each_submodule(repo, prefix,
-                       [&](git_submodule* submodule, const std::string&, const std::string& path) {
-                           const SubmoduleRow* row = find_row(context.rows, path);
-                           const std::string state = row ? row->state : kNotSetUp;
-                           bool left_for_changes = false;
-                           bool updated = false;
-                           if (should_update(context, path, state, parent_updated, left_for_changes))
-                               updated = update_one(submodule, path, state, context);
-                           else if (left_for_changes)
-                               context.left.push_back(fmt::format("{}: has changes of its own", path));
-                           if (auto nested = open_submodule(submodule))
-                               update_chosen_submodules(nested->get(), path + "/", updated, context);
-                       });
+    git::for_each_submodule(repo, prefix,
+                            [&](git_submodule* submodule, const std::string&, const std::string& path) {
+                                const git::SubmoduleRow* row = git::find_row(context.rows, path);
+                                const std::string state = row ? row->state : git::kNotSetUp;
+                                bool left_for_changes = false;
+                                bool updated = false;
+                                if (should_update(context, path, state, parent_updated, left_for_changes))
+                                    updated = update_one(submodule, path, state, context);
+                                else if (left_for_changes)
+                                    context.left.push_back(fmt::format("{}: has changes of its own", path));
+                                if (auto nested = open_submodule(submodule))
+                                    update_chosen_submodules(nested->get(), path + "/", updated, context);
+                            });
 }
 
 void update_submodules_recursively(git_repository* repo, const std::string& prefix,
                                    const SubmoduleNetwork& network,
                                    const std::function<void(const std::string&)>& progress,
                                    std::uint64_t& counter, std::vector<std::string>& warnings) {
-    for_each_submodule(
+    git::for_each_submodule(
         repo, prefix, [&](git_submodule* submodule, const std::string&, const std::string& path) {
             progress(fmt::format("Cloning submodule {}…", path));
             if (auto failure = run_update(submodule, network)) {

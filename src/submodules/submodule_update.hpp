@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "git/submodule_row.hpp"
 #include "jobs/remote_access.hpp"
-#include "submodules/submodule_row.hpp"
 
 namespace morvik::submodules {
 
@@ -21,7 +21,7 @@ using SubmoduleNetwork = jobs::RemoteAccess;
 struct SubmoduleUpdateContext {
     SubmoduleNetwork network;
     std::vector<std::string> chosen;  // full paths; may be empty
-    std::vector<SubmoduleRow> rows;   // the top repository's rows before the update
+    std::vector<git::SubmoduleRow> rows;  // the top repository's rows before the update
     std::vector<std::string> updated;
     std::vector<std::string> left;
     std::vector<std::string> commands;

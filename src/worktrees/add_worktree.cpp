@@ -15,9 +15,9 @@
 #include "git/branches.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/worktree_branches.hpp"
+#include "git/worktree_paths.hpp"
 #include "lfs/lfs_checkout.hpp"
-#include "worktrees/worktree_branches.hpp"
-#include "worktrees/worktree_paths.hpp"
 
 namespace morvik::worktrees {
 namespace fs = std::filesystem;
@@ -67,28 +67,30 @@ Result<fs::path> chosen_folder(const AddWorktree& request, const std::string& ma
         if (!trimmed.empty()) return fs::path(trimmed);
     }
     is_default = true;
-    return worktree_folder_for(main_folder, request.branch);
+    return git::worktree_folder_for(main_folder, request.branch);
 }
 
 Status prepare_folder(const fs::path& folder) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(folder, ec)))
-        return fail(fmt::format("{} already exists: choose another folder", worktree_display_path(folder)));
+        return fail(
+            fmt::format("{} already exists: choose another folder", git::worktree_display_path(folder)));
     const fs::path parent = folder.parent_path();
     if (parent.empty()) return {};
     fs::create_directories(parent, ec);
-    if (ec) return fail(fmt::format("could not create {}: {}", worktree_display_path(parent), ec.message()));
+    if (ec)
+        return fail(fmt::format("could not create {}: {}", git::worktree_display_path(parent), ec.message()));
     return {};
 }
 
 std::vector<std::string> command_lines(const AddWorktree& request, const std::string& path,
                                        const std::string& main_folder, const fs::path& folder,
                                        const IgnoreLineAdded& ignore_added) {
-    const std::string relative = worktree_relative_text(folder, path);
+    const std::string relative = git::worktree_relative_text(folder, path);
     std::vector<std::string> lines;
     if (ignore_added.added)
         lines.push_back(equiv::append_line_command(
-            kIgnoreLine, worktree_relative_text(fs::path(main_folder) / ".gitignore", path),
+            kIgnoreLine, git::worktree_relative_text(fs::path(main_folder) / ".gitignore", path),
             ignore_added.after_unended_line));
     if (request.create_at)
         lines.push_back(
@@ -97,9 +99,10 @@ std::vector<std::string> command_lines(const AddWorktree& request, const std::st
         lines.push_back(equiv::git_command_line({"worktree", "add", relative, request.branch}));
     for (const auto& entry : request.copy) {
         const std::string plain = without_trailing_slashes(entry);
-        lines.push_back(fmt::format(
-            "cp -R {} {}", equiv::shell_quote(worktree_relative_text(fs::path(main_folder) / plain, path)),
-            equiv::shell_quote(fmt::format("{}/{}", relative, plain))));
+        lines.push_back(
+            fmt::format("cp -R {} {}",
+                        equiv::shell_quote(git::worktree_relative_text(fs::path(main_folder) / plain, path)),
+                        equiv::shell_quote(fmt::format("{}/{}", relative, plain))));
     }
     return lines;
 }
@@ -154,7 +157,7 @@ Status copy_ignored_entry(const fs::path& main_folder, const fs::path& folder, c
 }
 
 Result<equiv::Outcome> add_worktree_at(const std::string& path, const AddWorktree& request) {
-    auto main = open_main_repository(path);
+    auto main = git::open_main_repository(path);
     if (!main) return fail(main.error());
     if (request.create_at)
         if (auto made = git::make_branch(main->folder, request.branch, *request.create_at); !made)
@@ -165,7 +168,7 @@ Result<equiv::Outcome> add_worktree_at(const std::string& path, const AddWorktre
         return fail(fmt::format("no such branch: {}", request.branch));
     }
     git::Reference branch{raw};
-    if (auto elsewhere = worktree_of_branch(path, request.branch))
+    if (auto elsewhere = git::worktree_of_branch(path, request.branch))
         return fail(fmt::format("{} is already checked out in {}", request.branch, *elsewhere));
     bool is_default = false;
     auto folder = chosen_folder(request, main->folder, is_default);
@@ -189,8 +192,8 @@ Result<equiv::Outcome> add_worktree_at(const std::string& path, const AddWorktre
     // the new worktree gets their content and its lockable files are marked, as git-lfs's hook does.
     if (lfs::lfs_follow_up(folder->string()))
         lines.push_back(
-            equiv::git_command_line({"-C", worktree_relative_text(*folder, path), "lfs", "checkout"}));
-    return equiv::Outcome{worktree_display_path(*folder), std::move(lines)};
+            equiv::git_command_line({"-C", git::worktree_relative_text(*folder, path), "lfs", "checkout"}));
+    return equiv::Outcome{git::worktree_display_path(*folder), std::move(lines)};
 }
 
 }  // namespace morvik::worktrees

@@ -4,11 +4,11 @@
 #include <fmt/format.h>
 
 #include "equiv/git_command_line.hpp"
+#include "git/count_changed_files.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
-#include "worktrees/count_changed_files.hpp"
-#include "worktrees/worktree_paths.hpp"
+#include "git/worktree_paths.hpp"
 
 namespace morvik::worktrees {
 namespace {
@@ -24,18 +24,18 @@ Status prune(git_worktree* worktree, unsigned int flags) {
 Status check_no_work(git_worktree* worktree, const std::string& folder, bool force) {
     auto repo = git::open_repository_configured(worktree);
     if (!repo) return fail(repo.error());
-    auto count = count_changed_files(repo->get());
+    auto count = git::count_changed_files(repo->get());
     if (!count) return fail(count.error());
     if (*count == 0 || force) return {};
     return fail(
         fmt::format("{} has {} uncommitted change{}: commit or discard them first, or remove it anyway",
-                    worktree_display_path(folder), *count, *count == 1 ? "" : "s"));
+                    git::worktree_display_path(folder), *count, *count == 1 ? "" : "s"));
 }
 
 }  // namespace
 
 Result<equiv::Outcome> remove_worktree_at(const std::string& path, const std::string& name, bool force) {
-    auto main = open_main_repository(path);
+    auto main = git::open_main_repository(path);
     if (!main) return fail(main.error());
     git_worktree* raw = nullptr;
     if (git_worktree_lookup(&raw, main->repo.get(), name.c_str()) < 0) {
@@ -50,18 +50,19 @@ Result<equiv::Outcome> remove_worktree_at(const std::string& path, const std::st
     if (git_worktree_validate(worktree.get()) < 0) {
         git_error_clear();
         if (auto pruned = prune(worktree.get(), 0); !pruned) return fail(pruned.error());
-        return equiv::Outcome{fmt::format("Removed the worktree {}.", worktree_display_path(folder)),
+        return equiv::Outcome{fmt::format("Removed the worktree {}.", git::worktree_display_path(folder)),
                               {equiv::git_command_line({"worktree", "prune"})}};
     }
-    if (same_path(folder, path)) return fail("this is the folder you're in: open another one to remove it");
+    if (git::same_path(folder, path))
+        return fail("this is the folder you're in: open another one to remove it");
     if (auto checked = check_no_work(worktree.get(), folder, force); !checked) return fail(checked.error());
     if (auto pruned = prune(worktree.get(), GIT_WORKTREE_PRUNE_VALID | GIT_WORKTREE_PRUNE_WORKING_TREE);
         !pruned)
         return fail(pruned.error());
     std::vector<std::string> arguments{"worktree", "remove"};
     if (force) arguments.push_back("--force");
-    arguments.push_back(worktree_relative_text(folder, path));
-    return equiv::Outcome{fmt::format("Removed the worktree {}.", worktree_display_path(folder)),
+    arguments.push_back(git::worktree_relative_text(folder, path));
+    return equiv::Outcome{fmt::format("Removed the worktree {}.", git::worktree_display_path(folder)),
                           {equiv::git_command_line(arguments)}};
 }
 

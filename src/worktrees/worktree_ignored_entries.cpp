@@ -7,7 +7,7 @@
 #include "core/unicode_text.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
-#include "worktrees/worktree_paths.hpp"
+#include "git/worktree_paths.hpp"
 
 namespace morvik::worktrees {
 namespace fs = std::filesystem;
@@ -30,7 +30,7 @@ std::optional<FolderEntry> entry_of(const std::string& main_folder, std::string 
 }  // namespace
 
 Result<std::vector<FolderEntry>> worktree_ignored_entries(const std::string& path) {
-    auto main = open_main_repository(path);
+    auto main = git::open_main_repository(path);
     if (!main) return fail(main.error());
     git_status_options options = GIT_STATUS_OPTIONS_INIT;
     options.flags = GIT_STATUS_OPT_INCLUDE_IGNORED;

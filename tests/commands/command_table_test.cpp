@@ -179,5 +179,47 @@ TEST(CommandTable, FindsEveryRowByItsExactName) {
     EXPECT_EQ(find_command(""), nullptr);
 }
 
+// What the fleet may run here, and behind which guard: 17 readings (with fleet_identity, the
+// dispatcher's own, the fleet's 18), 26 changes, 10 jobs.
+TEST(CommandTable, ServesOtherMachinesExactlyTheFleetCommands) {
+    const std::set<std::string_view> readings = {
+        "open_repository",  "repo_status",           "working_changes", "commit_log",
+        "commit_detail",    "commit_context",        "file_diff",       "working_file_diff",
+        "reset_preview",    "merge_preview",         "cleanup_plan",    "list_stashes",
+        "list_kept",        "branch_unique_commits", "lfs_status",      "list_submodules",
+        "submodule_commits"};
+    const std::set<std::string_view> counted = {"reset",       "checkout",     "stash_save",
+                                                "stash_apply", "restore_kept", "discard_changes"};
+    const std::set<std::string_view> changes = {
+        "stage_paths",    "unstage_paths", "discard_changes", "create_commit",   "checkout",
+        "create_branch",  "rename_branch", "delete_branch",   "delete_branches", "track_branch",
+        "untrack_branch", "create_tag",    "delete_tag",      "merge_into",      "abort_merge",
+        "cherry_pick",    "revert_commit", "undo_commit",     "reset",           "stash_save",
+        "stash_apply",    "stash_drop",    "stash_drop_many", "restore_kept",    "drop_kept",
+        "drop_kept_many"};
+    const std::set<std::string_view> jobs = {
+        "start_fetch_job", "start_pull_job",     "start_pull_all_job",
+        "start_push_job",  "start_push_tag_job", "start_delete_remote_job",
+        "start_check_job", "start_lfs_pull_job", "start_update_submodules_job",
+        "start_align_job"};
+    EXPECT_EQ(changes.size(), 26u);
+    for (const auto& row : command_table()) {
+        SCOPED_TRACE(std::string(row.name));
+        const bool reading = readings.contains(row.name), changing = changes.contains(row.name),
+                   job = jobs.contains(row.name);
+        EXPECT_EQ(row.remote.served, reading || changing || job);
+        EXPECT_EQ(row.remote.starts_job, job);
+        RemoteGuard guard = RemoteGuard::None;
+        if (counted.contains(row.name))
+            guard = RemoteGuard::WithCount;
+        else if (job || (changing && row.name != "abort_merge"))
+            guard = RemoteGuard::Plain;
+        EXPECT_EQ(row.remote.guard, guard);
+        if (row.remote.served) {
+            EXPECT_TRUE(static_cast<bool>(row.run));  // the dispatcher runs it where it stands
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morvik::commands

@@ -313,7 +313,7 @@ TEST(LinksInTheWorkTree, StagingAPathBeyondAnUntrackedLinkIsRefusedAsGitRefusesI
 
     for (const std::vector<std::string>& paths :
          {std::vector<std::string>{"up/id_key"}, std::vector<std::string>{"b.txt", "up/id_key"}}) {
-        auto staged = git::stage(f.path(), paths);
+        auto staged = git::stage(f.path(), paths, git::no_clean_filter());
         ASSERT_FALSE(staged.has_value());
         EXPECT_EQ(staged.error(), "'up/id_key' is beyond a symbolic link; nothing was staged");
     }

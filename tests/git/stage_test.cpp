@@ -22,7 +22,7 @@ TEST(Stage, StagesChangesNewFilesAndDeletionsAsGitAddDoes) {
     repo.write("dir/new file.txt", "new\n");
     ReplayCopy copy{repo.path()};
 
-    auto staged = stage(repo.path_text(), {"file1.txt", "file2.txt", "dir/new file.txt"});
+    auto staged = stage(repo.path_text(), {"file1.txt", "file2.txt", "dir/new file.txt"}, no_clean_filter());
     ASSERT_TRUE(staged.has_value()) << staged.error();
     EXPECT_EQ(staged->message, "Staged 3 files.");
     EXPECT_EQ(staged->commands,
@@ -36,10 +36,11 @@ TEST(Stage, AFailingPathStagesNoneOfThem) {
     auto repo = TempRepo::with_commits(1);
     repo.write("file1.txt", "changed\n");
     repo.write("folder/inner.txt", "inner\n");
-    auto staged = stage(repo.path_text(), {"file1.txt", "folder"});
+    auto staged = stage(repo.path_text(), {"file1.txt", "folder"}, no_clean_filter());
     ASSERT_FALSE(staged.has_value());
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
-    EXPECT_EQ(stage(TempRepo::bare().path_text(), {"a"}).error(), "a bare repository has no working tree");
+    EXPECT_EQ(stage(TempRepo::bare().path_text(), {"a"}, no_clean_filter()).error(),
+              "a bare repository has no working tree");
 }
 
 // Paths nothing can be done to are refused by name, and nothing is staged; git refuses them too
@@ -73,7 +74,7 @@ TEST(Stage, RefusesPathsItCannotStageAndNamesThem) {
         repo.write("caf\xE9.txt", "a name that is not UTF-8\n");
         test::write_file(repo.path().parent_path() / "outside.txt", "outside\n");
         const std::string before = repo_state(repo.path());
-        auto staged = stage(repo.path_text(), c.paths);
+        auto staged = stage(repo.path_text(), c.paths, no_clean_filter());
         ASSERT_FALSE(staged.has_value());
         EXPECT_EQ(staged.error(), c.error);
         EXPECT_EQ(repo_state(repo.path()), before);
@@ -90,13 +91,13 @@ TEST(Stage, SkipsWhatIsNotAFileOrLinkAsGitAddDoes) {
     repo.write("b.txt", "b\n");
     ASSERT_EQ(::mkfifo((repo.path() / "pipe").c_str(), 0644), 0);
     ReplayCopy copy{repo.path()};
-    auto staged = stage(repo.path_text(), {"pipe", "b.txt"});
+    auto staged = stage(repo.path_text(), {"pipe", "b.txt"}, no_clean_filter());
     ASSERT_TRUE(staged.has_value()) << staged.error();
     EXPECT_EQ(staged->message, "Staged b.txt. Skipped pipe: not a regular file or link.");
     EXPECT_EQ(staged->commands, std::vector<std::string>{"git add -- b.txt"});
     EXPECT_EQ(copy.replay({"git add -- pipe b.txt"}), repo_state(repo.path()));
 
-    auto alone = stage(repo.path_text(), {"pipe"});
+    auto alone = stage(repo.path_text(), {"pipe"}, no_clean_filter());
     ASSERT_FALSE(alone.has_value());
     EXPECT_EQ(alone.error(), "pipe: not a regular file or link. Nothing was staged.");
 }

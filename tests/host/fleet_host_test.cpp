@@ -197,16 +197,24 @@ TEST_F(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
         Json args;
         std::string error;  // empty: the call succeeds
     };
+    // A bad argument reads as it reads from beta's own window: one decoder serves both.
+    const std::string bad_indices =
+        error_of(beta, "stash_drop_many", {{"path", repo.path_text()}, {"indices", {1, -1}}});
+    const std::string bad_plan =
+        error_of(beta, "start_align_job",
+                 {{"repoPath", repo.path_text()}, {"plan", {{"items", Json::array()}}}, {"useAgent", false}});
+    EXPECT_EQ(bad_plan, "invalid args `plan` for command `start_align_job`: missing field `message`");
     const std::vector<Case> cases = {
         {"reset_preview", {{"path", origin}, {"id", head}}, ""},
+        {"working_file_diff", {{"path", origin}, {"filePath", "other.txt"}}, ""},  // staged: false by default
         {"reset",
          {{"path", origin}, {"id", head}, {"mode", "hard"}, {"expect", stale_count}},
          "the repository on beta changed since you looked \u2014 now main at " + head.substr(0, 7) +
              ", 1 file changed \u2014 refresh, then try again. Nothing was done."},
         {"create_branch", {{"path", origin}, {"name", "topic"}, {"at", head}, {"expect", stale_count}}, ""},
-        {"stash_drop_many", {{"path", origin}, {"indices", {1, -1}}}, "indices must be numbers"},
+        {"stash_drop_many", {{"path", origin}, {"indices", {1, -1}}}, bad_indices},
         {"start_check_job", {{"path", upstream.path().string()}, {"remote", "origin"}}, ""},
-        {"start_align_job", {{"path", origin}, {"plan", {{"items", Json::array()}}}}, "plan: missing field `message`"},
+        {"start_align_job", {{"path", origin}, {"plan", {{"items", Json::array()}}}}, bad_plan},
         {"lfs_locks", {{"path", origin}}, "lfs_locks isn't available remotely"},
         {"start_lfs_lock_job", {{"path", origin}}, "start_lfs_lock_job isn't available remotely"},
     };

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "git/open_repo.hpp"
-#include "submodules/read_submodules.hpp"
+#include "git/read_submodules.hpp"
 #include "submodules/submodule_fixture.hpp"
 
 namespace morvik::submodules {
@@ -12,8 +12,8 @@ namespace {
 using test::Superproject;
 using test::TempRepo;
 
-std::vector<SubmoduleRow> rows_of(const TempRepo& repo) {
-    return list_submodules(repo.path_text()).value();
+std::vector<git::SubmoduleRow> rows_of(const TempRepo& repo) {
+    return git::list_submodules(repo.path_text()).value();
 }
 
 struct Follow {
@@ -100,10 +100,10 @@ TEST(FollowSubmodules, AnUninitialisedSubmoduleIsSetUpWithItsNestedOne) {
     EXPECT_EQ(outcome.commands,
               (std::vector<std::string>{"git submodule update --init -- libs/core",
                                         "git submodule update --init -- libs/core/vendor"}));
-    auto rows = list_submodules(copy).value();
-    EXPECT_EQ(rows[0].state, kInSync);
-    EXPECT_EQ(rows[1].state, kInSync);
-    EXPECT_EQ(rows[2].state, kNotSetUp);  // plain was not chosen
+    auto rows = git::list_submodules(copy).value();
+    EXPECT_EQ(rows[0].state, git::kInSync);
+    EXPECT_EQ(rows[1].state, git::kInSync);
+    EXPECT_EQ(rows[2].state, git::kNotSetUp);  // plain was not chosen
 }
 
 // A commit checked out in the submodule that no reference contains is kept before the update.
@@ -172,7 +172,7 @@ TEST(UpdateSubmodulesRecursively, CountsWhatWasSetUpAndWarnsOfTheRest) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(warnings[0].starts_with("submodule libs/core wasn't fetched: ")) << warnings[0];
     EXPECT_FALSE(warnings[0].ends_with("."));
-    EXPECT_EQ(list_submodules(copy.string())->back().state, kInSync);
+    EXPECT_EQ(git::list_submodules(copy.string())->back().state, git::kInSync);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "submodules/read_submodules.hpp"
+#include "git/read_submodules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@ using test::sub_git;
 using test::Superproject;
 using test::TempRepo;
 
-std::vector<SubmoduleRow> rows_of(const TempRepo& repo) {
-    auto rows = list_submodules(repo.path_text());
+std::vector<git::SubmoduleRow> rows_of(const TempRepo& repo) {
+    auto rows = git::list_submodules(repo.path_text());
     EXPECT_TRUE(rows.has_value()) << rows.error();
-    return rows.value_or(std::vector<SubmoduleRow>{});
+    return rows.value_or(std::vector<git::SubmoduleRow>{});
 }
 
 // git submodule status --recursive: path to (flag, commit).
@@ -48,7 +48,7 @@ TEST(ReadSubmodules, RowsMatchGitSubmoduleStatus) {
         SCOPED_TRACE(row.path);
         ASSERT_TRUE(oracle.contains(row.path));
         const auto& [flag, commit] = oracle.at(row.path);
-        const char* expected = flag == '-' ? kNotSetUp : flag == '+' ? kMoved : kInSync;
+        const char* expected = flag == '-' ? git::kNotSetUp : flag == '+' ? git::kMoved : git::kInSync;
         EXPECT_EQ(row.state, expected);
         EXPECT_EQ(flag == '-' ? row.recorded : row.checked_out, commit);
     }
@@ -69,13 +69,13 @@ TEST(ReadSubmodules, AheadCountsSurviveOwnChanges) {
     fx.top.git({"commit", "-q", "-am", "plain back"});
     fx.in("plain", {"checkout", "-q", "main"});
     auto plain = rows_of(fx.top).back();
-    EXPECT_EQ(plain.state, kMoved);
+    EXPECT_EQ(plain.state, git::kMoved);
     EXPECT_EQ(plain.ahead, 2u);
     EXPECT_EQ(plain.behind, 0u);
 
     morvik::test::write_file(fx.top.path() / "plain" / "new.txt", "new\n");
     plain = rows_of(fx.top).back();
-    EXPECT_EQ(plain.state, kChanged);
+    EXPECT_EQ(plain.state, git::kChanged);
     EXPECT_EQ(plain.ahead, 2u);
 }
 
@@ -88,20 +88,20 @@ TEST(ReadSubmodules, EdgeCases) {
     const auto rows = rows_of(top);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].recorded, std::nullopt);
-    EXPECT_EQ(rows[0].state, kMoved);
+    EXPECT_EQ(rows[0].state, git::kMoved);
     EXPECT_EQ(rows[0].name, "only-staged");
 
-    EXPECT_EQ(list_submodules("").error(), "path must not be empty");
+    EXPECT_EQ(git::list_submodules("").error(), "path must not be empty");
 }
 
 TEST(ReadSubmodules, ANeverClonedSubmoduleIsNotSetUp) {
     Superproject fx;
     morvik::test::TempDir dir;
     morvik::test::run_git(dir.path(), {"clone", "-q", fx.top.path_text(), "copy"});
-    auto rows = list_submodules((dir / "copy").string());
+    auto rows = git::list_submodules((dir / "copy").string());
     ASSERT_TRUE(rows.has_value());
     ASSERT_EQ(rows->size(), 2u);  // no nested rows under a submodule that is not set up
-    EXPECT_EQ((*rows)[0].state, kNotSetUp);
+    EXPECT_EQ((*rows)[0].state, git::kNotSetUp);
     EXPECT_TRUE((*rows)[0].recorded.has_value());
     EXPECT_EQ((*rows)[0].checked_out, std::nullopt);
     EXPECT_EQ((*rows)[0].ahead + (*rows)[0].behind, 0u);

@@ -1,5 +1,5 @@
 // Reading the submodule rows: each submodule opened once, ahead and behind only where they differ.
-#include "submodules/read_submodules.hpp"
+#include "git/read_submodules.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -9,9 +9,9 @@
 #include "git/handles.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
-#include "submodules/submodule_names.hpp"
+#include "git/submodule_names.hpp"
 
-namespace morvik::submodules {
+namespace morvik::git {
 namespace {
 
 std::optional<git_oid> oid_of(const git_oid* oid) {
@@ -21,7 +21,7 @@ std::optional<git_oid> oid_of(const git_oid* oid) {
 
 std::optional<std::string> text_of(const std::optional<git_oid>& oid) {
     if (!oid) return std::nullopt;
-    return git::oid_text(*oid);
+    return oid_text(*oid);
 }
 
 bool same_commit(const std::optional<git_oid>& a, const std::optional<git_oid>& b) {
@@ -31,18 +31,18 @@ bool same_commit(const std::optional<git_oid>& a, const std::optional<git_oid>& 
 
 // The submodule's own repository with its HEAD's target; none when it is not set up.
 struct Checkout {
-    git::Repository repo;
+    Repository repo;
     std::optional<git_oid> head;
 };
 
 std::optional<Checkout> open_checkout(git_submodule* submodule) {
     git_repository* raw = nullptr;
     if (git_submodule_open(&raw, submodule) < 0) return std::nullopt;
-    auto repo = git::keep_config_writes_local(git::Repository{raw});
+    auto repo = keep_config_writes_local(Repository{raw});
     if (!repo) return std::nullopt;
     git_reference* head_raw = nullptr;
     if (git_repository_head(&head_raw, repo->get()) < 0) return std::nullopt;
-    git::Reference head{head_raw};
+    Reference head{head_raw};
     return Checkout{std::move(*repo), oid_of(git_reference_target(head.get()))};
 }
 
@@ -78,7 +78,7 @@ void read_submodules(git_repository* repo, const std::string& prefix, std::uint3
             const auto checked_out = checkout ? checkout->head : std::nullopt;
             const bool changed = has_own_changes(repo, name);
             if (checkout && recorded && checked_out && !same_commit(recorded, checked_out)) {
-                if (auto counts = git::ahead_behind(checkout->repo.get(), *checked_out, *recorded)) {
+                if (auto counts = ahead_behind(checkout->repo.get(), *checked_out, *recorded)) {
                     row.ahead = counts->ahead;
                     row.behind = counts->behind;
                 }
@@ -93,7 +93,7 @@ void read_submodules(git_repository* repo, const std::string& prefix, std::uint3
 }
 
 Result<std::vector<SubmoduleRow>> list_submodules(const std::string& path) {
-    auto repo = git::open_repo_at(path);
+    auto repo = open_repo_at(path);
     if (!repo) return std::unexpected(repo.error());
     std::vector<SubmoduleRow> rows;
     read_submodules(repo->get(), "", 1, rows);
@@ -106,4 +106,4 @@ const SubmoduleRow* find_row(const std::vector<SubmoduleRow>& rows, const std::s
     return it == rows.end() ? nullptr : &*it;
 }
 
-}  // namespace morvik::submodules
+}  // namespace morvik::git

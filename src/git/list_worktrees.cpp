@@ -1,21 +1,21 @@
 // The worktrees of a repository, read through the main repository so that a linked worktree
 // sees the same list as its main folder.
-#include "worktrees/list_worktrees.hpp"
+#include "git/list_worktrees.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
 #include "core/unicode_text.hpp"
+#include "git/count_changed_files.hpp"
 #include "git/current_head.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/libgit2_init.hpp"
 #include "git/open_repo.hpp"
-#include "worktrees/count_changed_files.hpp"
-#include "worktrees/worktree_paths.hpp"
+#include "git/worktree_paths.hpp"
 
-namespace morvik::worktrees {
+namespace morvik::git {
 namespace {
 
 Status add_count(WorktreeInfo& row, git_repository* repo, ChangedFiles changed_files) {
@@ -44,7 +44,7 @@ Result<std::optional<WorktreeInfo>> linked_row(git_repository* main, const std::
                                                const std::string& asked, ChangedFiles changed_files) {
     git_worktree* raw = nullptr;
     if (git_worktree_lookup(&raw, main, name.c_str()) < 0) return std::nullopt;
-    git::Worktree worktree{raw};
+    Worktree worktree{raw};
     WorktreeInfo row;
     row.name = name;
     const char* folder = git_worktree_path(worktree.get());
@@ -55,7 +55,7 @@ Result<std::optional<WorktreeInfo>> linked_row(git_repository* main, const std::
         row.missing = true;
         return row;
     }
-    auto repo = git::open_repository_configured(worktree.get());
+    auto repo = open_repository_configured(worktree.get());
     if (!repo) {
         row.missing = true;
         return row;
@@ -68,8 +68,8 @@ Result<std::optional<WorktreeInfo>> linked_row(git_repository* main, const std::
 }
 
 Result<std::vector<std::string>> linked_names(git_repository* main) {
-    git::StrArray names;
-    if (int rc = git_worktree_list(&names.raw, main); rc < 0) return fail(git::take_git_error(rc).message);
+    StrArray names;
+    if (int rc = git_worktree_list(&names.raw, main); rc < 0) return fail(take_git_error(rc).message);
     std::vector<std::string> out;
     for (std::size_t i = 0; i < names.raw.count; ++i)
         if (is_valid_utf8(names.raw.strings[i])) out.emplace_back(names.raw.strings[i]);
@@ -103,9 +103,9 @@ Result<std::vector<WorktreeInfo>> list_worktrees(const std::string& path, Change
 }
 
 WorktreeHead worktree_head(git_repository* repo) {
-    auto head = git::current_head(repo);
+    auto head = current_head(repo);
     if (head.commit) head.commit->resize(7);
     return {std::move(head.branch), std::move(head.commit)};
 }
 
-}  // namespace morvik::worktrees
+}  // namespace morvik::git

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "worktrees/worktree_info.hpp"
+#include "git/worktree_info.hpp"
 
-namespace morvik::worktrees {
+namespace morvik::git {
 
 enum class ChangedFiles { Skip, Count };
 
@@ -29,4 +29,4 @@ struct WorktreeHead {
 
 WorktreeHead worktree_head(git_repository* repo);
 
-}  // namespace morvik::worktrees
+}  // namespace morvik::git

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "submodules/submodule_row.hpp"
+#include "git/submodule_row.hpp"
 
-namespace morvik::submodules {
+namespace morvik::git {
 
 // Appends the rows of `repo`'s submodules and, depth first, of theirs. Never fails: what cannot be
 // read makes a row "not_set_up" or leaves it out. The top call passes "" and 1.
@@ -23,4 +23,4 @@ Result<std::vector<SubmoduleRow>> list_submodules(const std::string& path);
 // The row with exactly this path, or null.
 const SubmoduleRow* find_row(const std::vector<SubmoduleRow>& rows, const std::string& path);
 
-}  // namespace morvik::submodules
+}  // namespace morvik::git

@@ -7,10 +7,10 @@
 
 #include "core/result.hpp"
 
-namespace morvik::worktrees {
+namespace morvik::git {
 
 // Staged, unstaged, untracked (each file inside untracked folders), conflicted and unreadable
 // paths; ignored files do not count. Error: libgit2's message.
 Result<std::uint64_t> count_changed_files(git_repository* repo);
 
-}  // namespace morvik::worktrees
+}  // namespace morvik::git

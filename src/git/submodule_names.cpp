@@ -1,11 +1,11 @@
 // Submodule names are collected first, so no libgit2 call runs inside its iteration.
-#include "submodules/submodule_names.hpp"
+#include "git/submodule_names.hpp"
 
 #include <algorithm>
 
 #include "git/oid_text.hpp"
 
-namespace morvik::submodules {
+namespace morvik::git {
 namespace {
 
 int collect_name(git_submodule*, const char* name, void* payload) {
@@ -21,13 +21,13 @@ std::optional<std::vector<std::string>> submodule_names(git_repository* repo) {
     return names;
 }
 
-std::optional<git::Submodule> lookup_submodule(git_repository* repo, const std::string& name) {
+std::optional<Submodule> lookup_submodule(git_repository* repo, const std::string& name) {
     git_submodule* found = nullptr;
     if (git_submodule_lookup(&found, repo, name.c_str()) < 0) {
         git_error_clear();
         return std::nullopt;
     }
-    return git::Submodule{found};
+    return Submodule{found};
 }
 
 std::string full_submodule_path(const std::string& prefix, git_submodule* submodule) {
@@ -37,7 +37,7 @@ std::string full_submodule_path(const std::string& prefix, git_submodule* submod
 }
 
 std::string short_commit(const git_oid* oid) {
-    return oid ? git::oid_text(*oid).substr(0, 7) : std::string{};
+    return oid ? oid_text(*oid).substr(0, 7) : std::string{};
 }
 
-}  // namespace morvik::submodules
+}  // namespace morvik::git

@@ -7,7 +7,7 @@
 
 #include "core/json_record.hpp"
 
-namespace morvik::submodules {
+namespace morvik::git {
 
 struct SubmoduleRow {
     std::string path;  // from the top repository, "/"-separated (outer/inner for a nested one)
@@ -37,4 +37,4 @@ constexpr auto json_shape(json::Tag<SubmoduleRow>) {
         field("behind", &SubmoduleRow::behind));
 }
 
-}  // namespace morvik::submodules
+}  // namespace morvik::git

@@ -1,11 +1,11 @@
-#include "worktrees/list_worktrees.hpp"
+#include "git/list_worktrees.hpp"
 
 #include <gtest/gtest.h>
 
+#include "git/worktree_branches.hpp"
 #include "support/temp_repo.hpp"
-#include "worktrees/worktree_branches.hpp"
 
-namespace morvik::worktrees {
+namespace morvik::git {
 namespace {
 
 using test::TempDir;
@@ -107,4 +107,4 @@ TEST(WorktreeBranches, NameTheWorktreesThatHaveABranchCheckedOut) {
 }
 
 }  // namespace
-}  // namespace morvik::worktrees
+}  // namespace morvik::git

@@ -7,7 +7,7 @@
 
 #include "core/json_record.hpp"
 
-namespace morvik::worktrees {
+namespace morvik::git {
 
 struct WorktreeInfo {
     std::optional<std::string> name;  // the linked worktree's name; none for the main folder
@@ -32,4 +32,4 @@ constexpr auto json_shape(json::Tag<WorktreeInfo>) {
         field("missing", &WorktreeInfo::missing));
 }
 
-}  // namespace morvik::worktrees
+}  // namespace morvik::git

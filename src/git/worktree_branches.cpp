@@ -1,9 +1,9 @@
 // Which worktree of a repository has a branch checked out.
-#include "worktrees/worktree_branches.hpp"
+#include "git/worktree_branches.hpp"
 
-#include "worktrees/list_worktrees.hpp"
+#include "git/list_worktrees.hpp"
 
-namespace morvik::worktrees {
+namespace morvik::git {
 
 std::map<std::string, std::string> branches_in_other_worktrees(const std::string& path) {
     std::map<std::string, std::string> out;
@@ -22,4 +22,4 @@ std::optional<std::string> worktree_of_branch(const std::string& path, const std
     return std::nullopt;
 }
 
-}  // namespace morvik::worktrees
+}  // namespace morvik::git

@@ -10,7 +10,7 @@
 #include "core/result.hpp"
 #include "git/handles.hpp"
 
-namespace morvik::worktrees {
+namespace morvik::git {
 
 // The path as text with trailing "/" removed. Compared case-sensitively: Linux folders differ by
 // letter case.
@@ -32,12 +32,12 @@ std::string worktree_relative_text(const std::filesystem::path& path, const std:
 Result<std::string> repository_work_folder(git_repository* repo);
 
 // Opens a folder with the generated configuration attached. Error: libgit2's message.
-Result<git::Repository> open_folder(const std::string& folder);
+Result<Repository> open_folder(const std::string& folder);
 
 // The repository at `path` (open_repo_at's errors), then its main working folder, opened.
 struct MainRepository {
     std::string folder;
-    git::Repository repo;
+    Repository repo;
 };
 Result<MainRepository> open_main_repository(const std::string& path);
 
@@ -45,4 +45,4 @@ Result<MainRepository> open_main_repository(const std::string& path);
 std::filesystem::path worktree_folder_for(const std::filesystem::path& main_folder,
                                           const std::string& branch);
 
-}  // namespace morvik::worktrees
+}  // namespace morvik::git

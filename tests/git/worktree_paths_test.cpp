@@ -1,4 +1,4 @@
-#include "worktrees/worktree_paths.hpp"
+#include "git/worktree_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "git/open_repo.hpp"
 #include "support/temp_repo.hpp"
 
-namespace morvik::worktrees {
+namespace morvik::git {
 namespace {
 
 using test::TempDir;
@@ -57,4 +57,4 @@ TEST(RepositoryWorkFolder, IsTheMainFolderAlsoFromALinkedWorktree) {
 }
 
 }  // namespace
-}  // namespace morvik::worktrees
+}  // namespace morvik::git

@@ -9,13 +9,13 @@
 
 #include "git/handles.hpp"
 
-namespace morvik::submodules {
+namespace morvik::git {
 
 // The names in libgit2's order (git_submodule_foreach); none when listing fails.
 std::optional<std::vector<std::string>> submodule_names(git_repository* repo);
 
 // The submodule of that name; none when libgit2 cannot look it up.
-std::optional<git::Submodule> lookup_submodule(git_repository* repo, const std::string& name);
+std::optional<Submodule> lookup_submodule(git_repository* repo, const std::string& name);
 
 // prefix + the submodule's path with every "\" made "/".
 std::string full_submodule_path(const std::string& prefix, git_submodule* submodule);
@@ -36,4 +36,4 @@ void for_each_submodule(git_repository* repo, const std::string& prefix, Each ea
     }
 }
 
-}  // namespace morvik::submodules
+}  // namespace morvik::git

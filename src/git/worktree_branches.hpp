@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace morvik::worktrees {
+namespace morvik::git {
 
 // Branch name to the display path of each other worktree (not the one at `path`) that has a
 // branch checked out; empty when the worktrees cannot be listed.
@@ -15,4 +15,4 @@ std::map<std::string, std::string> branches_in_other_worktrees(const std::string
 // worktrees cannot be listed.
 std::optional<std::string> worktree_of_branch(const std::string& path, const std::string& branch);
 
-}  // namespace morvik::worktrees
+}  // namespace morvik::git

@@ -1,5 +1,5 @@
 // Worktree paths.
-#include "worktrees/worktree_paths.hpp"
+#include "git/worktree_paths.hpp"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "git/libgit2_init.hpp"
 #include "git/open_repo.hpp"
 
-namespace morvik::worktrees {
+namespace morvik::git {
 namespace {
 
 std::string without_trailing_slashes(std::string text) {
@@ -40,23 +40,22 @@ std::string worktree_relative_text(const std::filesystem::path& path, const std:
 Result<std::string> repository_work_folder(git_repository* repo) {
     git_repository* raw = nullptr;
     if (int rc = git_repository_open(&raw, git_repository_commondir(repo)); rc < 0)
-        return fail(git::take_git_error(rc).message);
-    git::Repository main{raw};
+        return fail(take_git_error(rc).message);
+    Repository main{raw};
     const char* folder = git_repository_workdir(main.get());
     if (git_repository_is_bare(main.get()) || !folder) return fail("a bare repository has no working folder");
     return without_trailing_slashes(folder);
 }
 
-Result<git::Repository> open_folder(const std::string& folder) {
-    git::ensure_libgit2_initialised();
+Result<Repository> open_folder(const std::string& folder) {
+    ensure_libgit2_initialised();
     git_repository* raw = nullptr;
-    if (int rc = git_repository_open(&raw, folder.c_str()); rc < 0)
-        return fail(git::take_git_error(rc).message);
-    return git::keep_config_writes_local(git::Repository{raw});
+    if (int rc = git_repository_open(&raw, folder.c_str()); rc < 0) return fail(take_git_error(rc).message);
+    return keep_config_writes_local(Repository{raw});
 }
 
 Result<MainRepository> open_main_repository(const std::string& path) {
-    auto repo = git::open_repo_at(path);
+    auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto folder = repository_work_folder(repo->get());
     if (!folder) return fail(folder.error());
@@ -73,4 +72,4 @@ std::filesystem::path worktree_folder_for(const std::filesystem::path& main_fold
     return main_folder / ".worktrees" / name;
 }
 
-}  // namespace morvik::worktrees
+}  // namespace morvik::git
