@@ -12,9 +12,10 @@ const sameAuthor = (a, b) => (a ?? '').trim() === (b ?? '').trim();
 export const sameFilter = (a, b) => sameAuthor(a.author, b.author) && a.since === b.since && a.until === b.until;
 const backendFilter = (f) => ({ author: (f.author ?? '').trim() || null, since: f.since ?? null, until: f.until ?? null });
 
-// The log stays out of deep reactivity: a history of a million rows would otherwise be a million
-// proxies, and every page would cost more than the one before. A page grows the rows in place under
-// a new record, so what watches the log sees the change without copying what is loaded.
+// The snapshot and the log stay out of deep reactivity: each is replaced whole, never changed in
+// place, and 2,000 branch rows or a million log rows would otherwise be as many proxies, making
+// every page cost more than the one before. A page grows the rows in place under a new record, so
+// what watches the log sees the change without copying what is loaded.
 const extendedLog = (log, page) => {
   for (const row of page.rows) log.rows.push(row);
   return markRaw({ rows: log.rows, laneCount: Math.max(log.laneCount, page.laneCount), hasMore: page.hasMore });
@@ -107,7 +108,7 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
         reads.listKept(path).catch(() => []),
       ]);
       if (!current(generation, path)) return;
-      Object.assign(state, { snapshot, changes, stashes, kept, log: markRaw(log), appliedFilter: filter });
+      Object.assign(state, { snapshot: markRaw(snapshot), changes, stashes, kept, log: markRaw(log), appliedFilter: filter });
       const pending = state.followUpPending;
       state.followUpPending = false;
       readLfs(path, generation, pending);
