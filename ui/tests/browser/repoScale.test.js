@@ -161,6 +161,7 @@ describe('repository view at scale', { skip }, () => {
     await list.locator('.commit-row .summary', { hasText: /^Commit 1$/ }).waitFor();
     const height = await list.evaluate((el) => el.clientHeight);
     assert.ok((await page.locator('.commit-row').count()) <= Math.ceil(height / 28) + 24 + 1);
+    await screenshotThemes(page, screenshots, 'graph-history-end');
 
     // Medians of windows of pages, so that a garbage collection or a busy machine does not decide.
     const windows = [];
