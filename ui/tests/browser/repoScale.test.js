@@ -186,14 +186,24 @@ describe('repository view at scale', { skip }, () => {
       await open();
       await home();
     }
-    const render = await small();
-    await home();
-    const opened = await many();
-    await small();
-    const switched = await many();
-    console.log(`one render ${render.total.toFixed(0)} ms; opening ${opened.total.toFixed(0)} ms (open_repository ${opened.backend.toFixed(0)} ms); switching ${switched.total.toFixed(0)} ms (${switched.backend.toFixed(0)} ms)`);
-    assert.ok(opened.total <= 1.5 * opened.backend + render.total, `opening took ${(opened.total / (opened.backend + render.total)).toFixed(2)}× open_repository plus a render`);
-    assert.ok(switched.total <= 1.5 * switched.backend + render.total, `switching took ${(switched.total / (switched.backend + render.total)).toFixed(2)}× open_repository plus a render`);
+    // Three rounds, each measure taken as its median: what the front end adds beyond 1.5 times
+    // open_repository, against what a small repository's whole opening takes.
+    const rounds = [];
+    for (let round = 0; round < 3; round++) {
+      await home();
+      const render = await small();
+      await home();
+      const opened = await many();
+      await small();
+      const switched = await many();
+      rounds.push({ render: render.total, opened, switched });
+    }
+    const beyond = (which) => median(rounds.map((r) => r[which].total - 1.5 * r[which].backend));
+    const render = median(rounds.map((r) => r.render));
+    const shown = (which) => rounds.map((r) => `${r[which].total.toFixed(0)} (${r[which].backend.toFixed(0)})`).join(', ');
+    console.log(`one render: ${rounds.map((r) => r.render.toFixed(0)).join(', ')} ms; opening (open_repository): ${shown('opened')} ms; switching: ${shown('switched')} ms`);
+    assert.ok(beyond('opened') <= render, `opening added ${beyond('opened').toFixed(0)} ms beyond 1.5× open_repository; one render takes ${render.toFixed(0)} ms`);
+    assert.ok(beyond('switched') <= render, `switching added ${beyond('switched').toFixed(0)} ms beyond 1.5× open_repository; one render takes ${render.toFixed(0)} ms`);
     assert.deepEqual(problems, []);
     await context.close();
   });
