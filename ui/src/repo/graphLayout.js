@@ -1,5 +1,6 @@
 // The commit graph's geometry: which rows are drawn, when the next page is asked for, where the
 // list scrolls to keep the selection in view, and the lines and node of one row's lanes.
+import { rowWindow } from '@/display/rowWindow.js';
 
 export const ROW_HEIGHT = 28;
 export const HEADER_HEIGHT = 26;
@@ -18,11 +19,7 @@ export const remoteColor = (index) => (index < 0 ? 'var(--color-text-muted)' : `
 export const rowsOffset = (wipShown) => HEADER_HEIGHT + (wipShown ? ROW_HEIGHT : 0);
 
 // First drawn row and the end (exclusive).
-export function visibleRange(scroll, height, offset, loaded) {
-  const first = Math.max(0, Math.floor((scroll - offset) / ROW_HEIGHT) - OVERSCAN);
-  const end = Math.min(loaded, Math.ceil((scroll + height - offset) / ROW_HEIGHT) + OVERSCAN);
-  return { first, end: Math.max(first, end) };
-}
+export const visibleRange = (scroll, height, offset, loaded) => rowWindow(scroll - offset, height, ROW_HEIGHT, loaded, OVERSCAN);
 
 export const wantsMore = (end, loaded, hasMore) => hasMore && end >= loaded - PAGE_THRESHOLD;
 

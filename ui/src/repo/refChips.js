@@ -34,8 +34,13 @@ export function tagStateText(remote, tag, cell) {
   }
 }
 
-function isDeletedOnServer(ref, branchRows) {
-  return branchRows.some((row) => row.cells.some((cell) => cell.deletedOnServer && cell.refName === ref));
+// What the chips of every row are built from: the remotes, the tag rows by name, the remote refs
+// the last check found deleted on the server, and the current branch. Made once per snapshot, so
+// a row's chips cost the same with 2,000 branches as with two.
+export function makeChipContext({ remotes, tagRows, branchRows, currentBranch }) {
+  const deletedRefs = new Set();
+  for (const row of branchRows) for (const cell of row.cells) if (cell.deletedOnServer && cell.refName) deletedRefs.add(cell.refName);
+  return { remotes, tagRows: new Map(tagRows.map((t) => [t.name, t])), deletedRefs, currentBranch };
 }
 
 function branchTitle(chip, remotes) {
@@ -49,7 +54,7 @@ function branchTitle(chip, remotes) {
 }
 
 function tagChip(name, { remotes, tagRows }) {
-  const row = tagRows.find((t) => t.name === name);
+  const row = tagRows.get(name);
   const cells = row?.cells ?? [];
   const tagRemotes = [];
   let title = `Tag ${name}. `;
@@ -76,9 +81,9 @@ function tagChip(name, { remotes, tagRows }) {
   };
 }
 
-// `context`: remotes, tagRows, branchRows and the current branch.
+// `context`: made by `makeChipContext`.
 export function buildChips(refs, context) {
-  const { remotes, branchRows, currentBranch } = context;
+  const { remotes, deletedRefs, currentBranch } = context;
   const branches = new Map();
   const tags = [];
   const branchChip = (name) => {
@@ -98,7 +103,7 @@ export function buildChips(refs, context) {
         remote: split.remote,
         index: split.index,
         ref: ref.name,
-        deleted: isDeletedOnServer(ref.name, branchRows),
+        deleted: deletedRefs.has(ref.name),
       });
     } else {
       tags.push(tagChip(ref.name, context));

@@ -2,6 +2,7 @@
 // reload, selection repair and the filter timer. Every answer is applied only while its load is
 // the newest and the view still shows its path, so an older load never shows its snapshot beside a
 // newer log, nor wipes a newer success with its failure.
+import { markRaw } from 'vue';
 import { errorText } from '@/backend/errorText.js';
 
 export const PAGE = 500;
@@ -10,6 +11,15 @@ export const emptyFilter = () => ({ author: null, since: null, until: null });
 const sameAuthor = (a, b) => (a ?? '').trim() === (b ?? '').trim();
 export const sameFilter = (a, b) => sameAuthor(a.author, b.author) && a.since === b.since && a.until === b.until;
 const backendFilter = (f) => ({ author: (f.author ?? '').trim() || null, since: f.since ?? null, until: f.until ?? null });
+
+// The snapshot and the log stay out of deep reactivity: each is replaced whole, never changed in
+// place, and 2,000 branch rows or a million log rows would otherwise be as many proxies, making
+// every page cost more than the one before. A page grows the rows in place under a new record, so
+// what watches the log sees the change without copying what is loaded.
+const extendedLog = (log, page) => {
+  for (const row of page.rows) log.rows.push(row);
+  return markRaw({ rows: log.rows, laneCount: Math.max(log.laneCount, page.laneCount), hasMore: page.hasMore });
+};
 
 export function changesCount(changes) {
   if (!changes) return 0;
@@ -98,7 +108,7 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
         reads.listKept(path).catch(() => []),
       ]);
       if (!current(generation, path)) return;
-      Object.assign(state, { snapshot, changes, stashes, kept, log, appliedFilter: filter });
+      Object.assign(state, { snapshot: markRaw(snapshot), changes, stashes, kept, log: markRaw(log), appliedFilter: filter });
       const pending = state.followUpPending;
       state.followUpPending = false;
       readLfs(path, generation, pending);
@@ -121,7 +131,7 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
     try {
       const log = await reads.commitLog(path, 0, PAGE, backendFilter(filter));
       if (!current(generation, path)) return;
-      state.log = log;
+      state.log = markRaw(log);
       state.appliedFilter = filter;
       repairSelection();
     } catch (error) {
@@ -137,7 +147,7 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
     try {
       const page = await reads.commitLog(path, log.rows.length, PAGE, backendFilter(state.appliedFilter));
       if (state.log !== log || path !== state.path) return;
-      state.log = { rows: [...log.rows, ...page.rows], laneCount: Math.max(log.laneCount, page.laneCount), hasMore: page.hasMore };
+      state.log = extendedLog(log, page);
     } catch (error) {
       report.error(errorText(error));
     } finally {

@@ -3,13 +3,12 @@
 // detail of a selected commit, staging, committing and undoing a commit, checking out a branch,
 // and screenshots of both themes at two widths.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { findChromium } from './support/browser.js';
-import { commitFile, git, gitEnv } from './support/gitFixtures.js';
+import { commitFile, git, makeLongHistory } from './support/gitFixtures.js';
 import { installHostBridge } from './support/hostBridge.js';
 import { hostInvoke, hostProgram } from './support/hostProcess.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
@@ -37,23 +36,6 @@ function makeFixture(folder) {
   commitFile(repo, 'src/b.txt', 'b\n', 'Add b on main');
   writeFileSync(join(repo, 'README.md'), 'hello, stash\n');
   git(repo, 'stash', 'push', '-q', '-m', 'Half a readme');
-  return repo;
-}
-
-// A line of `count` commits on main, made at once through git fast-import.
-function makeLongHistory(folder, count) {
-  const repo = join(folder, 'long');
-  git(folder, 'init', '-q', '-b', 'main', repo);
-  const lines = [];
-  for (let i = 1; i <= count; i++) {
-    const message = `Commit ${i}`;
-    const content = `${i}\n`;
-    lines.push('commit refs/heads/main', `committer Ada <ada@example.com> ${1700000000 + i * 60} +0000`);
-    lines.push(`data ${message.length}`, message);
-    lines.push(`M 100644 inline f${i % 16}.txt`, `data ${content.length}`, content.slice(0, -1), '');
-  }
-  execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, env: gitEnv, input: `${lines.join('\n')}\n` });
-  git(repo, 'checkout', '-q', '-f', 'main');
   return repo;
 }
 
@@ -195,7 +177,7 @@ describe('repository view', { skip }, () => {
   });
 
   test('a long history draws only the rows in view and asks for one page per threshold while scrolling to row 2,000', async () => {
-    const long = makeLongHistory(folder, 3000);
+    const long = makeLongHistory(join(folder, 'long'), 3000);
     const library = await hostInvoke(host, 'add_repository', { profileId: (await hostInvoke(host, 'get_library')).profiles[0].id, projectId: null, path: long });
     const longId = library.repos.find((r) => r.path === long).id;
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { ageClass, relativeAge } from '@/display/age.js';
 import { dateTimeText } from '@/display/dateTimeText.js';
+import { rowWindow } from '@/display/rowWindow.js';
 
 const now = 1_700_000_000;
 
@@ -37,5 +38,20 @@ describe('dateTimeText', () => {
   it('writes local date and time with two-digit parts', () => {
     const t = new Date(2024, 2, 5, 7, 9, 30).getTime() / 1000;
     expect(dateTimeText(t)).toBe('2024-03-05 07:09');
+  });
+});
+
+describe('rowWindow', () => {
+  it('draws the rows in view and the overscan on each side, within the list', () => {
+    const cases = [
+      { name: 'at the top', from: 0, height: 240, count: 1000, want: { first: 0, end: 22 } },
+      { name: 'scrolled into the list', from: 2400, height: 240, count: 1000, want: { first: 88, end: 122 } },
+      { name: 'list starting below the view', from: -800, height: 240, count: 1000, want: { first: 0, end: 0 } },
+      { name: 'list starting inside the view', from: -120, height: 240, count: 1000, want: { first: 0, end: 17 } },
+      { name: 'near the end', from: 23800, height: 240, count: 1000, want: { first: 979, end: 1000 } },
+      { name: 'past the end', from: 50000, height: 240, count: 1000, want: { first: 1000, end: 1000 } },
+      { name: 'empty list', from: 0, height: 240, count: 0, want: { first: 0, end: 0 } },
+    ];
+    for (const c of cases) expect(rowWindow(c.from, c.height, 24, c.count, 12), c.name).toEqual(c.want);
   });
 });

@@ -1,11 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { buildChips, contextText, splitRemoteRef } from '@/repo/refChips.js';
+import { buildChips, contextText, makeChipContext, splitRemoteRef } from '@/repo/refChips.js';
 
 const remotes = [
   { name: 'origin', checkedAt: null },
   { name: 'upstream', checkedAt: null },
 ];
-const context = (extra = {}) => ({ remotes, tagRows: [], branchRows: [], currentBranch: 'main', ...extra });
+const context = (extra = {}) => makeChipContext({ remotes, tagRows: [], branchRows: [], currentBranch: 'main', ...extra });
 
 describe('splitRemoteRef', () => {
   it('takes the longest configured remote, else the part before the first slash', () => {

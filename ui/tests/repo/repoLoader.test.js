@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { isProxy, reactive } from 'vue';
 import { createRepoLoader, emptyFilter, newRepoState } from '@/repo/repoLoader.js';
 
 // Reads whose answers the test hands out one by one, in any order.
@@ -119,6 +120,31 @@ describe('selection and paging', () => {
     await more;
     expect(state.log.rows.map((r) => r.id)).toEqual(['x']);
     expect(state.loadingMore).toBe(false);
+  });
+});
+
+describe('a long log', () => {
+  it('stays out of deep reactivity: pages grow the same rows under a new record', async () => {
+    const state = reactive(newRepoState());
+    const control = controlledReads();
+    const reactiveLoader = createRepoLoader(state, control.reads, { error: () => {}, clearError: () => {} });
+    state.path = '/r';
+    const load = reactiveLoader.fullLoad();
+    await answerLoad(control.take, { snapshot: {}, ids: ['a', 'b'] });
+    await load;
+    expect(isProxy(state.log)).toBe(false);
+    expect(isProxy(state.log.rows[0])).toBe(false);
+    const first = state.log;
+    first.hasMore = true;
+    const more = reactiveLoader.loadMore();
+    control.take('commitLog').resolve({ rows: [{ id: 'c', refs: [] }], laneCount: 3, hasMore: false });
+    await more;
+    expect(state.log).not.toBe(first);
+    expect(isProxy(state.log)).toBe(false);
+    expect(state.log.rows).toBe(first.rows);
+    expect(state.log.rows.map((r) => r.id)).toEqual(['a', 'b', 'c']);
+    expect(state.log.laneCount).toBe(3);
+    expect(state.log.hasMore).toBe(false);
   });
 });
 

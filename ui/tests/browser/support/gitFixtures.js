@@ -1,6 +1,6 @@
 // git for the browser tests' fixtures: a fixed author, none of the machine's configuration.
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 export const gitEnv = {
@@ -19,4 +19,25 @@ export function commitFile(repo, name, text, message) {
   writeFileSync(join(repo, name), text);
   git(repo, 'add', name);
   git(repo, 'commit', '-q', '-m', message);
+}
+
+// A line of `count` commits "Commit 1" to "Commit {count}" on main, made at once through git
+// fast-import (a 100,000-commit history takes seconds). With `branches`, local branches named by
+// `branches(i)` for commit i (a name, a list of names, or nothing) point at their commits.
+export function makeLongHistory(repo, count, { branches = () => null } = {}) {
+  mkdirSync(repo, { recursive: true });
+  git(repo, 'init', '-q', '-b', 'main');
+  const chunks = [];
+  for (let i = 1; i <= count; i++) {
+    const message = `Commit ${i}`;
+    const content = `${i}`;
+    chunks.push(
+      `commit refs/heads/main\nmark :${i}\ncommitter Ada <ada@example.com> ${1700000000 + i * 60} +0000\n` +
+        `data ${message.length}\n${message}\nM 100644 inline f${i % 16}.txt\ndata ${content.length}\n${content}\n\n`,
+    );
+    for (const name of [branches(i) ?? []].flat()) chunks.push(`reset refs/heads/${name}\nfrom :${i}\n\n`);
+  }
+  execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, env: gitEnv, input: chunks.join(''), maxBuffer: 1 << 30 });
+  git(repo, 'checkout', '-q', '-f', 'main');
+  return repo;
 }
