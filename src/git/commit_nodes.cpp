@@ -23,6 +23,7 @@ std::uint32_t CommitNodes::add(const git_oid& id, std::uint32_t position) {
     states_.push_back(State::Unread);
     times_.push_back(0);
     generations_.push_back(0);
+    levels_.push_back(0);
     parent_begin_.push_back(0);
     parent_end_.push_back(0);
     return node;
@@ -46,6 +47,7 @@ bool CommitNodes::read_from_graph(std::uint32_t node) {
     if (position == none || !graph_->parent_positions(position, scratch_)) return false;
     times_[node] = graph_->commit_time_at(position);
     if (graph_->libgit2_reads_levels()) generations_[node] = graph_->recorded_level_at(position);
+    levels_[node] = graph_->level_at(position).value_or(0);
     parent_begin_[node] = static_cast<std::uint32_t>(parents_.size());
     for (std::uint32_t parent : scratch_) {
         std::uint32_t parent_node = node_at(parent);

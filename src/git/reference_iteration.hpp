@@ -45,4 +45,18 @@ Status for_each_reference_matching(git_repository* repo, const char* glob, Each 
 // The id of the commit the reference peels to; none for a tag of a tree or a broken reference.
 std::optional<git_oid> peeled_commit_id(git_reference* ref);
 
+// The same answers for many references, reading no object where it can: the peeled id git keeps
+// on packed-refs' "^" lines, else the type in the object's header; only an annotated tag git has
+// not peeled (or a symbolic reference) is peeled through its objects.
+class CommitPeeler {
+public:
+    explicit CommitPeeler(git_repository* repo) : repo_(repo) {}
+    std::optional<git_oid> commit_of(git_reference* ref);
+
+private:
+    std::optional<git_object_t> type_of(const git_oid& id);
+    git_repository* repo_;
+    Odb odb_;
+};
+
 }  // namespace morvik::git

@@ -22,6 +22,7 @@
 #include "git/handles.hpp"
 #include "git/oid_text.hpp"
 #include "git/remote_config.hpp"
+#include "git/remote_holders.hpp"
 #include "git/shared_ahead_behind.hpp"
 #include "git/unpublished_commits.hpp"
 #include "worktrees/worktree_branches.hpp"
@@ -64,6 +65,14 @@ struct TableInput {
         git_oid base_commit;
     };
     std::vector<PendingBase> pending_bases;
+    // Rows ahead of their upstream whose every commit some remote branch holds: which ones hold
+    // it, from one exploration for all such rows once the local rows are read.
+    struct PendingHolders {
+        std::size_t row;
+        git_oid commit;
+        std::optional<std::string> upstream;
+    };
+    std::vector<PendingHolders> pending_holders;
 };
 
 // The remotes that have an address, as remote_names lists them.
@@ -272,20 +281,24 @@ void measure_bases(TableInput& in, std::vector<RemoteBranchRow>& rows) {
     }
 }
 
-// Remote-tracking branches other than the upstream whose commit is the branch's or descends from it.
-std::vector<std::string> holders(const TableInput& in, const git_oid& commit,
-                                 const std::optional<std::string>& upstream) {
-    std::vector<std::string> out;
-    for (const auto& rb : in.remote_branches) {
-        if (rb.full == upstream) continue;
-        if (git_oid_equal(&rb.commit, &commit) || git_graph_descendant_of(in.repo, &rb.commit, &commit) == 1)
-            out.push_back(rb.full);
+// Remote-tracking branches other than the upstream whose commit is the branch's or descends from
+// it, in the order they were read.
+void fill_holders(const TableInput& in, std::vector<RemoteBranchRow>& rows) {
+    if (in.pending_holders.empty()) return;
+    std::vector<git_oid> asked;
+    for (const auto& pending : in.pending_holders) asked.push_back(pending.commit);
+    auto holders = RemoteHolders::explore(in.distances->nodes(), asked, in.remote_commits);
+    for (const auto& pending : in.pending_holders) {
+        auto& held_by = rows[pending.row].local->held_by;
+        for (std::size_t i = 0; i < in.remote_branches.size(); ++i) {
+            const RemoteBranch& rb = in.remote_branches[i];
+            if (rb.full != pending.upstream && holders.holds(pending.commit, i)) held_by.push_back(rb.full);
+        }
     }
-    git_error_clear();
-    return out;
 }
 
-Status fill_publishing(TableInput& in, BranchRow& local, const git_oid& commit, bool distance_known) {
+Status fill_publishing(TableInput& in, BranchRow& local, const git_oid& commit, bool distance_known,
+                       std::size_t index) {
     bool count = local.upstream_state == UpstreamState::None ||
                  (local.upstream_state == UpstreamState::Tracked && distance_known && local.ahead >= 1);
     if (!count) return {};
@@ -294,7 +307,7 @@ Status fill_publishing(TableInput& in, BranchRow& local, const git_oid& commit, 
                            : count_walk(in.repo, commit, in.remote_commits);
     if (!unpublished) return fail(unpublished.error());
     local.unpublished = *unpublished;
-    if (*unpublished == 0 && local.ahead >= 1) local.held_by = holders(in, commit, local.upstream);
+    if (*unpublished == 0 && local.ahead >= 1) in.pending_holders.push_back({index, commit, local.upstream});
     return {};
 }
 
@@ -313,7 +326,7 @@ Result<RemoteBranchRow> local_row(TableInput& in, git_reference* ref, const std:
                 local.behind = distance->behind;
                 distance_known = true;
             }
-    if (auto filled = fill_publishing(in, local, commit, distance_known); !filled)
+    if (auto filled = fill_publishing(in, local, commit, distance_known, index); !filled)
         return fail(filled.error());
     if (auto folder = in.worktrees.find(name); folder != in.worktrees.end()) local.worktree = folder->second;
 
@@ -414,6 +427,7 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
 
     auto rows = local_rows(in);
     if (!rows) return fail(rows.error());
+    fill_holders(in, *rows);
     auto remote_only = remote_only_rows(in, *rows);
     std::move(remote_only.begin(), remote_only.end(), std::back_inserter(*rows));
     measure_bases(in, *rows);

@@ -26,12 +26,13 @@ Status add_count(WorktreeInfo& row, git_repository* repo, ChangedFiles changed_f
     return {};
 }
 
+// The folder asked about, resolved once: a folder named through a link is still the current one.
 Result<WorktreeInfo> main_row(git_repository* main, const std::string& folder, const std::string& asked,
                               ChangedFiles changed_files) {
     WorktreeInfo row;
     row.path = worktree_display_path(folder);
     row.is_main = true;
-    row.is_current = same_path(folder, asked);
+    row.is_current = resolved_folder_key(folder) == asked;
     auto head = worktree_head(main);
     row.branch = std::move(head.branch);
     row.head = std::move(head.head);
@@ -49,7 +50,7 @@ Result<std::optional<WorktreeInfo>> linked_row(git_repository* main, const std::
     row.name = name;
     const char* folder = git_worktree_path(worktree.get());
     row.path = worktree_display_path(folder);
-    row.is_current = same_path(folder, asked);
+    row.is_current = resolved_folder_key(folder) == asked;
     row.locked = git_worktree_is_locked(nullptr, worktree.get()) > 0;
     if (git_worktree_validate(worktree.get()) < 0) {
         row.missing = true;
@@ -89,13 +90,14 @@ Result<std::vector<WorktreeInfo>> list_worktrees(const std::string& path, Change
     if (!main) return fail(main.error());
 
     std::vector<WorktreeInfo> rows;
-    auto first = main_row(main->get(), *folder, path, changed_files);
+    std::string asked = resolved_folder_key(path);
+    auto first = main_row(main->get(), *folder, asked, changed_files);
     if (!first) return fail(first.error());
     rows.push_back(std::move(*first));
     auto names = linked_names(main->get());
     if (!names) return fail(names.error());
     for (const auto& name : *names) {
-        auto row = linked_row(main->get(), name, path, changed_files);
+        auto row = linked_row(main->get(), name, asked, changed_files);
         if (!row) return fail(row.error());
         if (*row) rows.push_back(std::move(**row));
     }
