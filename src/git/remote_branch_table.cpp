@@ -411,8 +411,8 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
 }
 
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks,
-                                              SharedAheadBehind& distances,
-                                              const BranchUpstreams& upstreams) {
+                                              SharedAheadBehind& distances, const BranchUpstreams& upstreams,
+                                              const std::map<std::string, std::string>* other_worktrees) {
     TableInput in;
     in.upstreams = &upstreams;
     in.repo = repo;
@@ -420,7 +420,9 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
     in.distances = &distances;
     in.head.emplace(repo);
     in.remotes = read_remotes(repo, checks, upstreams);
-    if (const char* folder = git_repository_workdir(repo); folder && !git_repository_is_bare(repo))
+    if (other_worktrees)
+        in.worktrees = *other_worktrees;
+    else if (const char* folder = git_repository_workdir(repo); folder && !git_repository_is_bare(repo))
         in.worktrees = worktrees::branches_in_other_worktrees(folder);
     if (auto read = read_remote_branches(in); !read) return fail(read.error());
     if (auto explored = explore_unpublished(in); !explored) return fail(explored.error());

@@ -78,30 +78,51 @@ Result<std::vector<std::string>> linked_names(git_repository* main) {
     return out;
 }
 
+// A repository opened at its working folder whose git folder is that folder's ".git", as the main
+// repository opened from its common git folder would be.
+bool is_plain_main(git_repository* repo) {
+    const char* work = git_repository_workdir(repo);
+    if (!work || git_repository_is_worktree(repo)) return false;
+    return same_path(std::string(work) + ".git", git_repository_commondir(repo));
+}
+
+Result<std::vector<WorktreeInfo>> rows_from_main(git_repository* main, const std::string& folder,
+                                                 const std::string& path, ChangedFiles changed_files) {
+    std::vector<WorktreeInfo> rows;
+    std::string asked = resolved_folder_key(path);
+    auto first = main_row(main, folder, asked, changed_files);
+    if (!first) return fail(first.error());
+    rows.push_back(std::move(*first));
+    auto names = linked_names(main);
+    if (!names) return fail(names.error());
+    for (const auto& name : *names) {
+        auto row = linked_row(main, name, asked, changed_files);
+        if (!row) return fail(row.error());
+        if (*row) rows.push_back(std::move(**row));
+    }
+    return rows;
+}
+
 }  // namespace
 
 Result<std::vector<WorktreeInfo>> list_worktrees(const std::string& path, ChangedFiles changed_files) {
     auto repo = open_folder(path);
     if (!repo) return fail(fmt::format("could not open {}: {}", path, repo.error()));
-    if (git_repository_is_bare(repo->get())) return std::vector<WorktreeInfo>{};
-    auto folder = repository_work_folder(repo->get());
+    return list_worktrees_of(repo->get(), path, changed_files);
+}
+
+Result<std::vector<WorktreeInfo>> list_worktrees_of(git_repository* repo, const std::string& path,
+                                                    ChangedFiles changed_files) {
+    if (git_repository_is_bare(repo)) return std::vector<WorktreeInfo>{};
+    if (is_plain_main(repo)) {
+        std::string folder = git_repository_workdir(repo);
+        return rows_from_main(repo, normalized_path_key(folder), path, changed_files);
+    }
+    auto folder = repository_work_folder(repo);
     if (!folder) return fail(folder.error());
     auto main = open_folder(*folder);
     if (!main) return fail(main.error());
-
-    std::vector<WorktreeInfo> rows;
-    std::string asked = resolved_folder_key(path);
-    auto first = main_row(main->get(), *folder, asked, changed_files);
-    if (!first) return fail(first.error());
-    rows.push_back(std::move(*first));
-    auto names = linked_names(main->get());
-    if (!names) return fail(names.error());
-    for (const auto& name : *names) {
-        auto row = linked_row(main->get(), name, asked, changed_files);
-        if (!row) return fail(row.error());
-        if (*row) rows.push_back(std::move(**row));
-    }
-    return rows;
+    return rows_from_main(main->get(), *folder, path, changed_files);
 }
 
 WorktreeHead worktree_head(git_repository* repo) {
