@@ -16,8 +16,11 @@ CommitNodes::CommitNodes(git_repository* repo) : repo_(repo), graph_(CommitGraph
 
 std::uint32_t CommitNodes::add(const git_oid& id, std::uint32_t position) {
     auto node = static_cast<std::uint32_t>(ids_.size());
-    index_.emplace(id, node);
-    if (position != none) node_of_position_[position] = node;
+    // The graph's commits are found by position, the rest by id.
+    if (position != none)
+        node_of_position_[position] = node;
+    else
+        index_.emplace(id, node);
     ids_.push_back(id);
     positions_.push_back(position);
     states_.push_back(State::Unread);
@@ -30,11 +33,10 @@ std::uint32_t CommitNodes::add(const git_oid& id, std::uint32_t position) {
 }
 
 std::uint32_t CommitNodes::node_of(const git_oid& id) {
-    if (auto found = index_.find(id); found != index_.end()) return found->second;
-    std::uint32_t position = none;
     if (graph_)
-        if (auto at = graph_->position(id)) position = *at;
-    return add(id, position);
+        if (auto at = graph_->position(id)) return node_at(*at);
+    if (auto found = index_.find(id); found != index_.end()) return found->second;
+    return add(id, none);
 }
 
 std::uint32_t CommitNodes::node_at(std::uint32_t position) {

@@ -9,9 +9,9 @@
 
 namespace morvik::git {
 
-Result<LogStartPoints> log_start_points(git_repository* repo) {
+Result<LogStartPoints> log_start_points(git_repository* repo, const CommitGraph* graph) {
     LogStartPoints start;
-    CommitPeeler peeler(repo);
+    CommitPeeler peeler(repo, graph);
     auto listed = for_each_reference(repo, [&](git_reference* ref) -> Status {
         if (git_reference_type(ref) == GIT_REFERENCE_SYMBOLIC) return {};
         const char* name = git_reference_name(ref);

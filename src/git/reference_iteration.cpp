@@ -18,6 +18,7 @@ std::optional<git_oid> peeled_commit_id(git_reference* ref) {
 namespace morvik::git {
 
 std::optional<git_object_t> CommitPeeler::type_of(const git_oid& id) {
+    if (graph_ && graph_->position(id)) return GIT_OBJECT_COMMIT;  // the graph lists commits only
     if (!odb_) {
         git_odb* raw = nullptr;
         if (git_repository_odb(&raw, repo_) < 0) {
