@@ -188,7 +188,7 @@ struct BranchPlan {
     std::uint32_t branches;
     std::uint32_t tags;
     std::uint32_t remote_only;
-    std::uint64_t fork_window;  // forks from main's last commits only; 0: anywhere along main
+    std::uint64_t fork_window;  // forks and remote-only branches on main's last commits only; 0: anywhere
 };
 
 constexpr BranchPlan many_branches_plan{5000, 5000, 200, 0};
@@ -251,8 +251,7 @@ void generate_many_branches(ImportStream& stream, std::uint64_t commits, const B
         }
     }
     for (std::uint32_t r = 0; r < plan.remote_only; ++r)
-        stream.point(fmt::format("refs/remotes/origin/old-{:03}", r),
-                     main[random.below(static_cast<std::uint32_t>(main.size()))]);
+        stream.point(fmt::format("refs/remotes/origin/old-{:03}", r), fork_point());
     stream.point("refs/remotes/origin/main", main[main.size() - 4]);
 }
 

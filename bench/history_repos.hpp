@@ -14,8 +14,9 @@ enum class Shape {
     // main with 5,000 branches forked along it and 5,000 tags; four in five branches pushed to
     // origin and tracked, some of them one commit ahead or behind
     ManyBranches,
-    // main with 30 branches forked from its last 500 commits and a tag every 1000 commits, four in
-    // five branches pushed and tracked as in ManyBranches: a repository in everyday use
+    // main with 30 branches forked from its last 500 commits, 50 remote-only branches there too,
+    // and 100 tags along main, four in five branches pushed and tracked as in ManyBranches: a
+    // repository in everyday use
     Typical,
     // main tracking origin/main, and branches made from origin/main that track it, each one commit
     // ahead and pushed under its own name (feature ⟶ origin/feature), which then holds its work
