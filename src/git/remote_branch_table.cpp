@@ -297,6 +297,14 @@ void fill_holders(const TableInput& in, std::vector<RemoteBranchRow>& rows) {
     }
 }
 
+// Without remote commits a branch's count is every commit it reaches, at least as many as its
+// level in the commit-graph (the commits of its longest line down to a root).
+bool reaches_the_cap(TableInput& in, const git_oid& tip) {
+    CommitNodes& nodes = in.distances->nodes();
+    std::uint32_t node = nodes.node_of(tip);
+    return nodes.read(node) && nodes.level(node) >= walk_count_cap;
+}
+
 Status fill_publishing(TableInput& in, BranchRow& local, const git_oid& commit, bool distance_known,
                        std::size_t index) {
     bool count = local.upstream_state == UpstreamState::None ||
@@ -304,7 +312,8 @@ Status fill_publishing(TableInput& in, BranchRow& local, const git_oid& commit, 
     if (!count) return {};
     auto unpublished = in.unpublished
                            ? Result<std::uint64_t>{in.unpublished->count_from(commit, walk_count_cap)}
-                           : count_walk(in.repo, commit, in.remote_commits);
+                       : reaches_the_cap(in, commit) ? Result<std::uint64_t>{walk_count_cap}
+                                                     : count_walk(in.repo, commit, in.remote_commits);
     if (!unpublished) return fail(unpublished.error());
     local.unpublished = *unpublished;
     if (*unpublished == 0 && local.ahead >= 1) in.pending_holders.push_back({index, commit, local.upstream});
