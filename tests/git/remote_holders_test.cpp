@@ -11,12 +11,7 @@ namespace morvik::git {
 namespace {
 
 using test::GraphForm;
-
-git_oid oid_of(const std::string& text) {
-    git_oid id;
-    EXPECT_EQ(git_oid_fromstr(&id, text.c_str()), 0);
-    return id;
-}
+using test::oid_of;
 
 // What the table asked before, per branch and remote branch.
 bool holds_by_libgit2(git_repository* repo, const git_oid& asked, const git_oid& remote) {
