@@ -13,21 +13,21 @@ void UnpublishedCommits::grow() {
     std::size_t wanted = nodes_->size();
     if (published_.size() >= wanted) return;
     wanted = std::max(wanted, published_.size() + published_.size() / 2);
-    published_.resize(wanted, false);
-    explored_.resize(wanted, false);
+    published_.resize(wanted, 0);
+    explored_.resize(wanted, 0);
     stamps_.resize(wanted, 0);
 }
 
 void UnpublishedCommits::explore_from(std::span<const std::uint32_t> starts) {
     using Entry = std::pair<std::int64_t, std::uint32_t>;  // newest first
     std::priority_queue<Entry> queue;
-    std::vector<bool> queued;
+    std::vector<std::uint8_t> queued;
     std::vector<std::uint32_t> copied;
     std::size_t unsettled = 0;  // queued commits no remote holds
     auto enqueue = [&](std::uint32_t n) {
         nodes_->read(n);
         grow();
-        if (n >= queued.size()) queued.resize(published_.size(), false);
+        if (n >= queued.size()) queued.resize(published_.size(), 0);
         if (queued[n]) return;
         queued[n] = true;
         queue.push({nodes_->time(n), n});
