@@ -26,7 +26,8 @@ Status add_count(WorktreeInfo& row, git_repository* repo, ChangedFiles changed_f
     return {};
 }
 
-// The folder asked about, resolved once: a folder named through a link is still the current one.
+// `asked`: the resolved key of the folder asked about, so that a folder named through a link or
+// relatively is still the current one.
 Result<WorktreeInfo> main_row(git_repository* main, const std::string& folder, const std::string& asked,
                               ChangedFiles changed_files) {
     WorktreeInfo row;
