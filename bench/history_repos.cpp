@@ -183,17 +183,22 @@ void generate_branchy(ImportStream& stream, std::uint64_t commits) {
     stream.point("refs/remotes/origin/main", origin_main ? origin_main : main_tip);
 }
 
-constexpr std::uint32_t many_branches = 5000;
-constexpr std::uint32_t many_tags = 5000;
-constexpr std::uint32_t remote_only_branches = 200;
+// Branches forked along main, tags on main, remote-only branches.
+struct BranchPlan {
+    std::uint32_t branches;
+    std::uint32_t tags;
+    std::uint32_t remote_only;
+    std::uint64_t fork_window;  // forks and remote-only branches on main's last commits only; 0: anywhere
+};
+
+constexpr BranchPlan many_branches_plan{5000, 5000, 200, 0};
+constexpr BranchPlan typical_plan{30, 100, 50, 500};
 
 std::string branch_name(std::uint32_t b) {
     return fmt::format("topic-{:04}", b);
 }
 
-// Pushed branches (four in five) are tracked: equal to origin's, one commit ahead, or one behind.
-void generate_many_branches(ImportStream& stream, std::uint64_t commits) {
-    Random random;
+std::vector<std::uint64_t> generate_main(ImportStream& stream, std::uint64_t commits, Random& random) {
     std::vector<std::uint64_t> main;
     for (std::uint64_t i = 0; i < commits; ++i) {
         std::vector<std::uint64_t> parents;
@@ -202,16 +207,28 @@ void generate_many_branches(ImportStream& stream, std::uint64_t commits) {
         main.push_back(stream.commit("refs/heads/main", parents, {write}, fmt::format("Change {}", i),
                                      authors[random.below(authors.size())]));
     }
-    for (std::uint32_t t = 0; t < many_tags; ++t) {
-        std::uint64_t at = main[t * main.size() / many_tags];
+    return main;
+}
+
+// Pushed branches (four in five) are tracked: equal to origin's, one commit ahead, or one behind.
+void generate_many_branches(ImportStream& stream, std::uint64_t commits, const BranchPlan& plan) {
+    Random random;
+    std::vector<std::uint64_t> main = generate_main(stream, commits, random);
+    for (std::uint32_t t = 0; t < plan.tags; ++t) {
+        std::uint64_t at = main[t * main.size() / plan.tags];
         if (t % 2 == 0)
             stream.point(fmt::format("refs/tags/v{}", t), at);
         else
             stream.tag(fmt::format("release-{}", t), at, authors[t % authors.size()]);
     }
-    for (std::uint32_t b = 0; b < many_branches; ++b) {
+    auto fork_point = [&]() -> std::uint64_t {
+        auto size = static_cast<std::uint32_t>(main.size());
+        if (plan.fork_window == 0) return main[random.below(size)];
+        return main[size - 1 - random.below(static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.fork_window, size)))];
+    };
+    for (std::uint32_t b = 0; b < plan.branches; ++b) {
         std::string name = branch_name(b);
-        std::vector<std::uint64_t> line{main[random.below(static_cast<std::uint32_t>(main.size()))]};
+        std::vector<std::uint64_t> line{fork_point()};
         for (std::uint32_t c = 0, n = 1 + random.below(3); c < n; ++c) {
             FileWrite write{file_path(random.below(256)), fmt::format("{} {}\n", name, c)};
             line.push_back(stream.commit("refs/heads/" + name, {line.back()}, {write},
@@ -233,24 +250,34 @@ void generate_many_branches(ImportStream& stream, std::uint64_t commits) {
                 stream.point(remote, line.back());
         }
     }
-    for (std::uint32_t r = 0; r < remote_only_branches; ++r)
-        stream.point(fmt::format("refs/remotes/origin/old-{:03}", r),
-                     main[random.below(static_cast<std::uint32_t>(main.size()))]);
+    for (std::uint32_t r = 0; r < plan.remote_only; ++r)
+        stream.point(fmt::format("refs/remotes/origin/old-{:03}", r), fork_point());
     stream.point("refs/remotes/origin/main", main[main.size() - 4]);
 }
 
-// The remote and the upstreams of the pushed branches, which fast-import cannot write.
-void configure_many_branches(const std::filesystem::path& repo) {
-    std::FILE* config = std::fopen((repo / "config").c_str(), "a");
-    if (!config) throw std::runtime_error("cannot write the configuration");
+std::string feature_name(std::uint32_t b) {
+    return fmt::format("feature-{:03}", b);
+}
+
+void generate_pushed_features(ImportStream& stream, std::uint64_t commits, std::uint32_t branches) {
+    Random random;
+    std::vector<std::uint64_t> main = generate_main(stream, commits, random);
+    for (std::uint64_t t = tag_every; t <= main.size(); t += tag_every)
+        stream.point(fmt::format("refs/tags/v{}", t / tag_every), main[t - 1]);
+    stream.point("refs/remotes/origin/main", main.back());
+    for (std::uint32_t b = 0; b < branches; ++b) {
+        std::string name = feature_name(b);
+        FileWrite write{file_path(random.below(256)), fmt::format("{}\n", name)};
+        auto tip = stream.commit("refs/heads/" + name, {main.back()}, {write}, "Work on " + name,
+                                 authors[random.below(authors.size())]);
+        stream.point("refs/remotes/origin/" + name, tip);
+    }
+}
+
+void append_origin(std::FILE* config, const std::filesystem::path& repo) {
     std::fprintf(config,
                  "[remote \"origin\"]\n\turl = /nonexistent/origin.git\n"
                  "\tfetch = +refs/heads/*:refs/remotes/origin/*\n");
-    for (std::uint32_t b = 0; b < many_branches; ++b)
-        if (b % 5 != 0)
-            std::fprintf(config, "[branch \"%s\"]\n\tremote = origin\n\tmerge = refs/heads/%s\n",
-                         branch_name(b).c_str(), branch_name(b).c_str());
-    std::fclose(config);
     std::filesystem::create_directories(repo / "refs" / "remotes" / "origin");
     std::FILE* head = std::fopen((repo / "refs" / "remotes" / "origin" / "HEAD").c_str(), "w");
     if (!head) throw std::runtime_error("cannot write origin/HEAD");
@@ -258,9 +285,32 @@ void configure_many_branches(const std::filesystem::path& repo) {
     std::fclose(head);
 }
 
+void append_upstream(std::FILE* config, const std::string& branch, const std::string& upstream) {
+    std::fprintf(config, "[branch \"%s\"]\n\tremote = origin\n\tmerge = refs/heads/%s\n", branch.c_str(),
+                 upstream.c_str());
+}
+
+// The remote and the upstreams, which fast-import cannot write.
+void configure(const std::filesystem::path& repo, Shape shape, std::uint32_t branches) {
+    std::FILE* config = std::fopen((repo / "config").c_str(), "a");
+    if (!config) throw std::runtime_error("cannot write the configuration");
+    append_origin(config, repo);
+    if (shape == Shape::PushedFeatures) {
+        append_upstream(config, "main", "main");
+        for (std::uint32_t b = 0; b < branches; ++b) append_upstream(config, feature_name(b), "main");
+    } else {
+        const BranchPlan& plan = shape == Shape::Typical ? typical_plan : many_branches_plan;
+        if (shape == Shape::Typical) append_upstream(config, "main", "main");
+        for (std::uint32_t b = 0; b < plan.branches; ++b)
+            if (b % 5 != 0) append_upstream(config, branch_name(b), branch_name(b));
+    }
+    std::fclose(config);
+}
+
 std::filesystem::path repo_folder(const std::filesystem::path& folder, Shape shape, std::uint64_t commits,
-                                  GraphForm graph) {
+                                  GraphForm graph, std::uint32_t branches) {
     std::string name = fmt::format("{}-{}", shape_name(shape), commits);
+    if (shape == Shape::PushedFeatures) name = fmt::format("{}-{}-{}", shape_name(shape), branches, commits);
     if (graph != GraphForm::None) name += "-graph-" + graph_form_name(graph);
     return folder / (name + ".git");
 }
@@ -275,7 +325,7 @@ void run_or_throw(const std::vector<std::string>& argv) {
     }
 }
 
-void generate(const std::filesystem::path& repo, Shape shape, std::uint64_t commits) {
+void generate(const std::filesystem::path& repo, Shape shape, std::uint64_t commits, std::uint32_t branches) {
     std::filesystem::remove_all(repo);
     run_or_throw({"git", "init", "-q", "--bare", repo.string()});
     ImportStream stream{repo};
@@ -283,12 +333,14 @@ void generate(const std::filesystem::path& repo, Shape shape, std::uint64_t comm
         generate_linear(stream, commits);
     else if (shape == Shape::Branchy)
         generate_branchy(stream, commits);
+    else if (shape == Shape::PushedFeatures)
+        generate_pushed_features(stream, commits, branches);
     else
-        generate_many_branches(stream, commits);
+        generate_many_branches(stream, commits, shape == Shape::Typical ? typical_plan : many_branches_plan);
     stream.finish();
     // As a real repository keeps most of its references.
     run_or_throw({"git", "--git-dir=" + repo.string(), "pack-refs", "--all"});
-    if (shape == Shape::ManyBranches) configure_many_branches(repo);
+    if (shape != Shape::Linear && shape != Shape::Branchy) configure(repo, shape, branches);
 }
 
 void derive(const std::filesystem::path& base, const std::filesystem::path& repo, GraphForm graph) {
@@ -308,7 +360,18 @@ void derive(const std::filesystem::path& base, const std::filesystem::path& repo
 }  // namespace
 
 std::string shape_name(Shape shape) {
-    return shape == Shape::Linear ? "linear" : shape == Shape::Branchy ? "branchy" : "branches";
+    switch (shape) {
+        case Shape::Linear:
+            return "linear";
+        case Shape::Branchy:
+            return "branchy";
+        case Shape::ManyBranches:
+            return "branches";
+        case Shape::Typical:
+            return "typical";
+        default:
+            return "pushed-features";
+    }
 }
 
 std::string graph_form_name(GraphForm form) {
@@ -323,16 +386,16 @@ std::string graph_form_name(GraphForm form) {
 }
 
 BenchRepo ensure_bench_repo(const std::filesystem::path& folder, Shape shape, std::uint64_t commits,
-                            GraphForm graph) {
-    auto base = repo_folder(folder, shape, commits, GraphForm::None);
+                            GraphForm graph, std::uint32_t branches) {
+    auto base = repo_folder(folder, shape, commits, GraphForm::None, branches);
     std::filesystem::create_directories(folder);
     if (!std::filesystem::exists(base / stamp)) {
         std::fprintf(stderr, "generating %s ...\n", base.c_str());
-        generate(base, shape, commits);
+        generate(base, shape, commits, branches);
         std::FILE* f = std::fopen((base / stamp).c_str(), "w");
         if (f) std::fclose(f);
     }
-    auto repo = repo_folder(folder, shape, commits, graph);
+    auto repo = repo_folder(folder, shape, commits, graph, branches);
     if (graph != GraphForm::None && !std::filesystem::exists(repo / stamp)) {
         std::fprintf(stderr, "writing the %s commit-graph of %s ...\n", graph_form_name(graph).c_str(),
                      base.c_str());

@@ -14,6 +14,13 @@ enum class Shape {
     // main with 5,000 branches forked along it and 5,000 tags; four in five branches pushed to
     // origin and tracked, some of them one commit ahead or behind
     ManyBranches,
+    // main with 30 branches forked from its last 500 commits, 50 remote-only branches there too,
+    // and 100 tags along main, four in five branches pushed and tracked as in ManyBranches: a
+    // repository in everyday use
+    Typical,
+    // main tracking origin/main, and branches made from origin/main that track it, each one commit
+    // ahead and pushed under its own name (feature ⟶ origin/feature), which then holds its work
+    PushedFeatures,
 };
 
 enum class GraphForm { None, Default, Version1 };
@@ -29,8 +36,9 @@ struct BenchRepo {
 };
 
 // The repository of this shape and size in this form under `folder`, generated (or derived from
-// the generated one by hard links) when it is not there yet. Throws when git fails.
+// the generated one by hard links) when it is not there yet. `branches` is the number of pushed
+// features of PushedFeatures. Throws when git fails.
 BenchRepo ensure_bench_repo(const std::filesystem::path& folder, Shape shape, std::uint64_t commits,
-                            GraphForm graph);
+                            GraphForm graph, std::uint32_t branches = 0);
 
 }  // namespace morvik::bench

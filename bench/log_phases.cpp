@@ -49,12 +49,12 @@ Result<LogPhases> measure_log_phases(const std::string& path, std::uint64_t skip
     Stopwatch watch;
     auto repo = git::open_repo_at(path);
     if (!repo) return std::unexpected(repo.error());
-    auto start = git::log_start_points(repo->get());
-    if (!start) return std::unexpected(start.error());
-    phases.milliseconds.emplace_back("start_ms", watch.lap());
     auto graph = git::CommitGraph::open(repo->get());
-    auto shallow = git::read_shallow_commits(repo->get());
     phases.milliseconds.emplace_back("graph_ms", watch.lap());
+    auto start = git::log_start_points(repo->get(), graph ? &*graph : nullptr);
+    if (!start) return std::unexpected(start.error());
+    auto shallow = git::read_shallow_commits(repo->get());
+    phases.milliseconds.emplace_back("start_ms", watch.lap());
     auto order = git::sort_history(repo->get(), start->pushes, graph ? &*graph : nullptr, shallow);
     if (!order) return std::unexpected(order.error());
     phases.milliseconds.emplace_back("sort_ms", watch.lap());

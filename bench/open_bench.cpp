@@ -1,8 +1,9 @@
-// Opening a repository of many branches and tags: open_repository (the snapshot and its JSON
-// reply) beside `git for-each-ref` plus `git worktree list`, on one generated history in each
-// commit-graph form.
+// Opening a repository: open_repository (the snapshot and its JSON reply) beside
+// `git for-each-ref` plus `git worktree list`, on generated histories in each commit-graph form:
+// 5,000 branches and 5,000 tags, a repository in everyday use, and 1, 10 and 250 branches pushed
+// under their own names while they track origin/main.
 //
-//     morvik_open_bench [--repos=FOLDER] [--commits=20000] [Google Benchmark flags]
+//     morvik_open_bench [--repos=FOLDER] [--commits=100000] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -17,7 +18,7 @@ namespace {
 
 struct Options {
     std::filesystem::path repos = "bench-repos";
-    std::uint64_t commits = 20'000;
+    std::uint64_t commits = 100'000;
 };
 
 Options read_options(int& argc, char** argv) {
@@ -66,12 +67,24 @@ int main(int argc, char** argv) {
     using namespace morvik::bench;
     Options options = read_options(argc, argv);
     prepare_environment();
-    for (GraphForm form : {GraphForm::None, GraphForm::Default, GraphForm::Version1}) {
-        auto repo = ensure_bench_repo(options.repos, Shape::ManyBranches, options.commits, form).path;
-        std::string on = fmt::format("{}/graph:{}", options.commits, graph_form_name(form));
-        add("git_for_each_ref_and_worktree_list/" + on, [repo](benchmark::State& s) { bench_git(s, repo); });
-        add("open_repository/" + on, [repo](benchmark::State& s) { bench_open_repository(s, repo); });
-    }
+    struct Case {
+        Shape shape;
+        std::uint32_t branches;
+    };
+    const Case cases[] = {{Shape::PushedFeatures, 1},
+                          {Shape::PushedFeatures, 10},
+                          {Shape::PushedFeatures, 250},
+                          {Shape::ManyBranches, 0},
+                          {Shape::Typical, 0}};
+    for (const Case& c : cases)
+        for (GraphForm form : {GraphForm::None, GraphForm::Default, GraphForm::Version1}) {
+            auto repo = ensure_bench_repo(options.repos, c.shape, options.commits, form, c.branches).path;
+            std::string shape = shape_name(c.shape);
+            if (c.branches) shape += fmt::format("-{}", c.branches);
+            std::string on = fmt::format("{}/{}/graph:{}", shape, options.commits, graph_form_name(form));
+            add("git_for_each_ref_and_worktree_list/" + on, [repo](benchmark::State& s) { bench_git(s, repo); });
+            add("open_repository/" + on, [repo](benchmark::State& s) { bench_open_repository(s, repo); });
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

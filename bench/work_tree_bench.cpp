@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not make the work tree under %s\n", options.repos.c_str());
         return 0;
     }
-    // Absolute, as the program passes it: the worktree list knows the folder asked about only so.
+    // Absolute, as the program passes it.
     auto folder = std::filesystem::absolute(made);
     std::string on = std::to_string(options.shape.files) + "/" + std::to_string(options.shape.changes);
     add("git_status_porcelain/" + on, [folder](benchmark::State& s) { bench_git_status(s, folder, false); });
@@ -145,6 +145,13 @@ int main(int argc, char** argv) {
         add("changed_file_count_in_parts/" + std::to_string(parts) + "/" + on,
             [folder, parts](benchmark::State& s) { bench_changed_file_count(s, folder, parts); });
     add("repo_status/" + on, [folder](benchmark::State& s) { bench_repo_status(s, folder); });
+    // The same folder named through a symbolic link, and relative to the current folder.
+    auto link = folder.parent_path() / (folder.filename().string() + "-link");
+    std::error_code ignored;
+    if (!std::filesystem::is_symlink(link, ignored)) std::filesystem::create_directory_symlink(folder, link, ignored);
+    add("repo_status_through_a_link/" + on, [link](benchmark::State& s) { bench_repo_status(s, link); });
+    auto relative = std::filesystem::relative(folder, ignored);
+    add("repo_status_relative/" + on, [relative](benchmark::State& s) { bench_repo_status(s, relative); });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,6 +13,9 @@
 namespace morvik {
 
 bool is_valid_utf8(std::string_view bytes) {
+    // Most texts (names, ids, keys) are ASCII, valid without asking ICU.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return true;
     UErrorCode status = U_ZERO_ERROR;
     int32_t substitutions = 0;
     int32_t needed = 0;

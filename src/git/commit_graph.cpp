@@ -220,7 +220,11 @@ bool CommitGraph::parents(const git_oid& commit, std::vector<git_oid>& out) cons
 std::optional<std::uint32_t> CommitGraph::generation(const git_oid& commit) const {
     auto at = position(commit);
     if (!at) return std::nullopt;
-    std::uint32_t level = recorded_level_at(*at);
+    return level_at(*at);
+}
+
+std::optional<std::uint32_t> CommitGraph::level_at(std::uint32_t position) const {
+    std::uint32_t level = recorded_level_at(position);
     if (level == 0 || level == generation_cap) return std::nullopt;
     return level;
 }

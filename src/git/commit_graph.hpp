@@ -36,6 +36,8 @@ public:
     bool parent_positions(std::uint32_t position, std::vector<std::uint32_t>& out) const;
     // The committer time the graph records (34 bits, as git writes it).
     std::int64_t commit_time_at(std::uint32_t position) const;
+    // The level at a position, as generation() gives it.
+    std::optional<std::uint32_t> level_at(std::uint32_t position) const;
     // The level field as recorded, 0 (uncomputed) and the cap included.
     std::uint32_t recorded_level_at(std::uint32_t position) const;
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "git/commit_graph.hpp"
 #include "git/commit_texts.hpp"
 #include "git/graph_lanes.hpp"
 #include "git/handles.hpp"
@@ -100,7 +101,8 @@ Result<LogPage> log_page(const std::string& path, std::uint64_t skip, std::uint6
                          const LogFilter& filter) {
     auto repo = open_repo_at(path);
     if (!repo) return std::unexpected(repo.error());
-    auto start = log_start_points(repo->get());
+    std::optional<CommitGraph> graph = CommitGraph::open(repo->get());
+    auto start = log_start_points(repo->get(), graph ? &*graph : nullptr);
     if (!start) return std::unexpected(start.error());
     auto order = sorted_history(repo->get(), start->pushes);
     if (!order) return std::unexpected(order.error());

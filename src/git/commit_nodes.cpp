@@ -16,24 +16,27 @@ CommitNodes::CommitNodes(git_repository* repo) : repo_(repo), graph_(CommitGraph
 
 std::uint32_t CommitNodes::add(const git_oid& id, std::uint32_t position) {
     auto node = static_cast<std::uint32_t>(ids_.size());
-    index_.emplace(id, node);
-    if (position != none) node_of_position_[position] = node;
+    // The graph's commits are found by position, the rest by id.
+    if (position != none)
+        node_of_position_[position] = node;
+    else
+        index_.emplace(id, node);
     ids_.push_back(id);
     positions_.push_back(position);
     states_.push_back(State::Unread);
     times_.push_back(0);
     generations_.push_back(0);
+    levels_.push_back(0);
     parent_begin_.push_back(0);
     parent_end_.push_back(0);
     return node;
 }
 
 std::uint32_t CommitNodes::node_of(const git_oid& id) {
-    if (auto found = index_.find(id); found != index_.end()) return found->second;
-    std::uint32_t position = none;
     if (graph_)
-        if (auto at = graph_->position(id)) position = *at;
-    return add(id, position);
+        if (auto at = graph_->position(id)) return node_at(*at);
+    if (auto found = index_.find(id); found != index_.end()) return found->second;
+    return add(id, none);
 }
 
 std::uint32_t CommitNodes::node_at(std::uint32_t position) {
@@ -46,6 +49,7 @@ bool CommitNodes::read_from_graph(std::uint32_t node) {
     if (position == none || !graph_->parent_positions(position, scratch_)) return false;
     times_[node] = graph_->commit_time_at(position);
     if (graph_->libgit2_reads_levels()) generations_[node] = graph_->recorded_level_at(position);
+    levels_[node] = graph_->level_at(position).value_or(0);
     parent_begin_[node] = static_cast<std::uint32_t>(parents_.size());
     for (std::uint32_t parent : scratch_) {
         std::uint32_t parent_node = node_at(parent);

@@ -35,6 +35,9 @@ public:
     std::int64_t time(std::uint32_t node) const { return times_[node]; }
     // The commit-graph's level when libgit2 reads the graph, else 0, as in libgit2's walks.
     std::uint32_t generation(std::uint32_t node) const { return generations_[node]; }
+    // The commit's topological level where the commit-graph records it, whatever libgit2 reads;
+    // else 0. A commit's level is above each of its parents'.
+    std::uint32_t level(std::uint32_t node) const { return levels_[node]; }
     std::uint32_t size() const { return static_cast<std::uint32_t>(ids_.size()); }
 
 private:
@@ -54,6 +57,7 @@ private:
     std::vector<State> states_;
     std::vector<std::int64_t> times_;
     std::vector<std::uint32_t> generations_;
+    std::vector<std::uint32_t> levels_;
     std::vector<std::uint32_t> parent_begin_, parent_end_;
     std::vector<std::uint32_t> parents_;
     std::vector<std::uint32_t> scratch_;

@@ -26,12 +26,14 @@ Status add_count(WorktreeInfo& row, git_repository* repo, ChangedFiles changed_f
     return {};
 }
 
+// `asked`: the resolved key of the folder asked about, so that a folder named through a link or
+// relatively is still the current one.
 Result<WorktreeInfo> main_row(git_repository* main, const std::string& folder, const std::string& asked,
                               ChangedFiles changed_files) {
     WorktreeInfo row;
     row.path = worktree_display_path(folder);
     row.is_main = true;
-    row.is_current = same_path(folder, asked);
+    row.is_current = resolved_folder_key(folder) == asked;
     auto head = worktree_head(main);
     row.branch = std::move(head.branch);
     row.head = std::move(head.head);
@@ -49,7 +51,7 @@ Result<std::optional<WorktreeInfo>> linked_row(git_repository* main, const std::
     row.name = name;
     const char* folder = git_worktree_path(worktree.get());
     row.path = worktree_display_path(folder);
-    row.is_current = same_path(folder, asked);
+    row.is_current = resolved_folder_key(folder) == asked;
     row.locked = git_worktree_is_locked(nullptr, worktree.get()) > 0;
     if (git_worktree_validate(worktree.get()) < 0) {
         row.missing = true;
@@ -77,29 +79,51 @@ Result<std::vector<std::string>> linked_names(git_repository* main) {
     return out;
 }
 
+// A repository opened at its working folder whose git folder is that folder's ".git", as the main
+// repository opened from its common git folder would be.
+bool is_plain_main(git_repository* repo) {
+    const char* work = git_repository_workdir(repo);
+    if (!work || git_repository_is_worktree(repo)) return false;
+    return same_path(std::string(work) + ".git", git_repository_commondir(repo));
+}
+
+Result<std::vector<WorktreeInfo>> rows_from_main(git_repository* main, const std::string& folder,
+                                                 const std::string& path, ChangedFiles changed_files) {
+    std::vector<WorktreeInfo> rows;
+    std::string asked = resolved_folder_key(path);
+    auto first = main_row(main, folder, asked, changed_files);
+    if (!first) return fail(first.error());
+    rows.push_back(std::move(*first));
+    auto names = linked_names(main);
+    if (!names) return fail(names.error());
+    for (const auto& name : *names) {
+        auto row = linked_row(main, name, asked, changed_files);
+        if (!row) return fail(row.error());
+        if (*row) rows.push_back(std::move(**row));
+    }
+    return rows;
+}
+
 }  // namespace
 
 Result<std::vector<WorktreeInfo>> list_worktrees(const std::string& path, ChangedFiles changed_files) {
     auto repo = open_folder(path);
     if (!repo) return fail(fmt::format("could not open {}: {}", path, repo.error()));
-    if (git_repository_is_bare(repo->get())) return std::vector<WorktreeInfo>{};
-    auto folder = repository_work_folder(repo->get());
+    return list_worktrees_of(repo->get(), path, changed_files);
+}
+
+Result<std::vector<WorktreeInfo>> list_worktrees_of(git_repository* repo, const std::string& path,
+                                                    ChangedFiles changed_files) {
+    if (git_repository_is_bare(repo)) return std::vector<WorktreeInfo>{};
+    if (is_plain_main(repo)) {
+        std::string folder = git_repository_workdir(repo);
+        return rows_from_main(repo, normalized_path_key(folder), path, changed_files);
+    }
+    auto folder = repository_work_folder(repo);
     if (!folder) return fail(folder.error());
     auto main = open_folder(*folder);
     if (!main) return fail(main.error());
-
-    std::vector<WorktreeInfo> rows;
-    auto first = main_row(main->get(), *folder, path, changed_files);
-    if (!first) return fail(first.error());
-    rows.push_back(std::move(*first));
-    auto names = linked_names(main->get());
-    if (!names) return fail(names.error());
-    for (const auto& name : *names) {
-        auto row = linked_row(main->get(), name, path, changed_files);
-        if (!row) return fail(row.error());
-        if (*row) rows.push_back(std::move(**row));
-    }
-    return rows;
+    return rows_from_main(main->get(), *folder, path, changed_files);
 }
 
 WorktreeHead worktree_head(git_repository* repo) {

@@ -21,6 +21,12 @@ enum class ChangedFiles { Skip, Count };
 // listed or a count fails, "a bare repository has no working folder".
 Result<std::vector<WorktreeInfo>> list_worktrees(const std::string& path, ChangedFiles changed_files);
 
+// The same rows for a repository the caller opened at `path` (with the generated configuration),
+// reusing it as the main folder's repository where it is one, so that the configuration is not
+// read again. Errors as list_worktrees', but for the opening of `path`.
+Result<std::vector<WorktreeInfo>> list_worktrees_of(git_repository* repo, const std::string& path,
+                                                    ChangedFiles changed_files);
+
 struct WorktreeHead {
     std::optional<std::string>
         branch;  // the short name of HEAD's branch; none when detached, unreadable or not text

@@ -9,15 +9,16 @@
 
 namespace morvik::git {
 
-Result<LogStartPoints> log_start_points(git_repository* repo) {
+Result<LogStartPoints> log_start_points(git_repository* repo, const CommitGraph* graph) {
     LogStartPoints start;
+    CommitPeeler peeler(repo, graph);
     auto listed = for_each_reference(repo, [&](git_reference* ref) -> Status {
         if (git_reference_type(ref) == GIT_REFERENCE_SYMBOLIC) return {};
         const char* name = git_reference_name(ref);
         if (!is_valid_utf8(name)) return {};
         auto label = label_of_reference(name);
         if (!label) return {};  // stash, notes, the program's own kept references
-        auto commit = peeled_commit_id(ref);
+        auto commit = peeler.commit_of(ref);
         if (!commit) return {};
         start.labels[*commit].push_back(std::move(*label));
         start.pushes.push_back(*commit);

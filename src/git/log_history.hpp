@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "git/commit_graph.hpp"
 #include "git/graph_lanes.hpp"
 #include "git/history_order.hpp"
 #include "git/ref_label.hpp"
@@ -25,7 +26,9 @@ struct LogStartPoints {
 // The start points: non-symbolic references of the three namespaces with a valid UTF-8 name that
 // peel to a commit. HEAD is none: a detached commit on no branch or tag is not in the log.
 // Error: libgit2's text.
-Result<LogStartPoints> log_start_points(git_repository* repo);
+// `graph`: the repository's commit-graph when the caller opened it, which spares reading the
+// commits it holds.
+Result<LogStartPoints> log_start_points(git_repository* repo, const CommitGraph* graph = nullptr);
 
 // The commits the start points reach, in the order of libgit2's TOPOLOGICAL|TIME walk, sorted
 // once and then kept until the start points, the commit-graph files or the shallow list change;

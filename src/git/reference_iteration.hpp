@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/result.hpp"
+#include "git/commit_graph.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 
@@ -44,5 +45,22 @@ Status for_each_reference_matching(git_repository* repo, const char* glob, Each 
 
 // The id of the commit the reference peels to; none for a tag of a tree or a broken reference.
 std::optional<git_oid> peeled_commit_id(git_reference* ref);
+
+// The same answers for many references, reading no object where it can: the peeled id git keeps
+// on packed-refs' "^" lines, a commit the commit-graph holds, else the type in the object's
+// header; only an annotated tag git has not peeled (or a symbolic reference) is peeled through its
+// objects.
+class CommitPeeler {
+public:
+    explicit CommitPeeler(git_repository* repo, const CommitGraph* graph = nullptr)
+        : repo_(repo), graph_(graph) {}
+    std::optional<git_oid> commit_of(git_reference* ref);
+
+private:
+    std::optional<git_object_t> type_of(const git_oid& id);
+    git_repository* repo_;
+    const CommitGraph* graph_;
+    Odb odb_;
+};
 
 }  // namespace morvik::git

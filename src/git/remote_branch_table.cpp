@@ -22,6 +22,7 @@
 #include "git/handles.hpp"
 #include "git/oid_text.hpp"
 #include "git/remote_config.hpp"
+#include "git/remote_holders.hpp"
 #include "git/shared_ahead_behind.hpp"
 #include "git/unpublished_commits.hpp"
 #include "git/worktree_branches.hpp"
@@ -64,6 +65,14 @@ struct TableInput {
         git_oid base_commit;
     };
     std::vector<PendingBase> pending_bases;
+    // Rows ahead of their upstream whose every commit some remote branch holds: which ones hold
+    // it, from one exploration for all such rows once the local rows are read.
+    struct PendingHolders {
+        std::size_t row;
+        git_oid commit;
+        std::optional<std::string> upstream;
+    };
+    std::vector<PendingHolders> pending_holders;
 };
 
 // The remotes that have an address, as remote_names lists them.
@@ -272,29 +281,42 @@ void measure_bases(TableInput& in, std::vector<RemoteBranchRow>& rows) {
     }
 }
 
-// Remote-tracking branches other than the upstream whose commit is the branch's or descends from it.
-std::vector<std::string> holders(const TableInput& in, const git_oid& commit,
-                                 const std::optional<std::string>& upstream) {
-    std::vector<std::string> out;
-    for (const auto& rb : in.remote_branches) {
-        if (rb.full == upstream) continue;
-        if (git_oid_equal(&rb.commit, &commit) || git_graph_descendant_of(in.repo, &rb.commit, &commit) == 1)
-            out.push_back(rb.full);
+// Remote-tracking branches other than the upstream whose commit is the branch's or descends from
+// it, in the order they were read.
+void fill_holders(const TableInput& in, std::vector<RemoteBranchRow>& rows) {
+    if (in.pending_holders.empty()) return;
+    std::vector<git_oid> asked;
+    for (const auto& pending : in.pending_holders) asked.push_back(pending.commit);
+    auto holders = RemoteHolders::explore(in.distances->nodes(), asked, in.remote_commits);
+    for (const auto& pending : in.pending_holders) {
+        auto& held_by = rows[pending.row].local->held_by;
+        for (std::size_t i = 0; i < in.remote_branches.size(); ++i) {
+            const RemoteBranch& rb = in.remote_branches[i];
+            if (rb.full != pending.upstream && holders.holds(pending.commit, i)) held_by.push_back(rb.full);
+        }
     }
-    git_error_clear();
-    return out;
 }
 
-Status fill_publishing(TableInput& in, BranchRow& local, const git_oid& commit, bool distance_known) {
+// Without remote commits a branch's count is every commit it reaches, at least as many as its
+// level in the commit-graph (the commits of its longest line down to a root).
+bool reaches_the_cap(TableInput& in, const git_oid& tip) {
+    CommitNodes& nodes = in.distances->nodes();
+    std::uint32_t node = nodes.node_of(tip);
+    return nodes.read(node) && nodes.level(node) >= walk_count_cap;
+}
+
+Status fill_publishing(TableInput& in, BranchRow& local, const git_oid& commit, bool distance_known,
+                       std::size_t index) {
     bool count = local.upstream_state == UpstreamState::None ||
                  (local.upstream_state == UpstreamState::Tracked && distance_known && local.ahead >= 1);
     if (!count) return {};
     auto unpublished = in.unpublished
                            ? Result<std::uint64_t>{in.unpublished->count_from(commit, walk_count_cap)}
-                           : count_walk(in.repo, commit, in.remote_commits);
+                       : reaches_the_cap(in, commit) ? Result<std::uint64_t>{walk_count_cap}
+                                                     : count_walk(in.repo, commit, in.remote_commits);
     if (!unpublished) return fail(unpublished.error());
     local.unpublished = *unpublished;
-    if (*unpublished == 0 && local.ahead >= 1) local.held_by = holders(in, commit, local.upstream);
+    if (*unpublished == 0 && local.ahead >= 1) in.pending_holders.push_back({index, commit, local.upstream});
     return {};
 }
 
@@ -313,7 +335,7 @@ Result<RemoteBranchRow> local_row(TableInput& in, git_reference* ref, const std:
                 local.behind = distance->behind;
                 distance_known = true;
             }
-    if (auto filled = fill_publishing(in, local, commit, distance_known); !filled)
+    if (auto filled = fill_publishing(in, local, commit, distance_known, index); !filled)
         return fail(filled.error());
     if (auto folder = in.worktrees.find(name); folder != in.worktrees.end()) local.worktree = folder->second;
 
@@ -398,8 +420,8 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
 }
 
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks,
-                                              SharedAheadBehind& distances,
-                                              const BranchUpstreams& upstreams) {
+                                              SharedAheadBehind& distances, const BranchUpstreams& upstreams,
+                                              const std::map<std::string, std::string>* other_worktrees) {
     TableInput in;
     in.upstreams = &upstreams;
     in.repo = repo;
@@ -407,13 +429,16 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
     in.distances = &distances;
     in.head.emplace(repo);
     in.remotes = read_remotes(repo, checks, upstreams);
-    if (const char* folder = git_repository_workdir(repo); folder && !git_repository_is_bare(repo))
+    if (other_worktrees)
+        in.worktrees = *other_worktrees;
+    else if (const char* folder = git_repository_workdir(repo); folder && !git_repository_is_bare(repo))
         in.worktrees = git::branches_in_other_worktrees(folder);
     if (auto read = read_remote_branches(in); !read) return fail(read.error());
     if (auto explored = explore_unpublished(in); !explored) return fail(explored.error());
 
     auto rows = local_rows(in);
     if (!rows) return fail(rows.error());
+    fill_holders(in, *rows);
     auto remote_only = remote_only_rows(in, *rows);
     std::move(remote_only.begin(), remote_only.end(), std::back_inserter(*rows));
     measure_bases(in, *rows);

@@ -6,6 +6,7 @@
 #include <git2.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -75,9 +76,10 @@ struct RemoteBranchTable {
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks);
 
 // The same with the distances (and their commit nodes) and the upstreams of a caller that
-// measures more branches.
-Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks,
-                                              SharedAheadBehind& distances, const BranchUpstreams& upstreams);
+// measures more branches, and the branches checked out in other worktrees when it listed them.
+Result<RemoteBranchTable> remote_branch_table(
+    git_repository* repo, const RepoRemoteChecks* checks, SharedAheadBehind& distances,
+    const BranchUpstreams& upstreams, const std::map<std::string, std::string>* other_worktrees = nullptr);
 
 constexpr auto json_shape(json::Tag<RemoteRow>) {
     using json::field;

@@ -132,10 +132,10 @@ std::optional<std::uint64_t> counted_here(const std::vector<git::WorktreeInfo>& 
 
 Result<RepoStatus> repo_status(const std::string& path) {
     RepoStatus out;
-    auto worktrees = git::list_worktrees(path, git::ChangedFiles::Count);
-    if (worktrees) out.worktrees = std::move(*worktrees);
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
+    auto worktrees = git::list_worktrees_of(repo->get(), path, git::ChangedFiles::Count);
+    if (worktrees) out.worktrees = std::move(*worktrees);
     out.current_branch = current_head(repo->get()).branch;
     if (!git_repository_is_bare(repo->get())) {
         if (auto counted = counted_here(out.worktrees)) {

@@ -3,6 +3,7 @@
 #include "git/snapshot.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "git/branch_iteration.hpp"
 #include "git/configured_upstreams.hpp"
@@ -11,6 +12,9 @@
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/shared_ahead_behind.hpp"
+#include "git/list_worktrees.hpp"
+#include "git/worktree_branches.hpp"
+#include "git/worktree_paths.hpp"
 
 namespace morvik::git {
 namespace {
@@ -104,13 +108,20 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
     auto tags = read_tag_commits(repo);
     if (!tags) return fail("could not list tags: " + tags.error());
     for (const auto& [name, commit] : *tags) out.tags.push_back(name);
-    auto table = remote_branch_table(repo, checks, distances, *upstreams);
+    // Listed once for the snapshot and, when `path` names the working folder, for the table.
+    auto worktrees = git::list_worktrees_of(repo, path, git::ChangedFiles::Skip);
+    std::optional<std::map<std::string, std::string>> elsewhere;
+    if (const char* work = git_repository_workdir(repo);
+        work && !git_repository_is_bare(repo) &&
+        git::resolved_folder_key(work) == git::resolved_folder_key(path))
+        elsewhere = worktrees ? git::branches_in_other_worktrees(*worktrees)
+                              : std::map<std::string, std::string>{};
+    auto table = remote_branch_table(repo, checks, distances, *upstreams, elsewhere ? &*elsewhere : nullptr);
     if (!table) return fail(table.error());
     out.tag_rows = collect_tag_rows(out.tags, table->remotes, repo, checks, &*tags);
     out.remotes = std::move(table->remotes);
     out.rows = std::move(table->rows);
     out.path = path;
-    auto worktrees = git::list_worktrees(path, git::ChangedFiles::Skip);
     if (worktrees) out.worktrees = std::move(*worktrees);
     return out;
 }

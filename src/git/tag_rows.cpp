@@ -28,40 +28,15 @@ std::optional<std::string> tag_commit(git_repository* repo, const std::string& t
     return oid_text(*git_object_id(peeled.get()));
 }
 
-std::optional<git_object_t> object_type(git_odb* odb, const git_oid& id) {
-    std::size_t size = 0;
-    git_object_t type = GIT_OBJECT_INVALID;
-    if (git_odb_read_header(&size, &type, odb, &id) < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    return type;
-}
-
-// The commit a tag reference leads to without reading objects where git's packed-refs file
-// records the fully peeled id, or the reference points straight at a commit; annotated tags
-// git has not peeled, and symbolic references, are peeled as tag_commit does.
-std::optional<std::string> tag_reference_commit(git_repository* repo, git_odb* odb, git_reference* ref,
-                                                const std::string& tag) {
-    if (git_reference_type(ref) != GIT_REFERENCE_DIRECT) return tag_commit(repo, tag);
-    const git_oid* peeled = git_reference_target_peel(ref);
-    const git_oid* target = peeled ? peeled : git_reference_target(ref);
-    auto type = object_type(odb, *target);
-    if (type == GIT_OBJECT_COMMIT) return oid_text(*target);
-    if (type == GIT_OBJECT_TAG && !peeled) return tag_commit(repo, tag);
-    return std::nullopt;
-}
-
 }  // namespace
 
 Result<TagCommits> read_tag_commits(git_repository* repo) {
-    git_odb* raw = nullptr;
-    if (int rc = git_repository_odb(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
-    Odb odb{raw};
+    CommitPeeler peeler(repo);
     TagCommits commits;
     auto walked = for_each_reference_matching(repo, "refs/tags/*", [&](git_reference* ref) -> Status {
         std::string tag = git_reference_name(ref) + std::string_view("refs/tags/").size();
-        commits.emplace(tag, tag_reference_commit(repo, odb.get(), ref, tag));
+        auto commit = peeler.commit_of(ref);
+        commits.emplace(tag, commit ? std::optional(oid_text(*commit)) : std::nullopt);
         return {};
     });
     if (!walked) return std::unexpected(walked.error());

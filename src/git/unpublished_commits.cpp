@@ -2,26 +2,32 @@
 // may still spread to their parents.
 #include "git/unpublished_commits.hpp"
 
+#include <algorithm>
 #include <queue>
 #include <utility>
 
 namespace morvik::git {
 
 void UnpublishedCommits::grow() {
-    published_.resize(nodes_->size(), false);
-    explored_.resize(nodes_->size(), false);
-    stamps_.resize(nodes_->size(), 0);
+    // By half again at least: nodes are added one by one as parents are read.
+    std::size_t wanted = nodes_->size();
+    if (published_.size() >= wanted) return;
+    wanted = std::max(wanted, published_.size() + published_.size() / 2);
+    published_.resize(wanted, 0);
+    explored_.resize(wanted, 0);
+    stamps_.resize(wanted, 0);
 }
 
 void UnpublishedCommits::explore_from(std::span<const std::uint32_t> starts) {
     using Entry = std::pair<std::int64_t, std::uint32_t>;  // newest first
     std::priority_queue<Entry> queue;
-    std::vector<bool> queued;
+    std::vector<std::uint8_t> queued;
+    std::vector<std::uint32_t> copied;
     std::size_t unsettled = 0;  // queued commits no remote holds
     auto enqueue = [&](std::uint32_t n) {
         nodes_->read(n);
         grow();
-        if (n >= queued.size()) queued.resize(nodes_->size(), false);
+        if (n >= queued.size()) queued.resize(published_.size(), 0);
         if (queued[n]) return;
         queued[n] = true;
         queue.push({nodes_->time(n), n});
@@ -37,7 +43,7 @@ void UnpublishedCommits::explore_from(std::span<const std::uint32_t> starts) {
             explored_[n] = true;
             // Copied: reading a parent may grow the nodes' arrays.
             auto parents = nodes_->parents(n);
-            std::vector<std::uint32_t> copied(parents.begin(), parents.end());
+            copied.assign(parents.begin(), parents.end());
             for (auto p : copied) enqueue(p);
         }
         // A mark that reaches a parent already visited (equal times) visits it again.

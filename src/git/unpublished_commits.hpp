@@ -36,8 +36,9 @@ private:
 
     CommitNodes* nodes_;
     // Per node of `nodes_`.
-    std::vector<bool> published_;
-    std::vector<bool> explored_;  // its parents were queued
+    // Bytes rather than bits: the exploration tests and sets them for every commit it meets.
+    std::vector<std::uint8_t> published_;
+    std::vector<std::uint8_t> explored_;  // its parents were queued
     std::vector<std::uint32_t> stamps_;
     std::uint32_t stamp_ = 0;
 };

@@ -6,10 +6,14 @@
 namespace morvik::git {
 
 std::map<std::string, std::string> branches_in_other_worktrees(const std::string& path) {
-    std::map<std::string, std::string> out;
     auto rows = list_worktrees(path, ChangedFiles::Skip);
-    if (!rows) return out;
-    for (const auto& row : *rows)
+    if (!rows) return {};
+    return branches_in_other_worktrees(*rows);
+}
+
+std::map<std::string, std::string> branches_in_other_worktrees(const std::vector<WorktreeInfo>& rows) {
+    std::map<std::string, std::string> out;
+    for (const auto& row : rows)
         if (!row.is_current && row.branch) out.emplace(*row.branch, row.path);
     return out;
 }

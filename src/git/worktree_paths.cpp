@@ -27,6 +27,12 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
     return normalized_path_key(a) == normalized_path_key(b);
 }
 
+std::string resolved_folder_key(const std::filesystem::path& path) {
+    std::error_code error;
+    auto resolved = std::filesystem::weakly_canonical(path, error);
+    return normalized_path_key(error || resolved.empty() ? path : resolved);
+}
+
 std::string worktree_display_path(const std::filesystem::path& path) {
     return without_trailing_slashes(replace_invalid_utf8(path.string()));
 }

@@ -19,6 +19,10 @@ std::string normalized_path_key(const std::filesystem::path& path);
 // Whether the two paths name the same folder by their keys.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// The folder's key with symbolic links, "." and ".." resolved, so that every spelling of one
+// folder gives one key; the plain key when the path cannot be resolved.
+std::string resolved_folder_key(const std::filesystem::path& path);
+
 // The path as shown: native text (invalid UTF-8 replaced), trailing "/" removed.
 std::string worktree_display_path(const std::filesystem::path& path);
 

@@ -93,6 +93,36 @@ TEST(ListWorktrees, AFolderWithoutRepositoryCannotBeOpened) {
                                 dir.path().string() + "'");
 }
 
+// Every spelling of a folder names the same worktree: through a symbolic link to it, to a folder
+// above it, or with "." and ".." in the path.
+TEST(ListWorktrees, TheCurrentWorktreeWhateverSpellingNamesItsFolder) {
+    Linked linked;
+    TempDir links;
+    std::filesystem::create_directory_symlink(linked.repo.path(), links / "to-main");
+    std::filesystem::create_directory_symlink(linked.dir.path(), links / "to-dir");
+    struct Case {
+        std::string asked;
+        std::size_t current;  // the row that is current
+    };
+    const Case cases[] = {
+        {(links / "to-main").string(), 0},
+        {(links / "to-main").string() + "/", 0},
+        {(links / "to-dir" / "b-side").string(), 2},
+        {(linked.dir / "a-detached" / ".." / "b-side" / ".").string(), 2},
+        {(links / "to-dir" / "a-detached").string(), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        auto rows = rows_of(c.asked);
+        ASSERT_EQ(rows.size(), 3u);
+        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].is_current, i == c.current) << "row " << i;
+        EXPECT_EQ(rows[2].path, linked.side.string());  // shown as libgit2 names it
+    }
+    // A branch checked out here is not in another worktree, however the folder is named.
+    EXPECT_EQ(branches_in_other_worktrees((links / "to-main").string()),
+              (std::map<std::string, std::string>{{"side", linked.side.string()}}));
+}
+
 TEST(WorktreeBranches, NameTheWorktreesThatHaveABranchCheckedOut) {
     Linked linked;
     const auto main = linked.repo.path_text();

@@ -2,6 +2,8 @@
 // run backwards and many equal times, imported in three parts with a commit-graph of each form.
 #pragma once
 
+#include <git2.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -40,6 +42,13 @@ struct RandomHistory {
     std::vector<FixtureCommit> commits;
     std::vector<std::pair<std::string, std::size_t>> refs;  // reference name, commit index
 };
+
+// The id of a commit the fixture made, from its text.
+inline git_oid oid_of(const std::string& text) {
+    git_oid id{};
+    git_oid_fromstr(&id, text.c_str());
+    return id;
+}
 
 inline RandomHistory random_history(std::mt19937& rng, std::size_t count) {
     auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };

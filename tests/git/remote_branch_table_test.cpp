@@ -240,8 +240,19 @@ TEST(RemoteBranchTable, CountsStopAtOneThousand) {
     options.cwd = repo.path();
     options.input = stream;
     ASSERT_EQ(test::run_program({"git", "fast-import", "--quiet"}, options).exit_code, 0);
-    auto table = table_of(repo.path_text());
-    EXPECT_EQ(row_named(table, "main").local->unpublished, 1000u);
+    repo.git({"branch", "at-999", "main~2"});
+    repo.git({"branch", "at-1000", "main~1"});
+    // Without a graph the walk counts; with one, a level of 1000 or more proves the cap.
+    for (const char* graph : {"", "1", "2"}) {
+        SCOPED_TRACE(std::string("graph version ") + graph);
+        if (*graph)
+            repo.git({"-c", std::string("commitGraph.generationVersion=") + graph, "commit-graph", "write",
+                      "--reachable"});
+        auto table = table_of(repo.path_text());
+        EXPECT_EQ(row_named(table, "main").local->unpublished, 1000u);
+        EXPECT_EQ(row_named(table, "at-1000").local->unpublished, 1000u);
+        EXPECT_EQ(row_named(table, "at-999").local->unpublished, 999u);
+    }
 }
 
 }  // namespace

@@ -152,6 +152,22 @@ TEST(RepoStatus, ListsWorktreesWithTheirCounts) {
     EXPECT_EQ(status.worktrees[1].branch, "side");
 }
 
+// The worktree row of the folder asked about counts its changes once, also when a symbolic link
+// names the folder.
+TEST(RepoStatus, AFolderNamedThroughALinkIsTheCurrentWorktree) {
+    auto repo = TempRepo::with_commits(2);
+    repo.write("new.txt", "new\n");
+    repo.write("a/b.txt", "b\n");
+    TempDir links;
+    std::filesystem::create_directory_symlink(repo.path(), links / "repo");
+    auto status = status_of((links / "repo").string());
+    ASSERT_EQ(status.worktrees.size(), 1u);
+    EXPECT_TRUE(status.worktrees[0].is_current);
+    EXPECT_EQ(status.worktrees[0].path, repo.path_text());
+    EXPECT_EQ(status.changed_files, porcelain_lines(repo.path()));
+    EXPECT_EQ(status.worktrees[0].changed_files, status.changed_files);
+}
+
 TEST(RepoStatus, WritesItsKeysInOrder) {
     auto repo = TempRepo::with_commits(1);
     auto text = json::write_json(status_of(repo.path_text()), json::Layout::Compact);

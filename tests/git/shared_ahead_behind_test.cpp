@@ -12,12 +12,7 @@ namespace morvik::git {
 namespace {
 
 using test::GraphForm;
-
-git_oid oid_of(const std::string& text) {
-    git_oid id;
-    EXPECT_EQ(git_oid_fromstr(&id, text.c_str()), 0);
-    return id;
-}
+using test::oid_of;
 
 // Pairs of a random history (clocks running backwards, equal times), on the graph forms libgit2
 // reads levels from (a version-1 file, whole or partial) and those it ignores (git's default
