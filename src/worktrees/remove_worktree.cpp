@@ -53,7 +53,8 @@ Result<equiv::Outcome> remove_worktree_at(const std::string& path, const std::st
         return equiv::Outcome{fmt::format("Removed the worktree {}.", git::worktree_display_path(folder)),
                               {equiv::git_command_line({"worktree", "prune"})}};
     }
-    if (git::same_path(folder, path))
+    // Named through a link or with "..", the folder is still the one the caller works in.
+    if (git::resolved_folder_key(folder) == git::resolved_folder_key(path))
         return fail("this is the folder you're in: open another one to remove it");
     if (auto checked = check_no_work(worktree.get(), folder, force); !checked) return fail(checked.error());
     if (auto pruned = prune(worktree.get(), GIT_WORKTREE_PRUNE_VALID | GIT_WORKTREE_PRUNE_WORKING_TREE);

@@ -142,6 +142,11 @@ TEST(RemoveWorktree, WorkIsRefusedUnlessForced) {
               side.string() + " has 1 uncommitted change: commit or discard them first, or remove it anyway");
     EXPECT_EQ(remove_worktree_at(side.string(), "side", true).error(),
               "this is the folder you're in: open another one to remove it");
+    const auto link = side.parent_path() / "side-link";
+    std::filesystem::create_directory_symlink(side, link);
+    EXPECT_EQ(remove_worktree_at(link.string(), "side", true).error(),
+              "this is the folder you're in: open another one to remove it");
+    std::filesystem::remove(link);
     EXPECT_EQ(remove_worktree_at(repo.path_text(), "nope", false).error(), "no such worktree: nope");
     repo.git({"worktree", "lock", side.string()});
     EXPECT_EQ(remove_worktree_at(repo.path_text(), "side", true).error(),
