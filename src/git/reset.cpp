@@ -10,6 +10,7 @@
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/read_head.hpp"
+#include "git/replaced_files.hpp"
 #include "git/repo_checks.hpp"
 #include "git/resolve_commit_id.hpp"
 
@@ -37,7 +38,11 @@ Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& 
     if (!head) return fail(head.error());
     auto target = resolve_commit_id(repo->get(), id);
     if (!target) return fail(target.error());
-    if (int rc = git_reset(repo->get(), reinterpret_cast<const git_object*>(target->get()), *kind, nullptr);
+    // libgit2 forces the strategy of a hard reset; the rest of the options are ours.
+    git_checkout_options checkout = GIT_CHECKOUT_OPTIONS_INIT;
+    ReplacedFiles replaced{repo->get()};
+    replaced.attach(checkout);
+    if (int rc = git_reset(repo->get(), reinterpret_cast<const git_object*>(target->get()), *kind, &checkout);
         rc < 0)
         return fail(take_git_error(rc).message);
     const git_oid& to = *git_commit_id(target->get());
