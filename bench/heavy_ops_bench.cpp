@@ -245,12 +245,12 @@ int main(int argc, char** argv) {
         "checkout_branch", [=](benchmark::State& s, bool g) { bench_checkout(s, wide, g); }, 3);
     add_pair(
         "fetch_nothing_new/path",
-        [=](benchmark::State& s, bool g) { bench_fetch(s, path, scratch, g, true); }, 5);
+        [=](benchmark::State& s, bool g) { bench_fetch(s, path, scratch, g, true); }, 10);
     add_pair(
         "fetch_nothing_new/file_url",
-        [=](benchmark::State& s, bool g) { bench_fetch(s, file_url, scratch, g, true); }, 5);
+        [=](benchmark::State& s, bool g) { bench_fetch(s, file_url, scratch, g, true); }, 10);
     add_pair(
-        "clone/path", [=](benchmark::State& s, bool g) { bench_clone(s, path, scratch, g); }, 2);
+        "clone/path", [=](benchmark::State& s, bool g) { bench_clone(s, path, scratch, g); }, 5);
     add_pair(
         "clone/file_url", [=](benchmark::State& s, bool g) { bench_clone(s, file_url, scratch, g); }, 2);
     add_pair(

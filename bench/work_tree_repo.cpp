@@ -36,20 +36,25 @@ std::string read_branch_id(const fs::path& folder, const std::string& branch) {
     return id;
 }
 
+// A new repository in `folder` with `files` files of three lines committed on main.
+bool commit_files(const fs::path& folder, std::uint64_t files) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (git(folder, {"init", "-q", "-b", "main"}) != 0) return false;
+    for (std::uint64_t i = 0; i < files; ++i)
+        write_text(file_of(folder, i), fmt::format("line one of {}\nline two\nline three\n", i));
+    write_text(folder / ".gitignore", ".ready\n");
+    // Files older than the index, so neither git nor libgit2 sees them as racily clean.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return git(folder, {"add", "-A"}) == 0 && git(folder, {"commit", "-q", "-m", "files"}) == 0;
+}
+
 }  // namespace
 
 fs::path ensure_work_tree(const fs::path& root, WorkTreeShape shape) {
     fs::path folder = root / fmt::format("worktree-{}-{}", shape.files, shape.changes);
     if (fs::exists(folder / ".ready")) return folder;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    if (git(folder, {"init", "-q", "-b", "main"}) != 0) return {};
-    for (std::uint64_t i = 0; i < shape.files; ++i)
-        write_text(file_of(folder, i), fmt::format("line one of {}\nline two\nline three\n", i));
-    write_text(folder / ".gitignore", ".ready\n");
-    // Files older than the index, so neither git nor libgit2 sees them as racily clean.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    if (git(folder, {"add", "-A"}) != 0 || git(folder, {"commit", "-q", "-m", "files"}) != 0) return {};
+    if (!commit_files(folder, shape.files)) return {};
     std::uint64_t modified = shape.changes * 60 / 100;
     for (std::uint64_t c = 0; c < shape.changes; ++c) {
         std::uint64_t i = c * (shape.files / shape.changes);
@@ -65,15 +70,7 @@ fs::path ensure_work_tree(const fs::path& root, WorkTreeShape shape) {
 WideBranch ensure_wide_branch(const fs::path& root, std::uint64_t files, std::uint64_t changed) {
     fs::path folder = fs::absolute(root / fmt::format("wide-branch-{}-{}", files, changed));
     if (!fs::exists(folder / ".ready")) {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        if (git(folder, {"init", "-q", "-b", "main"}) != 0) return {};
-        for (std::uint64_t i = 0; i < files; ++i)
-            write_text(file_of(folder, i), fmt::format("line one of {}\nline two\nline three\n", i));
-        write_text(folder / ".gitignore", ".ready\n");
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        if (git(folder, {"add", "-A"}) != 0 || git(folder, {"commit", "-q", "-m", "files"}) != 0) return {};
-        if (git(folder, {"switch", "-q", "-c", "wide"}) != 0) return {};
+        if (!commit_files(folder, files) || git(folder, {"switch", "-q", "-c", "wide"}) != 0) return {};
         for (std::uint64_t c = 0; c < changed; ++c) {
             std::uint64_t i = c * (files / changed);
             write_text(file_of(folder, i), fmt::format("line one of {}\nchanged on wide\n", i));
