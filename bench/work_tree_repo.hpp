@@ -16,4 +16,14 @@ struct WorkTreeShape {
 // its folder, or the empty path when git failed.
 std::filesystem::path ensure_work_tree(const std::filesystem::path& root, WorkTreeShape shape);
 
+// A clean work tree of `files` files on main, and a branch `wide` one commit ahead that changes
+// `changed` of them (evenly spread): what a reset or a checkout of many files writes.
+struct WideBranch {
+    std::filesystem::path folder;  // empty when git failed
+    std::string main_id;
+    std::string wide_id;
+};
+
+WideBranch ensure_wide_branch(const std::filesystem::path& root, std::uint64_t files, std::uint64_t changed);
+
 }  // namespace morvik::bench

@@ -10,18 +10,28 @@
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/links_in_the_way.hpp"
+#include "git/replaced_files.hpp"
 
 namespace morvik::git {
 namespace {
 
-// Records each reported path with "/" separators and lets libgit2 go on, so that every path in
-// the way is reported before it gives up.
-int collect_blocking_path(git_checkout_notify_t, const char* path, const git_diff_file*, const git_diff_file*,
-                          const git_diff_file*, void* payload) {
-    auto& paths = *static_cast<std::vector<std::string>*>(payload);
+struct Notes {
+    std::vector<std::string> blocking;
+    ReplacedFiles* replaced;
+};
+
+// Records each path in the way with "/" separators and lets libgit2 go on, so that every path in
+// the way is reported before it gives up; the files to rewrite go to `replaced`.
+int collect_blocking_path(git_checkout_notify_t why, const char* path, const git_diff_file*,
+                          const git_diff_file* target, const git_diff_file* workdir, void* payload) {
+    auto& notes = *static_cast<Notes*>(payload);
+    if (why != GIT_CHECKOUT_NOTIFY_CONFLICT) {
+        notes.replaced->note(why, path, target, workdir);
+        return 0;
+    }
     std::string text = path ? path : "";
     std::replace(text.begin(), text.end(), '\\', '/');
-    paths.push_back(std::move(text));
+    notes.blocking.push_back(std::move(text));
     return 0;
 }
 
@@ -55,13 +65,16 @@ Status refuse_links_in_the_way(git_repository* repo, const git_object* target, c
 
 Status checkout_tree_safely(git_repository* repo, const git_object* target, const std::string& operation) {
     if (auto clear = refuse_links_in_the_way(repo, target, operation); !clear) return clear;
-    std::vector<std::string> blocking;
+    ReplacedFiles replaced{repo};
+    Notes notes{{}, &replaced};
     git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
     options.checkout_strategy = GIT_CHECKOUT_SAFE;
-    options.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT;
+    options.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT | GIT_CHECKOUT_NOTIFY_UPDATED;
     options.notify_cb = collect_blocking_path;
-    options.notify_payload = &blocking;
+    options.notify_payload = &notes;
+    replaced.attach(options);
     int rc = git_checkout_tree(repo, target, &options);
+    auto& blocking = notes.blocking;
     if (rc >= 0) return {};
     auto error = take_git_error(rc);
     if (blocking.empty()) return fail(error.message);

@@ -3,6 +3,7 @@
 
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/replaced_files.hpp"
 
 namespace morvik::git {
 
@@ -15,6 +16,9 @@ Status reset_hard_to(git_repository* repo, const git_object* target) {
     git_checkout_options options;
     git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
     options.baseline_index = baseline.get();
+    // libgit2 forces the strategy of a hard reset; the rest of the options are ours.
+    ReplacedFiles replaced{repo};
+    replaced.attach(options);
     if (int rc = git_reset(repo, target, GIT_RESET_HARD, &options); rc < 0)
         return fail(take_git_error(rc).message);
     return {};

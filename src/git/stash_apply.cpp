@@ -9,6 +9,7 @@
 #include "git/handles.hpp"
 #include "git/links_in_the_way.hpp"
 #include "git/open_repo.hpp"
+#include "git/replaced_files.hpp"
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
 #include "git/stash.hpp"
@@ -95,7 +96,10 @@ Result<equiv::Outcome> apply_stash(const std::string& path, std::uint64_t index,
     if (!clash->empty()) return fail(cannot_apply(name, *clash));
 
     std::string reason;
-    if (int rc = git_stash_apply(repo->get(), index, nullptr); rc < 0)
+    git_stash_apply_options options = GIT_STASH_APPLY_OPTIONS_INIT;
+    ReplacedFiles replaced{repo->get()};
+    replaced.attach(options.checkout_options);
+    if (int rc = git_stash_apply(repo->get(), index, &options); rc < 0)
         reason = take_git_error(rc).message;
     else if (index_has_conflicts(repo->get()))
         reason = "its changes conflict with what is checked out";

@@ -120,6 +120,9 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
     git::ensure_libgit2_initialised();
     git_clone_options options = GIT_CLONE_OPTIONS_INIT;
     options.fetch_opts.callbacks = callbacks->callbacks();
+    // A repository on this machine, by path or file:// URL, is cloned by linking (or copying) its
+    // object files, as git clones a local path, instead of packing its whole history anew.
+    options.local = GIT_CLONE_LOCAL;
     git_repository* raw = nullptr;
     int rc = git_clone(&raw, url.c_str(), request.destination.c_str(), &options);
     std::optional<git::GitError> failure;

@@ -20,11 +20,12 @@ struct CloneRequest {
 };
 
 // Clones with libgit2's defaults (remote "origin", the remote's default branch checked out
-// safely), transfer progress to `progress`; the host keys decided go to the working copy, also
-// when the clone fails. A failed clone leaves no trace: a folder it made is removed, an empty one
-// that was there is emptied. Errors: "the URL must not be empty", "choose a folder to clone
-// into", "{destination} already exists and isn't empty: choose another folder. Nothing was
-// cloned.", "clone failed: {libgit2's message}. Nothing was cloned."
+// safely), except that a repository on this machine, by path or file:// URL, gives the clone its
+// object files (hard links, else copies) as git clones a local path; transfer progress to `progress`; the
+// host keys decided go to the working copy, also when the clone fails. A failed clone leaves no trace: a
+// folder it made is removed, an empty one that was there is emptied. Errors: "the URL must not be empty",
+// "choose a folder to clone into", "{destination} already exists and isn't empty: choose another folder.
+// Nothing was cloned.", "clone failed: {libgit2's message}. Nothing was cloned."
 Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialSettings settings,
                                         sshtrust::KnownHosts& working_copy, PassphraseProvider passphrases,
                                         sshtrust::JobQuestionAsker asker, const ProgressSink& progress);

@@ -6,6 +6,7 @@
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
 #include "jobs/advertised_refs.hpp"
+#include "jobs/local_pack_links.hpp"
 #include "jobs/remote_callbacks.hpp"
 #include "jobs/remote_check_recorder.hpp"
 
@@ -27,6 +28,7 @@ Result<FetchSummary> fetch_remote(const std::string& path, const std::string& re
         build_remote_callbacks(std::move(settings), working_copy, std::move(passphrases), std::move(asker));
     git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
     options.callbacks = callbacks->callbacks();
+    if (const char* url = git_remote_url(handle.get())) link_local_packs(repo->get(), url);
     int rc = git_remote_fetch(handle.get(), nullptr, &options, nullptr);
     // Read the error before the working copy changes: a key trusted during a fetch that then
     // failed is kept all the same.

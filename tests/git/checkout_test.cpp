@@ -130,6 +130,15 @@ TEST(CheckoutTarget, RefusalsChangeNothing) {
              r.git({"add", "file2.txt"});
          },
          "your local changes would be overwritten by the checkout: file2.txt, file3.txt — commit them first"},
+        {"a changed file in the way of a checkout that rewrites clean files too", BranchTarget{"rewrites"},
+         [](const TempRepo& r) {
+             r.git({"switch", "-q", "-c", "rewrites"});
+             for (const char* name : {"file1.txt", "file2.txt", "file3.txt"}) r.write(name, "rewritten\n");
+             r.commit_all("rewrite");
+             r.git({"switch", "-q", "main"});
+             r.write("file2.txt", "mine\n");
+         },
+         "your local changes would be overwritten by the checkout: file2.txt — commit them first"},
         {"an untracked file in the way", CommitTarget{"main"},
          [](const TempRepo& r) {
              r.git({"switch", "-q", "topic"});

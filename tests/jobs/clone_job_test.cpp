@@ -67,8 +67,8 @@ TEST(CloneJob, ClonesIntoANewOrAnEmptyFolderAndNamesTheCheckout) {
 TEST(CloneJob, ClonesTheSubmodulesWhenAskedAndCountsThem) {
     CloneFixture fixture;
     TempRepo super = TempRepo::with_commits(1);
-    super.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", fixture.daemon->url("project.git"),
-               "lib"});
+    super.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q",
+               fixture.daemon->url("project.git"), "lib"});
     super.git({"commit", "-q", "-m", "Add lib"});
     run_git(fixture.served.path(), {"init", "-q", "--bare", "-b", "main", "super.git"});
     super.git({"push", "-q", (fixture.served / "super.git").string(), "main"});
@@ -78,7 +78,47 @@ TEST(CloneJob, ClonesTheSubmodulesWhenAskedAndCountsThem) {
     ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
     EXPECT_EQ(cloned["message"], "Cloned into " + dest + ", main checked out, 1 submodule.");
     EXPECT_TRUE(fs::exists(fs::path{dest} / "lib" / "file2.txt"));
-    EXPECT_EQ(run_git(dest, {"submodule", "status"}).substr(0, 1), " ");  // checked out at the recorded commit
+    EXPECT_EQ(run_git(dest, {"submodule", "status"}).substr(0, 1),
+              " ");  // checked out at the recorded commit
+}
+
+// The pack file of a repository's objects folder, the only one after a repack.
+fs::path only_pack(const fs::path& objects) {
+    for (const auto& entry : fs::directory_iterator{objects / "pack"})
+        if (entry.path().extension() == ".pack") return entry.path();
+    return {};
+}
+
+// As git clones a local path, a local source by path or file:// URL gives its object files to the
+// clone (hard links on one file system) instead of a pack made anew; the clone is git's own.
+TEST(CloneJob, ALocalRepositoryIsClonedByLinkingItsObjectFiles) {
+    CloneFixture fixture;
+    const fs::path source = fixture.served / "project.git";
+    run_git(source, {"repack", "-q", "-a", "-d"});
+    const fs::path pack = only_pack(source / "objects");
+    ASSERT_FALSE(pack.empty());
+    for (const std::string& url : {source.string(), "file://" + source.string()}) {
+        SCOPED_TRACE(url);
+        const fs::path dest = fixture.target / "ours";
+        const fs::path theirs = fixture.target / "theirs";
+        auto cloned = fixture.clone(url, dest.string());
+        ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
+        EXPECT_EQ(cloned["message"], "Cloned into " + dest.string() + ", main checked out.");
+        EXPECT_EQ(cloned["commands"], Json::array({"git clone " + url + " " + dest.string()}));
+        run_git(fixture.target.path(), {"clone", "-q", url, theirs.string()});
+        for (const std::vector<std::string>& query : {std::vector<std::string>{"for-each-ref"},
+                                                      {"symbolic-ref", "HEAD"},
+                                                      {"config", "--get-regexp", "^(remote|branch)\\."},
+                                                      {"ls-files", "-s"},
+                                                      {"status", "--porcelain"}})
+            EXPECT_EQ(run_git(dest, query), run_git(theirs, query)) << query.front();
+        run_git(dest, {"fsck", "--no-progress"});
+        const fs::path linked = dest / ".git" / "objects" / "pack" / pack.filename();
+        ASSERT_TRUE(fs::exists(linked));
+        EXPECT_TRUE(fs::equivalent(linked, pack));
+        fs::remove_all(dest);
+        fs::remove_all(theirs);
+    }
 }
 
 TEST(CloneJob, RefusesWithoutTouchingTheDestination) {

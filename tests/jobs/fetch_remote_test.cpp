@@ -93,6 +93,47 @@ TEST(FetchRemote, DoesNotCountCommitsALocalBranchHas) {
     EXPECT_EQ(branch_only->new_commits, 0u);
 }
 
+// Whether a pack file of `repo` is the very file `pack` (a hard link of it).
+bool has_linked_pack(const TempRepo& repo, const std::filesystem::path& pack) {
+    for (const auto& entry : std::filesystem::directory_iterator{repo.path() / ".git" / "objects" / "pack"})
+        if (std::filesystem::equivalent(entry.path(), pack)) return true;
+    return false;
+}
+
+// Into a repository without objects, a local source's packs are linked, as git clones a local
+// path; the fetch answers and leaves what git's own fetch does. One with objects of its own fetches
+// as before.
+TEST(FetchRemote, AFetchOfEverythingFromThisMachineLinksTheSourcesPacks) {
+    TempRepo upstream = TempRepo::with_commits(3);
+    upstream.git({"tag", "v1", "HEAD~1"});
+    upstream.git({"repack", "-q", "-a", "-d"});
+    std::filesystem::path pack;
+    for (const auto& entry :
+         std::filesystem::directory_iterator{upstream.path() / ".git" / "objects" / "pack"})
+        if (entry.path().extension() == ".pack") pack = entry.path();
+    ASSERT_FALSE(pack.empty());
+    for (const std::string& url : {upstream.path_text(), "file://" + upstream.path_text()}) {
+        SCOPED_TRACE(url);
+        TempRepo ours = TempRepo::empty();
+        TempRepo theirs = TempRepo::empty();
+        for (const TempRepo* repo : {&ours, &theirs}) repo->git({"remote", "add", "origin", url});
+        auto summary = fetch(ours);
+        ASSERT_TRUE(summary.has_value()) << summary.error();
+        EXPECT_EQ(summary->new_refs, (std::vector<std::string>{"origin/main"}));
+        EXPECT_EQ(summary->new_commits, 3u);
+        EXPECT_TRUE(has_linked_pack(ours, pack));
+        theirs.git({"fetch", "-q", "origin"});
+        EXPECT_EQ(ours.git({"for-each-ref"}), theirs.git({"for-each-ref"}));
+        ours.git({"fsck", "--no-progress"});
+
+        TempRepo with_objects = TempRepo::with_commits(1);
+        with_objects.git({"remote", "add", "origin", url});
+        ASSERT_TRUE(fetch(with_objects).has_value());
+        EXPECT_FALSE(has_linked_pack(with_objects, pack));
+        EXPECT_EQ(with_objects.git({"rev-parse", "origin/main"}), upstream.git({"rev-parse", "main"}));
+    }
+}
+
 TEST(FetchRemote, NamesWhatCouldNotBeFetched) {
     TempRepo lonely = TempRepo::with_commits(1);
     auto no_remote = fetch(lonely);
