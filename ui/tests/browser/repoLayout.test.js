@@ -232,6 +232,22 @@ describe('repository view layout', { skip }, () => {
         return (Math.max(tick, ground) + 0.05) / (Math.min(tick, ground) + 0.05);
       }, theme);
       assert.ok(contrast >= 3, `${theme}: tick contrast ${contrast.toFixed(2)}:1`);
+      // As a person sees them: ticked and unticked, enabled and disabled.
+      await page.evaluate(() => {
+        const row = document.createElement('div');
+        row.id = 'boxes';
+        row.style.cssText = 'position:fixed;left:20px;top:60px;z-index:50;display:flex;gap:12px;padding:10px;background:var(--color-bg-toolbar)';
+        for (const [checked, disabled] of [[true, false], [true, true], [false, true], [false, false]]) {
+          const box = document.createElement('input');
+          box.type = 'checkbox';
+          box.checked = checked;
+          box.disabled = disabled;
+          row.append(box);
+        }
+        document.body.append(row);
+      });
+      await page.locator('#boxes').screenshot({ path: join(screenshots, `layout-checkboxes-${theme}.png`), animations: 'disabled' });
+      await page.evaluate(() => document.getElementById('boxes').remove());
     }
     await context.close();
   });
