@@ -20,11 +20,17 @@ struct Area {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The first mapped child of the root window that is as large as the program's window.
-std::optional<Area> mapped_window(Display* display) {
+// The first mapped child of the root window that is as large as the program's window. A child
+// may be gone by the time it is looked at: the X errors of the look-up are trapped, not fatal.
+std::optional<Area> mapped_window(GdkDisplay* gdk_display) {
+    gdk_x11_display_error_trap_push(gdk_display);
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return std::nullopt;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) {
+        gdk_x11_display_error_trap_pop_ignored(gdk_display);
+        return std::nullopt;
+    }
     std::optional<Area> found;
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes{};
@@ -33,6 +39,7 @@ std::optional<Area> mapped_window(Display* display) {
             found = Area{attributes.x, attributes.y, attributes.width, attributes.height};
     }
     if (children) XFree(children);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display);
     return found;
 }
 
@@ -62,7 +69,7 @@ int main(int argc, char** argv) {
     }
     using Clock = std::chrono::steady_clock;
     const auto watched = std::chrono::milliseconds(static_cast<long>(std::atof(argv[1]) * 1000));
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    GdkDisplay* display = gdk_display_get_default();
     GdkWindow* root = gdk_get_default_root_window();
 
     std::optional<Area> window;
