@@ -116,6 +116,7 @@ describe('dialogs', { skip }, () => {
       const got = await focused(page);
       for (const [key, value] of Object.entries(c.want)) assert.equal(got[key], value, `${c.name}: ${JSON.stringify(got)}`);
       if (c.want.tag === 'button') assert.ok(got.text.length > 0, `${c.name}: the default button`);
+      if (c === cases[0] || c.want.tag === 'button') await screenshotThemes(page, screenshots, `dialog-focus-${cases.indexOf(c)}`);
       await page.keyboard.press('Escape');
       await dialog.waitFor({ state: 'detached' });
     }
