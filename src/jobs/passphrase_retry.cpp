@@ -24,7 +24,8 @@ git::GitError wrong_passphrase(const CredentialSettings& settings) {
 
 }  // namespace
 
-NetworkCall call_with_passphrase_retries(RemoteAccess& access, const std::function<int(RemoteCallbacks&)>& call) {
+NetworkCall call_with_passphrase_retries(RemoteAccess& access,
+                                         const std::function<int(RemoteCallbacks&)>& call) {
     NetworkCall result;
     for (int attempt = 1;; ++attempt) {
         result.callbacks =

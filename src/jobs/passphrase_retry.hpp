@@ -24,6 +24,7 @@ struct NetworkCall {
 // After each attempt the host-key events go to the working copy, so that a key trusted in one
 // attempt is not asked about again. After the third wrong passphrase the failure is our own
 // text, "wrong passphrase for '{key}' (asked 3 times)", with no libgit2 class.
-NetworkCall call_with_passphrase_retries(RemoteAccess& access, const std::function<int(RemoteCallbacks&)>& call);
+NetworkCall call_with_passphrase_retries(RemoteAccess& access,
+                                         const std::function<int(RemoteCallbacks&)>& call);
 
 }  // namespace morvik::jobs

@@ -89,8 +89,9 @@ TEST(PassphraseRetryOverSsh, ThreeWrongPassphrasesOrAClosedQuestionEndTheCloneIn
     const std::string closed = fixture.clone_into(dest);
     index = 1;
     fixture.answer(closed, index, jobs::PassphraseAnswer{""}, "passphrase");
-    EXPECT_EQ(fixture.app.wait_for_final(closed).dump(),
-              R"({"kind":"failed","error":"clone failed: cancelled: no passphrase given. Nothing was cloned."})");
+    EXPECT_EQ(
+        fixture.app.wait_for_final(closed).dump(),
+        R"({"kind":"failed","error":"clone failed: cancelled: no passphrase given. Nothing was cloned."})");
     EXPECT_FALSE(std::filesystem::exists(dest));
 }
 
@@ -103,7 +104,8 @@ TEST(KeepingProvider, ForgetsAPassphraseThatTurnedOutWrong) {
     EXPECT_EQ(copy("/k"), "1");
     jobs::forget_kept_passphrase(copy);
     EXPECT_EQ(provider("/k"), "2");
-    auto asking = jobs::PassphraseProvider([&](const std::filesystem::path&) { return std::to_string(++asked); });
+    auto asking =
+        jobs::PassphraseProvider([&](const std::filesystem::path&) { return std::to_string(++asked); });
     jobs::forget_kept_passphrase(asking);  // keeps nothing: left as it is
     EXPECT_EQ(asking("/k"), "3");
 }

@@ -61,15 +61,17 @@ TEST(Window, ItsFirstPaintedFramesAreDarkInTheDarkTheme) {
     const std::string script =
         "\"$1\" --data-dir \"$3\" >/dev/null 2>&1 & program=$!; \"$2\" 3; status=$?; "
         "kill $program; wait $program; exit $status";
-    auto argv = test::under_xvfb({"sh", "-c", script, "sh", (test::binary_dir() / "morvik").string(),
-                                  (test::binary_dir() / "morvik-first-frames").string(), data.path().string()});
+    auto argv =
+        test::under_xvfb({"sh", "-c", script, "sh", (test::binary_dir() / "morvik").string(),
+                          (test::binary_dir() / "morvik-first-frames").string(), data.path().string()});
     argv.insert(argv.begin(), {"timeout", "120"});
     const auto run = test::run_program(argv);
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     const std::string marker = "first frames: ";
     const auto at = run.out.find(marker);
     ASSERT_NE(at, std::string::npos) << run.out;
-    auto report = json::parse_json(run.out.substr(at + marker.size(), run.out.find('\n', at) - at - marker.size()));
+    auto report =
+        json::parse_json(run.out.substr(at + marker.size(), run.out.find('\n', at) - at - marker.size()));
     ASSERT_TRUE(report) << run.out;
     const auto frames = json::without_positions(*report);
     EXPECT_GT(frames.find("frames")->unsigned_number, 10u) << run.out;

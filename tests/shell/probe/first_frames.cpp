@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     long first_light_ms = -1;
     const auto start = Clock::now();
     while (Clock::now() - start < watched) {
-        GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, window->x, window->y, window->width, window->height);
+        GdkPixbuf* shot =
+            gdk_pixbuf_get_from_window(root, window->x, window->y, window->width, window->height);
         if (!shot) continue;
         ++frames;
         if (is_light(shot)) {
