@@ -16,6 +16,7 @@
 #include "git/handles.hpp"
 #include "git/libgit2_init.hpp"
 #include "git/open_repo.hpp"
+#include "jobs/passphrase_retry.hpp"
 #include "jobs/remote_access.hpp"
 #include "jobs/remote_callbacks.hpp"
 #include "lfs/lfs_attributes.hpp"
@@ -113,28 +114,29 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
     const lfs::LfsSshContext lfs_context{&working_copy, passphrases, asker, settings.key_path,
                                          settings.use_agent};
     // The submodules share the clone's passphrase cell and questions.
-    const RemoteAccess submodule_access{settings, working_copy, passphrases, asker};
-    auto callbacks =
-        build_remote_callbacks(std::move(settings), working_copy, std::move(passphrases), std::move(asker));
-    callbacks->report_transfer_progress(progress);
+    RemoteAccess access{std::move(settings), working_copy, std::move(passphrases), std::move(asker)};
     git::ensure_libgit2_initialised();
-    git_clone_options options = GIT_CLONE_OPTIONS_INIT;
-    options.fetch_opts.callbacks = callbacks->callbacks();
-    // A repository on this machine, by path or file:// URL, is cloned by linking (or copying) its
-    // object files, as git clones a local path, instead of packing its whole history anew.
-    options.local = GIT_CLONE_LOCAL;
     git_repository* raw = nullptr;
-    int rc = git_clone(&raw, url.c_str(), request.destination.c_str(), &options);
-    std::optional<git::GitError> failure;
-    if (rc < 0) failure = git::take_git_error(rc);
+    int attempts = 0;
+    const auto called = call_with_passphrase_retries(access, [&](RemoteCallbacks& callbacks) {
+        // An attempt that failed may have left what it had begun to write.
+        if (attempts++ > 0) clean_up(request.destination, *existed);
+        callbacks.report_transfer_progress(progress);
+        git_clone_options options = GIT_CLONE_OPTIONS_INIT;
+        options.fetch_opts.callbacks = callbacks.callbacks();
+        // A repository on this machine, by path or file:// URL, is cloned by linking (or copying)
+        // its object files, as git clones a local path, instead of packing its whole history anew.
+        options.local = GIT_CLONE_LOCAL;
+        return git_clone(&raw, url.c_str(), request.destination.c_str(), &options);
+    });
     git::Repository cloned{raw};
-    callbacks->record_host_keys_into(working_copy);
-    if (failure) {
+    if (called.failure) {
         cloned.reset();
         clean_up(request.destination, *existed);
-        return fail(
-            fmt::format("clone failed: {}. Nothing was cloned.", without_trailing_stops(failure->message)));
+        return fail(fmt::format("clone failed: {}. Nothing was cloned.",
+                                without_trailing_stops(called.failure->message)));
     }
+    const RemoteAccess& submodule_access = access;
 
     std::string shown = replace_invalid_utf8(request.destination);
     std::replace(shown.begin(), shown.end(), '\\', '/');

@@ -51,7 +51,8 @@ Result<git::Credential> answer_credential(CredentialState& state, const char* us
     // and libgit2 reports the server's refusal in its own words.
     if (!is_encrypted_key_file(key)) return key_file_credential(user, key, "");
     auto passphrase = state.passphrases(key);
-    if (!passphrase) return fail("cancelled: no passphrase given");
+    if (!passphrase || passphrase->empty()) return fail("cancelled: no passphrase given");
+    state.passphrase_sent = true;
     return key_file_credential(user, key, *passphrase);
 }
 

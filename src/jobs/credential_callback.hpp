@@ -26,6 +26,7 @@ CredentialSettings credential_settings(const std::optional<std::string>& key_pat
 struct CredentialState {
     CredentialSettings settings;
     PassphraseProvider passphrases;
+    bool passphrase_sent = false;  // a key file went out with a passphrase the user gave
 };
 
 // What one call of the callback answers. The user name is the URL's, else "git". A request for
@@ -33,7 +34,8 @@ struct CredentialState {
 // key file. An encrypted key goes out with a passphrase from the source on every call, the first
 // included (libgit2 never asks again after libssh2 failed to read it); any other key with an
 // empty passphrase, never a missing one (libssh2 would hand that to OpenSSL, which may prompt on
-// a terminal). Errors: "no SSH key configured for this fetch", "cancelled: no passphrase given".
+// a terminal). An empty answer for an encrypted key is a cancel: no such key opens without one.
+// Errors: "no SSH key configured for this fetch", "cancelled: no passphrase given".
 Result<git::Credential> answer_credential(CredentialState& state, const char* username_from_url,
                                           unsigned int allowed_types);
 

@@ -7,7 +7,7 @@
 #include "git/open_repo.hpp"
 #include "jobs/advertised_refs.hpp"
 #include "jobs/local_pack_links.hpp"
-#include "jobs/remote_callbacks.hpp"
+#include "jobs/passphrase_retry.hpp"
 #include "jobs/remote_check_recorder.hpp"
 
 namespace morvik::jobs {
@@ -24,18 +24,15 @@ Result<FetchSummary> fetch_remote(const std::string& path, const std::string& re
         return fail(fmt::format("no remote named {}: {}", remote, git::take_git_error(rc).text()));
     git::Remote handle{raw};
 
-    auto callbacks =
-        build_remote_callbacks(std::move(settings), working_copy, std::move(passphrases), std::move(asker));
-    git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
-    options.callbacks = callbacks->callbacks();
+    // A key trusted during a fetch that then failed is kept all the same.
+    RemoteAccess access{std::move(settings), working_copy, std::move(passphrases), std::move(asker)};
     if (const char* url = git_remote_url(handle.get())) link_local_packs(repo->get(), url);
-    int rc = git_remote_fetch(handle.get(), nullptr, &options, nullptr);
-    // Read the error before the working copy changes: a key trusted during a fetch that then
-    // failed is kept all the same.
-    std::optional<git::GitError> failure;
-    if (rc < 0) failure = git::take_git_error(rc);
-    callbacks->record_host_keys_into(working_copy);
-    if (failure) return fail(fmt::format("fetch failed: {}", failure->text()));
+    const auto called = call_with_passphrase_retries(access, [&](RemoteCallbacks& callbacks) {
+        git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
+        options.callbacks = callbacks.callbacks();
+        return git_remote_fetch(handle.get(), nullptr, &options, nullptr);
+    });
+    if (called.failure) return fail(fmt::format("fetch failed: {}", called.failure->text()));
 
     // libgit2 keeps the advertisement after the fetch disconnected; the recorder costs no
     // connection of its own.

@@ -5,23 +5,9 @@
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
-#include "jobs/remote_callbacks.hpp"
+#include "jobs/passphrase_retry.hpp"
 
 namespace morvik::jobs {
-namespace {
-
-Result<AdvertisedRefs> connect_and_list(git_remote* remote, const std::string& name,
-                                        RemoteCallbacks& callbacks) {
-    git_remote_callbacks raw = callbacks.callbacks();
-    if (int rc = git_remote_connect(remote, GIT_DIRECTION_FETCH, &raw, nullptr, nullptr); rc < 0)
-        return fail(fmt::format("could not reach {}: {}", name, git::take_git_error(rc).text()));
-    auto heads = advertised_heads(remote);
-    git_remote_disconnect(remote);
-    if (!heads) return fail(heads.error());
-    return split_advertised_refs(*heads);
-}
-
-}  // namespace
 
 Result<AdvertisedRefs> list_remote_refs(const std::string& path, const std::string& remote,
                                         RemoteAccess& access) {
@@ -31,11 +17,15 @@ Result<AdvertisedRefs> list_remote_refs(const std::string& path, const std::stri
     if (int rc = git_remote_lookup(&raw, repo->get(), remote.c_str()); rc < 0)
         return fail(fmt::format("no remote named {}: {}", remote, git::take_git_error(rc).text()));
     git::Remote handle{raw};
-    auto callbacks =
-        build_remote_callbacks(access.settings, access.working_copy, access.passphrases, access.asker);
-    auto listed = connect_and_list(handle.get(), remote, *callbacks);
-    callbacks->record_host_keys_into(access.working_copy);
-    return listed;
+    const auto called = call_with_passphrase_retries(access, [&](RemoteCallbacks& callbacks) {
+        git_remote_callbacks set = callbacks.callbacks();
+        return git_remote_connect(handle.get(), GIT_DIRECTION_FETCH, &set, nullptr, nullptr);
+    });
+    if (called.failure) return fail(fmt::format("could not reach {}: {}", remote, called.failure->text()));
+    auto heads = advertised_heads(handle.get());
+    git_remote_disconnect(handle.get());
+    if (!heads) return fail(heads.error());
+    return split_advertised_refs(*heads);
 }
 
 }  // namespace morvik::jobs

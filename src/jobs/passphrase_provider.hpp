@@ -22,4 +22,8 @@ PassphraseProvider asking_provider(QuestionChannel channel);
 // share the one cell.
 PassphraseProvider keeping_provider(PassphraseProvider inner);
 
+// A kept passphrase that turned out wrong is dropped, so that the next call asks again. A
+// provider that keeps nothing is left as it is.
+void forget_kept_passphrase(PassphraseProvider& provider);
+
 }  // namespace morvik::jobs

@@ -112,6 +112,17 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit exceeded" : "crashed");
 }
 
+// GTK's theme paints the window in its own light grey until the web view's first frame; the
+// window takes the page's background from its first frame instead.
+void paint_window_background(GtkWidget* window) {
+    GtkCssProvider* css = gtk_css_provider_new();
+    const std::string rule = std::string("window { background-color: ") + page_background + "; }";
+    gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+}
+
 void on_events_delivered(GObject* view, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
     JSCValue* value =
@@ -142,6 +153,7 @@ MainWindow::MainWindow(ShellServices& services, const WindowConfig& entry, const
     g_object_unref(content);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    paint_window_background(window_);
     gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(entry.width),
                                 static_cast<gint>(entry.height));

@@ -8,3 +8,8 @@ export function errorText(error) {
 export function isOwnershipError(text) {
   return String(text).toLowerCase().includes('not owned by current user');
 }
+
+// The back end's answer for a fetch of a repository that has no remote to fetch from.
+export function isNoRemoteError(text) {
+  return /^no remote named origin\b/.test(String(text));
+}

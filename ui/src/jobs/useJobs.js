@@ -2,6 +2,7 @@
 // repositories at a time in bulk runs, and the queue of questions jobs ask.
 import * as starts from '@/backend/calls/jobStarts.js';
 import { adoptAgentJob } from '@/backend/calls/repositoryReads.js';
+import { isNoRemoteError } from '@/backend/errorText.js';
 import { onAgentJob } from '@/backend/events.js';
 import { keepCommands } from '@/backend/pendingCommands.js';
 import { entryTone, fetchSummaryText } from '@/statusLog/entryTexts.js';
@@ -17,7 +18,16 @@ const BULK_LIMIT = 4;
 const isBusy = (state) => state.fetching || state.checking || state.syncing;
 const authOf = (repo) => useLibrary().repoAuth(repo);
 
+// A repository without a remote has nothing to fetch: a bulk fetch skips it, as Pull all does,
+// instead of failing it at every run.
+const NO_REMOTE = 'no remote to fetch from';
+
 function fetchEnded(repo, state, keep, event) {
+  if (keep && event.kind === 'failed' && isNoRemoteError(event.error)) {
+    state.lastFetch = { at: Date.now(), summary: null, error: null, skipped: NO_REMOTE };
+    state.fetching = false;
+    return;
+  }
   if (keep && event.kind === 'failed') recordResult(repo.id, 'error', event.error, []);
   if (keep && event.kind === 'done') {
     const text = fetchSummaryText(event.summary);

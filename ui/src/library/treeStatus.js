@@ -33,7 +33,7 @@ function fetchSums(repos, stateOf) {
       f.progress = state.progress;
     }
     const last = state.lastFetch;
-    if (!last) continue;
+    if (!last || last.skipped) continue;
     f.fetched += 1;
     if (last.error != null) f.failures.push(`${repo.name}: ${last.error}`);
     f.newCommits += last.summary?.newCommits ?? 0;

@@ -62,6 +62,27 @@ describe('job prompt', { skip }, () => {
     assert.equal(await page.getByPlaceholder('Passphrase').inputValue(), '');
   });
 
+  test('each question takes the focus: the passphrase field, the Trust button, the field to type the host in', async () => {
+    const activeElement = () =>
+      page.evaluate(() => {
+        const el = document.activeElement;
+        return el.getAttribute('aria-label') ?? el.labels?.[0]?.textContent.trim() ?? el.textContent.trim();
+      });
+    const cases = [
+      { question: { kind: 'passphrase', keyPath: '/keys/team' }, want: 'Passphrase' },
+      {
+        question: { kind: 'host_key', situation: 'new_host', host: 'git.example.com', keyType: 'ssh-ed25519', fingerprint: 'SHA256:abc', confirmation: { state: 'no_list' } },
+        want: 'Trust',
+      },
+      { question: changed('not_listed'), want: 'Type git.example.com to replace the key' },
+    ];
+    for (const c of cases) {
+      await mount({ question: c.question });
+      await page.waitForFunction(() => document.activeElement && document.activeElement !== document.body);
+      assert.equal(await activeElement(), c.want);
+    }
+  });
+
   test('a new key type names the trusted types; the buttons trust or refuse', async () => {
     await mount({
       question: {

@@ -153,7 +153,13 @@ describe('repository dialogs and the merge view', { skip }, () => {
       await view.locator('[data-pane="ours"] .merge-bar', { hasText: 'Conflict 1' }).getByRole('checkbox').check();
       await view.locator('[data-pane="theirs"] .merge-bar', { hasText: 'Conflict 3' }).getByRole('checkbox').check();
       await view.locator('[data-pane="ours"] .merge-bar', { hasText: 'Conflict 3' }).getByRole('checkbox').check();
-      await page.getByRole('checkbox', { name: 'Base' }).check();
+      // A toolbar too narrow for all its controls keeps the box in its menu.
+      const base = page.getByRole('checkbox', { name: 'Base' });
+      if (await base.isVisible()) await base.check();
+      else {
+        await view.getByRole('button', { name: 'Layout and more' }).click();
+        await page.getByRole('menuitemcheckbox', { name: 'Base' }).click();
+      }
       await view.locator('[data-pane="base"]').waitFor();
       await page.screenshot({ path: join(screenshots, `merge-view-${theme}.png`) });
       await context.close();

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useJobs } from '@/jobs/useJobs.js';
 import { runPool } from '@/jobs/runPool.js';
+import { attentionReasons } from '@/library/libraryScope.js';
 import { useLibrary } from '@/stores/useLibrary.js';
 import { installFakeBridge } from '../support/fakeBridge.js';
 
@@ -149,6 +150,21 @@ describe('jobs store', () => {
       [repos[2].id, 'error', 'could not resolve host', []],
     ]);
     expect(jobs.stateOf(repos[1].id).lastFetch.summary.newCommits).toBe(2);
+  });
+
+  it('skips a repository without a remote in a bulk fetch: no error kept, nothing to attend to', async () => {
+    const { bridge, emit } = jobBridge();
+    const [repo] = makeRepos(1);
+    const run = jobs.refresh([repo], { keep: true });
+    await settle();
+    emit('job-1', {
+      kind: 'failed',
+      error: "no remote named origin: remote 'origin' does not exist; class=Config (7); code=NotFound (-3)",
+    });
+    await run;
+    expect(bridge.callsOf('log_append')).toEqual([]);
+    expect(jobs.stateOf(repo.id).lastFetch).toMatchObject({ error: null, skipped: 'no remote to fetch from' });
+    expect(attentionReasons(jobs.stateOf(repo.id))).toEqual([]);
   });
 
   it('does nothing for a repository whose push runs, and a start that fails ends as failed', async () => {
