@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "git/git_error.hpp"
-#include "git/handles.hpp"
 #include "git/open_repo.hpp"
+#include "jobs/job_remote.hpp"
 #include "jobs/remote_callbacks.hpp"
 
 namespace morvik::jobs {
@@ -27,13 +27,11 @@ Result<AdvertisedRefs> list_remote_refs(const std::string& path, const std::stri
                                         RemoteAccess& access) {
     auto repo = git::open_repo_at(path);
     if (!repo) return fail(repo.error());
-    git_remote* raw = nullptr;
-    if (int rc = git_remote_lookup(&raw, repo->get(), remote.c_str()); rc < 0)
-        return fail(fmt::format("no remote named {}: {}", remote, git::take_git_error(rc).text()));
-    git::Remote handle{raw};
+    auto found = open_job_remote(repo->get(), remote, GIT_DIRECTION_FETCH);
+    if (!found) return fail(fmt::format("no remote named {}: {}", remote, found.error().text()));
     auto callbacks =
         build_remote_callbacks(access.settings, access.working_copy, access.passphrases, access.asker);
-    auto listed = connect_and_list(handle.get(), remote, *callbacks);
+    auto listed = connect_and_list(found->handle.get(), remote, *callbacks);
     callbacks->record_host_keys_into(access.working_copy);
     return listed;
 }
