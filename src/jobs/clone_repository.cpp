@@ -16,6 +16,7 @@
 #include "git/handles.hpp"
 #include "git/libgit2_init.hpp"
 #include "git/open_repo.hpp"
+#include "jobs/first_branch.hpp"
 #include "jobs/remote_access.hpp"
 #include "jobs/remote_callbacks.hpp"
 #include "lfs/lfs_attributes.hpp"
@@ -63,8 +64,9 @@ std::string without_trailing_stops(std::string message) {
     return message;
 }
 
-// ", {branch} checked out", or the remote had no default branch to check out.
-std::string checkout_part(git_repository* repo) {
+// ", {branch} checked out", or the remote had no default branch to check out: then which branch
+// the clone starts with.
+std::string checkout_part(git_repository* repo, const std::string& destination) {
     git_reference* raw = nullptr;
     if (git_repository_head(&raw, repo) == 0) {
         git::Reference head{raw};
@@ -73,7 +75,11 @@ std::string checkout_part(git_repository* repo) {
             return fmt::format(", {} checked out", name);
     }
     git_error_clear();
-    return ", nothing checked out (the server has no default branch)";
+    const std::string empty = ", nothing checked out (the server has no default branch)";
+    if (git_repository_head_unborn(repo) != 1) return empty;
+    auto first = set_up_first_branch(destination);
+    if (!first) return fmt::format("{}; its first branch wasn't set up: {}", empty, first.error());
+    return fmt::format("{}, {} set up as its first branch", empty, replace_invalid_utf8(*first));
 }
 
 // When HEAD's attributes route files to LFS, their content comes from "origin"; the LFS line is
@@ -151,7 +157,7 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
 
     const std::string submodule_part =
         submodules_cloned == 0 ? "" : ", " + equiv::count_noun(submodules_cloned, "submodule");
-    outcome.message = fmt::format("Cloned into {}{}{}{}.", request.destination, checkout_part(cloned.get()),
+    outcome.message = fmt::format("Cloned into {}{}{}{}.", request.destination, checkout_part(cloned.get(), request.destination),
                                   submodule_part, lfs_fetched ? ", Git LFS files fetched" : "");
     if (!notes.empty()) outcome.message += fmt::format(" Not everything came: {}.", fmt::join(notes, "; "));
     return outcome;
