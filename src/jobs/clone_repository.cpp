@@ -16,6 +16,7 @@
 #include "git/handles.hpp"
 #include "git/libgit2_init.hpp"
 #include "git/open_repo.hpp"
+#include "gitconfig/url_password.hpp"
 #include "jobs/first_branch.hpp"
 #include "jobs/remote_access.hpp"
 #include "jobs/remote_callbacks.hpp"
@@ -129,7 +130,7 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
     git_repository* raw = nullptr;
     int rc = git_clone(&raw, url.c_str(), request.destination.c_str(), &options);
     std::optional<git::GitError> failure;
-    if (rc < 0) failure = git::take_git_error(rc);
+    if (rc < 0) failure = callbacks->failure_of(rc);
     git::Repository cloned{raw};
     callbacks->record_host_keys_into(working_copy);
     if (failure) {
@@ -143,7 +144,8 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
     std::replace(shown.begin(), shown.end(), '\\', '/');
     std::vector<std::string> arguments{"clone"};
     if (request.submodules) arguments.push_back("--recurse-submodules");
-    arguments.insert(arguments.end(), {url, shown});
+    // A token written in the address stays out of the line, as it does out of the activity log.
+    arguments.insert(arguments.end(), {gitconfig::hide_url_passwords(url), shown});
     equiv::Outcome outcome{{}, {prefix + equiv::git_command_line(arguments)}};
 
     std::vector<std::string> notes;

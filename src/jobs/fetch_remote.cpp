@@ -29,7 +29,7 @@ Result<FetchSummary> fetch_remote(const std::string& path, const std::string& re
     // Read the error before the working copy changes: a key trusted during a fetch that then
     // failed is kept all the same.
     std::optional<git::GitError> failure;
-    if (rc < 0) failure = git::take_git_error(rc);
+    if (rc < 0) failure = callbacks->failure_of(rc);
     callbacks->record_host_keys_into(working_copy);
     if (failure) return fail(fmt::format("fetch failed: {}", failure->text()));
 

@@ -14,7 +14,7 @@ Result<AdvertisedRefs> connect_and_list(git_remote* remote, const std::string& n
                                         RemoteCallbacks& callbacks) {
     git_remote_callbacks raw = callbacks.callbacks();
     if (int rc = git_remote_connect(remote, GIT_DIRECTION_FETCH, &raw, nullptr, nullptr); rc < 0)
-        return fail(fmt::format("could not reach {}: {}", name, git::take_git_error(rc).text()));
+        return fail(fmt::format("could not reach {}: {}", name, callbacks.failure_of(rc).text()));
     auto heads = advertised_heads(remote);
     git_remote_disconnect(remote);
     if (!heads) return fail(heads.error());

@@ -43,7 +43,7 @@ Result<PushResult> push_refspec(git_repository* repo, const std::string& remote,
         if (rc == 0) result.not_advertised = !advertises(handle, *required);
     }
     if (rc == 0 && !result.not_advertised) rc = git_remote_upload(handle, &refspecs, &options);
-    if (rc < 0) result.failure = git::take_git_error(rc);
+    if (rc < 0) result.failure = callbacks->failure_of(rc);
     git_remote_disconnect(handle);
     callbacks->record_host_keys_into(access.working_copy);
     result.status = callbacks->push_status();

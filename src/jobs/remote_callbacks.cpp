@@ -65,6 +65,10 @@ void RemoteCallbacks::note_push_status(const char* status) {
     if (status) push_status_ = status;
 }
 
+git::GitError RemoteCallbacks::failure_of(int code) {
+    return refused_key_failure(credential_, git::take_git_error(code));
+}
+
 void RemoteCallbacks::record_host_keys_into(sshtrust::KnownHosts& working_copy) {
     if (!certificate_.slot) return;
     sshtrust::record_host_key_events(working_copy, *certificate_.slot);

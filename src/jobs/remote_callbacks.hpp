@@ -38,6 +38,9 @@ public:
     // is left empty.
     void record_host_keys_into(sshtrust::KnownHosts& working_copy);
 
+    // libgit2's last error after a failed call (take_git_error), a refused key in our words.
+    git::GitError failure_of(int code);
+
     CredentialState& credential_state() { return credential_; }
     CertificateState& certificate_state() { return certificate_; }
     std::optional<TransferProgressState>& transfer_progress() { return transfer_progress_; }

@@ -179,7 +179,7 @@ TEST(FetchJobOverSsh, SignsInWithTheAgentWhenTheRepositorySaysSo) {
     EXPECT_EQ(done["commands"], Json::array({"git fetch origin"}));
 }
 
-TEST(FetchJobOverSsh, ReportsARefusedKeyInLibgit2sWordsWithoutAsking) {
+TEST(FetchJobOverSsh, SaysTheServerRefusedTheKeyWithoutAsking) {
     SshFixture ssh;
     // libssh2 signs with SHA-1 RSA only, which OpenSSH 9 refuses.
     auto rsa = ssh.app.data() / "rsa_key";
@@ -189,8 +189,15 @@ TEST(FetchJobOverSsh, ReportsARefusedKeyInLibgit2sWordsWithoutAsking) {
     ssh.trust_host(id);
     Json failed = ssh.app.wait_for_final(id);
     ASSERT_EQ(failed["kind"], "failed") << failed.dump();
-    EXPECT_TRUE(failed["error"].get<std::string>().starts_with("fetch failed: ")) << failed.dump();
+    EXPECT_EQ(failed["error"], "fetch failed: the server refused the key " + rsa.string() + " for " + ssh.sshd.user());
     EXPECT_EQ(ssh.event_kinds(id), (std::vector<std::string>{"progress", "question", "failed"}));
+
+    // A key the server does not know at all.
+    auto stranger = ssh.app.data() / "stranger_key";
+    make_ssh_key(stranger, "ed25519");
+    std::string again = ssh.start(stranger.string());
+    EXPECT_EQ(ssh.app.wait_for_final(again)["error"],
+              "fetch failed: the server refused the key " + stranger.string() + " for " + ssh.sshd.user());
 }
 
 }  // namespace
