@@ -124,6 +124,7 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
     auto callbacks =
         build_remote_callbacks(std::move(settings), working_copy, std::move(passphrases), std::move(asker));
     callbacks->report_transfer_progress(progress);
+    callbacks->reach(url);
     git::ensure_libgit2_initialised();
     git_clone_options options = GIT_CLONE_OPTIONS_INIT;
     options.fetch_opts.callbacks = callbacks->callbacks();

@@ -23,6 +23,7 @@ Result<FetchSummary> fetch_remote(const std::string& path, const std::string& re
 
     auto callbacks =
         build_remote_callbacks(std::move(settings), working_copy, std::move(passphrases), std::move(asker));
+    callbacks->reach(git_remote_url(found->handle.get()));
     git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
     options.callbacks = callbacks->callbacks();
     int rc = fetch_job_remote(*found, remote, options);

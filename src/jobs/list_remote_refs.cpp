@@ -31,6 +31,7 @@ Result<AdvertisedRefs> list_remote_refs(const std::string& path, const std::stri
     if (!found) return fail(fmt::format("no remote named {}: {}", remote, found.error().text()));
     auto callbacks =
         build_remote_callbacks(access.settings, access.working_copy, access.passphrases, access.asker);
+    callbacks->reach(git_remote_url(found->handle.get()));
     auto listed = connect_and_list(found->handle.get(), remote, *callbacks);
     callbacks->record_host_keys_into(access.working_copy);
     return listed;

@@ -27,6 +27,7 @@ Result<PushResult> push_refspec(git_repository* repo, const std::string& remote,
     auto callbacks =
         build_remote_callbacks(access.settings, access.working_copy, access.passphrases, access.asker);
     callbacks->collect_push_status();
+    callbacks->reach(git_remote_url(handle));
     git_push_options options = GIT_PUSH_OPTIONS_INIT;
     options.callbacks = callbacks->callbacks();
     std::string spec = refspec;

@@ -1,5 +1,7 @@
 #include "jobs/remote_callbacks.hpp"
 
+#include "sshtrust/remote_ssh_host.hpp"
+
 namespace morvik::jobs {
 namespace {
 
@@ -50,6 +52,10 @@ git_remote_callbacks RemoteCallbacks::callbacks() {
     if (collects_push_status_) raw.push_update_reference = on_push_update_reference;
     raw.payload = this;
     return raw;
+}
+
+void RemoteCallbacks::reach(const std::string& url) {
+    certificate_.port = sshtrust::ssh_port_of_remote_url(url).value_or(22);
 }
 
 void RemoteCallbacks::report_transfer_progress(ProgressSink sink) {

@@ -26,6 +26,8 @@ public:
     // libgit2's callback set pointing at the states.
     git_remote_callbacks callbacks();
 
+    // The address the operation reaches, for the port its host keys are kept under.
+    void reach(const std::string& url);
     // A clone's: transfer progress texts go to the sink (transfer_progress_text).
     void report_transfer_progress(ProgressSink sink);
     // A push's: the status text a server gave for each rejected reference update is kept; the
