@@ -63,9 +63,9 @@ void on_peer_message(app::EventSink& events, FleetShared& shared, FleetGuard gua
         // caller seals each call under a fresh nonce, so a nonce served before is a replay.
         const bool replayed = !guard->served_calls.insert(relay.from + " " + relay.sealed.nonce).second;
         guard.lock.unlock();
-        auto checked = replayed ? Status{fail("this call was served already")}
-                                : wire::check_grend_cert(call->cert, seen.identity.server_sign, relay.from,
-                                                         unix_now());
+        auto checked =
+            replayed ? Status{fail("this call was served already")}
+                     : wire::check_grend_cert(call->cert, seen.identity.server_sign, relay.from, unix_now());
         serve_remote_call(shared, own,
                           RemoteCall{relay.id, relay.from, sender_key, seen.secret, checked, call->command,
                                      call->args.value});

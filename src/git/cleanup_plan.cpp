@@ -121,7 +121,8 @@ struct Upstream {
 
 // Read from the configuration once for all branches: git_branch_upstream_name looks the remote up
 // for every branch, and libgit2 1.5.1's lookup leaks its regular expressions' match data.
-std::optional<Upstream> upstream_of(git_repository* repo, const BranchUpstreams& upstreams, git_reference* branch) {
+std::optional<Upstream> upstream_of(git_repository* repo, const BranchUpstreams& upstreams,
+                                    git_reference* branch) {
     auto name = upstreams.upstream_name_of(branch);
     if (!name) return std::nullopt;
     std::string text = std::move(*name);

@@ -21,7 +21,7 @@ struct Rewrite {
 struct RemoteEntries {
     std::map<std::string, std::optional<std::string>> urls;  // remote name to its last "url"
     std::map<std::string, std::string> push_urls;            // remote name to its last "pushurl"
-    std::map<std::string, std::string> prune;                // remote name ("" for fetch.prune) to its last value
+    std::map<std::string, std::string> prune;                // remote name ("" for fetch.prune) to a value
     std::map<std::string, std::string> tag_options;          // remote name to its last "tagopt"
     std::map<std::string, std::vector<std::string>> fetch;   // remote name to its "fetch" values
     std::map<std::string, UpstreamSetting> branches;         // branch name to its last values
@@ -136,7 +136,8 @@ Result<std::optional<ConfiguredRemote>> configured_remote(git_repository* repo, 
     if (url == found->urls.end()) return std::optional<ConfiguredRemote>{};
     const std::string folder = repository_folder(repo);
     ConfiguredRemote remote;
-    if (url->second) remote.fetch_url = absolute_local_address(rewritten(*url->second, found->rewrites), folder);
+    if (url->second)
+        remote.fetch_url = absolute_local_address(rewritten(*url->second, found->rewrites), folder);
     if (const std::string* push = find_value(found->push_urls, name))
         remote.push_url = absolute_local_address(rewritten(*push, found->rewrites), folder);
     else if (url->second)

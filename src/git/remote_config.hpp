@@ -42,10 +42,10 @@ Result<std::vector<std::string>> remote_fetch_urls(git_repository* repo);
 // One remote as a network operation reaches it, read with the same plain walk: libgit2's remote
 // lookup is left out for its leak.
 struct ConfiguredRemote {
-    std::string fetch_url;                // "url", rewritten by "url.{base}.insteadOf"
-    std::string push_url;                 // "pushurl" (insteadOf), else "url" (pushInsteadOf, else insteadOf)
-    std::vector<std::string> refspecs;    // its "fetch" values, in the configuration's order
-    std::optional<bool> prune;            // "remote.{name}.prune", else "fetch.prune"
+    std::string fetch_url;                  // "url", rewritten by "url.{base}.insteadOf"
+    std::string push_url;                   // "pushurl", else "url" (pushInsteadOf, else insteadOf)
+    std::vector<std::string> refspecs;      // its "fetch" values, in the configuration's order
+    std::optional<bool> prune;              // "remote.{name}.prune", else "fetch.prune"
     std::optional<std::string> tag_option;  // "remote.{name}.tagOpt": "--tags" or "--no-tags"
 };
 

@@ -48,7 +48,8 @@ Result<std::vector<OwnConfigEntry>> repository_config_entries(const std::string&
     // A token in a remote's address (or in a rewrite's key) is not shown back, as the activity log
     // and the command lines keep it out.
     for (auto& entry : *listed)
-        entries.push_back({hide_url_passwords(entry.name), hide_url_passwords(entry.value), entry.include_depth > 0});
+        entries.push_back(
+            {hide_url_passwords(entry.name), hide_url_passwords(entry.value), entry.include_depth > 0});
     return entries;
 }
 

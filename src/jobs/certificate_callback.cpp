@@ -13,8 +13,9 @@ Result<bool> check_certificate(CertificateState& state, git_cert* cert, const ch
     if (!offered) return false;  // not an SSH host key
     if (!*offered) return fail(offered->error());
     // libgit2 names the host without its port: the operation's address gives it.
-    auto checked = sshtrust::check_host_key(state.known_hosts, sshtrust::known_host_name(host ? host : "", state.port),
-                                            **offered, state.confirmer, state.asker);
+    auto checked =
+        sshtrust::check_host_key(state.known_hosts, sshtrust::known_host_name(host ? host : "", state.port),
+                                 **offered, state.confirmer, state.asker);
     if (!state.known_hosts.pending.empty()) state.slot = state.known_hosts.pending;
     if (!checked) return fail(checked.error());
     return true;

@@ -160,8 +160,9 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
 
     const std::string submodule_part =
         submodules_cloned == 0 ? "" : ", " + equiv::count_noun(submodules_cloned, "submodule");
-    outcome.message = fmt::format("Cloned into {}{}{}{}.", request.destination, checkout_part(cloned.get(), request.destination),
-                                  submodule_part, lfs_fetched ? ", Git LFS files fetched" : "");
+    outcome.message = fmt::format("Cloned into {}{}{}{}.", request.destination,
+                                  checkout_part(cloned.get(), request.destination), submodule_part,
+                                  lfs_fetched ? ", Git LFS files fetched" : "");
     if (!notes.empty()) outcome.message += fmt::format(" Not everything came: {}.", fmt::join(notes, "; "));
     return outcome;
 }

@@ -47,7 +47,8 @@ bool only_user_name_wanted(unsigned int allowed_types) {
 Result<git::Credential> answer_credential(CredentialState& state, const char* username_from_url,
                                           unsigned int allowed_types) {
     const std::string user = username_from_url ? username_from_url : "git";
-    if (only_password_wanted(allowed_types)) return fail("the server asked for a password, which Morvik does not store");
+    if (only_password_wanted(allowed_types))
+        return fail("the server asked for a password, which Morvik does not store");
     if (only_user_name_wanted(allowed_types))
         return made([&](git_credential** out) { return git_credential_username_new(out, user.c_str()); });
     if (state.settings.use_agent)

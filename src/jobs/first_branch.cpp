@@ -29,7 +29,8 @@ Result<void> track_on_origin(git_config* config, const std::string& branch) {
                 return fail(git::take_git_error(rc).text());
     git_error_clear();
     const std::string merge = "refs/heads/" + branch;
-    if (int rc = git_config_set_string(config, fmt::format("branch.{}.remote", branch).c_str(), "origin"); rc < 0)
+    if (int rc = git_config_set_string(config, fmt::format("branch.{}.remote", branch).c_str(), "origin");
+        rc < 0)
         return fail(git::take_git_error(rc).text());
     if (int rc = git_config_set_string(config, fmt::format("branch.{}.merge", branch).c_str(), merge.c_str());
         rc < 0)
@@ -43,7 +44,8 @@ Result<std::string> set_up_first_branch(const std::string& destination) {
     auto repo = git::open_repo_at(destination);
     if (!repo) return fail(repo.error());
     git_config* raw = nullptr;
-    if (int rc = git_repository_config(&raw, repo->get()); rc < 0) return fail(git::take_git_error(rc).text());
+    if (int rc = git_repository_config(&raw, repo->get()); rc < 0)
+        return fail(git::take_git_error(rc).text());
     git::Config config{raw};
     const std::string branch = configured_first_branch(config.get());
     if (int rc = git_repository_set_head(repo->get(), ("refs/heads/" + branch).c_str()); rc < 0)

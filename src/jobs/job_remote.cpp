@@ -26,7 +26,8 @@ std::expected<JobRemote, git::GitError> open_job_remote(git_repository* repo, co
     auto configured = git::configured_remote(repo, name);
     if (!configured) return std::unexpected(read_error(configured.error()));
     const std::string* url = nullptr;
-    if (*configured) url = direction == GIT_DIRECTION_PUSH ? &(*configured)->push_url : &(*configured)->fetch_url;
+    if (*configured)
+        url = direction == GIT_DIRECTION_PUSH ? &(*configured)->push_url : &(*configured)->fetch_url;
     if (!url || url->empty())
         return std::unexpected(
             git::GitError{GIT_ENOTFOUND, GIT_ERROR_CONFIG, fmt::format("remote '{}' does not exist", name)});
@@ -46,7 +47,8 @@ std::expected<JobRemote, git::GitError> open_job_remote(git_repository* repo, co
 
 int fetch_job_remote(JobRemote& remote, const std::string& name, git_fetch_options& options) {
     if (options.prune == GIT_FETCH_PRUNE_UNSPECIFIED) options.prune = remote.prune;
-    if (options.download_tags == GIT_REMOTE_DOWNLOAD_TAGS_UNSPECIFIED) options.download_tags = remote.download_tags;
+    if (options.download_tags == GIT_REMOTE_DOWNLOAD_TAGS_UNSPECIFIED)
+        options.download_tags = remote.download_tags;
     const git::PathArray refspecs{remote.refspecs};
     const std::string reflog = fmt::format("fetch {}", name);
     return git_remote_fetch(remote.handle.get(), remote.refspecs.empty() ? nullptr : &refspecs.raw, &options,

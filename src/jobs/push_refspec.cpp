@@ -14,7 +14,8 @@ namespace {
 
 bool advertises(git_remote* remote, const std::string& reference) {
     auto heads = advertised_heads(remote);
-    return heads && std::ranges::any_of(*heads, [&](const AdvertisedHead& head) { return head.name == reference; });
+    return heads &&
+           std::ranges::any_of(*heads, [&](const AdvertisedHead& head) { return head.name == reference; });
 }
 
 }  // namespace

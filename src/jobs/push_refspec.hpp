@@ -24,6 +24,7 @@ struct PushResult {
 // only when the remote advertises that reference. The host keys decided go to the working copy
 // whatever the push answered. Error: "no remote named {remote}".
 Result<PushResult> push_refspec(git_repository* repo, const std::string& remote, const std::string& refspec,
-                                RemoteAccess& access, const std::optional<std::string>& required = std::nullopt);
+                                RemoteAccess& access,
+                                const std::optional<std::string>& required = std::nullopt);
 
 }  // namespace morvik::jobs

@@ -95,9 +95,9 @@ std::string host_key_kind(int type) {
 
 // The host-key method preferences tried, in order, when the key a server offers first is not
 // one the store trusts but the host has stored keys of other types.
-constexpr std::array<const char*, 5> host_key_preferences = {
-    "ssh-ed25519", "ecdsa-sha2-nistp256", "ecdsa-sha2-nistp384", "ecdsa-sha2-nistp521",
-    "rsa-sha2-512,rsa-sha2-256,ssh-rsa"};
+constexpr std::array<const char*, 5> host_key_preferences = {"ssh-ed25519", "ecdsa-sha2-nistp256",
+                                                             "ecdsa-sha2-nistp384", "ecdsa-sha2-nistp521",
+                                                             "rsa-sha2-512,rsa-sha2-256,ssh-rsa"};
 
 struct Offered {
     std::unique_ptr<Connection> connection;
@@ -116,7 +116,8 @@ Result<Offered> ssh_connect(const SshTarget& target, const char* preference) {
     if (!connection->session) return fail(std::string{"could not start an SSH session"});
     libssh2_session_set_blocking(connection->session, 1);
     libssh2_session_set_timeout(connection->session, session_timeout_ms);
-    if (preference && libssh2_session_method_pref(connection->session, LIBSSH2_METHOD_HOSTKEY, preference) != 0)
+    if (preference &&
+        libssh2_session_method_pref(connection->session, LIBSSH2_METHOD_HOSTKEY, preference) != 0)
         return fail(ssh_error(connection->session));
     if (libssh2_session_handshake(connection->session, connection->fd) != 0)
         return fail(fmt::format("could not reach {}: {}", target.host, ssh_error(connection->session)));

@@ -40,7 +40,8 @@ TEST_F(RepositoryConfigEntries, ShowsNoPasswordOfARemotesAddress) {
     EXPECT_EQ(listed.find("s3cret"), std::string::npos) << listed;
     EXPECT_EQ(listed.find("t0ken"), std::string::npos) << listed;
     EXPECT_NE(listed.find(R"("value":"http://me:***@127.0.0.1/project.git")"), std::string::npos) << listed;
-    EXPECT_NE(listed.find(R"("key":"url.http://bot:***@example.com/.insteadof")"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(R"("key":"url.http://bot:***@example.com/.insteadof")"), std::string::npos)
+        << listed;
 }
 
 TEST_F(RepositoryConfigEntries, ANonRepositoryCannotBeOpened) {

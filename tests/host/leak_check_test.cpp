@@ -81,8 +81,9 @@ TEST(LeakCheck, TheCommandPathsLeakNothing) {
         call(host, "trust_folder", {{"path", (dir / "shared").string()}});
         Json hosts = call(host, "known_hosts", Json::object());
         EXPECT_TRUE(hosts.contains("hosts"));
-        const std::string fetch = call(host, "start_fetch_job",
-                                       {{"repoPath", three.string()}, {"sshKeyPath", nullptr}, {"useAgent", false}});
+        const std::string fetch =
+            call(host, "start_fetch_job",
+                 {{"repoPath", three.string()}, {"sshKeyPath", nullptr}, {"useAgent", false}});
         auto fetched = stream.wait_for_job(fetch);
         EXPECT_EQ(fetched.back()["kind"], "done") << fetched.back().dump();
         for (const fs::path& repo : {one, two, three}) {

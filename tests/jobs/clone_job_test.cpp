@@ -61,9 +61,10 @@ TEST(CloneJob, ClonesIntoANewOrAnEmptyFolderAndNamesTheCheckout) {
     EXPECT_TRUE(fs::exists(fs::path{empty} / "file1.txt"));
 
     const std::string bare_clone = (fixture.target / "of-empty").string();
-    EXPECT_EQ(fixture.clone(fixture.daemon->url("empty.git"), bare_clone)["message"],
-              "Cloned into " + bare_clone +
-                  ", nothing checked out (the server has no default branch), master set up as its first branch.");
+    EXPECT_EQ(
+        fixture.clone(fixture.daemon->url("empty.git"), bare_clone)["message"],
+        "Cloned into " + bare_clone +
+            ", nothing checked out (the server has no default branch), master set up as its first branch.");
 }
 
 TEST(CloneJob, AnEmptyRepositoryStartsWithTheBranchTheSettingsName) {
@@ -83,11 +84,14 @@ TEST(CloneJob, AnEmptyRepositoryStartsWithTheBranchTheSettingsName) {
         auto cloned = fixture.clone(fixture.daemon->url("trunk.git"), dest);
         git::replace_generated_config(std::nullopt);
         ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
-        EXPECT_EQ(cloned["message"], "Cloned into " + dest + ", nothing checked out (the server has no default "
-                                                             "branch), " + c.branch + " set up as its first branch.");
+        EXPECT_EQ(cloned["message"], "Cloned into " + dest +
+                                         ", nothing checked out (the server has no default "
+                                         "branch), " +
+                                         c.branch + " set up as its first branch.");
         EXPECT_EQ(run_git(dest, {"symbolic-ref", "HEAD"}), "refs/heads/" + c.branch + "\n");
         EXPECT_EQ(run_git(dest, {"config", "--local", "--get-regexp", "^branch\\."}),
-                  "branch." + c.branch + ".remote origin\nbranch." + c.branch + ".merge refs/heads/" + c.branch + "\n");
+                  "branch." + c.branch + ".remote origin\nbranch." + c.branch + ".merge refs/heads/" +
+                      c.branch + "\n");
     }
 }
 

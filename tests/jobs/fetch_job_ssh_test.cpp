@@ -211,7 +211,8 @@ TEST(FetchJobOverSsh, SaysTheServerRefusedTheKeyWithoutAsking) {
     ssh.trust_host(id);
     Json failed = ssh.app.wait_for_final(id);
     ASSERT_EQ(failed["kind"], "failed") << failed.dump();
-    EXPECT_EQ(failed["error"], "fetch failed: the server refused the key " + rsa.string() + " for " + ssh.sshd.user());
+    EXPECT_EQ(failed["error"],
+              "fetch failed: the server refused the key " + rsa.string() + " for " + ssh.sshd.user());
     EXPECT_EQ(ssh.event_kinds(id), (std::vector<std::string>{"progress", "question", "failed"}));
 
     // A key the server does not know at all.

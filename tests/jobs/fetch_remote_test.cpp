@@ -121,8 +121,8 @@ TEST(FetchRemote, ReadsTheRemotesAddressAndTagFollowingAsGitDoes) {
     repos.commit_upstream(1);
     const std::filesystem::path upstream = repos.upstream.path();
     // Relative to the top of the work tree, also when written from deeper in.
-    repos.local.git({"remote", "set-url", "origin",
-                     std::filesystem::relative(upstream, repos.local.path()).string()});
+    repos.local.git(
+        {"remote", "set-url", "origin", std::filesystem::relative(upstream, repos.local.path()).string()});
     repos.local.git({"config", "remote.origin.tagOpt", "--no-tags"});
     auto relative = fetch(repos.local);
     ASSERT_TRUE(relative.has_value()) << relative.error();

@@ -27,7 +27,8 @@ struct HttpFixture {
         server = std::make_unique<GitHttpServer>(served.path(), "me:s3cret");
     }
     jobs::JobStart start(const std::string& path) {
-        return jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path, path, std::nullopt, false};
+        return jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path,
+                              path, std::nullopt,     false};
     }
     std::string with_password(const std::string& password) const {
         auto url = server->url("project.git");
@@ -41,14 +42,16 @@ TEST(HttpRemote, SaysTheServerAskedForAPasswordItDoesNotStore) {
     local.git({"remote", "add", "origin", fixture.server->url("project.git")});
     auto id = jobs::spawn_fetch_job(fixture.start(local.path_text()));
     ASSERT_TRUE(id.has_value()) << id.error();
-    EXPECT_EQ(fixture.app.wait_for_final(*id).dump(),
-              R"({"kind":"failed","error":"fetch failed: the server asked for a password, which Morvik does not store"})");
+    EXPECT_EQ(
+        fixture.app.wait_for_final(*id).dump(),
+        R"({"kind":"failed","error":"fetch failed: the server asked for a password, which Morvik does not store"})");
 }
 
 TEST(HttpRemote, ClonesWithThePasswordOfTheAddressAndShowsItBlanked) {
     HttpFixture fixture;
     const std::string dest = (fixture.target / "project").string();
-    auto id = jobs::spawn_clone_job(fixture.start(dest), jobs::CloneRequest{fixture.with_password("s3cret"), dest, false});
+    auto id = jobs::spawn_clone_job(fixture.start(dest),
+                                    jobs::CloneRequest{fixture.with_password("s3cret"), dest, false});
     ASSERT_TRUE(id.has_value()) << id.error();
     Json cloned = fixture.app.wait_for_final(*id);
     ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "core/base64.hpp"
-
 #include "lfs/object_transfer.hpp"
 #include "lfs_fixture.hpp"
 #include "support/lfs_server.hpp"
@@ -110,10 +109,10 @@ TEST(SshSignIn, TakesTheStoredKeyTypeBeforeAskingAboutTheKeyOfferedFirst) {
     const auto blob = decode_base64(server.sshd->host_key("ed25519").key);
     ASSERT_TRUE(blob);
     const auto trusted = sshtrust::key_fingerprint("ssh-ed25519", *blob);
-    server.known_hosts.hosts[fmt::format("[127.0.0.1]:{}", server.sshd->port())] =
-        sshtrust::Host{{sshtrust::Key{trusted.kind, trusted.key, trusted.fingerprint, 1, sshtrust::HowYou{}, std::nullopt}},
-                       {},
-                       std::nullopt};
+    server.known_hosts.hosts[fmt::format("[127.0.0.1]:{}", server.sshd->port())] = sshtrust::Host{
+        {sshtrust::Key{trusted.kind, trusted.key, trusted.fingerprint, 1, sshtrust::HowYou{}, std::nullopt}},
+        {},
+        std::nullopt};
     auto context = server.context();
     context.asker = [&](const sshtrust::TrustQuestion&) {
         server.questions.push_back("asked");

@@ -9,7 +9,8 @@ namespace morvik::test {
 
 CuttingProxy::CuttingProxy(int target_port, long cut_after_bytes) {
     auto started = start_python_server(
-        "cutting_proxy.py", {"--target", std::to_string(target_port), "--cut-after", std::to_string(cut_after_bytes)},
+        "cutting_proxy.py",
+        {"--target", std::to_string(target_port), "--cut-after", std::to_string(cut_after_bytes)},
         dir_.path(), "the cutting proxy");
     proxy_ = std::move(started.process);
     port_ = started.ready.at("port").get<int>();
