@@ -59,7 +59,7 @@ Result<git::Credential> answer_credential(CredentialState& state, const char* us
     const std::filesystem::path& key = *state.settings.key_path;
     state.offered_key = OfferedKey{key, user};
     // A key that needs no passphrase cannot be helped by one: it goes out as it is every time,
-    // and libgit2 reports the server's refusal in its own words.
+    // and the operation words the server's refusal (refused_key_failure).
     if (!is_encrypted_key_file(key)) return key_file_credential(user, key, "");
     auto passphrase = state.passphrases(key);
     if (!passphrase) return fail("cancelled: no passphrase given");

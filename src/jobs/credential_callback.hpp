@@ -48,7 +48,9 @@ git::GitError refused_key_failure(const CredentialState& state, git::GitError fa
 // key file. An encrypted key goes out with a passphrase from the source on every call, the first
 // included (libgit2 never asks again after libssh2 failed to read it); any other key with an
 // empty passphrase, never a missing one (libssh2 would hand that to OpenSSL, which may prompt on
-// a terminal). Errors: "no SSH key configured for this fetch", "cancelled: no passphrase given".
+// a terminal). A request for a password alone (an HTTP server) gets none. Errors: "the server
+// asked for a password, which Morvik does not store", "no SSH key configured for this fetch",
+// "cancelled: no passphrase given".
 Result<git::Credential> answer_credential(CredentialState& state, const char* username_from_url,
                                           unsigned int allowed_types);
 
