@@ -7,6 +7,7 @@
 #include "jobs/clone_job.hpp"
 #include "jobs/fetch_job.hpp"
 #include "jobs/job_test_app.hpp"
+#include "jobs/repo_job.hpp"
 #include "support/git_http_server.hpp"
 #include "support/temp_repo.hpp"
 
@@ -57,6 +58,24 @@ TEST(HttpRemote, ClonesWithThePasswordOfTheAddressAndShowsItBlanked) {
     ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
     EXPECT_EQ(cloned["commands"], Json::array({"git clone '" + fixture.with_password("***") + "' " + dest}));
     EXPECT_EQ(cloned.dump().find("s3cret"), std::string::npos);
+}
+
+TEST(HttpRemote, PushesAndFetchesOverHttpWithoutAPassword) {
+    HttpFixture fixture;
+    GitHttpServer open{fixture.served.path()};
+    TempRepo local = TempRepo::with_commits(1);
+    local.git({"remote", "add", "origin", open.url("project.git")});
+    auto fetched = jobs::spawn_fetch_job(fixture.start(local.path_text()));
+    ASSERT_TRUE(fetched.has_value()) << fetched.error();
+    EXPECT_EQ(fixture.app.wait_for_final(*fetched)["kind"], "done");
+    local.git({"branch", "feature"});
+    auto pushed = jobs::spawn_repo_job(fixture.start(local.path_text()),
+                                       jobs::PushJob{"feature", "origin", "feature", std::nullopt, false});
+    ASSERT_TRUE(pushed.has_value()) << pushed.error();
+    Json synced = fixture.app.wait_for_final(*pushed);
+    EXPECT_EQ(synced["kind"], "synced") << synced.dump();
+    EXPECT_EQ(run_git(fixture.served / "project.git", {"rev-parse", "feature"}),
+              local.git({"rev-parse", "feature"}));
 }
 
 }  // namespace
