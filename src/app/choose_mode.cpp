@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/data_dir_argument.hpp"
+#include "app/ignore_broken_pipes.hpp"
 #include "app/process_arguments.hpp"
 #include "app/run.hpp"
 #include "core/app_identity.hpp"
@@ -35,6 +36,7 @@ Mode mode_from_arguments(std::span<const std::string> args) {
 }
 
 int choose_mode() {
+    ignore_broken_pipes();
     switch (mode_from_arguments(process_arguments())) {
         case Mode::Version:
             return print_version();

@@ -73,6 +73,7 @@ struct FleetState {
     std::map<std::string, LocalStatus> local_statuses;
     std::map<std::pair<std::string, std::string>, json::Value> statuses;  // (machine, URL key)
     std::map<std::string, std::string> served_jobs;  // job id to the machine that started it here
+    std::set<std::string> served_calls;              // "{caller} {nonce}" served on this connection
     std::deque<LocalJobEvents> local_job_events;     // at most 16
     std::map<std::string, RemoteJob> remote_jobs;    // by job id
     std::deque<EarlyJobEvents> early_job_events;     // at most 16

@@ -59,8 +59,13 @@ void on_peer_message(app::EventSink& events, FleetShared& shared, FleetGuard gua
                      const std::shared_ptr<OutgoingQueue>& own, const wire::RelayFrame& relay,
                      const std::string& sender_key, const wire::Peer& message) {
     if (const auto* call = std::get_if<wire::PeerCall>(&message)) {
+        // Whoever runs the fleet server sees every sealed call pass and could send it again. A
+        // caller seals each call under a fresh nonce, so a nonce served before is a replay.
+        const bool replayed = !guard->served_calls.insert(relay.from + " " + relay.sealed.nonce).second;
         guard.lock.unlock();
-        auto checked = wire::check_grend_cert(call->cert, seen.identity.server_sign, relay.from, unix_now());
+        auto checked =
+            replayed ? Status{fail("this call was served already")}
+                     : wire::check_grend_cert(call->cert, seen.identity.server_sign, relay.from, unix_now());
         serve_remote_call(shared, own,
                           RemoteCall{relay.id, relay.from, sender_key, seen.secret, checked, call->command,
                                      call->args.value});

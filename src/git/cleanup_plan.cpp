@@ -11,6 +11,7 @@
 #include "core/unicode_text.hpp"
 #include "git/branch_iteration.hpp"
 #include "git/capped_walk.hpp"
+#include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
 #include "git/default_branch.hpp"
 #include "git/git_error.hpp"
@@ -118,13 +119,13 @@ struct Upstream {
     bool gone = false;
 };
 
-std::optional<Upstream> upstream_of(git_repository* repo, const std::string& branch) {
-    Buf name;
-    if (git_branch_upstream_name(&name.raw, repo, ("refs/heads/" + branch).c_str()) < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    std::string text(name.raw.ptr, name.raw.size);
+// Read from the configuration once for all branches: git_branch_upstream_name looks the remote up
+// for every branch, and libgit2 1.5.1's lookup leaks its regular expressions' match data.
+std::optional<Upstream> upstream_of(git_repository* repo, const BranchUpstreams& upstreams,
+                                    git_reference* branch) {
+    auto name = upstreams.upstream_name_of(branch);
+    if (!name) return std::nullopt;
+    std::string text = std::move(*name);
     if (!is_valid_utf8(text)) return std::nullopt;
     git_reference* raw = nullptr;
     bool gone = git_reference_lookup(&raw, repo, text.c_str()) < 0;
@@ -191,6 +192,8 @@ Result<CleanupPlan> cleanup_plan(const std::string& path) {
         else
             examined.push_back(name);
     }
+    auto upstreams = BranchUpstreams::read(repo);
+    if (!upstreams) return std::unexpected(upstreams.error());
     auto hidden = hide_set(repo, examined);
     if (!hidden) return std::unexpected(hidden.error());
     auto base = base_commit(repo, bases);
@@ -204,7 +207,7 @@ Result<CleanupPlan> cleanup_plan(const std::string& path) {
         if (commit == nullptr) continue;  // symbolic: neither list
         auto unique = unique_commits(repo, *commit, *hidden);
         if (!unique) return std::unexpected(unique.error());
-        auto upstream = upstream_of(repo, name);
+        auto upstream = upstream_of(repo, *upstreams, branch.get());
         plan.candidates.push_back({name, *unique, candidate_reason(repo, *unique, upstream, *commit, base)});
     }
     std::stable_sort(plan.candidates.begin(), plan.candidates.end(), [](const auto& a, const auto& b) {

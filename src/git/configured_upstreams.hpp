@@ -36,6 +36,9 @@ public:
     // or the reference is missing, as git_branch_upstream fails then.
     Reference upstream_of(git_reference* branch) const;
 
+    // That reference's full name whether it exists or not, as git_branch_upstream_name answers it.
+    std::optional<std::string> upstream_name_of(git_reference* branch) const;
+
     // The same reference's full name and direct target (none for a symbolic one), kept per branch
     // for the callers that ask again.
     struct Found {
@@ -51,7 +54,6 @@ public:
 
 private:
     struct Refspecs;
-    std::optional<std::string> upstream_name_of(git_reference* branch) const;
     git_repository* repo_ = nullptr;
     std::map<std::string, UpstreamSetting> branches_;
     std::map<std::string, std::shared_ptr<Refspecs>> remotes_;

@@ -1,6 +1,7 @@
 // Remote names and addresses from one walk over the configuration's entries.
 #include "git/remote_config.hpp"
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -19,9 +20,13 @@ struct Rewrite {
 
 struct RemoteEntries {
     std::map<std::string, std::optional<std::string>> urls;  // remote name to its last "url"
+    std::map<std::string, std::string> push_urls;            // remote name to its last "pushurl"
+    std::map<std::string, std::string> prune;                // remote name ("" for fetch.prune) to a value
+    std::map<std::string, std::string> tag_options;          // remote name to its last "tagopt"
     std::map<std::string, std::vector<std::string>> fetch;   // remote name to its "fetch" values
     std::map<std::string, UpstreamSetting> branches;         // branch name to its last values
     std::vector<Rewrite> rewrites;
+    std::vector<Rewrite> push_rewrites;
 };
 
 // The middle of "{prefix}{middle}{suffix}", or none. libgit2 lowers the section and the last
@@ -40,6 +45,13 @@ void take_entry(RemoteEntries& found, const git_config_entry& entry) {
         found.urls[std::string(*remote)] = value;  // a later level wins
     } else if (auto remote = between(name, "remote.", ".pushurl")) {
         found.urls.try_emplace(std::string(*remote));
+        found.push_urls[std::string(*remote)] = value;
+    } else if (auto remote = between(name, "remote.", ".prune")) {
+        found.prune[std::string(*remote)] = entry.value ? value : "true";
+    } else if (name == "fetch.prune") {
+        found.prune[""] = entry.value ? value : "true";
+    } else if (auto remote = between(name, "remote.", ".tagopt")) {
+        found.tag_options[std::string(*remote)] = value;
     } else if (auto remote = between(name, "remote.", ".fetch")) {
         found.fetch[std::string(*remote)].push_back(value);
     } else if (auto branch = between(name, "branch.", ".remote")) {
@@ -48,6 +60,8 @@ void take_entry(RemoteEntries& found, const git_config_entry& entry) {
         found.branches[std::string(*branch)].merge = value;
     } else if (auto base = between(name, "url.", ".insteadof")) {
         found.rewrites.push_back({std::string(*base), value});
+    } else if (auto base = between(name, "url.", ".pushinsteadof")) {
+        found.push_rewrites.push_back({std::string(*base), value});
     }
 }
 
@@ -76,7 +90,63 @@ std::string rewritten(const std::string& url, const std::vector<Rewrite>& rewrit
     return best ? best->base + url.substr(best->prefix.size()) : url;
 }
 
+// A push rewrite wins over a fetch rewrite, as in git.
+std::string push_rewritten(const std::string& url, const RemoteEntries& found) {
+    std::string pushed = rewritten(url, found.push_rewrites);
+    return pushed != url ? pushed : rewritten(url, found.rewrites);
+}
+
+const std::string* find_value(const std::map<std::string, std::string>& values, const std::string& key) {
+    auto found = values.find(key);
+    return found == values.end() ? nullptr : &found->second;
+}
+
+std::optional<bool> prune_setting(const RemoteEntries& found, const std::string& name) {
+    const std::string* value = find_value(found.prune, name);
+    if (!value) value = find_value(found.prune, "");
+    if (!value) return std::nullopt;
+    int parsed = 0;
+    if (git_config_parse_bool(&parsed, value->c_str()) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    return parsed != 0;
+}
+
+// The folder git reads a relative local address from: the top of the work tree, or the bare
+// repository's own folder.
+std::string repository_folder(git_repository* repo) {
+    const char* folder = git_repository_workdir(repo);
+    return folder ? folder : git_repository_path(repo);
+}
+
 }  // namespace
+
+std::string absolute_local_address(const std::string& url, const std::string& folder) {
+    if (url.empty() || url.find("://") != std::string::npos || url.front() == '/') return url;
+    const auto colon = url.find(':');
+    if (colon != std::string::npos && colon < url.find('/')) return url;
+    return (std::filesystem::path(folder) / url).lexically_normal().string();
+}
+
+Result<std::optional<ConfiguredRemote>> configured_remote(git_repository* repo, const std::string& name) {
+    auto found = read_remote_entries(repo);
+    if (!found) return std::unexpected(found.error());
+    auto url = found->urls.find(name);
+    if (url == found->urls.end()) return std::optional<ConfiguredRemote>{};
+    const std::string folder = repository_folder(repo);
+    ConfiguredRemote remote;
+    if (url->second)
+        remote.fetch_url = absolute_local_address(rewritten(*url->second, found->rewrites), folder);
+    if (const std::string* push = find_value(found->push_urls, name))
+        remote.push_url = absolute_local_address(rewritten(*push, found->rewrites), folder);
+    else if (url->second)
+        remote.push_url = absolute_local_address(push_rewritten(*url->second, *found), folder);
+    remote.refspecs = found->fetch[name];
+    remote.prune = prune_setting(*found, name);
+    if (const std::string* tags = find_value(found->tag_options, name)) remote.tag_option = *tags;
+    return remote;
+}
 
 Result<std::vector<std::string>> remote_names(git_repository* repo) {
     auto found = read_remote_entries(repo);

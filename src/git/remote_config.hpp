@@ -39,4 +39,23 @@ Result<UpstreamConfig> upstream_config(git_repository* repo);
 // without a "url" are left out. Error: libgit2's text.
 Result<std::vector<std::string>> remote_fetch_urls(git_repository* repo);
 
+// One remote as a network operation reaches it, read with the same plain walk: libgit2's remote
+// lookup is left out for its leak.
+struct ConfiguredRemote {
+    std::string fetch_url;                  // "url", rewritten by "url.{base}.insteadOf"
+    std::string push_url;                   // "pushurl", else "url" (pushInsteadOf, else insteadOf)
+    std::vector<std::string> refspecs;      // its "fetch" values, in the configuration's order
+    std::optional<bool> prune;              // "remote.{name}.prune", else "fetch.prune"
+    std::optional<std::string> tag_option;  // "remote.{name}.tagOpt": "--tags" or "--no-tags"
+};
+
+// The remote of that name, or none when it has no "url" (nor "pushurl"). A local address written
+// relative ("../origin.git", as git remote add takes it) is made absolute against the repository's
+// folder (the work tree, or the folder of a bare repository), as git reads it. Error: libgit2's text.
+Result<std::optional<ConfiguredRemote>> configured_remote(git_repository* repo, const std::string& name);
+
+// A relative local address made absolute against `folder`; any other address unchanged. An
+// address is local when it has no "://" and no ':' before its first '/' (scp-like "host:path").
+std::string absolute_local_address(const std::string& url, const std::string& folder);
+
 }  // namespace morvik::git

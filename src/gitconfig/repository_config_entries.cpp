@@ -9,6 +9,7 @@
 #include "git/libgit2_init.hpp"
 #include "git/open_repo.hpp"
 #include "gitconfig/listed_config_entries.hpp"
+#include "gitconfig/url_password.hpp"
 
 namespace morvik::gitconfig {
 
@@ -44,8 +45,11 @@ Result<std::vector<OwnConfigEntry>> repository_config_entries(const std::string&
     auto listed = listed_config_entries(local->get());
     if (!listed) return std::unexpected(listed.error());
     std::vector<OwnConfigEntry> entries;
+    // A token in a remote's address (or in a rewrite's key) is not shown back, as the activity log
+    // and the command lines keep it out.
     for (auto& entry : *listed)
-        entries.push_back({std::move(entry.name), std::move(entry.value), entry.include_depth > 0});
+        entries.push_back(
+            {hide_url_passwords(entry.name), hide_url_passwords(entry.value), entry.include_depth > 0});
     return entries;
 }
 

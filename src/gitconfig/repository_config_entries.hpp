@@ -25,8 +25,8 @@ constexpr auto json_shape(json::Tag<OwnConfigEntry>) {
 
 // The entries of the repository's local level (its own file and the files it includes) in
 // libgit2's order, without entries whose key or value is not UTF-8; an entry written without "="
-// shows "true", as git reads it. The generated files sit on other levels and never show. Errors:
-// "could not open {path}: {cause}", libgit2's message.
+// shows "true", as git reads it; the password of a URL in a key or value shows as "***". The generated files
+// sit on other levels and never show. Errors: "could not open {path}: {cause}", libgit2's message.
 Result<std::vector<OwnConfigEntry>> repository_config_entries(const std::string& path);
 
 }  // namespace morvik::gitconfig

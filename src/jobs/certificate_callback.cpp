@@ -3,6 +3,7 @@
 #include "core/panic_hook.hpp"
 #include "jobs/callback_error.hpp"
 #include "sshtrust/host_key_text.hpp"
+#include "sshtrust/remote_ssh_host.hpp"
 
 namespace morvik::jobs {
 namespace {
@@ -11,8 +12,10 @@ Result<bool> check_certificate(CertificateState& state, git_cert* cert, const ch
     auto offered = sshtrust::host_key_text(cert);
     if (!offered) return false;  // not an SSH host key
     if (!*offered) return fail(offered->error());
-    auto checked = sshtrust::check_host_key(state.known_hosts, host ? host : "", **offered, state.confirmer,
-                                            state.asker);
+    // libgit2 names the host without its port: the operation's address gives it.
+    auto checked =
+        sshtrust::check_host_key(state.known_hosts, sshtrust::known_host_name(host ? host : "", state.port),
+                                 **offered, state.confirmer, state.asker);
     if (!state.known_hosts.pending.empty()) state.slot = state.known_hosts.pending;
     if (!checked) return fail(checked.error());
     return true;

@@ -22,6 +22,7 @@ struct CertificateState {
     sshtrust::JobQuestionAsker asker;
     sshtrust::HostKeyConfirmer confirmer = sshtrust::confirm_key_over_https;
     HostKeyEventSlot slot;
+    int port = 22;  // of the address the operation reaches; hosts on another port are "[host]:port"
 };
 
 // The body of libgit2's certificate-check callback: 0 to accept, GIT_PASSTHROUGH for a

@@ -16,6 +16,8 @@
 #include "git/handles.hpp"
 #include "git/libgit2_init.hpp"
 #include "git/open_repo.hpp"
+#include "gitconfig/url_password.hpp"
+#include "jobs/first_branch.hpp"
 #include "jobs/passphrase_retry.hpp"
 #include "jobs/remote_access.hpp"
 #include "jobs/remote_callbacks.hpp"
@@ -64,8 +66,9 @@ std::string without_trailing_stops(std::string message) {
     return message;
 }
 
-// ", {branch} checked out", or the remote had no default branch to check out.
-std::string checkout_part(git_repository* repo) {
+// ", {branch} checked out", or the remote had no default branch to check out: then which branch
+// the clone starts with.
+std::string checkout_part(git_repository* repo, const std::string& destination) {
     git_reference* raw = nullptr;
     if (git_repository_head(&raw, repo) == 0) {
         git::Reference head{raw};
@@ -74,7 +77,11 @@ std::string checkout_part(git_repository* repo) {
             return fmt::format(", {} checked out", name);
     }
     git_error_clear();
-    return ", nothing checked out (the server has no default branch)";
+    const std::string empty = ", nothing checked out (the server has no default branch)";
+    if (git_repository_head_unborn(repo) != 1) return empty;
+    auto first = set_up_first_branch(destination);
+    if (!first) return fmt::format("{}; its first branch wasn't set up: {}", empty, first.error());
+    return fmt::format("{}, {} set up as its first branch", empty, replace_invalid_utf8(*first));
 }
 
 // When HEAD's attributes route files to LFS, their content comes from "origin"; the LFS line is
@@ -122,6 +129,7 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
         // An attempt that failed may have left what it had begun to write.
         if (attempts++ > 0) clean_up(request.destination, *existed);
         callbacks.report_transfer_progress(progress);
+        callbacks.reach(url);
         git_clone_options options = GIT_CLONE_OPTIONS_INIT;
         options.fetch_opts.callbacks = callbacks.callbacks();
         // A repository on this machine, by path or file:// URL, is cloned by linking (or copying)
@@ -142,7 +150,8 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
     std::replace(shown.begin(), shown.end(), '\\', '/');
     std::vector<std::string> arguments{"clone"};
     if (request.submodules) arguments.push_back("--recurse-submodules");
-    arguments.insert(arguments.end(), {url, shown});
+    // A token written in the address stays out of the line, as it does out of the activity log.
+    arguments.insert(arguments.end(), {gitconfig::hide_url_passwords(url), shown});
     equiv::Outcome outcome{{}, {prefix + equiv::git_command_line(arguments)}};
 
     std::vector<std::string> notes;
@@ -156,8 +165,9 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
 
     const std::string submodule_part =
         submodules_cloned == 0 ? "" : ", " + equiv::count_noun(submodules_cloned, "submodule");
-    outcome.message = fmt::format("Cloned into {}{}{}{}.", request.destination, checkout_part(cloned.get()),
-                                  submodule_part, lfs_fetched ? ", Git LFS files fetched" : "");
+    outcome.message = fmt::format("Cloned into {}{}{}{}.", request.destination,
+                                  checkout_part(cloned.get(), request.destination), submodule_part,
+                                  lfs_fetched ? ", Git LFS files fetched" : "");
     if (!notes.empty()) outcome.message += fmt::format(" Not everything came: {}.", fmt::join(notes, "; "));
     return outcome;
 }

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "core/result.hpp"
+#include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "jobs/passphrase_provider.hpp"
 
@@ -22,12 +24,25 @@ struct CredentialSettings {
 // The settings of a job's key path text and agent switch, as the start command passed them.
 CredentialSettings credential_settings(const std::optional<std::string>& key_path, bool use_agent);
 
+// The key file last offered to the server, and for whom.
+struct OfferedKey {
+    std::filesystem::path path;
+    std::string user;
+};
+
 // One per libgit2 operation; its calls come one after another on the job's thread.
 struct CredentialState {
     CredentialSettings settings;
     PassphraseProvider passphrases;
     bool passphrase_sent = false;  // a key file went out with a passphrase the user gave
+    std::optional<OfferedKey> offered_key = std::nullopt;
 };
+
+// libgit2's failure of an operation whose callback offered a key file, in the user's words when
+// the server refused that key: "the server refused the key {path} for {user}" (libssh2's text
+// is "Failed to retrieve list of SSH authentication methods", or the like). Any other failure
+// as it is.
+git::GitError refused_key_failure(const CredentialState& state, git::GitError failure);
 
 // What one call of the callback answers. The user name is the URL's, else "git". A request for
 // the user name alone (a URL without one) gets it; the agent when the settings say so; else the
@@ -35,7 +50,9 @@ struct CredentialState {
 // included (libgit2 never asks again after libssh2 failed to read it); any other key with an
 // empty passphrase, never a missing one (libssh2 would hand that to OpenSSL, which may prompt on
 // a terminal). An empty answer for an encrypted key is a cancel: no such key opens without one.
-// Errors: "no SSH key configured for this fetch", "cancelled: no passphrase given".
+// A request for a password alone (an HTTP server) gets none. Errors: "the server asked for a
+// password, which Morvik does not store", "no SSH key configured for this fetch", "cancelled: no
+// passphrase given".
 Result<git::Credential> answer_credential(CredentialState& state, const char* username_from_url,
                                           unsigned int allowed_types);
 

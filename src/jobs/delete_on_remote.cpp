@@ -36,10 +36,13 @@ Result<equiv::Outcome> delete_on_remote(const std::string& path, const std::stri
     if (!repo) return fail(repo.error());
     if (kind != "branch" && kind != "tag") return fail(fmt::format("can't delete a {} on a remote", kind));
     const bool is_branch = kind == "branch";
-    std::string refspec = (is_branch ? ":refs/heads/" : ":refs/tags/") + name;
-    auto pushed = push_refspec(repo->get(), remote, refspec, access);
+    const std::string reference = (is_branch ? "refs/heads/" : "refs/tags/") + name;
+    // A deletion of what the remote lacks would be answered as done: git refuses it, and so do we.
+    auto pushed = push_refspec(repo->get(), remote, ":" + reference, access, reference);
     if (!pushed) return fail(pushed.error());
     if (pushed->failure) return fail(fmt::format("delete failed: {}", pushed->failure->message));
+    if (pushed->not_advertised)
+        return fail(fmt::format("{} has no {} {}. Nothing was deleted.", remote, kind, name));
     if (pushed->status)
         return fail(fmt::format("{} refused to delete {} {}: {}.", remote, kind, name, *pushed->status));
 

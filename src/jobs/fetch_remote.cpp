@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "git/git_error.hpp"
-#include "git/handles.hpp"
 #include "git/open_repo.hpp"
 #include "jobs/advertised_refs.hpp"
+#include "jobs/job_remote.hpp"
 #include "jobs/local_pack_links.hpp"
 #include "jobs/passphrase_retry.hpp"
 #include "jobs/remote_check_recorder.hpp"
@@ -19,24 +19,24 @@ Result<FetchSummary> fetch_remote(const std::string& path, const std::string& re
     if (!repo) return fail(repo.error());
     auto before = remote_tracking_refs(repo->get(), remote);
     if (!before) return fail(before.error());
-    git_remote* raw = nullptr;
-    if (int rc = git_remote_lookup(&raw, repo->get(), remote.c_str()); rc < 0)
-        return fail(fmt::format("no remote named {}: {}", remote, git::take_git_error(rc).text()));
-    git::Remote handle{raw};
+    auto found = open_job_remote(repo->get(), remote, GIT_DIRECTION_FETCH);
+    if (!found) return fail(fmt::format("no remote named {}: {}", remote, found.error().text()));
 
     // A key trusted during a fetch that then failed is kept all the same.
     RemoteAccess access{std::move(settings), working_copy, std::move(passphrases), std::move(asker)};
-    if (const char* url = git_remote_url(handle.get())) link_local_packs(repo->get(), url);
+    const std::string url = git_remote_url(found->handle.get());
+    link_local_packs(repo->get(), url);
     const auto called = call_with_passphrase_retries(access, [&](RemoteCallbacks& callbacks) {
+        callbacks.reach(url);
         git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
         options.callbacks = callbacks.callbacks();
-        return git_remote_fetch(handle.get(), nullptr, &options, nullptr);
+        return fetch_job_remote(*found, remote, options);
     });
     if (called.failure) return fail(fmt::format("fetch failed: {}", called.failure->text()));
 
     // libgit2 keeps the advertisement after the fetch disconnected; the recorder costs no
     // connection of its own.
-    if (auto heads = advertised_heads(handle.get()); heads && !heads->empty())
+    if (auto heads = advertised_heads(found->handle.get()); heads && !heads->empty())
         notify_recorder(remote, split_advertised_refs(*heads));
     auto after = remote_tracking_refs(repo->get(), remote);
     if (!after) return fail(after.error());

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "git/git_error.hpp"
-#include "git/handles.hpp"
 #include "git/open_repo.hpp"
+#include "jobs/job_remote.hpp"
 #include "jobs/passphrase_retry.hpp"
 
 namespace morvik::jobs {
@@ -13,17 +13,19 @@ Result<AdvertisedRefs> list_remote_refs(const std::string& path, const std::stri
                                         RemoteAccess& access) {
     auto repo = git::open_repo_at(path);
     if (!repo) return fail(repo.error());
-    git_remote* raw = nullptr;
-    if (int rc = git_remote_lookup(&raw, repo->get(), remote.c_str()); rc < 0)
-        return fail(fmt::format("no remote named {}: {}", remote, git::take_git_error(rc).text()));
-    git::Remote handle{raw};
+    auto found = open_job_remote(repo->get(), remote, GIT_DIRECTION_FETCH);
+    if (!found) return fail(fmt::format("no remote named {}: {}", remote, found.error().text()));
+    git_remote* handle = found->handle.get();
+    const std::string url = git_remote_url(handle);
     const auto called = call_with_passphrase_retries(access, [&](RemoteCallbacks& callbacks) {
+        callbacks.reach(url);
         git_remote_callbacks set = callbacks.callbacks();
-        return git_remote_connect(handle.get(), GIT_DIRECTION_FETCH, &set, nullptr, nullptr);
+        git_remote_disconnect(handle);  // what an attempt before it left open
+        return git_remote_connect(handle, GIT_DIRECTION_FETCH, &set, nullptr, nullptr);
     });
     if (called.failure) return fail(fmt::format("could not reach {}: {}", remote, called.failure->text()));
-    auto heads = advertised_heads(handle.get());
-    git_remote_disconnect(handle.get());
+    auto heads = advertised_heads(handle);
+    git_remote_disconnect(handle);
     if (!heads) return fail(heads.error());
     return split_advertised_refs(*heads);
 }

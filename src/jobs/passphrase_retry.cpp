@@ -32,7 +32,7 @@ NetworkCall call_with_passphrase_retries(RemoteAccess& access,
             build_remote_callbacks(access.settings, access.working_copy, access.passphrases, access.asker);
         const int rc = call(*result.callbacks);
         result.failure.reset();
-        if (rc < 0) result.failure = git::take_git_error(rc);
+        if (rc < 0) result.failure = result.callbacks->failure_of(rc);
         result.callbacks->record_host_keys_into(access.working_copy);
         if (!result.failure || !is_wrong_passphrase(result.callbacks->credential_state(), *result.failure))
             return result;

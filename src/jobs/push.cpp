@@ -12,6 +12,7 @@
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/ref_names.hpp"
+#include "git/remote_config.hpp"
 #include "jobs/push_refspec.hpp"
 #include "jobs/push_walk.hpp"
 #include "jobs/submodules_pushed.hpp"
@@ -129,14 +130,8 @@ Result<equiv::Outcome> push_branch_approved(const std::string& path, const Branc
     if (!remote_branch) return fail(remote_branch.error());
     BranchPush push = asked;
     push.remote_branch = *remote_branch;
-    {
-        git_remote* remote_raw = nullptr;
-        if (git_remote_lookup(&remote_raw, repo->get(), push.remote.c_str()) < 0) {
-            git_error_clear();
-            return fail(fmt::format("no remote named {}", push.remote));
-        }
-        git::Remote found{remote_raw};
-    }
+    if (auto found = git::configured_remote(repo->get(), push.remote); !found || !*found)
+        return fail(fmt::format("no remote named {}", push.remote));
     const std::string tracking = push.remote + "/" + push.remote_branch;
     auto tracking_commit = reference_target(repo->get(), "refs/remotes/" + tracking);
     Result<std::vector<git_oid>> known = tracking_commit

@@ -16,12 +16,15 @@ namespace morvik::jobs {
 struct PushResult {
     std::optional<git::GitError> failure;  // libgit2's
     std::optional<std::string> status;     // the server's refusal of the reference, the last one
+    bool not_advertised = false;           // the reference required was not there: nothing was sent
 };
 
 // libgit2's default push options besides the callbacks; nothing changes here (no remote-tracking
-// branch moves). The host keys decided go to the working copy whatever the push answered. Error:
-// "no remote named {remote}".
+// branch moves). With `required` (a full reference name), the push goes out on the same connection
+// only when the remote advertises that reference. The host keys decided go to the working copy
+// whatever the push answered. Error: "no remote named {remote}".
 Result<PushResult> push_refspec(git_repository* repo, const std::string& remote, const std::string& refspec,
-                                RemoteAccess& access);
+                                RemoteAccess& access,
+                                const std::optional<std::string>& required = std::nullopt);
 
 }  // namespace morvik::jobs

@@ -1,5 +1,7 @@
 #include "jobs/remote_callbacks.hpp"
 
+#include "sshtrust/remote_ssh_host.hpp"
+
 namespace morvik::jobs {
 namespace {
 
@@ -52,6 +54,10 @@ git_remote_callbacks RemoteCallbacks::callbacks() {
     return raw;
 }
 
+void RemoteCallbacks::reach(const std::string& url) {
+    certificate_.port = sshtrust::ssh_port_of_remote_url(url).value_or(22);
+}
+
 void RemoteCallbacks::report_transfer_progress(ProgressSink sink) {
     transfer_progress_ = TransferProgressState{std::move(sink), std::nullopt};
 }
@@ -63,6 +69,10 @@ void RemoteCallbacks::collect_push_status() {
 void RemoteCallbacks::note_push_status(const char* status) {
     // A reference the server took has no status and leaves the text as it was.
     if (status) push_status_ = status;
+}
+
+git::GitError RemoteCallbacks::failure_of(int code) {
+    return refused_key_failure(credential_, git::take_git_error(code));
 }
 
 void RemoteCallbacks::record_host_keys_into(sshtrust::KnownHosts& working_copy) {

@@ -26,6 +26,8 @@ public:
     // libgit2's callback set pointing at the states.
     git_remote_callbacks callbacks();
 
+    // The address the operation reaches, for the port its host keys are kept under.
+    void reach(const std::string& url);
     // A clone's: transfer progress texts go to the sink (transfer_progress_text).
     void report_transfer_progress(ProgressSink sink);
     // A push's: the status text a server gave for each rejected reference update is kept; the
@@ -37,6 +39,9 @@ public:
     // produced go to the job's working copy (applied and appended to its pending list). The slot
     // is left empty.
     void record_host_keys_into(sshtrust::KnownHosts& working_copy);
+
+    // libgit2's last error after a failed call (take_git_error), a refused key in our words.
+    git::GitError failure_of(int code);
 
     CredentialState& credential_state() { return credential_; }
     CertificateState& certificate_state() { return certificate_; }

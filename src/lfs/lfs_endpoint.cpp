@@ -7,6 +7,7 @@
 
 #include "core/unicode_text.hpp"
 #include "git/handles.hpp"
+#include "git/remote_config.hpp"
 
 namespace morvik::lfs {
 namespace {
@@ -149,11 +150,9 @@ Result<LfsEndpoint> configured_endpoint(const std::string& value) {
     return *endpoint;
 }
 
-std::optional<std::string> remote_address(git_remote* remote) {
-    const char* push = git_remote_pushurl(remote);
-    if (push && is_valid_utf8(push)) return std::string{push};
-    const char* url = git_remote_url(remote);
-    if (url && is_valid_utf8(url)) return std::string{url};
+std::optional<std::string> remote_address(const git::ConfiguredRemote& remote) {
+    for (const std::string* url : {&remote.push_url, &remote.fetch_url})
+        if (!url->empty() && is_valid_utf8(*url)) return *url;
     return std::nullopt;
 }
 
@@ -186,13 +185,10 @@ Result<LfsEndpoint> lfs_endpoint(git_repository* repo, const std::string& remote
     auto configured = lfs_config_value(repo, fmt::format("remote.{}.lfsurl", remote).c_str());
     if (!configured) configured = lfs_config_value(repo, "lfs.url");
     if (configured) return configured_endpoint(*configured);
-    git_remote* raw = nullptr;
-    if (git_remote_lookup(&raw, repo, remote.c_str()) < 0) {
-        git_error_clear();
-        return fail(fmt::format("no remote named {}", remote));
-    }
-    git::Remote handle{raw};
-    auto url = remote_address(handle.get());
+    // Read from the configuration: libgit2 1.5.1's remote lookup leaks on every call.
+    auto found = git::configured_remote(repo, remote);
+    if (!found || !*found) return fail(fmt::format("no remote named {}", remote));
+    auto url = remote_address(**found);
     if (!url) return fail(fmt::format("{} has no URL", remote));
     auto endpoint = endpoint_from_remote_url(*url);
     if (!endpoint)

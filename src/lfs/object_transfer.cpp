@@ -177,6 +177,8 @@ private:
             return result;
         };
         if (file->fault) return finish(whole_fault(*file->fault));
+        // Once the body has begun, a failure is one of reading it: the object came only in part.
+        if (!answer && file->count > 0) return finish(whole_fault(answer.error()));
         if (!answer)
             return finish(fail(fmt::format("could not download {}: {}", object.path, answer.error())));
         if (!is_success(answer->status))

@@ -8,16 +8,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <variant>
 
 #include "core/json_reader.hpp"
 #include "core/unicode_text.hpp"
 #include "equiv/shell_quote.hpp"
 #include "lfs/wire_reader.hpp"
 #include "sshtrust/host_key.hpp"
+#include "sshtrust/known_host_status.hpp"
+#include "sshtrust/remote_ssh_host.hpp"
 
 namespace morvik::lfs {
 namespace {
@@ -88,8 +93,19 @@ std::string host_key_kind(int type) {
     }
 }
 
-// Connected, handshaken and with a host key the trust check accepted.
-Result<std::unique_ptr<Connection>> connect_trusted(const SshTarget& target, const LfsSshContext& context) {
+// The host-key method preferences tried, in order, when the key a server offers first is not
+// one the store trusts but the host has stored keys of other types.
+constexpr std::array<const char*, 5> host_key_preferences = {"ssh-ed25519", "ecdsa-sha2-nistp256",
+                                                             "ecdsa-sha2-nistp384", "ecdsa-sha2-nistp521",
+                                                             "rsa-sha2-512,rsa-sha2-256,ssh-rsa"};
+
+struct Offered {
+    std::unique_ptr<Connection> connection;
+    sshtrust::OfferedKey key;
+};
+
+// Connected and handshaken, with the host-key method preference when one is given.
+Result<Offered> ssh_connect(const SshTarget& target, const char* preference) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { libssh2_init(0); });
     auto connection = std::make_unique<Connection>();
@@ -100,6 +116,9 @@ Result<std::unique_ptr<Connection>> connect_trusted(const SshTarget& target, con
     if (!connection->session) return fail(std::string{"could not start an SSH session"});
     libssh2_session_set_blocking(connection->session, 1);
     libssh2_session_set_timeout(connection->session, session_timeout_ms);
+    if (preference &&
+        libssh2_session_method_pref(connection->session, LIBSSH2_METHOD_HOSTKEY, preference) != 0)
+        return fail(ssh_error(connection->session));
     if (libssh2_session_handshake(connection->session, connection->fd) != 0)
         return fail(fmt::format("could not reach {}: {}", target.host, ssh_error(connection->session)));
     std::size_t length = 0;
@@ -108,11 +127,68 @@ Result<std::unique_ptr<Connection>> connect_trusted(const SshTarget& target, con
     if (!key) return fail(fmt::format("{} sent no usable host key", target.host));
     auto offered =
         sshtrust::key_fingerprint(host_key_kind(type), {reinterpret_cast<const std::uint8_t*>(key), length});
+    return Offered{std::move(connection), std::move(offered)};
+}
+
+bool is_trusted(const sshtrust::KnownHosts& store, const std::string& host, const sshtrust::OfferedKey& key) {
+    return std::holds_alternative<sshtrust::Known>(sshtrust::known_host_status(store, host, key));
+}
+
+// A row is worth a connection when a stored key is of one of its types; a key stored without a
+// type may be of any.
+bool row_matches(std::string_view row, const sshtrust::Host& stored) {
+    for (const auto& key : stored.keys) {
+        if (!key.kind) return true;
+        for (std::string_view rest = row; !rest.empty();) {
+            const auto comma = rest.find(',');
+            if (rest.substr(0, comma) == *key.kind) return true;
+            rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        }
+    }
+    return false;
+}
+
+// A session offering a key the store trusts, found through the preference rows of the host's
+// stored key types; none when no row gave one (failed connections are passed over).
+std::optional<Offered> trusted_by_preference(const SshTarget& target, const sshtrust::KnownHosts& store,
+                                             const std::string& host) {
+    auto stored = store.hosts.find(host);
+    if (stored == store.hosts.end() || stored->second.keys.empty()) return std::nullopt;
+    for (const char* row : host_key_preferences) {
+        if (!row_matches(row, stored->second)) continue;
+        auto offered = ssh_connect(target, row);
+        if (offered && is_trusted(store, host, offered->key)) return std::move(*offered);
+    }
+    return std::nullopt;
+}
+
+// Connected, handshaken and with a host key the trust check accepted: the server's first offer
+// when the store trusts it, else the key of a stored type the server also has, and only when
+// neither is there the trust check's question on a fresh connection. Without the rows, a host
+// trusted with its RSA key that offers Ed25519 first would be asked about a new key.
+Result<std::unique_ptr<Connection>> connect_trusted(const SshTarget& target, const LfsSshContext& context) {
     if (!context.known_hosts) return fail(fmt::format("{} can't be checked: no known hosts", target.host));
-    auto trusted = sshtrust::check_host_key(*context.known_hosts, target.host, offered,
-                                            sshtrust::confirm_key_over_https, context.asker);
+    sshtrust::KnownHosts& store = *context.known_hosts;
+    // Kept as OpenSSH keeps a host on another port.
+    const std::string host = sshtrust::known_host_name(target.host, target.port);
+    auto first = ssh_connect(target, nullptr);
+    if (!first) return fail(first.error());
+    std::optional<Offered> chosen;
+    if (is_trusted(store, host, first->key)) {
+        chosen = std::move(*first);
+    } else {
+        first->connection.reset();  // one session at a time
+        chosen = trusted_by_preference(target, store, host);
+        if (!chosen) {
+            auto last = ssh_connect(target, nullptr);
+            if (!last) return fail(last.error());
+            chosen = std::move(*last);
+        }
+    }
+    auto trusted =
+        sshtrust::check_host_key(store, host, chosen->key, sshtrust::confirm_key_over_https, context.asker);
     if (!trusted) return fail(trusted.error());
-    return connection;
+    return std::move(chosen->connection);
 }
 
 Status agent_sign_in(LIBSSH2_SESSION* session, const SshTarget& target) {

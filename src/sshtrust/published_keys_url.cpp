@@ -9,7 +9,9 @@ namespace {
 std::mutex table_mutex;
 
 BuiltinPublishedKeys& table() {
-    static BuiltinPublishedKeys builtin{{"github.com", "ssh.github.com"}, "https://api.github.com/meta"};
+    // ssh.github.com serves SSH on port 443 too, which the known hosts keep as a host of its own.
+    static BuiltinPublishedKeys builtin{{"github.com", "ssh.github.com", "[ssh.github.com]:443"},
+                                        "https://api.github.com/meta"};
     return builtin;
 }
 

@@ -15,7 +15,8 @@ struct BuiltinPublishedKeys {
     std::string address;             // read as the metadata document
 };
 
-// GitHub's two SSH host names and its meta API, unless a test replaced them.
+// GitHub's two SSH host names (the second also as port 443 names it) and its meta API, unless a
+// test replaced them.
 BuiltinPublishedKeys builtin_published_keys();
 
 // Tests only: the built-in code host is never contacted from a test.

@@ -92,6 +92,7 @@ Result<std::optional<KeptCheckout>> keep_unreferenced_checkout(git_submodule* su
 std::optional<std::string> run_update(git_submodule* submodule, const SubmoduleNetwork& network) {
     auto callbacks = jobs::build_remote_callbacks(network.settings, network.working_copy, network.passphrases,
                                                   network.asker);
+    if (const char* url = git_submodule_url(submodule)) callbacks->reach(url);
     git_submodule_update_options options = GIT_SUBMODULE_UPDATE_OPTIONS_INIT;
     options.fetch_opts.callbacks = callbacks->callbacks();
     const int rc = git_submodule_update(submodule, 1, &options);

@@ -30,6 +30,20 @@ TEST_F(RepositoryConfigEntries, ListsTheOwnFileAndWhatItIncludes) {
               R"({"key":"core.bare","value":"false","included":false})");
 }
 
+TEST_F(RepositoryConfigEntries, ShowsNoPasswordOfARemotesAddress) {
+    auto repo = test::TempRepo::empty();
+    repo.git({"remote", "add", "origin", "http://me:s3cret@127.0.0.1/project.git"});
+    repo.git({"config", "url.http://bot:t0ken@example.com/.insteadOf", "ex:"});
+    auto entries = repository_config_entries(repo.path_text());
+    ASSERT_TRUE(entries.has_value()) << entries.error();
+    const std::string listed = json::write_json(*entries, json::Layout::Compact);
+    EXPECT_EQ(listed.find("s3cret"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("t0ken"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(R"("value":"http://me:***@127.0.0.1/project.git")"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(R"("key":"url.http://bot:***@example.com/.insteadof")"), std::string::npos)
+        << listed;
+}
+
 TEST_F(RepositoryConfigEntries, ANonRepositoryCannotBeOpened) {
     auto entries = repository_config_entries(data.path().string());
     ASSERT_FALSE(entries.has_value());

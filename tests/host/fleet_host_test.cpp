@@ -89,6 +89,15 @@ protected:
             eventually([&] { return call(alpha, "fleet_status", Json::object())["machines"].size() == 2; }));
     }
 
+    // Beta's library gets a profile "Work" and the repository; answers the library.
+    Json add_to_beta(const TempRepo& repo) const {
+        Json library = call(beta, "create_profile", {{"name", "Work"}, {"color", "#a6e3a1"}});
+        return call(beta, "add_repository",
+                    {{"profileId", library["profiles"][0]["id"]},
+                     {"projectId", nullptr},
+                     {"path", repo.path().string()}});
+    }
+
     FleetServer server;
     TempDir dir;
     RunningHost alpha{dir / "a", dir / "a.log"};
@@ -100,11 +109,7 @@ TEST_F(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
     auto repo = TempRepo::with_commits(1);
     const std::string origin = "https://example.com/team/app.git";
     repo.git({"remote", "add", "origin", origin});
-    Json library = call(beta, "create_profile", {{"name", "Work"}, {"color", "#a6e3a1"}});
-    call(beta, "add_repository",
-         {{"profileId", library["profiles"][0]["id"]},
-          {"projectId", nullptr},
-          {"path", repo.path().string()}});
+    Json library = add_to_beta(repo);
     const Json at = {{"path", repo.path().string()}};
     call(beta, "repo_status", at);
     ASSERT_TRUE(eventually([&] { return call(alpha, "fleet_grid", Json::object())["reports"].size() == 1; }));
@@ -300,6 +305,31 @@ TEST_F(FleetHosts, AQuestionOfAJobOnTheOtherMachineIsAnsweredFromHere) {
     EXPECT_EQ(error_of(alpha, "answer_job_question",
                        {{"jobId", job}, {"answer", {{"kind", "trust_host"}, {"trust", true}}}}),
               "no job waiting for an answer with id " + job);
+}
+
+TEST_F(FleetHosts, ACallTheServerSendsAgainDoesNotRunAgain) {
+    auto repo = TempRepo::with_commits(1);
+    const std::string origin = "https://example.com/team/app.git";
+    repo.git({"remote", "add", "origin", origin});
+    add_to_beta(repo);
+    call(alpha, "fleet_take_command", {{"password", server.password()}, {"code", "100003"}});
+    const std::string head = repo.git({"rev-parse", "HEAD"}).substr(0, 40);
+    fleet_call(alpha, "create_branch", {{"path", origin}, {"name", "topic"}, {"at", head}});
+    EXPECT_EQ(repo.git({"branch", "--list", "topic"}), "  topic\n");
+
+    // The server keeps the sealed call it relayed and sends it to beta once more.
+    Json captured;
+    for (const auto& line : server.events()) {
+        Json event = Json::parse(line);
+        if (event.contains("relay") && event["relay"]["to"] == "beta") captured = event["relay"];
+    }
+    ASSERT_FALSE(captured.is_null());
+    repo.git({"branch", "-D", "topic"});
+    server.send_text("beta", captured.dump());
+    // Beta reads its frames in order: once a later call is answered, the replay was handled.
+    fleet_call(alpha, "fleet_repositories", Json::object());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(repo.git({"branch", "--list", "topic"}), "");
 }
 
 }  // namespace morvik::test

@@ -17,6 +17,7 @@
 
 #include "app/app_setup.hpp"
 #include "app/app_state.hpp"
+#include "app/ignore_broken_pipes.hpp"
 #include "app/limit_malloc_arenas.hpp"
 #include "app/start_logging.hpp"
 #include "commands/runtime.hpp"
@@ -33,6 +34,7 @@ using namespace morvik;
 int main(int argc, char** argv) {
     // Before any thread starts, as the desktop program does.
     app::limit_malloc_arenas();
+    app::ignore_broken_pipes();
     std::vector<std::string> args(argv + 1, argv + argc);
     auto options = test_host::parse_host_options(args);
     if (!options) {

@@ -1,5 +1,6 @@
 // The leak check of the command paths: the host linked with LeakSanitizer is driven through the
-// library edits, the repository reads and the SSH-host list that once leaked inside libgit2, and
+// library edits, the repository reads (also of branches with upstreams), a fetch and the SSH-host
+// list that once leaked inside libgit2, and
 // must end with exit code 0 (LeakSanitizer ends a leaking process with 23 and its report).
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "support/host_event_stream.hpp"
 #include "support/run_program.hpp"
 #include "support/running_host.hpp"
 #include "support/temp_dir.hpp"
@@ -32,6 +34,18 @@ fs::path repository_with_ssh_remotes(const fs::path& folder) {
     return folder;
 }
 
+// A clone of a local repository whose branches track the remote's: the fetch and the upstream
+// reads of the clean-up plan go through libgit2's remote code.
+fs::path clone_with_upstreams(const fs::path& folder) {
+    const fs::path upstream = folder.parent_path() / (folder.filename().string() + "-upstream");
+    repository_with_ssh_remotes(upstream);
+    run_git(upstream, {"branch", "feature"});
+    run_git(folder.parent_path(), {"clone", "-q", upstream.string(), folder.string()});
+    run_git(folder, {"branch", "-q", "--track", "feature", "origin/feature"});
+    run_git(upstream, {"commit", "-q", "--allow-empty", "-m", "third"});
+    return folder;
+}
+
 Json call(const RunningHost& host, const std::string& command, const Json& record) {
     HostReply reply = host.invoke(command, record.dump());
     EXPECT_EQ(reply.status, "200") << command << ": " << reply.body;
@@ -44,15 +58,17 @@ TEST(LeakCheck, TheCommandPathsLeakNothing) {
     TempDir dir;
     const fs::path one = repository_with_ssh_remotes(dir / "one");
     const fs::path two = repository_with_ssh_remotes(dir / "two");
+    const fs::path three = clone_with_upstreams(dir / "three");
     const std::string suppressions = std::string(MORVIK_SOURCE_DIR) + "/tests/host/leak_suppressions.txt";
     ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions + ":malloc_context_size=40").c_str(), 1);
     RunningHost host{dir / "data", dir / "host.log", {}, leak_checked_host};
     ::unsetenv("LSAN_OPTIONS");
     ASSERT_TRUE(host.is_serving()) << host.log();
+    HostEventStream stream{host};
 
     Json library = call(host, "create_profile", {{"name", "Work"}, {"color", "#a6e3a1"}});
     const std::string profile = library["profiles"][0]["id"];
-    for (const fs::path& repo : {one, two})
+    for (const fs::path& repo : {one, two, three})
         call(host, "add_repository",
              {{"profileId", profile}, {"projectId", nullptr}, {"path", repo.string()}});
     const Json rewrites = {
@@ -65,7 +81,12 @@ TEST(LeakCheck, TheCommandPathsLeakNothing) {
         call(host, "trust_folder", {{"path", (dir / "shared").string()}});
         Json hosts = call(host, "known_hosts", Json::object());
         EXPECT_TRUE(hosts.contains("hosts"));
-        for (const fs::path& repo : {one, two}) {
+        const std::string fetch =
+            call(host, "start_fetch_job",
+                 {{"repoPath", three.string()}, {"sshKeyPath", nullptr}, {"useAgent", false}});
+        auto fetched = stream.wait_for_job(fetch);
+        EXPECT_EQ(fetched.back()["kind"], "done") << fetched.back().dump();
+        for (const fs::path& repo : {one, two, three}) {
             const Json at = {{"path", repo.string()}};
             Json snapshot = call(host, "open_repository", at);
             call(host, "repo_status", at);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "git/generated_config.hpp"
 #include "jobs/job_test_app.hpp"
 #include "support/git_daemon.hpp"
 #include "support/temp_repo.hpp"
@@ -60,8 +61,38 @@ TEST(CloneJob, ClonesIntoANewOrAnEmptyFolderAndNamesTheCheckout) {
     EXPECT_TRUE(fs::exists(fs::path{empty} / "file1.txt"));
 
     const std::string bare_clone = (fixture.target / "of-empty").string();
-    EXPECT_EQ(fixture.clone(fixture.daemon->url("empty.git"), bare_clone)["message"],
-              "Cloned into " + bare_clone + ", nothing checked out (the server has no default branch).");
+    EXPECT_EQ(
+        fixture.clone(fixture.daemon->url("empty.git"), bare_clone)["message"],
+        "Cloned into " + bare_clone +
+            ", nothing checked out (the server has no default branch), master set up as its first branch.");
+}
+
+TEST(CloneJob, AnEmptyRepositoryStartsWithTheBranchTheSettingsName) {
+    CloneFixture fixture;
+    // The server's HEAD names trunk, which protocol v0 does not show.
+    run_git(fixture.served.path(), {"init", "-q", "--bare", "-b", "trunk", "trunk.git"});
+    const fs::path over = fixture.target / "over.gitconfig";
+    write_file(over, "[init]\n\tdefaultBranch = trunk\n");
+    const struct {
+        std::optional<fs::path> over;
+        std::string branch;
+    } cases[] = {{std::nullopt, "master"}, {over, "trunk"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.branch);
+        git::replace_generated_config(git::GeneratedConfig{{std::nullopt, c.over}, {}, {}});
+        const std::string dest = (fixture.target / ("of-" + c.branch)).string();
+        auto cloned = fixture.clone(fixture.daemon->url("trunk.git"), dest);
+        git::replace_generated_config(std::nullopt);
+        ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
+        EXPECT_EQ(cloned["message"], "Cloned into " + dest +
+                                         ", nothing checked out (the server has no default "
+                                         "branch), " +
+                                         c.branch + " set up as its first branch.");
+        EXPECT_EQ(run_git(dest, {"symbolic-ref", "HEAD"}), "refs/heads/" + c.branch + "\n");
+        EXPECT_EQ(run_git(dest, {"config", "--local", "--get-regexp", "^branch\\."}),
+                  "branch." + c.branch + ".remote origin\nbranch." + c.branch + ".merge refs/heads/" +
+                      c.branch + "\n");
+    }
 }
 
 TEST(CloneJob, ClonesTheSubmodulesWhenAskedAndCountsThem) {

@@ -1,5 +1,6 @@
 // The fetch job over a real sshd: trusting a host once, refusing a changed key, signing in with a
 // key file (its passphrase asked once), with the SSH agent, and the job's events and closing.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +74,8 @@ TEST(FetchJobOverSsh, TrustsAHostOnceAndRefusesItsChangedKey) {
     std::string id = ssh.start_with_client_key();
     EXPECT_EQ(ssh.app.wait_for_event(id, 0).dump(), R"({"kind":"progress","message":"Connecting…"})");
     Json asked = ssh.question(id, 1, "trust_host");
-    EXPECT_EQ(asked["host"], "127.0.0.1");
+    const std::string first_name = fmt::format("[127.0.0.1]:{}", ssh.sshd.port());
+    EXPECT_EQ(asked["host"], first_name);
     EXPECT_EQ(asked["key_type"], "ssh-ed25519");
     EXPECT_EQ(asked["fingerprint"], ssh.sshd.host_key("ed25519").sha256);
     EXPECT_EQ(asked["situation"], "new_host");
@@ -105,19 +107,39 @@ TEST(FetchJobOverSsh, TrustsAHostOnceAndRefusesItsChangedKey) {
     EXPECT_EQ(ssh.app.wait_for_final(again)["kind"], "done");
     EXPECT_EQ(ssh.event_kinds(again), (std::vector<std::string>{"progress", "done"}));
 
-    // The same address with another key.
-    SshdServer moved{ed25519_host()};
-    moved.authorize(ssh.sshd.client_public_key());
-    ssh.local.git({"remote", "set-url", "origin", moved.url(ssh.upstream.path())});
+    // Another server on another port of the same host is another host, kept as OpenSSH keeps it:
+    // asked about as new, and trusting it leaves the first one's key alone.
+    SshdServer other{ed25519_host()};
+    other.authorize(ssh.sshd.client_public_key());
+    ssh.local.git({"remote", "set-url", "origin", other.url(ssh.upstream.path())});
+    const std::string other_name = fmt::format("[127.0.0.1]:{}", other.port());
+    std::string second_port = ssh.start_with_client_key();
+    Json asked_new = ssh.question(second_port, 1, "trust_host");
+    EXPECT_EQ(asked_new["host"], other_name);
+    EXPECT_EQ(asked_new["situation"], "new_host");
+    ssh.answer(second_port, jobs::TrustHostAnswer{true});
+    EXPECT_EQ(ssh.app.wait_for_final(second_port)["kind"], "done");
+    ssh.local.git({"remote", "set-url", "origin", ssh.sshd.url(ssh.upstream.path())});
+    std::string first_again = ssh.start_with_client_key();
+    EXPECT_EQ(ssh.app.wait_for_final(first_again)["kind"], "done");
+    EXPECT_EQ(ssh.event_kinds(first_again), (std::vector<std::string>{"progress", "done"}));
+
+    // The same address with another key: the store holds the first server's key for the second's.
+    {
+        auto store = ssh.app.state().known_hosts_store.lock();
+        ASSERT_TRUE(store.has_value());
+        (**store).hosts.at(other_name).keys = (**store).hosts.at(first_name).keys;
+    }
+    ssh.local.git({"remote", "set-url", "origin", other.url(ssh.upstream.path())});
     std::string changed = ssh.start_with_client_key();
     Json refused = ssh.question(changed, 1, "trust_host");
     EXPECT_EQ(refused["situation"], "changed");
     EXPECT_EQ(refused["old"]["fingerprint"], ssh.sshd.host_key("ed25519").sha256);
     EXPECT_EQ(refused["was_replaced"], false);
     ssh.answer(changed, jobs::CancelAnswer{});
-    EXPECT_EQ(
-        ssh.app.wait_for_final(changed).dump(),
-        R"({"kind":"failed","error":"fetch failed: the host key for 127.0.0.1 has changed since it was last trusted — refusing to connect"})");
+    EXPECT_EQ(ssh.app.wait_for_final(changed).dump(),
+              R"({"kind":"failed","error":"fetch failed: the host key for )" + other_name +
+                  R"( has changed since it was last trusted — refusing to connect"})");
 }
 
 TEST(FetchJobOverSsh, AsksAnEncryptedKeysPassphraseOncePerJob) {
@@ -179,7 +201,7 @@ TEST(FetchJobOverSsh, SignsInWithTheAgentWhenTheRepositorySaysSo) {
     EXPECT_EQ(done["commands"], Json::array({"git fetch origin"}));
 }
 
-TEST(FetchJobOverSsh, ReportsARefusedKeyInLibgit2sWordsWithoutAsking) {
+TEST(FetchJobOverSsh, SaysTheServerRefusedTheKeyWithoutAsking) {
     SshFixture ssh;
     // libssh2 signs with SHA-1 RSA only, which OpenSSH 9 refuses.
     auto rsa = ssh.app.data() / "rsa_key";
@@ -189,8 +211,16 @@ TEST(FetchJobOverSsh, ReportsARefusedKeyInLibgit2sWordsWithoutAsking) {
     ssh.trust_host(id);
     Json failed = ssh.app.wait_for_final(id);
     ASSERT_EQ(failed["kind"], "failed") << failed.dump();
-    EXPECT_TRUE(failed["error"].get<std::string>().starts_with("fetch failed: ")) << failed.dump();
+    EXPECT_EQ(failed["error"],
+              "fetch failed: the server refused the key " + rsa.string() + " for " + ssh.sshd.user());
     EXPECT_EQ(ssh.event_kinds(id), (std::vector<std::string>{"progress", "question", "failed"}));
+
+    // A key the server does not know at all.
+    auto stranger = ssh.app.data() / "stranger_key";
+    make_ssh_key(stranger, "ed25519");
+    std::string again = ssh.start(stranger.string());
+    EXPECT_EQ(ssh.app.wait_for_final(again)["error"],
+              "fetch failed: the server refused the key " + stranger.string() + " for " + ssh.sshd.user());
 }
 
 }  // namespace

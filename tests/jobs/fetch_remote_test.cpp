@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 
@@ -152,6 +154,32 @@ TEST(FetchRemote, NamesWhatCouldNotBeFetched) {
     auto unreachable = fetch(lonely);
     ASSERT_FALSE(unreachable.has_value());
     EXPECT_TRUE(unreachable.error().starts_with("fetch failed: ")) << unreachable.error();
+}
+
+TEST(FetchRemote, ReadsTheRemotesAddressAndTagFollowingAsGitDoes) {
+    Cloned repos;
+    repos.upstream.git({"tag", "v1"});
+    repos.commit_upstream(1);
+    const std::filesystem::path upstream = repos.upstream.path();
+    // Relative to the top of the work tree, also when written from deeper in.
+    repos.local.git(
+        {"remote", "set-url", "origin", std::filesystem::relative(upstream, repos.local.path()).string()});
+    repos.local.git({"config", "remote.origin.tagOpt", "--no-tags"});
+    auto relative = fetch(repos.local);
+    ASSERT_TRUE(relative.has_value()) << relative.error();
+    EXPECT_EQ(relative->updated_refs, (std::vector<std::string>{"origin/main"}));
+    EXPECT_THROW(repos.local.git({"rev-parse", "--verify", "-q", "refs/tags/v1"}), std::exception);
+
+    repos.commit_upstream(1);
+    repos.local.git({"config", "--unset", "remote.origin.tagOpt"});
+    repos.local.git({"config", "url." + upstream.parent_path().string() + "/.insteadOf", "up:"});
+    repos.local.git({"remote", "set-url", "origin", "up:" + upstream.filename().string()});
+    auto rewritten = fetch(repos.local);
+    ASSERT_TRUE(rewritten.has_value()) << rewritten.error();
+    EXPECT_EQ(rewritten->updated_refs, (std::vector<std::string>{"origin/main"}));
+    EXPECT_EQ(repos.local.git({"rev-parse", "origin/main"}), repos.upstream.git({"rev-parse", "main"}));
+    EXPECT_NO_THROW(repos.local.git({"rev-parse", "--verify", "-q", "refs/tags/v1"}));
+    EXPECT_NE(repos.local.git({"reflog", "-1", "origin/main"}).find("fetch origin"), std::string::npos);
 }
 
 }  // namespace

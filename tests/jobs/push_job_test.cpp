@@ -235,5 +235,46 @@ TEST(DeleteOnRemoteJob, DeletesABranchOrATagAndHonoursTheServersRefusal) {
     EXPECT_NO_THROW(fixture.on_server("protected"));
 }
 
+TEST(DeleteOnRemoteJob, RefusesWhatTheRemoteDoesNotHaveAndSendsNothing) {
+    PushFixture fixture;
+    fixture.local.git({"push", "-q", "origin", "main"});
+    // Any update the server receives, a deletion included, leaves a line here.
+    write_hook(fixture.bare, "pre-receive", "#!/bin/sh\ncat >> \"$GIT_DIR/received\"\n");
+    const struct {
+        std::string kind, name, error;
+    } cases[] = {
+        {"branch", "no-such-branch", "origin has no branch no-such-branch. Nothing was deleted."},
+        {"tag", "no-such-tag", "origin has no tag no-such-tag. Nothing was deleted."},
+        {"tag", "main", "origin has no tag main. Nothing was deleted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto refused = fixture.run(jobs::DeleteOnRemoteJob{"origin", c.kind, c.name});
+        EXPECT_EQ(refused["kind"], "failed") << refused.dump();
+        EXPECT_EQ(refused["error"], c.error);
+    }
+    EXPECT_FALSE(fs::exists(fixture.bare / "received"));
+    EXPECT_NO_THROW(fixture.on_server("main"));
+}
+
+TEST(RepoJobs, ReachARemoteWrittenRelativeToTheRepositoryFolder) {
+    PushFixture fixture;
+    const fs::path relative = fs::relative(fixture.bare, fixture.local.path());
+    ASSERT_TRUE(relative.string().starts_with("../")) << relative;
+    fixture.local.git({"remote", "set-url", "origin", relative.string()});
+    fixture.local.git({"branch", "feature"});
+
+    EXPECT_EQ(fixture.run(PushFixture::push("main", "main", true))["kind"], "synced");
+    auto pushed = fixture.run(PushFixture::push("feature", "feature"));
+    ASSERT_EQ(pushed["kind"], "synced") << pushed.dump();
+    EXPECT_EQ(fixture.on_server("feature"), fixture.local.git({"rev-parse", "feature"}));
+    fixture.local.git({"tag", "v1"});
+    EXPECT_EQ(fixture.run(jobs::PushTagJob{"v1", "origin"})["kind"], "synced");
+    auto deleted = fixture.run(jobs::DeleteOnRemoteJob{"origin", "branch", "feature"});
+    EXPECT_EQ(deleted["message"], "Deleted branch feature on origin.") << deleted.dump();
+    auto pulled = fixture.run(jobs::PullAllJob{});
+    EXPECT_EQ(pulled["kind"], "synced") << pulled.dump();
+}
+
 }  // namespace
 }  // namespace morvik::test

@@ -99,6 +99,8 @@ TEST(DownloadObjects, ABodyThatIsNotTheObjectNeverEntersTheStore) {
         {"long", 1, "more than the 200000 bytes expected"},
         // A server that keeps sending is cut off as soon as the object's size is passed.
         {"long", 50000000, "more than the 200000 bytes expected"},
+        // The connection drops halfway through the body.
+        {"cut", {}, ""},
     };
     for (const auto& c : cases) {
         Transfer t;

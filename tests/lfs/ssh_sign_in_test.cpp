@@ -1,7 +1,9 @@
 #include "lfs/ssh_sign_in.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/base64.hpp"
 #include "lfs/object_transfer.hpp"
 #include "lfs_fixture.hpp"
 #include "support/lfs_server.hpp"
@@ -41,7 +43,7 @@ struct SignInServer {
     sshtrust::KnownHosts known_hosts{{}, {}, false};
     std::vector<std::string> questions;
 
-    SignInServer() {
+    explicit SignInServer(std::vector<std::string> host_key_types = {"ed25519"}) {
         const fs::path script = dir / "authenticate.sh";
         write_file(
             script,
@@ -51,7 +53,7 @@ struct SignInServer {
                 lfs.url() +
                 "/\", \"header\": {\"Authorization\": \"RemoteAuth token\"}, \"expires_in\": 3600}'\n");
         fs::permissions(script, fs::perms::owner_all);
-        sshd = std::make_unique<SshdServer>(SshdOptions{{"ed25519"}, "", script.string()});
+        sshd = std::make_unique<SshdServer>(SshdOptions{std::move(host_key_types), "", script.string()});
         lfs.set_knobs({{"require_auth", "RemoteAuth token"},
                        {"action_header", {{"Authorization", "RemoteAuth token"}}}});
     }
@@ -77,7 +79,8 @@ TEST(SshSignIn, RunsGitLfsAuthenticateAndItsAnswerOpensTheServer) {
     EXPECT_EQ(read_file(server.dir / "command.txt"), "git-lfs-authenticate team/repo.git download\n");
     EXPECT_EQ(signed_in->href, server.lfs.url() + "/");
     EXPECT_EQ(server.questions.size(), 1u);  // a new host: the user was asked once
-    EXPECT_TRUE(server.known_hosts.hosts.contains("127.0.0.1"));
+    // A host on a port other than 22 is kept as OpenSSH keeps it.
+    EXPECT_TRUE(server.known_hosts.hosts.contains(fmt::format("[127.0.0.1]:{}", server.sshd->port())));
 
     // Through the client: the sign-in's href and header reach the batch call; the object arrives.
     TempDir store;
@@ -97,6 +100,33 @@ TEST(SshSignIn, RunsGitLfsAuthenticateAndItsAnswerOpensTheServer) {
     no_key.key_path.reset();
     EXPECT_EQ(lfs::ssh_sign_in(server.target("x"), "upload", no_key).error(),
               "no SSH key configured for this repository");
+}
+
+TEST(SshSignIn, TakesTheStoredKeyTypeBeforeAskingAboutTheKeyOfferedFirst) {
+    // libssh2 takes the server's ECDSA key first; only its Ed25519 key is trusted. (libssh2 1.10
+    // cannot check an RSA host key with the SHA-2 signatures OpenSSH 9 insists on.)
+    SignInServer server{{"ed25519", "ecdsa"}};
+    const auto blob = decode_base64(server.sshd->host_key("ed25519").key);
+    ASSERT_TRUE(blob);
+    const auto trusted = sshtrust::key_fingerprint("ssh-ed25519", *blob);
+    server.known_hosts.hosts[fmt::format("[127.0.0.1]:{}", server.sshd->port())] = sshtrust::Host{
+        {sshtrust::Key{trusted.kind, trusted.key, trusted.fingerprint, 1, sshtrust::HowYou{}, std::nullopt}},
+        {},
+        std::nullopt};
+    auto context = server.context();
+    context.asker = [&](const sshtrust::TrustQuestion&) {
+        server.questions.push_back("asked");
+        return false;  // a question would fail the sign-in
+    };
+    auto signed_in = lfs::ssh_sign_in(server.target("team/repo.git"), "download", context);
+    ASSERT_TRUE(signed_in) << signed_in.error();
+    EXPECT_TRUE(server.questions.empty());
+
+    // With no stored key of a type the server has, the question comes, and declining fails.
+    server.known_hosts.hosts.begin()->second.keys.front().kind = "ecdsa-sha2-nistp521";
+    server.known_hosts.hosts.begin()->second.keys.front().key = "";
+    EXPECT_FALSE(lfs::ssh_sign_in(server.target("team/repo.git"), "download", context));
+    EXPECT_EQ(server.questions.size(), 1u);
 }
 
 }  // namespace

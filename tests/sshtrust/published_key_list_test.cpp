@@ -80,6 +80,7 @@ TEST(PublishedKeysUrl, TheHostsOwnAddressBeatsTheBuiltInOne) {
     KnownHosts store;
     EXPECT_EQ(published_keys_url(store, "github.com"), "https://api.github.com/meta");
     EXPECT_EQ(published_keys_url(store, "ssh.github.com"), "https://api.github.com/meta");
+    EXPECT_EQ(published_keys_url(store, "[ssh.github.com]:443"), "https://api.github.com/meta");
     EXPECT_EQ(published_keys_url(store, "GitHub.com"), std::nullopt);
     EXPECT_EQ(published_keys_url(store, "git.example"), std::nullopt);
     store.hosts["github.com"].published = "https://mirror.example/keys";

@@ -56,7 +56,8 @@ protected:
     }
     void TearDown() override {
         use_test_certificate_authority(std::nullopt);
-        replace_builtin_published_keys({{"github.com", "ssh.github.com"}, "https://api.github.com/meta"});
+        replace_builtin_published_keys(
+            {{"github.com", "ssh.github.com", "[ssh.github.com]:443"}, "https://api.github.com/meta"});
     }
     test::HttpsFileServer server;
 };

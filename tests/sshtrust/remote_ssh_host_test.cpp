@@ -36,6 +36,24 @@ TEST(SshHostOfRemoteUrl, TakesTheHostOfTheSshForms) {
     for (const auto& c : cases) EXPECT_EQ(ssh_host_of_remote_url(c.url), c.host) << c.url;
 }
 
+TEST(KnownHostName, KeepsPort22PlainAndBracketsAnyOther) {
+    const struct {
+        std::string url;
+        std::optional<std::string> name;
+    } cases[] = {
+        {"git@git.example:team/one.git", "git.example"},
+        {"ssh://git@git.example/one.git", "git.example"},
+        {"ssh://git@git.example:22/one.git", "git.example"},
+        {"ssh://git@git.example:2222/one.git", "[git.example]:2222"},
+        {"ssh://git@[::1]:2222/one.git", "[::1]:2222"},
+        {"https://git.example:2222/one.git", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(known_host_of_remote_url(c.url), c.name);
+    }
+}
+
 TEST(HostsUsedBy, NamesEachRepositoryOnceUnderEveryHostItReaches) {
     test::TempRepo first = test::TempRepo::empty();
     first.git({"remote", "add", "origin", "git@git.example:team/one.git"});
@@ -49,7 +67,9 @@ TEST(HostsUsedBy, NamesEachRepositoryOnceUnderEveryHostItReaches) {
                                   {"/no/such/folder", "missing"},
                                   {second.path_text(), "two"},
                                   {first.path_text(), "one"}});
-    EXPECT_EQ(used_by, (std::map<std::string, std::vector<std::string>>{{"git.example", {"one", "two"}},
+    // A host on a port other than 22 is a host of its own, named as the known hosts keep it.
+    EXPECT_EQ(used_by, (std::map<std::string, std::vector<std::string>>{{"[git.example]:2222", {"one"}},
+                                                                        {"git.example", {"one", "two"}},
                                                                         {"other.example", {"two"}}}));
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/python_server.hpp"
 #include "support/test_certificates.hpp"
 
 namespace morvik::test {
@@ -30,18 +31,9 @@ FleetServer::FleetServer(FleetServerOptions options) : tls_(options.tls), passwo
                              {"cert_lifetime", options.cert_lifetime},
                              {"tls", options.tls}};
     write_file(dir_ / "config.json", config.dump());
-    const fs::path script = fs::path(MORVIK_SOURCE_DIR) / "tests" / "support" / "fleet_server.py";
-    // Debian's own interpreter: it is the one that sees python3-websockets and python3-nacl.
-    server_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/python3", script.string(), "--folder", dir_.path().string()},
-        dir_ / "server.log");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(dir_ / "ready.json")) {
-        if (server_->has_ended() || std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("the fleet server did not start: " + log());
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    auto ready = nlohmann::json::parse(read_file(dir_ / "ready.json"));
+    auto started = start_python_server("fleet_server.py", {}, dir_.path(), "the fleet server");
+    server_ = std::move(started.process);
+    const auto& ready = started.ready;
     port_ = ready.at("port").get<int>();
     server_box_ = ready.at("server_box").get<std::string>();
     server_sign_ = ready.at("server_sign").get<std::string>();

@@ -45,4 +45,21 @@ std::vector<HostEvent> HostEventStream::wait_until(
     throw std::runtime_error("the events did not arrive: " + curl_->log());
 }
 
+std::vector<nlohmann::ordered_json> HostEventStream::wait_for_job(const std::string& job_id) const {
+    auto of_job = [&](const std::vector<HostEvent>& received) {
+        std::vector<nlohmann::ordered_json> found;
+        for (const auto& event : received)
+            if (event.name == "job-event" && event.payload["job_id"] == job_id)
+                found.push_back(event.payload["event"]);
+        return found;
+    };
+    auto is_final = [](const nlohmann::ordered_json& event) {
+        return event["kind"] != "progress" && event["kind"] != "question";
+    };
+    return of_job(wait_until([&](const std::vector<HostEvent>& received) {
+        auto found = of_job(received);
+        return !found.empty() && is_final(found.back());
+    }));
+}
+
 }  // namespace morvik::test

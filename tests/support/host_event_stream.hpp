@@ -29,6 +29,9 @@ public:
     std::vector<HostEvent> events() const;
     // Waits up to 60 seconds until the events received satisfy the test; throws when they don't.
     std::vector<HostEvent> wait_until(const std::function<bool(const std::vector<HostEvent>&)>& done) const;
+    // The "event" members of the job's "job-event"s, waiting until its final event (neither
+    // "progress" nor "question") has arrived; that one is last.
+    std::vector<nlohmann::ordered_json> wait_for_job(const std::string& job_id) const;
 
 private:
     TempDir dir_;

@@ -3,10 +3,9 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
-#include <chrono>
 #include <fstream>
-#include <stdexcept>
-#include <thread>
+
+#include "support/python_server.hpp"
 
 namespace morvik::test {
 namespace {
@@ -25,17 +24,9 @@ std::string sha256_hex(const std::string& content) {
 }  // namespace
 
 LfsServer::LfsServer() {
-    const fs::path script = fs::path(MORVIK_SOURCE_DIR) / "tests" / "support" / "lfs_server.py";
-    server_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/python3", script.string(), "--folder", dir_.path().string()},
-        dir_ / "server.log");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(dir_ / "ready.json")) {
-        if (server_->has_ended() || std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("the LFS server did not start: " + log());
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    port_ = nlohmann::json::parse(read_file(dir_ / "ready.json")).at("port").get<int>();
+    auto started = start_python_server("lfs_server.py", {}, dir_.path(), "the LFS server");
+    server_ = std::move(started.process);
+    port_ = started.ready.at("port").get<int>();
 }
 
 LfsServer::~LfsServer() = default;

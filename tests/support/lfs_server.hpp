@@ -4,6 +4,7 @@
 //   "errors": {oid: {"code": n, "message": "…"}} answers that object's batch entry with an error;
 //   "short", "long", "wrong": [oid…] send that object one byte short, "extra" bytes long (1 when
 //   not given) or with its first byte changed;
+//   "cut": [oid…] announces that object's whole size, sends half and drops the connection;
 //   "require_auth": "value" answers 401 unless the Authorization header holds it;
 //   "status": n (and "status_body") answers every batch call with that status;
 //   "action_header": {name: value} goes into every upload and download action;

@@ -7,6 +7,7 @@ import argparse
 import hashlib
 import json
 import os
+import socket
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -121,7 +122,20 @@ class Handler(BaseHTTPRequestHandler):
             data = data + b"x" * knobs.get("extra", 1)
         if oid in knobs.get("wrong", []):
             data = bytes([data[0] ^ 1]) + data[1:]
+        if oid in knobs.get("cut", []):
+            return self.cut_off(data)
         self.answer(200, data, "application/octet-stream")
+
+    def cut_off(self, data):
+        """Announces the whole body, sends its first half and drops the connection."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data[: len(data) // 2])
+        self.wfile.flush()
+        self.close_connection = True
+        self.connection.shutdown(socket.SHUT_RDWR)
 
     def upload(self, oid, body):
         if hashlib.sha256(body).hexdigest() != oid:

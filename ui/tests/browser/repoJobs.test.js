@@ -239,7 +239,8 @@ describe('repository view jobs', { skip }, () => {
       const { page, context, problems } = await openPage(`#/repo/${id}`, { width: 900, height: 700 });
       await page.getByRole('button', { name: 'Fetch', exact: true }).click();
       const dialog = page.getByRole('dialog', { name: 'Trust this server?' });
-      await dialog.getByText(/fetcher: trust 127\.0\.0\.1/).waitFor();
+      // A host on a port other than 22 is named as OpenSSH's known_hosts names it.
+      await dialog.getByText(`fetcher: trust [127.0.0.1]:${sshd.port}`).waitFor();
       await screenshotThemes(page, screenshots, 'repo-question-900');
       await dialog.getByRole('button', { name: 'Trust', exact: true }).click();
       const fetched = git(seed, 'rev-parse', 'HEAD');

@@ -125,6 +125,7 @@ export async function startSshd({ passphrase = '' } = {}) {
   await waitForPort(port, child, () => `sshd did not start: ${output}`);
   return {
     clientKey,
+    port,
     url: (path) => `ssh://${user}@127.0.0.1:${port}${path}`,
     log: () => output,
     stop: stopper(child, folder),

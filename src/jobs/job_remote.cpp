@@ -1,0 +1,58 @@
+#include "jobs/job_remote.hpp"
+
+#include <fmt/format.h>
+
+#include "git/path_array.hpp"
+#include "git/remote_config.hpp"
+
+namespace morvik::jobs {
+namespace {
+
+git::GitError read_error(const std::string& text) {
+    return git::GitError{GIT_ERROR, GIT_ERROR_CONFIG, text};
+}
+
+git_remote_autotag_option_t tag_following(const std::optional<std::string>& option) {
+    if (option == "--tags") return GIT_REMOTE_DOWNLOAD_TAGS_ALL;
+    if (option == "--no-tags") return GIT_REMOTE_DOWNLOAD_TAGS_NONE;
+    // Spelled out: libgit2 follows no tags for a remote without a name, git follows them.
+    return GIT_REMOTE_DOWNLOAD_TAGS_AUTO;
+}
+
+}  // namespace
+
+std::expected<JobRemote, git::GitError> open_job_remote(git_repository* repo, const std::string& name,
+                                                        git_direction direction) {
+    auto configured = git::configured_remote(repo, name);
+    if (!configured) return std::unexpected(read_error(configured.error()));
+    const std::string* url = nullptr;
+    if (*configured)
+        url = direction == GIT_DIRECTION_PUSH ? &(*configured)->push_url : &(*configured)->fetch_url;
+    if (!url || url->empty())
+        return std::unexpected(
+            git::GitError{GIT_ENOTFOUND, GIT_ERROR_CONFIG, fmt::format("remote '{}' does not exist", name)});
+
+    git_remote_create_options options = GIT_REMOTE_CREATE_OPTIONS_INIT;
+    options.repository = repo;
+    // The rewrites are applied already; libgit2's own pass over them is the leaking one.
+    options.flags = GIT_REMOTE_CREATE_SKIP_INSTEADOF | GIT_REMOTE_CREATE_SKIP_DEFAULT_FETCHSPEC;
+    git_remote* raw = nullptr;
+    if (int rc = git_remote_create_with_opts(&raw, url->c_str(), &options); rc < 0)
+        return std::unexpected(git::take_git_error(rc));
+    JobRemote remote{git::Remote{raw}, std::move((*configured)->refspecs), GIT_FETCH_PRUNE_UNSPECIFIED,
+                     tag_following((*configured)->tag_option)};
+    if ((*configured)->prune) remote.prune = *(*configured)->prune ? GIT_FETCH_PRUNE : GIT_FETCH_NO_PRUNE;
+    return remote;
+}
+
+int fetch_job_remote(JobRemote& remote, const std::string& name, git_fetch_options& options) {
+    if (options.prune == GIT_FETCH_PRUNE_UNSPECIFIED) options.prune = remote.prune;
+    if (options.download_tags == GIT_REMOTE_DOWNLOAD_TAGS_UNSPECIFIED)
+        options.download_tags = remote.download_tags;
+    const git::PathArray refspecs{remote.refspecs};
+    const std::string reflog = fmt::format("fetch {}", name);
+    return git_remote_fetch(remote.handle.get(), remote.refspecs.empty() ? nullptr : &refspecs.raw, &options,
+                            reflog.c_str());
+}
+
+}  // namespace morvik::jobs
