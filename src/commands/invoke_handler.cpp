@@ -9,6 +9,7 @@
 
 #include "commands/command_table.hpp"
 #include "core/panic_hook.hpp"
+#include "jobs/claim_key.hpp"
 
 namespace morvik::commands {
 
@@ -35,15 +36,31 @@ Reply run_guarded(const Command& command, CommandCall& call) {
     }
 }
 
-boost::asio::awaitable<void> command_future(const Command& command, CommandCall call) {
+// The repository a call works on, as its claim is keyed: the record's "path" text.
+std::optional<std::string> repository_of(const CommandCall& call) {
+    const auto* record = std::get_if<json::Value>(&call.body);
+    const json::Value* path = record ? record->find("path") : nullptr;
+    if (!path || path->kind != json::Kind::String || path->text.empty()) return std::nullopt;
+    return jobs::claim_key(path->text);
+}
+
+// A plain body blocks its thread for as long as it reads or writes: on the blocking pool, within
+// its repository's bound, so that neither the runtime's workers nor the pool can all wait on
+// one repository.
+boost::asio::awaitable<void> command_future(const Command& command, CommandCall call, Runtime& runtime) {
     Reply reply;
     std::exception_ptr fault;
     try {
         drop_positions(call);
-        if (command.run_async)
+        std::optional<RepositoryGate::Pass> place;
+        if (auto repository = repository_of(call))
+            place.emplace(co_await runtime.repository_gate().enter(std::move(*repository)));
+        if (command.run_async) {
             reply = co_await command.run_async(call);
-        else
-            reply = command.run(call);
+        } else {
+            auto body = [&command, &call] { return command.run(call); };
+            reply = co_await run_blocking(std::move(body));
+        }
     } catch (...) {
         fault = std::current_exception();
     }
@@ -59,7 +76,7 @@ Reply command_not_found(const std::string& name) {
 
 void run_command(const Command& command, CommandCall call, Runtime& runtime) {
     if (command.path == Path::Async) {
-        boost::asio::co_spawn(runtime.executor(), command_future(command, std::move(call)),
+        boost::asio::co_spawn(runtime.executor(), command_future(command, std::move(call), runtime),
                               boost::asio::detached);
         return;
     }

@@ -8,6 +8,7 @@
 
 #include "app/app_state.hpp"
 #include "commands/submodule_commands.hpp"
+#include "commands/arguments.hpp"
 #include "commands/branch_commands.hpp"
 #include "commands/checkout_commands.hpp"
 #include "commands/commit_commands.hpp"
@@ -24,6 +25,7 @@
 #include "commands/staging_commands.hpp"
 #include "commands/stash_commands.hpp"
 #include "commands/working_tree_commands.hpp"
+#include "core/nul_in_text.hpp"
 #include "core/unicode_text.hpp"
 #include "fleet/remote_url_key.hpp"
 #include "fleet/served_jobs.hpp"
@@ -588,6 +590,14 @@ const std::map<std::string_view, RemoteCommand>& remote_commands() {
 
 // A job command: the SSH settings come from the library entry, never from the caller; from its
 // id on, the job's events also go to the calling machine.
+// The command table's refusal of a text holding NUL, for any argument of the call.
+Status refuse_nul_texts(const std::string& command, const json::Value& args) {
+    for (const auto& member : args.members)
+        if (auto refused = nul_in_json_texts(member.value))
+            return fail(invalid_args_text(member.key, command, *refused));
+    return {};
+}
+
 Result<json::Value> start_job(const Call& call, const std::string& from, Starter start) {
     auto library = library_copy(call.state);
     if (!library) return fail(library.error());
@@ -605,6 +615,7 @@ Result<json::Value> start_job(const Call& call, const std::string& from, Starter
 
 Result<json::Value> run_remote_command(app::AppHandle& app, const std::string& from,
                                        const std::string& command, const json::Value& args) {
+    if (auto refused = refuse_nul_texts(command, args); !refused) return fail(refused.error());
     if (command == "answer_job_question") return answer_served_job(app, from, args);
     if (command == "fleet_repositories") {
         auto state = app.registry().find<app::AppState>();

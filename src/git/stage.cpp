@@ -7,6 +7,7 @@
 #include "equiv/git_command_line.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/lock_file_error.hpp"
 #include "git/open_repo.hpp"
 #include "git/path_array.hpp"
 #include "git/read_head.hpp"
@@ -41,7 +42,7 @@ Status remove_from_index(git_index* index, const std::vector<std::string>& paths
     for (const auto& relative : paths)
         if (int rc = git_index_remove_bypath(index, relative.c_str()); rc < 0)
             return fail(take_git_error(rc).text());
-    if (int rc = git_index_write(index); rc < 0) return fail(take_git_error(rc).text());
+    if (int rc = git_index_write(index); rc < 0) return fail(take_index_write_error(index, rc).text());
     return {};
 }
 
@@ -62,7 +63,8 @@ Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::str
     for (const auto& relative : paths)
         if (auto staged = stage_one(repo->get(), index->get(), *work, relative); !staged)
             return fail(staged.error());
-    if (int rc = git_index_write(index->get()); rc < 0) return fail(take_git_error(rc).text());
+    if (int rc = git_index_write(index->get()); rc < 0)
+        return fail(take_index_write_error(index->get(), rc).text());
     return equiv::Outcome{fmt::format("Staged {}.", files_text(paths)),
                           {equiv::git_command_with_paths({"add"}, paths)}};
 }
