@@ -224,11 +224,14 @@ asio::awaitable<void> HttpServer::stream_events(boost::beast::tcp_stream& stream
     while (!ec) {
         co_await wake->async_receive(asio::redirect_error(asio::use_awaitable, ec));
         if (queue->is_dropped()) break;  // it fell too far behind: its stream ends here
+        // A reader that takes nothing for the idle time is let go, so its writes never wait for ever.
+        stream.expires_after(idle_timeout_);
         for (const auto& frame : queue->take()) {
             if (ec) break;
             co_await asio::async_write(stream, asio::buffer(frame),
                                        asio::redirect_error(asio::use_awaitable, ec));
         }
+        stream.expires_never();
     }
     events_.unsubscribe(queue);
 }
