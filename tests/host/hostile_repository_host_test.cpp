@@ -1,11 +1,16 @@
 // A repository whose files would make libgit2 wait for ever, through the headless host: its calls
 // are refused at once, and good repositories open, read and fetch normally meanwhile.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <vector>
 
 #include "support/git_daemon.hpp"
@@ -88,6 +93,41 @@ TEST(HostileRepositoryThroughTheHost, AFifoConfigIsRefusedWhileGoodRepositoriesW
     EXPECT_NE(failed.dump().find("is not a regular file"), std::string::npos) << failed.dump();
     const std::string again = start_fetch(host, hostile.path_text());
     EXPECT_EQ(final_event(stream, again)["kind"], "failed");
+}
+
+// A reference that is a FIFO is read only once the repository is open: the reads that wait on it
+// hold a few threads of their own repository's bound, never all of them.
+TEST(HostileRepositoryThroughTheHost, ReadsWaitingOnOneRepositoryLeaveThreadsForTheOthers) {
+    TempDir dir;
+    auto good = TempRepo::with_commits(1);
+    auto hostile = TempRepo::with_commits(1);
+    const fs::path branch = hostile.path() / ".git" / "refs" / "heads" / "main";
+    fs::remove(branch);
+    ASSERT_EQ(::mkfifo(branch.c_str(), 0600), 0);
+    fs::create_directories(dir / "data");
+    RunningHost host{dir / "data", dir / "host.log"};
+    ASSERT_TRUE(host.is_serving()) << host.log();
+
+    std::atomic<int> answered = 0;
+    std::vector<std::future<HostReply>> waiting;
+    for (int i = 0; i < 40; ++i)
+        waiting.push_back(std::async(std::launch::async, [&] {
+            auto reply = host.invoke("open_repository", Json{{"path", hostile.path_text()}}.dump());
+            ++answered;
+            return reply;
+        }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the calls are in
+    for (const char* command : {"open_repository", "working_changes", "repo_status"}) {
+        SCOPED_TRACE(command);
+        auto read = host.invoke(command, Json{{"path", good.path_text()}}.dump());
+        EXPECT_EQ(read.status, "200") << read.body;
+    }
+    // Each writer that comes and goes lets one waiting reader see the end of the FIFO.
+    while (answered < 40) {
+        if (int fd = ::open(branch.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (auto& call : waiting) EXPECT_NE(call.get().status, "") << "every call got an answer";
 }
 
 }  // namespace
