@@ -58,7 +58,8 @@ struct DecodedArg {
         }
         auto decoded = json::decode_value<T>(*value, json::Context{false});
         if (!decoded) return fail(invalid_args_text(key, call.name, decoded.error().text()));
-        if (auto refused = nul_in_json_texts(*value)) return fail(invalid_args_text(key, call.name, *refused));
+        if (auto refused = nul_in_json_texts(*value))
+            return fail(invalid_args_text(key, call.name, *refused));
         return std::move(*decoded);
     }
 };

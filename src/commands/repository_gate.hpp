@@ -19,7 +19,8 @@ public:
     class Pass {
     public:
         Pass(RepositoryGate& gate, std::string key) : gate_(&gate), key_(std::move(key)) {}
-        Pass(Pass&& other) noexcept : gate_(std::exchange(other.gate_, nullptr)), key_(std::move(other.key_)) {}
+        Pass(Pass&& other) noexcept
+            : gate_(std::exchange(other.gate_, nullptr)), key_(std::move(other.key_)) {}
         Pass& operator=(Pass&&) = delete;
         ~Pass() {
             if (gate_) gate_->leave(key_);

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_record.hpp"
-#include "core/result.hpp"
 #include "core/json_value.hpp"
+#include "core/result.hpp"
 
 namespace morvik::json {
 

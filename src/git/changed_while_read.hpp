@@ -21,7 +21,8 @@ template <class Read>
 auto retry_changed_read(Read read) -> decltype(read()) {
     for (int attempt = 1;; ++attempt) {
         auto answer = read();
-        if (answer || attempt == changed_read_attempts || !is_changed_while_read(answer.error())) return answer;
+        if (answer || attempt == changed_read_attempts || !is_changed_while_read(answer.error()))
+            return answer;
         std::this_thread::sleep_for(std::chrono::milliseconds{5 * attempt});
     }
 }

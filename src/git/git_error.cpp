@@ -101,7 +101,8 @@ std::string_view name_of(const Name (&table)[N], int value) {
 
 // Failures of the disk itself, which no earlier call of the thread is likely to have left behind.
 bool is_storage_failure(int os_error) {
-    return os_error == ENOSPC || os_error == EDQUOT || os_error == EIO || os_error == EROFS || os_error == EFBIG;
+    return os_error == ENOSPC || os_error == EDQUOT || os_error == EIO || os_error == EROFS ||
+           os_error == EFBIG;
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ std::optional<std::string> lock_file_in_the_way(std::string_view message) {
     auto lock = quoted_lock_path(message);
     if (!lock) return std::nullopt;
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path{*lock}, ec))) return std::nullopt;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path{*lock}, ec)))
+        return std::nullopt;
     return fmt::format(
         "unable to create '{}': File exists: another git program may be running in this repository; "
         "when none is, remove that file and try again",
@@ -39,7 +40,8 @@ GitError take_index_write_error(git_index* index, int code) {
     GitError error = take_git_error(code);
     const char* path = git_index_path(index);
     if (error.code != GIT_ELOCKED || path == nullptr) return error;
-    if (auto in_the_way = lock_file_in_the_way(fmt::format("'{}.lock'", path))) error.message = std::move(*in_the_way);
+    if (auto in_the_way = lock_file_in_the_way(fmt::format("'{}.lock'", path)))
+        error.message = std::move(*in_the_way);
     return error;
 }
 

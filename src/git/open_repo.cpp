@@ -54,9 +54,11 @@ Result<Repository> keep_config_writes_local(Repository repo) {
 
 std::expected<Repository, GitError> open_git_folder(const std::string& path) {
     ensure_libgit2_initialised();
-    if (auto plain = require_plain_git_files(path); !plain) return std::unexpected(GitError{.message = plain.error()});
+    if (auto plain = require_plain_git_files(path); !plain)
+        return std::unexpected(GitError{.message = plain.error()});
     git_repository* raw = nullptr;
-    if (int rc = git_repository_open(&raw, path.c_str()); rc < 0) return std::unexpected(opening_error(rc, path));
+    if (int rc = git_repository_open(&raw, path.c_str()); rc < 0)
+        return std::unexpected(opening_error(rc, path));
     return Repository{raw};
 }
 

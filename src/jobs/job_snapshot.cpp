@@ -16,7 +16,8 @@ Result<git::RepoSnapshot> snapshot_with_checks(app::AppState& state, const std::
         if (!checks) return fail(checks.error());
         if (const auto* found = find_remote_check(**checks, path)) stored = *found;
     }
-    return git::retry_changed_read([&] { return git::snapshot_repository(path, stored ? &*stored : nullptr); });
+    return git::retry_changed_read(
+        [&] { return git::snapshot_repository(path, stored ? &*stored : nullptr); });
 }
 
 }  // namespace morvik::jobs

@@ -41,7 +41,8 @@ Result<std::string> repository_work_folder(git_repository* repo) {
     auto main = git::open_git_folder(git_repository_commondir(repo));
     if (!main) return fail(main.error().message);
     const char* folder = git_repository_workdir(main->get());
-    if (git_repository_is_bare(main->get()) || !folder) return fail("a bare repository has no working folder");
+    if (git_repository_is_bare(main->get()) || !folder)
+        return fail("a bare repository has no working folder");
     return without_trailing_slashes(folder);
 }
 

@@ -75,11 +75,14 @@ TEST_F(ToolCalls, RefuseATextHoldingNulBeforeAskingOrWorking) {
         Json arguments;
         std::string error;
     } cases[] = {
-        {"create_branch", {{"repo_id", "r1"}, {"name", "x" + nul + "y"}},
+        {"create_branch",
+         {{"repo_id", "r1"}, {"name", "x" + nul + "y"}},
          "invalid name: nul byte found in provided data at position: 1"},
-        {"switch_branch", {{"repo_id", "r1"}, {"branch", "main" + nul + "zzz"}},
+        {"switch_branch",
+         {{"repo_id", "r1"}, {"branch", "main" + nul + "zzz"}},
          "invalid branch: nul byte found in provided data at position: 4"},
-        {"stage", {{"repo_id", "r1"}, {"paths", {"file1.txt", nul}}},
+        {"stage",
+         {{"repo_id", "r1"}, {"paths", {"file1.txt", nul}}},
          "invalid paths: nul byte found in provided data at position: 0"},
     };
     for (const auto& c : cases) {

@@ -237,12 +237,15 @@ TEST_F(Dispatch, RefusesATextHoldingNulInAnyArgumentBeforeTheBodyRuns) {
         {"checkout", "target",
          R"({"path":")" + path + R"(","target":{"kind":"branch","name":"main)" + nul + R"(zzz"}})", 4},
         {"create_commit", "summary",
-         R"({"path":")" + path + R"(","summary":"cut)" + nul + R"(here","description":"","authorName":"A",)"
-         R"("authorEmail":"a@example.com"})",
+         R"({"path":")" + path + R"(","summary":"cut)" + nul +
+             R"(here","description":"","authorName":"A",)"
+             R"("authorEmail":"a@example.com"})",
          3},
         {"delete_branches", "names", R"({"path":")" + path + R"(","names":["ok",")" + nul + R"("]})", 0},
         {"add_worktree", "request",
-         R"({"path":")" + path + R"(","request":{"branch":"w)" + nul + R"(","ignore_in_main":false,"copy":[]}})", 1},
+         R"({"path":")" + path + R"(","request":{"branch":"w)" + nul +
+             R"(","ignore_in_main":false,"copy":[]}})",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

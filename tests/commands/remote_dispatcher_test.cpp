@@ -18,7 +18,8 @@ TEST(RunRemoteCommand, RefusesATextHoldingNulBeforeLookingForTheRepository) {
         {"create_branch", R"({"path":"git@example.com:a/b.git","name":"x\u0000y","at":"HEAD"})", "name", 1},
         {"stage_paths", R"({"path":"git@example.com:a/b.git","paths":["ok","\u0000"]})", "paths", 0},
         {"open_repository", R"({"path":"git@example.com:a\u0000/b.git"})", "path", 17},
-        {"answer_job_question", R"({"jobId":"j","answer":{"kind":"passphrase","text":"a\u0000"}})", "answer", 1},
+        {"answer_job_question", R"({"jobId":"j","answer":{"kind":"passphrase","text":"a\u0000"}})", "answer",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -26,9 +27,10 @@ TEST(RunRemoteCommand, RefusesATextHoldingNulBeforeLookingForTheRepository) {
         ASSERT_TRUE(args.has_value()) << args.error();
         auto answer = run_remote_command(app, "other", c.command, *args);
         ASSERT_FALSE(answer.has_value());
-        EXPECT_EQ(answer.error(), fmt::format("invalid args `{}` for command `{}`: nul byte found in provided "
-                                              "data at position: {}",
-                                              c.key, c.command, c.at));
+        EXPECT_EQ(answer.error(),
+                  fmt::format("invalid args `{}` for command `{}`: nul byte found in provided "
+                              "data at position: {}",
+                              c.key, c.command, c.at));
     }
 }
 

@@ -1,7 +1,7 @@
 #include "git/open_repo.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,8 +70,8 @@ TEST(OpenRepoAt, RefusesAGitFileThatIsNotARegularFile) {
         fs::remove(c.special);
         fs::rename(kept, c.special);
         ASSERT_FALSE(refused.has_value());
-        EXPECT_EQ(refused.error(), "could not open " + c.open.string() + ": " + c.special.string() +
-                                       " is not a regular file");
+        EXPECT_EQ(refused.error(),
+                  "could not open " + c.open.string() + ": " + c.special.string() + " is not a regular file");
         EXPECT_TRUE(open_repo_at(c.open.string()).has_value()) << "the same folder opens again";
     }
 }

@@ -49,8 +49,8 @@ TEST(RepositoryConfigEntriesOfAnotherUser, AnswerTheOwnershipError) {
     ASSERT_EQ(test::run_program({"chown", "-R", "nobody", repo.path_text()}).exit_code, 0);
     auto entries = repository_config_entries(repo.path_text());
     ASSERT_FALSE(entries.has_value());
-    EXPECT_EQ(entries.error(), "could not open " + repo.path_text() + ": repository path '" + repo.path_text() +
-                                   "' is not owned by current user");
+    EXPECT_EQ(entries.error(), "could not open " + repo.path_text() + ": repository path '" +
+                                   repo.path_text() + "' is not owned by current user");
 }
 
 }  // namespace morvik::gitconfig

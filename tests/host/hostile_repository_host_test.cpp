@@ -1,7 +1,7 @@
 // A repository whose files would make libgit2 wait for ever, through the headless host: its calls
 // are refused at once, and good repositories open, read and fetch normally meanwhile.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,8 +78,8 @@ TEST(HostileRepositoryThroughTheHost, AFifoConfigIsRefusedWhileGoodRepositoriesW
     EXPECT_EQ(final_event(stream, good_job)["kind"], "done");
     EXPECT_EQ(good.git({"rev-parse", "origin/main"}), upstream.git({"rev-parse", "main"}));
 
-    const std::string refusal = "could not open " + hostile.path_text() + ": " + config.string() +
-                                " is not a regular file";
+    const std::string refusal =
+        "could not open " + hostile.path_text() + ": " + config.string() + " is not a regular file";
     for (auto& call : hostile_calls) {
         auto answer = call.get();
         EXPECT_EQ(answer.status, "400");

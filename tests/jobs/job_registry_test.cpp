@@ -18,8 +18,8 @@ TEST(ClaimRepository, KeysByTheFolderHoweverItIsSpelled) {
     fs::create_symlink(folder, dir / "link");
     auto registry = new_job_registry();
     ASSERT_TRUE(registry->claim_repository(folder.string()).has_value());
-    for (const fs::path& spelling :
-         {fs::path{folder.string() + "/"}, folder / ".", folder / "sub" / "..", dir / "link", dir / "link" / ""}) {
+    for (const fs::path& spelling : {fs::path{folder.string() + "/"}, folder / ".", folder / "sub" / "..",
+                                     dir / "link", dir / "link" / ""}) {
         SCOPED_TRACE(spelling.string());
         auto again = registry->claim_repository(spelling.string());
         ASSERT_FALSE(again.has_value());

@@ -204,8 +204,8 @@ TEST_F(AgentEndpointTest, AnswersALineNestedTooDeeplyWithAParseErrorAndServesOn)
     for (const std::string& line :
          {R"({"jsonrpc":"2.0","id":)" + deep + R"(,"method":"ping"})",
           R"({"jsonrpc":"2.0","id":1,"method":)" + deep + "}",
-          R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait","arguments":{"x":)" + deep +
-              "}}}"}) {
+          R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait","arguments":{"x":)" +
+              deep + "}}}"}) {
         client.send(line + "\n");
         EXPECT_EQ(client.line(), parse_error);
     }
@@ -228,7 +228,8 @@ TEST_F(AgentEndpointTest, TakesNoAgentNameHoldingNul) {
     client.send(
         R"({"id":3,"method":"tools/call","params":{"name":"introduce","arguments":{"name":"Helper\u0000 hidden"}}})"
         "\n");
-    EXPECT_NE(client.line().find("invalid name: nul byte found in provided data at position: 6"), std::string::npos);
+    EXPECT_NE(client.line().find("invalid name: nul byte found in provided data at position: 6"),
+              std::string::npos);
     EXPECT_EQ(agent_label(*registry, 1).value_or("").find("Helper"), std::string::npos);
 }
 
