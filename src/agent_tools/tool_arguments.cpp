@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "core/json_nlohmann.hpp"
+#include "core/nul_in_text.hpp"
 #include "core/unicode_text.hpp"
 #include "equiv/count_noun.hpp"
 
@@ -16,6 +18,16 @@ const nlohmann::json* member(const nlohmann::json& arguments, const std::string&
 }
 
 }  // namespace
+
+Status refuse_nul_texts(const nlohmann::json& arguments) {
+    if (!arguments.is_object()) return {};
+    for (const auto& [key, value] : arguments.items()) {
+        auto refused = nul_in_text(key);
+        if (!refused) refused = nul_in_json_texts(json::from_nlohmann(value));
+        if (refused) return fail(fmt::format("invalid {}: {}", key, *refused));
+    }
+    return {};
+}
 
 Result<std::string> required_text_argument(const nlohmann::json& arguments, const std::string& key) {
     auto value = optional_text_argument(arguments, key);

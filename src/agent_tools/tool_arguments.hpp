@@ -11,6 +11,10 @@
 
 namespace morvik::agent_tools {
 
+// Refuses a text holding NUL anywhere in the arguments, before any tool reads them: "invalid
+// {key}: nul byte found in provided data at position: {index}".
+Status refuse_nul_texts(const nlohmann::json& arguments);
+
 // A string that is not blank once Unicode white space is trimmed; the trimmed text. Error: "{key}
 // is required".
 Result<std::string> required_text_argument(const nlohmann::json& arguments, const std::string& key);

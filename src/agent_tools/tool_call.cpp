@@ -119,6 +119,8 @@ std::string requested_action(const std::string& tool, const Json& arguments) {
 }
 
 Result<Json> call_tool(const AgentHost& host, const std::string& name, const Json& arguments) {
+    // Before the rule's question: a dialog would show the text only up to the NUL.
+    if (auto refused = refuse_nul_texts(arguments); !refused) return fail(refused.error());
     if (agent::tool_group_of(name)) {
         if (auto checked = rule_and_question(host, name, arguments); !checked) return checked;
     }

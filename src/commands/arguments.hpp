@@ -15,6 +15,7 @@
 #include "app/app_state.hpp"
 #include "commands/command_call.hpp"
 #include "core/json_record.hpp"
+#include "core/nul_in_text.hpp"
 #include "core/result.hpp"
 
 namespace morvik::fleet {
@@ -31,39 +32,10 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 // "invalid args `{key}` for command `{command}`: {cause}"
 std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view cause);
 
-template <class T>
-struct IsTextList : std::false_type {};
-template <>
-struct IsTextList<std::vector<std::string>> : std::true_type {};
-
-// Whether the argument names file-system paths: "path", "paths", or a key ending in "Path" or
-// "Paths" ("filePath", "sshKeyPath").
-bool is_path_key(std::string_view key);
-
-// "nul byte found in provided data at position: {index}" when the path holds a NUL character:
-// every system call would cut it there and act on another file than the one named.
-std::optional<std::string> nul_in_path(std::string_view path);
-
-// nul_in_path of a path argument's text, each text of a list, or the value of an optional one.
-template <class T>
-std::optional<std::string> nul_in_path_value(const T& value) {
-    if constexpr (std::is_same_v<T, std::string>) {
-        return nul_in_path(value);
-    } else if constexpr (IsTextList<T>::value) {
-        for (const auto& path : value)
-            if (auto found = nul_in_path(path)) return found;
-        return std::nullopt;
-    } else if constexpr (IsOptional<T>::value) {
-        return value ? nul_in_path_value(*value) : std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-}
-
 // The argument of `command` under `key` in its record. Optional types (std::optional) are none
 // when the key is absent or null; every other type needs the key. The cause of a bad value is the
-// JSON reader's. A path argument holding NUL is refused before any body sees it. The window's
-// calls and the fleet's read their arguments here alike.
+// JSON reader's. A text holding NUL, anywhere in the value, is refused before any body sees it.
+// The window's calls and the fleet's read their arguments here alike.
 template <class T>
 Result<T> decode_argument(const json::Value& record, std::string_view command, std::string_view key) {
     const json::Value* value = record.find(key);  // a record that is not an object holds no keys
@@ -76,9 +48,7 @@ Result<T> decode_argument(const json::Value& record, std::string_view command, s
     }
     auto decoded = json::decode_value<T>(*value, json::Context{false});
     if (!decoded) return fail(invalid_args_text(key, command, decoded.error().text()));
-    if (is_path_key(key))
-        if (auto refused = nul_in_path_value(*decoded))
-            return fail(invalid_args_text(key, command, *refused));
+    if (auto refused = nul_in_json_texts(*value)) return fail(invalid_args_text(key, command, *refused));
     return std::move(*decoded);
 }
 

@@ -63,29 +63,11 @@ Result<std::tuple<typename Args::Value...>> decode_arguments(const CommandCall& 
                       values);
 }
 
-// A plain body that runs on the runtime's blocking pool instead of a worker: its work waits on
-// disks, and the fleet's dispatcher, already on the pool, runs it where it stands.
-template <class Body>
-struct OnBlockingPool {
-    Body body;
-};
-template <class Body>
-OnBlockingPool<Body> on_blocking_pool(Body body) {
-    return {body};
-}
-
-template <class T>
-struct IsOnBlockingPool : std::false_type {};
-template <class T>
-struct IsOnBlockingPool<OnBlockingPool<T>> : std::true_type {};
-
 struct Command {
     std::string_view name;
     Path path;
     // What another machine of the fleet may do with it; refused unless the row says so.
     RemoteUse remote;
-    // Only for a plain body of an asynchronous row: run on the blocking pool.
-    bool on_blocking_pool = false;
     // Decodes and runs a plain body, answering its value as JSON, on the calling thread.
     std::function<Result<json::Value>(const CommandCall&)> run;
     // For a coroutine body instead: the same steps inside the command's task.
@@ -95,24 +77,18 @@ struct Command {
     requires(!std::is_same_v<Body, RemoteUse>)
         Command(std::string_view name, Path path, Body body, Args... args)
         : name(name), path(path) {
-        if constexpr (IsOnBlockingPool<Body>::value) {
-            on_blocking_pool = true;
-            run = plain_answer(body.body, args...);
+        using Answer = std::invoke_result_t<Body&, typename Args::Value&&...>;
+        if constexpr (IsAwaitable<Answer>::value) {
+            // A coroutine needs the runtime to resume on; the main thread has none.
+            if (path == Path::Sync) throw std::logic_error("a coroutine body needs an asynchronous row");
+            run_async = [body, args...](const CommandCall& call) -> boost::asio::awaitable<Result<json::Value>> {
+                auto values = decode_arguments(call, args...);
+                if (!values) co_return fail(values.error());
+                auto answer = co_await std::apply(body, std::move(*values));
+                co_return value_of(answer);
+            };
         } else {
-            using Answer = std::invoke_result_t<Body&, typename Args::Value&&...>;
-            if constexpr (IsAwaitable<Answer>::value) {
-                // A coroutine needs the runtime to resume on; the main thread has none.
-                if (path == Path::Sync) throw std::logic_error("a coroutine body needs an asynchronous row");
-                run_async =
-                    [body, args...](const CommandCall& call) -> boost::asio::awaitable<Result<json::Value>> {
-                    auto values = decode_arguments(call, args...);
-                    if (!values) co_return fail(values.error());
-                    auto answer = co_await std::apply(body, std::move(*values));
-                    co_return value_of(answer);
-                };
-            } else {
-                run = plain_answer(body, args...);
-            }
+            run = plain_answer(body, args...);
         }
     }
 

@@ -166,7 +166,7 @@ std::span<const Command> command_table() {
         {"rename_project", Path::Sync, rename_project, inject::state(), arg::text("projectId"),
          arg::text("name")},
         {"repo_status", Path::Async, remote::reading(RemoteAnswer::StatusWithoutWorktrees),
-         on_blocking_pool(repo_status), inject::app(), arg::text("path")},
+         repo_status, inject::app(), arg::text("path")},
         {"repository_own_config", Path::Sync, repository_own_config, arg::text("path")},
         {"reset", Path::Async, remote::changing(RemoteGuard::WithCount), reset, inject::state(),
          arg::text("path"), arg::text("id"), arg::text("mode")},

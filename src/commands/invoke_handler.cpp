@@ -6,10 +6,10 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/post.hpp>
 
 #include "commands/command_table.hpp"
 #include "core/panic_hook.hpp"
+#include "jobs/claim_key.hpp"
 
 namespace morvik::commands {
 
@@ -36,15 +36,31 @@ Reply run_guarded(const Command& command, CommandCall& call) {
     }
 }
 
-boost::asio::awaitable<void> command_future(const Command& command, CommandCall call) {
+// The repository a call works on, as its claim is keyed: the record's "path" text.
+std::optional<std::string> repository_of(const CommandCall& call) {
+    const auto* record = std::get_if<json::Value>(&call.body);
+    const json::Value* path = record ? record->find("path") : nullptr;
+    if (!path || path->kind != json::Kind::String || path->text.empty()) return std::nullopt;
+    return jobs::claim_key(path->text);
+}
+
+// A plain body blocks its thread for as long as it reads or writes: on the blocking pool, within
+// its repository's bound, so that neither the runtime's workers nor the pool can all wait on
+// one repository.
+boost::asio::awaitable<void> command_future(const Command& command, CommandCall call, Runtime& runtime) {
     Reply reply;
     std::exception_ptr fault;
     try {
         drop_positions(call);
-        if (command.run_async)
+        std::optional<RepositoryGate::Pass> place;
+        if (auto repository = repository_of(call))
+            place.emplace(co_await runtime.repository_gate().enter(std::move(*repository)));
+        if (command.run_async) {
             reply = reply_of(co_await command.run_async(call));
-        else
-            reply = reply_of(command.run(call));
+        } else {
+            auto body = [&command, &call] { return reply_of(command.run(call)); };
+            reply = co_await run_blocking(std::move(body));
+        }
     } catch (...) {
         fault = std::current_exception();
     }
@@ -59,16 +75,8 @@ Reply command_not_found(const std::string& name) {
 }
 
 void run_command(const Command& command, CommandCall call, Runtime& runtime) {
-    if (command.on_blocking_pool) {
-        auto on_pool = [&command, call = std::move(call)]() mutable {
-            auto reply = run_guarded(command, call);
-            call.responder->reply(std::move(reply));
-        };
-        boost::asio::post(runtime.blocking_pool(), std::move(on_pool));
-        return;
-    }
     if (command.path == Path::Async) {
-        boost::asio::co_spawn(runtime.executor(), command_future(command, std::move(call)),
+        boost::asio::co_spawn(runtime.executor(), command_future(command, std::move(call), runtime),
                               boost::asio::detached);
         return;
     }

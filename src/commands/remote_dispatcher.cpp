@@ -12,6 +12,7 @@
 #include "app/app_state.hpp"
 #include "commands/command_table.hpp"
 #include "commands/fleet_commands.hpp"
+#include "core/nul_in_text.hpp"
 #include "core/unicode_text.hpp"
 #include "fleet/remote_url_key.hpp"
 #include "fleet/served_jobs.hpp"
@@ -248,10 +249,20 @@ Result<json::Value> run_served(const Call& call, const std::string& from, const 
     return as_seen_remotely(std::move(*answer), call.row.remote.answer, url);
 }
 
+// The command table's refusal of a text holding NUL, for any argument of the call, also those the
+// row never reads.
+Status refuse_nul_texts(const std::string& command, const json::Value& args) {
+    for (const auto& member : args.members)
+        if (auto refused = nul_in_json_texts(member.value))
+            return fail(invalid_args_text(member.key, command, *refused));
+    return {};
+}
+
 }  // namespace
 
 Result<json::Value> run_remote_command(app::AppHandle& app, const std::string& from,
                                        const std::string& command, const json::Value& args) {
+    if (auto refused = refuse_nul_texts(command, args); !refused) return fail(refused.error());
     if (command == "answer_job_question") return answer_served_job(app, from, args);
     auto state = app.registry().find<app::AppState>();
     if (command == "fleet_repositories") {

@@ -13,8 +13,9 @@ namespace morvik::commands {
 
 // The answer as a JSON value, or its error text: "{command} isn't available remotely", "no
 // repository with origin {path} here", "several repositories here have that origin", the guard's
-// "the repository on {machine} changed since you looked — …", "{key} is required", and the
-// operations' own texts. Runs on a blocking thread.
+// "the repository on {machine} changed since you looked — …", "{key} is required", the command
+// table's "invalid args `{key}` for command `{command}`: nul byte found …" for a text holding NUL,
+// and the operations' own texts. Runs on a blocking thread.
 Result<json::Value> run_remote_command(app::AppHandle& app, const std::string& from,
                                        const std::string& command, const json::Value& args);
 

@@ -3,19 +3,19 @@
 
 #include "commands/fleet_commands.hpp"
 #include "core/panic_hook.hpp"
+#include "git/changed_while_read.hpp"
+#include "jobs/job_snapshot.hpp"
 
 namespace morvik::commands {
 
 Result<git::RepoSnapshot> open_repository(app::AppState& state, const std::string& path) {
-    auto checks = state.remote_checks.lock();
-    if (!checks) return fail(checks.error());
-    return git::snapshot_repository(path, jobs::find_remote_check(**checks, path));
+    return jobs::snapshot_with_checks(state, path);
 }
 
 Result<git::RepoStatus> repo_status(app::AppHandle& app, const std::string& path) {
     // Publishing to the fleet never changes the reply.
     try {
-        auto status = git::repo_status(path);
+        auto status = git::retry_changed_read([&] { return git::repo_status(path); });
         if (status) publish_status_read(app, path, *status);
         return status;
     } catch (...) {

@@ -12,8 +12,10 @@
 
 namespace morvik::commands {
 
-// Holds the remote-checks lock while the snapshot is built, so that no check is recorded halfway
-// through it. Errors: "remote checks lock poisoned", and those of snapshot_repository.
+// Builds the snapshot with a copy of the repository's stored remote checks, taken under their lock
+// and let go before the repository is read, so that a repository whose reading waits holds no
+// other snapshot and no job's recording. Errors: "remote checks lock poisoned", and those of
+// snapshot_repository.
 Result<git::RepoSnapshot> open_repository(app::AppState& state, const std::string& path);
 
 // Reads the status and publishes it to the fleet; its row runs it on the runtime's blocking pool.

@@ -43,7 +43,9 @@ void run_worker(asio::io_context& io) {
 }  // namespace
 
 Runtime::Runtime(RuntimeSize size)
-    : keep_running_(std::in_place, io_.get_executor()), blocking_(std::max(1u, size.blocking_threads)) {
+    : gate_(std::max(1u, size.per_repository)),
+      keep_running_(std::in_place, io_.get_executor()),
+      blocking_(std::max(1u, size.blocking_threads)) {
     asio::use_service<RuntimeLink>(io_).runtime = this;
     const unsigned count = worker_count(size.workers);
     workers_.reserve(count);

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "commands/repository_gate.hpp"
+
 namespace morvik::commands {
 
 namespace asio = boost::asio;
@@ -21,6 +23,7 @@ namespace asio = boost::asio;
 struct RuntimeSize {
     unsigned workers = 0;            // 0: one per processor
     unsigned blocking_threads = 32;  // blocking work waits on disks, dialogs and agents' jobs
+    unsigned per_repository = 4;     // commands of one repository at a time (repository_gate.hpp)
 };
 
 class Runtime {
@@ -34,11 +37,14 @@ public:
     asio::io_context::executor_type executor() { return io_.get_executor(); }
     asio::io_context& io_context() { return io_; }
     asio::thread_pool& blocking_pool() { return blocking_; }
+    RepositoryGate& repository_gate() { return gate_; }
 
     // The runtime whose io_context this is, for code that only has its executor.
     static Runtime& of(asio::io_context& io);
 
 private:
+    // First, so that it outlives the tasks the io_context still holds when it goes.
+    RepositoryGate gate_;
     asio::io_context io_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep_running_;
     asio::thread_pool blocking_;

@@ -11,11 +11,9 @@
 namespace morvik::conflicts {
 
 Result<ConflictRepository> open_conflict_repository(const std::string& folder) {
-    git::ensure_libgit2_initialised();
-    git_repository* raw = nullptr;
-    if (int rc = git_repository_open(&raw, folder.c_str()); rc < 0)
-        return fail(fmt::format("could not open the repository: {}", git::take_git_error(rc).text()));
-    auto repo = git::keep_config_writes_local(git::Repository{raw});
+    auto opened = git::open_git_folder(folder);
+    if (!opened) return fail(fmt::format("could not open the repository: {}", opened.error().text()));
+    auto repo = git::keep_config_writes_local(std::move(*opened));
     if (!repo) return fail(fmt::format("could not open the repository: {}", repo.error()));
     const char* work_tree = git_repository_workdir(repo->get());
     if (work_tree == nullptr) return fail("a bare repository has no working tree");

@@ -14,6 +14,7 @@
 #include "equiv/git_command_line.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/lock_file_error.hpp"
 #include "git/oid_text.hpp"
 
 namespace morvik::conflicts {
@@ -57,7 +58,7 @@ FileMode file_mode_of(const ConflictEntry& entry) {
 }
 
 Status write_index(git_index* index) {
-    if (int rc = git_index_write(index); rc < 0) return fail(git::take_git_error(rc).text());
+    if (int rc = git_index_write(index); rc < 0) return fail(git::take_index_write_error(index, rc).text());
     return {};
 }
 

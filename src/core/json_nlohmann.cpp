@@ -1,6 +1,7 @@
 // Conversions between our JSON values and nlohmann's.
 #include "core/json_nlohmann.hpp"
 
+#include "core/json_reader.hpp"
 #include "core/unicode_text.hpp"
 
 namespace morvik::json {
@@ -34,16 +35,8 @@ Value from_any(const J& j) {
     }
 }
 
-}  // namespace
-
-Value from_nlohmann(const nlohmann::json& j) {
-    return from_any(j);
-}
-Value from_nlohmann(const nlohmann::ordered_json& j) {
-    return from_any(j);
-}
-
-nlohmann::ordered_json to_nlohmann(const Value& value) {
+template <class J>
+J to_any(const Value& value) {
     switch (value.kind) {
         case Kind::Null:
             return nullptr;
@@ -58,17 +51,36 @@ nlohmann::ordered_json to_nlohmann(const Value& value) {
         case Kind::String:
             return replace_invalid_utf8(value.text);
         case Kind::Array: {
-            auto out = nlohmann::ordered_json::array();
-            for (const Value& item : value.items) out.push_back(to_nlohmann(item));
+            auto out = J::array();
+            for (const Value& item : value.items) out.push_back(to_any<J>(item));
             return out;
         }
         case Kind::Object: {
-            auto out = nlohmann::ordered_json::object();
-            for (const Member& m : value.members) out[replace_invalid_utf8(m.key)] = to_nlohmann(m.value);
+            auto out = J::object();
+            for (const Member& m : value.members) out[replace_invalid_utf8(m.key)] = to_any<J>(m.value);
             return out;
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+Value from_nlohmann(const nlohmann::json& j) {
+    return from_any(j);
+}
+Value from_nlohmann(const nlohmann::ordered_json& j) {
+    return from_any(j);
+}
+
+nlohmann::ordered_json to_nlohmann(const Value& value) {
+    return to_any<nlohmann::ordered_json>(value);
+}
+
+Result<nlohmann::json> parse_nlohmann(std::string_view text) {
+    auto value = parse_json(text);
+    if (!value) return fail(value.error());
+    return to_any<nlohmann::json>(*value);
 }
 
 }  // namespace morvik::json

@@ -6,6 +6,7 @@
 
 #include "core/json_record.hpp"
 #include "core/json_value.hpp"
+#include "core/result.hpp"
 
 namespace morvik::json {
 
@@ -16,6 +17,10 @@ Value from_nlohmann(const nlohmann::ordered_json& j);
 // Members in order; of repeated keys the last one wins. Strings that are not valid UTF-8 are
 // repaired with U+FFFD so that dump() cannot throw.
 nlohmann::ordered_json to_nlohmann(const Value& value);
+
+// Parses with our reader, so its limits (nesting depth, UTF-8) hold for nlohmann's users too, then
+// hands the value over. Errors: the reader's texts.
+Result<nlohmann::json> parse_nlohmann(std::string_view text);
 
 // Free-form JSON fields and arguments held as nlohmann values.
 template <>

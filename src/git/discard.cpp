@@ -13,6 +13,7 @@
 #include "git/handles.hpp"
 #include "git/kept_refs.hpp"
 #include "git/links_in_the_way.hpp"
+#include "git/lock_file_error.hpp"
 #include "git/open_repo.hpp"
 #include "git/path_array.hpp"
 #include "git/read_head.hpp"
@@ -193,7 +194,8 @@ DiscardResult discard_all_changes(git_repository* repo, const fs::path& work, co
         if (!deleted) return failed(deleted.error(), changed);
         changed = true;
     }
-    if (int rc = git_index_write(index->get()); rc < 0) return failed(take_git_error(rc).text(), changed);
+    if (int rc = git_index_write(index->get()); rc < 0)
+        return failed(take_index_write_error(index->get(), rc).text(), changed);
     if (!groups.in_head.empty()) {
         PathArray specs{groups.in_head};
         if (int rc = git_reset_default(repo, reinterpret_cast<git_object*>(head->commit.get()), &specs.raw);

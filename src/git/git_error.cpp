@@ -3,7 +3,11 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
+
+#include "git/lock_file_error.hpp"
 
 namespace morvik::git {
 namespace {
@@ -95,6 +99,12 @@ std::string_view name_of(const Name (&table)[N], int value) {
     return "Unknown";  // a value from a newer libgit2
 }
 
+// Failures of the disk itself, which no earlier call of the thread is likely to have left behind.
+bool is_storage_failure(int os_error) {
+    return os_error == ENOSPC || os_error == EDQUOT || os_error == EIO || os_error == EROFS ||
+           os_error == EFBIG;
+}
+
 }  // namespace
 
 std::string GitError::text() const {
@@ -105,12 +115,19 @@ std::string GitError::text() const {
 }
 
 GitError take_git_error(int code) {
+    const int os_error = errno;  // before anything here can change it
     GitError error;
     error.code = code;
     // libgit2 1.5.1 answers NULL when the failing call left no error behind.
     if (const git_error* last = git_error_last()) {
         error.klass = last->klass;
         error.message = last->message ? last->message : "";
+        if (auto in_the_way = lock_file_in_the_way(error.message)) error.message = std::move(*in_the_way);
+    } else if (is_storage_failure(os_error)) {
+        // libgit2 1.5.1 drops its error on some failed writes (a full disk under the index):
+        // the system's own report is what failed.
+        error.klass = GIT_ERROR_OS;
+        error.message = std::strerror(os_error);
     } else {
         error.message = "unknown libgit2 error";
     }

@@ -6,6 +6,7 @@
 #include "git/generated_config.hpp"
 #include "git/git_error.hpp"
 #include "git/libgit2_init.hpp"
+#include "git/plain_git_files.hpp"
 #include "git/read_only_config.hpp"
 
 namespace morvik::git {
@@ -51,13 +52,21 @@ Result<Repository> keep_config_writes_local(Repository repo) {
     return repo;
 }
 
-Result<Repository> open_repo_at(const std::string& path) {
-    if (path.empty()) return fail("path must not be empty");
+std::expected<Repository, GitError> open_git_folder(const std::string& path) {
     ensure_libgit2_initialised();
+    if (auto plain = require_plain_git_files(path); !plain)
+        return std::unexpected(GitError{.message = plain.error()});
     git_repository* raw = nullptr;
     if (int rc = git_repository_open(&raw, path.c_str()); rc < 0)
-        return fail(fmt::format("could not open {}: {}", path, opening_error(rc, path).text()));
-    auto repo = keep_config_writes_local(Repository{raw});
+        return std::unexpected(opening_error(rc, path));
+    return Repository{raw};
+}
+
+Result<Repository> open_repo_at(const std::string& path) {
+    if (path.empty()) return fail("path must not be empty");
+    auto opened = open_git_folder(path);
+    if (!opened) return fail(fmt::format("could not open {}: {}", path, opened.error().text()));
+    auto repo = keep_config_writes_local(std::move(*opened));
     if (!repo) return fail(fmt::format("could not open {}: {}", path, repo.error()));
     return repo;
 }
@@ -65,9 +74,9 @@ Result<Repository> open_repo_at(const std::string& path) {
 Result<Repository> open_work_folder_again(git_repository* repo) {
     const char* folder = git_repository_workdir(repo);
     if (!folder) return fail("a bare repository has no working tree");
-    git_repository* raw = nullptr;
-    if (int rc = git_repository_open(&raw, folder); rc < 0) return fail(take_git_error(rc).text());
-    return keep_config_writes_local(Repository{raw});
+    auto opened = open_git_folder(folder);
+    if (!opened) return fail(opened.error().text());
+    return keep_config_writes_local(std::move(*opened));
 }
 
 Result<Repository> open_repository_configured(git_worktree* worktree) {

@@ -4,9 +4,11 @@
 
 #include <git2.h>
 
+#include <expected>
 #include <string>
 
 #include "core/result.hpp"
+#include "git/git_error.hpp"
 #include "git/handles.hpp"
 
 namespace morvik::git {
@@ -18,6 +20,12 @@ namespace morvik::git {
 // remotes) land in its own file. Without a configuration in use the repository passes unchanged.
 // On error the repository is closed; the error is libgit2's text.
 Result<Repository> keep_config_writes_local(Repository repo);
+
+// Opens the working folder or git folder at `path` with libgit2 (parent folders are not searched)
+// once its first files are known to be plain (plain_git_files.hpp), attaching nothing. Errors:
+// "{file} is not a regular file", libgit2's error, the ownership error named as below. Every
+// opening by folder goes through here.
+std::expected<Repository, GitError> open_git_folder(const std::string& path);
 
 // Opens the working folder or git folder at `path` (parent folders are not searched) and attaches
 // the generated configuration. Errors: "path must not be empty", "could not open {path}: {cause}";

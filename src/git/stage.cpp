@@ -8,6 +8,7 @@
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/links_in_the_way.hpp"
+#include "git/lock_file_error.hpp"
 #include "git/open_repo.hpp"
 #include "git/path_array.hpp"
 #include "git/read_head.hpp"
@@ -50,7 +51,7 @@ Status remove_from_index(git_index* index, const std::vector<std::string>& paths
     for (const auto& relative : paths)
         if (int rc = git_index_remove_bypath(index, relative.c_str()); rc < 0)
             return fail(take_git_error(rc).text());
-    if (int rc = git_index_write(index); rc < 0) return fail(take_git_error(rc).text());
+    if (int rc = git_index_write(index); rc < 0) return fail(take_index_write_error(index, rc).text());
     return {};
 }
 
@@ -75,7 +76,8 @@ Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::str
     for (const auto& relative : chosen->paths)
         if (auto staged = stage_one(repo->get(), index->get(), *work, relative, filter); !staged)
             return fail(staged.error());
-    if (int rc = git_index_write(index->get()); rc < 0) return fail(take_git_error(rc).text());
+    if (int rc = git_index_write(index->get()); rc < 0)
+        return fail(take_index_write_error(index->get(), rc).text());
     return equiv::Outcome{
         fmt::format("Staged {}.{}", files_text(chosen->paths), skipped_text(chosen->skipped)),
         {equiv::git_command_with_paths({"add"}, chosen->paths)}};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "git/changed_while_read.hpp"
 #include "git/conflict_paths.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
@@ -100,7 +101,7 @@ Result<WorkingChanges> working_changes_in_parts(const std::string& path, std::op
 }
 
 Result<WorkingChanges> working_changes(const std::string& path) {
-    return working_changes_in_parts(path, std::nullopt);
+    return retry_changed_read([&] { return working_changes_in_parts(path, std::nullopt); });
 }
 
 }  // namespace morvik::git

@@ -44,20 +44,18 @@ std::string worktree_relative_text(const std::filesystem::path& path, const std:
 }
 
 Result<std::string> repository_work_folder(git_repository* repo) {
-    git_repository* raw = nullptr;
-    if (int rc = git_repository_open(&raw, git_repository_commondir(repo)); rc < 0)
-        return fail(take_git_error(rc).message);
-    Repository main{raw};
-    const char* folder = git_repository_workdir(main.get());
-    if (git_repository_is_bare(main.get()) || !folder) return fail("a bare repository has no working folder");
+    auto main = open_git_folder(git_repository_commondir(repo));
+    if (!main) return fail(main.error().message);
+    const char* folder = git_repository_workdir(main->get());
+    if (git_repository_is_bare(main->get()) || !folder)
+        return fail("a bare repository has no working folder");
     return without_trailing_slashes(folder);
 }
 
 Result<Repository> open_folder(const std::string& folder) {
-    ensure_libgit2_initialised();
-    git_repository* raw = nullptr;
-    if (int rc = git_repository_open(&raw, folder.c_str()); rc < 0) return fail(take_git_error(rc).message);
-    return keep_config_writes_local(Repository{raw});
+    auto opened = open_git_folder(folder);
+    if (!opened) return fail(opened.error().message);
+    return keep_config_writes_local(std::move(*opened));
 }
 
 Result<MainRepository> open_main_repository(const std::string& path) {

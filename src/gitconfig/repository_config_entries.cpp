@@ -16,11 +16,9 @@ namespace morvik::gitconfig {
 namespace {
 
 Result<git::Repository> open_for_entries(const std::string& path) {
-    git::ensure_libgit2_initialised();
-    git_repository* raw = nullptr;
-    if (int rc = git_repository_open(&raw, path.c_str()); rc < 0)
-        return fail(fmt::format("could not open {}: {}", path, git::take_git_error(rc).message));
-    auto repo = git::keep_config_writes_local(git::Repository{raw});
+    auto opened = git::open_git_folder(path);
+    if (!opened) return fail(fmt::format("could not open {}: {}", path, opened.error().message));
+    auto repo = git::keep_config_writes_local(std::move(*opened));
     if (!repo) return fail(fmt::format("could not open {}: {}", path, repo.error()));
     return repo;
 }

@@ -46,10 +46,9 @@ Result<std::uint64_t> commits_ahead(git_repository* repo, const git_oid& from, c
 
 // The worktree's files to the new commit first, so a refusal leaves the branch where it was.
 Status update_worktree(const std::string& folder, const git_oid& target) {
-    git_repository* raw = nullptr;
-    if (int rc = git_repository_open(&raw, folder.c_str()); rc < 0)
-        return fail(fmt::format("could not open {}: {}", folder, git::take_git_error(rc).message));
-    auto repo = git::keep_config_writes_local(git::Repository{raw});
+    auto opened = git::open_git_folder(folder);
+    if (!opened) return fail(fmt::format("could not open {}: {}", folder, opened.error().message));
+    auto repo = git::keep_config_writes_local(std::move(*opened));
     if (!repo) return fail(fmt::format("could not open {}: {}", folder, repo.error()));
     if (auto work_tree = git::require_work_tree(repo->get()); !work_tree) return fail(work_tree.error());
     if (auto clean = git::require_clean_state(repo->get()); !clean) return fail(clean.error());

@@ -37,9 +37,7 @@ void fetch_job_thread(RunningJob& job) {
 
 // Taken after the claim was released, so another job may already run beside it.
 Result<git::RepoSnapshot> snapshot_after_fetch(app::AppState& state, const std::string& path) {
-    auto checks = state.remote_checks.lock();
-    if (!checks) return fail(checks.error());
-    return git::snapshot_repository(path, find_remote_check(**checks, path));
+    return snapshot_with_checks(state, path);
 }
 
 Result<std::string> spawn_fetch_job(JobStart start) {

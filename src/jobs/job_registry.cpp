@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "jobs/claim_key.hpp"
+
 namespace morvik::jobs {
 
 namespace {
@@ -20,15 +22,17 @@ std::shared_ptr<JobRegistry> new_job_registry() {
 }
 
 Status JobRegistry::claim_repository(const std::string& path) {
+    std::string key = claim_key(path);  // the file system is asked before the lock is taken
     auto busy = busy_.lock();
     if (!busy) return fail(busy.error());
-    if (!(*busy)->insert(path).second) return fail(fmt::format("a job is already running for {}", path));
+    if (!(*busy)->try_emplace(std::move(key), path).second)
+        return fail(fmt::format("a job is already running for {}", path));
     return {};
 }
 
 void JobRegistry::release_repository(const std::string& path) {
     auto busy = busy_.lock();
-    if (busy) (*busy)->erase(path);
+    if (busy) std::erase_if(**busy, [&](const auto& claim) { return claim.second == path; });
 }
 
 Status JobRegistry::claim_repository_waiting(const std::string& path, std::chrono::milliseconds timeout) {

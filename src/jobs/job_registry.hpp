@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/locked.hpp"
 #include "core/result.hpp"
@@ -22,12 +21,13 @@ public:
     JobRegistry(const JobRegistry&) = delete;
     JobRegistry& operator=(const JobRegistry&) = delete;
 
-    // Marks the folder busy, keyed by the path text exactly as passed. Errors: "job lock
-    // poisoned", "a job is already running for {path}"; on error nothing changes.
+    // Marks the folder busy, keyed by the folder itself (claim_key.hpp), so that two spellings of
+    // one folder are one claim. Errors: "job lock poisoned", "a job is already running for {path}"
+    // ({path} as passed); on error nothing changes.
     Status claim_repository(const std::string& path);
 
-    // Ends a claim made with the same text. A folder that is not busy, or a poisoned lock, is
-    // left alone without a report.
+    // Ends the claim made with the same text, also when the folder has moved or gone since. A
+    // folder that is not busy, or a poisoned lock, is left alone without a report.
     void release_repository(const std::string& path);
 
     // Claims, retrying every 200 ms while the folder is busy (any refusal counts as busy), until
@@ -54,11 +54,11 @@ public:
     Status adopt_agent_job(const std::string& id);
 
 private:
-    // Keys compare as texts: two spellings of one folder are two keys.
     template <class V>
     using Table = std::unordered_map<std::string, V, KeyedHash>;
 
-    Locked<std::unordered_set<std::string, KeyedHash>> busy_;
+    // Claim key to the path text it was claimed with, which the release names.
+    Locked<Table<std::string>> busy_;
     Locked<Table<Sender<AnswerDto>>> waiting_;
     Locked<Table<Sender<AdoptionSignal>>> agent_jobs_;
 };

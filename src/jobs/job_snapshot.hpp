@@ -1,4 +1,5 @@
-// The snapshot a job ends with: built with the repository's stored remote checks, under their lock.
+// The snapshot a job ends with, and the one open_repository answers: built with a copy of the
+// repository's stored remote checks, taken under their lock.
 #pragma once
 
 #include <string>

@@ -9,8 +9,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "core/json_nlohmann.hpp"
 #include "core/json_reader.hpp"
 #include "core/logging.hpp"
+#include "core/nul_in_text.hpp"
 #include "core/panic_hook.hpp"
 #include "core/unicode_text.hpp"
 #include "mcp/agent_server.hpp"
@@ -30,8 +32,9 @@ constexpr const char* log_target = "morvik_lib::mcp::server";
 // Lines are read whole; a longer one ends the connection rather than the program's memory.
 constexpr std::size_t max_line_bytes = 16 * 1024 * 1024;
 
+// A text holding NUL is not readable: questions naming the agent would show it cut there.
 std::optional<std::string> optional_text(const json::Value& value, bool& readable) {
-    if (value.kind == json::Kind::String) return value.text;
+    if (value.kind == json::Kind::String && !nul_in_text(value.text)) return value.text;
     if (!value.is_null()) readable = false;
     return std::nullopt;
 }
@@ -180,8 +183,11 @@ private:
     }
 
     asio::awaitable<std::optional<Json>> answer_line(std::uint64_t id, const std::string& line) {
-        Json request = Json::parse(line, nullptr, false);
-        if (request.is_discarded()) co_return rpc_error(nullptr, -32700, "parse error");
+        // Our reader's depth limit: nlohmann copies values recursively, and a line nested deeply
+        // enough overflows the stack of the thread that copies it.
+        auto parsed = json::parse_nlohmann(line);
+        if (!parsed) co_return rpc_error(nullptr, -32700, "parse error");
+        Json request = std::move(*parsed);
         auto& registry = *server_->services.registry;
         const bool is_initialize = is_string_at(request, "/method", "initialize");
         const bool is_introduce = is_string_at(request, "/params/name", "introduce");

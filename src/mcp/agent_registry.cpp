@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/clock.hpp"
+#include "core/nul_in_text.hpp"
 #include "core/unicode_text.hpp"
 
 namespace morvik::mcp {
@@ -138,12 +139,15 @@ bool attach_agent_task(AgentRegistry& registry, std::uint64_t id, AgentTaskHandl
 }
 
 void set_agent_client(AgentRegistry& registry, std::uint64_t id, const std::string& client) {
+    // Shown in questions that name the agent: a text cut at a NUL would hide what follows.
+    if (nul_in_text(client)) return;
     auto agents = registry.agents.lock();
     if (!agents) return;
     if (auto* agent = find_agent(**agents, id)) agent->client = client;
 }
 
 Result<std::string> set_agent_label(AgentRegistry& registry, std::uint64_t id, const std::string& name) {
+    if (auto refused = nul_in_text(name)) return fail(fmt::format("invalid name: {}", *refused));
     std::string label = normalised_name(name);
     if (label.empty()) return fail("the name must not be empty");
     auto agents = registry.agents.lock();

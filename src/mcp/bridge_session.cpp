@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "core/json_nlohmann.hpp"
 #include "mcp/agent_socket_listen.hpp"
 #include "mcp/agent_socket_path.hpp"
 #include "mcp/hello.hpp"
@@ -61,7 +62,7 @@ asio::awaitable<int> bridge_session(std::string pipe_name) {
     if (read_error) line_size = received.size();
 
     // Text that is not JSON, ill-formed UTF-8 included, counts as null.
-    const auto answer = nlohmann::json::parse(received.substr(0, line_size), nullptr, false);
+    const auto answer = json::parse_nlohmann(received.substr(0, line_size)).value_or(nullptr);
     if (answer.is_object()) {
         if (auto refused = answer.find("morvik-refused"); refused != answer.end() && refused->is_string())
             co_return report("morvik --mcp-bridge: " + refused->get<std::string>());

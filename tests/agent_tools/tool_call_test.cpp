@@ -66,6 +66,35 @@ TEST_F(ToolCalls, RefuseUnknownNamesIntroduceAndUnopenedRepositories) {
     EXPECT_TRUE(host.activity.empty());  // unknown repositories and reading tools are not recorded
 }
 
+// The engine would cut the text at its NUL, and the question would show it cut there too.
+TEST_F(ToolCalls, RefuseATextHoldingNulBeforeAskingOrWorking) {
+    set_rule("create_branch", agent::Mode::Ask);
+    const std::string nul{"\0", 1};
+    const struct {
+        std::string tool;
+        Json arguments;
+        std::string error;
+    } cases[] = {
+        {"create_branch",
+         {{"repo_id", "r1"}, {"name", "x" + nul + "y"}},
+         "invalid name: nul byte found in provided data at position: 1"},
+        {"switch_branch",
+         {{"repo_id", "r1"}, {"branch", "main" + nul + "zzz"}},
+         "invalid branch: nul byte found in provided data at position: 4"},
+        {"stage",
+         {{"repo_id", "r1"}, {"paths", {"file1.txt", nul}}},
+         "invalid paths: nul byte found in provided data at position: 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        auto answer = call(c.tool, c.arguments);
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_EQ(answer.error(), c.error);
+    }
+    EXPECT_TRUE(host.dialogs.empty());
+    EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname)"}), "refs/heads/main\n");
+}
+
 TEST_F(ToolCalls, OffIsRefusedWithoutADialogAndRecorded) {
     set_rule("stage", agent::Mode::Off);
     host.repos[0].rules.erase("unstage");

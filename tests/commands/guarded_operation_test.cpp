@@ -29,7 +29,9 @@ TEST(GuardedOperation, ASecondOperationOnTheFolderIsRefusedWhileTheFirstRuns) {
     const std::string path = repo.path_text();
     auto outer = run_guarded(*state.jobs, path, [&]() -> Result<equiv::Outcome> {
         EXPECT_EQ(stage_paths(state, path, {"file1.txt"}).error(), "a job is already running for " + path);
-        EXPECT_TRUE(stage_paths(state, path + "/", {"file1.txt"}).has_value());  // another claim key
+        // The same folder spelled otherwise is the same claim.
+        EXPECT_EQ(stage_paths(state, path + "/", {"file1.txt"}).error(),
+                  "a job is already running for " + path + "/");
         return equiv::Outcome{"outer", {}};
     });
     ASSERT_TRUE(outer.has_value());

@@ -223,6 +223,42 @@ TEST_F(Dispatch, RefusesAPathHoldingNulBeforeAnyFileSystemCall) {
     EXPECT_FALSE(std::filesystem::exists(dir / "a"));
 }
 
+// The engine would cut a text at its NUL and act on another name than the one answered.
+TEST_F(Dispatch, RefusesATextHoldingNulInAnyArgumentBeforeTheBodyRuns) {
+    register_state();
+    auto repo = test::TempRepo::with_commits(1);
+    const std::string path = repo.path_text();
+    const std::string nul = "\\u0000";
+    const struct {
+        std::string name, key, record;
+        std::size_t at;
+    } cases[] = {
+        {"create_branch", "name", R"({"path":")" + path + R"(","name":"x)" + nul + R"(y","at":"HEAD"})", 1},
+        {"checkout", "target",
+         R"({"path":")" + path + R"(","target":{"kind":"branch","name":"main)" + nul + R"(zzz"}})", 4},
+        {"create_commit", "summary",
+         R"({"path":")" + path + R"(","summary":"cut)" + nul +
+             R"(here","description":"","authorName":"A",)"
+             R"("authorEmail":"a@example.com"})",
+         3},
+        {"delete_branches", "names", R"({"path":")" + path + R"(","names":["ok",")" + nul + R"("]})", 0},
+        {"add_worktree", "request",
+         R"({"path":")" + path + R"(","request":{"branch":"w)" + nul +
+             R"(","ignore_in_main":false,"copy":[]}})",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [handled, answer] = invoke(c.name, c.record);
+        EXPECT_EQ(answer.reply.status, ReplyStatus::Failure);
+        EXPECT_EQ(
+            answer.reply.json,
+            invalid(c.key, c.name, fmt::format("nul byte found in provided data at position: {}", c.at)));
+    }
+    EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname)"}), "refs/heads/main\n");
+    EXPECT_EQ(repo.git({"rev-list", "--count", "HEAD"}), "1\n");
+}
+
 TEST_F(Dispatch, RefusesABytesPayloadForEveryDecodedArgument) {
     for (const auto& [name, key] :
          {std::pair{"read_text_file", "path"}, {"init_fixture_repos", "basePath"}}) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 
@@ -71,6 +72,27 @@ TEST_F(Libgit2, AFailureWithoutALastErrorStillHasAText) {
     auto error = take_git_error(GIT_EUSER);
     EXPECT_EQ(error.klass, GIT_ERROR_NONE);
     EXPECT_EQ(error.text(), "unknown libgit2 error; code=User (-7)");
+}
+
+// libgit2 loses its error on some failed writes; a storage failure the system reported is what
+// failed, and a stale error of another kind is not taken for it.
+TEST_F(Libgit2, AFailureWithoutALastErrorNamesTheSystemsStorageFailure) {
+    const struct {
+        int os_error;
+        std::string text;
+    } cases[] = {
+        {ENOSPC, "No space left on device; class=Os (2)"},
+        {EDQUOT, "Disk quota exceeded; class=Os (2)"},
+        {EIO, "Input/output error; class=Os (2)"},
+        {ENOENT, "unknown libgit2 error"},
+        {0, "unknown libgit2 error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        git_error_clear();
+        errno = c.os_error;
+        EXPECT_EQ(take_git_error(GIT_ERROR).text(), c.text);
+    }
 }
 
 TEST(GitErrorText, NamesClassesAndCodesInCamelCase) {

@@ -1,8 +1,10 @@
 #include "gitconfig/repository_config_entries.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "library_fixture.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::gitconfig {
@@ -54,4 +56,15 @@ TEST_F(RepositoryConfigEntries, ANonRepositoryCannotBeOpened) {
 }
 
 }  // namespace
+// libgit2 1.5.1 names a missing "safe.directory" where it means the folder's owner.
+TEST(RepositoryConfigEntriesOfAnotherUser, AnswerTheOwnershipError) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a folder of another user needs root";
+    auto repo = test::TempRepo::with_commits(1);
+    ASSERT_EQ(test::run_program({"chown", "-R", "nobody", repo.path_text()}).exit_code, 0);
+    auto entries = repository_config_entries(repo.path_text());
+    ASSERT_FALSE(entries.has_value());
+    EXPECT_EQ(entries.error(), "could not open " + repo.path_text() + ": repository path '" +
+                                   repo.path_text() + "' is not owned by current user");
+}
+
 }  // namespace morvik::gitconfig

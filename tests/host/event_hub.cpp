@@ -16,7 +16,26 @@ std::string event_frame(std::string_view event, const json::Value& payload) {
 
 std::deque<std::string> EventQueue::take() {
     std::lock_guard lock{mutex_};
+    queued_bytes_ = 0;
     return std::exchange(frames_, {});
+}
+
+bool EventQueue::is_dropped() {
+    std::lock_guard lock{mutex_};
+    return dropped_;
+}
+
+bool EventQueue::queue(const std::string& frame) {
+    std::lock_guard lock{mutex_};
+    if (queued_bytes_ + frame.size() > max_queued_bytes) {
+        dropped_ = true;
+        frames_.clear();
+        queued_bytes_ = 0;
+        return false;
+    }
+    frames_.push_back(frame);
+    queued_bytes_ += frame.size();
+    return true;
 }
 
 std::shared_ptr<EventQueue> EventHub::subscribe(std::function<void()> wake) {
@@ -34,13 +53,11 @@ void EventHub::unsubscribe(const std::shared_ptr<EventQueue>& queue) {
 void EventHub::publish(std::string_view event, const json::Value& payload) {
     const std::string frame = event_frame(event, payload);
     std::lock_guard lock{mutex_};
-    for (const auto& queue : queues_) {
-        {
-            std::lock_guard queued{queue->mutex_};
-            queue->frames_.push_back(frame);
-        }
-        queue->wake_();
-    }
+    std::erase_if(queues_, [&](const std::shared_ptr<EventQueue>& queue) {
+        const bool kept = queue->queue(frame);
+        queue->wake_();  // a dropped subscriber wakes to find it was dropped
+        return !kept;
+    });
 }
 
 }  // namespace morvik::test_host

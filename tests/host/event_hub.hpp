@@ -1,5 +1,7 @@
 // The host's side of emitted events: every subscriber of the event stream gets every event, in
-// emission order, none lost, whichever thread emitted it.
+// emission order, none lost, whichever thread emitted it, as long as it keeps reading: one that
+// falls more than max_queued_bytes behind is dropped, so a reader that never reads cannot hold
+// every event the host emits.
 #pragma once
 
 #include <deque>
@@ -14,6 +16,8 @@
 
 namespace morvik::test_host {
 
+inline constexpr std::size_t max_queued_bytes = 8 * 1024 * 1024;
+
 // One subscriber's queue of Server-Sent Events frames. `wake` is called (from the emitting
 // thread) after frames were queued; it must not block.
 class EventQueue {
@@ -21,11 +25,18 @@ public:
     explicit EventQueue(std::function<void()> wake) : wake_(std::move(wake)) {}
     // Everything queued so far, oldest first.
     std::deque<std::string> take();
+    // Whether the hub dropped this subscriber for falling too far behind; nothing more comes.
+    bool is_dropped();
 
 private:
     friend class EventHub;
+    // Queues the frame, or drops the subscriber when it would pass the bound. False once dropped.
+    bool queue(const std::string& frame);
+
     std::mutex mutex_;
     std::deque<std::string> frames_;
+    std::size_t queued_bytes_ = 0;
+    bool dropped_ = false;
     std::function<void()> wake_;
 };
 

@@ -50,5 +50,28 @@ TEST(EventHub, StopsDeliveringToAnUnsubscribedQueue) {
     EXPECT_EQ(queue->take().size(), 1u);
 }
 
+// A reader that never reads held every event the host emitted.
+TEST(EventHub, DropsASubscriberThatFallsTooFarBehindAndKeepsServingTheOthers) {
+    EventHub hub;
+    int wakes = 0;
+    auto stalled = hub.subscribe([&] { ++wakes; });
+    auto reading = hub.subscribe([] {});
+    const auto payload = json::Value::from_string(std::string(4096, 'x'));
+    const std::size_t frame_size = event_frame("job-event", payload).size();
+    const std::size_t fitting = max_queued_bytes / frame_size;
+    for (std::size_t i = 0; i < fitting; ++i) {
+        hub.publish("job-event", payload);
+        EXPECT_EQ(reading->take().size(), 1u);
+    }
+    EXPECT_FALSE(stalled->is_dropped());
+    hub.publish("job-event", payload);
+    EXPECT_TRUE(stalled->is_dropped());
+    EXPECT_TRUE(stalled->take().empty()) << "what it held is let go";
+    const int wakes_when_dropped = wakes;
+    hub.publish("job-event", payload);
+    EXPECT_EQ(wakes, wakes_when_dropped) << "nothing more goes to it";
+    EXPECT_EQ(reading->take().size(), 2u);
+}
+
 }  // namespace
 }  // namespace morvik::test_host

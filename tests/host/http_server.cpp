@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
@@ -147,6 +148,7 @@ asio::awaitable<void> HttpServer::session(asio::ip::tcp::socket socket) {
                 fmt::format("the request body is larger than {} bytes", body_limit), parser.get().version());
             too_large.keep_alive(false);
             co_await http::async_write(stream, too_large, asio::redirect_error(asio::use_awaitable, ec));
+            if (!ec) co_await discard_until_closed(stream);
             co_return;
         }
         if (ec) co_return;       // the client closed the connection, sent no HTTP or stayed idle
@@ -175,6 +177,18 @@ asio::awaitable<void> HttpServer::session(asio::ip::tcp::socket socket) {
         co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, ec));
         if (ec || !request.keep_alive()) co_return;
     }
+}
+
+asio::awaitable<void> HttpServer::discard_until_closed(boost::beast::tcp_stream& stream) {
+    // Closing with the client's body still unread would reset the connection, and the reset
+    // can reach the client before the answer it has not read yet: finish sending, then read and
+    // throw away what still comes, for at most the idle time.
+    error_code ec;
+    stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+    stream.expires_after(idle_timeout_);
+    std::array<char, 64 * 1024> sink;
+    while (!ec)
+        co_await stream.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
 }
 
 asio::awaitable<HttpServer::Response> HttpServer::invoke(const Request& request, std::string command) {
@@ -208,11 +222,15 @@ asio::awaitable<void> HttpServer::stream_events(boost::beast::tcp_stream& stream
     co_await asio::async_write(stream, asio::buffer(head), asio::redirect_error(asio::use_awaitable, ec));
     while (!ec) {
         co_await wake->async_receive(asio::redirect_error(asio::use_awaitable, ec));
+        if (queue->is_dropped()) break;  // it fell too far behind: its stream ends here
+        // A reader that takes nothing for the idle time is let go, so its writes never wait for ever.
+        stream.expires_after(idle_timeout_);
         for (const auto& frame : queue->take()) {
             if (ec) break;
             co_await asio::async_write(stream, asio::buffer(frame),
                                        asio::redirect_error(asio::use_awaitable, ec));
         }
+        stream.expires_never();
     }
     events_.unsubscribe(queue);
 }

@@ -47,6 +47,7 @@ private:
     asio::awaitable<void> session(asio::ip::tcp::socket socket);
     asio::awaitable<Response> invoke(const Request& request, std::string command);
     asio::awaitable<void> stream_events(boost::beast::tcp_stream& stream);
+    asio::awaitable<void> discard_until_closed(boost::beast::tcp_stream& stream);
     bool authorized(const Request& request, const std::optional<std::string>& query_token) const;
 
     asio::io_context& network_;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -20,6 +21,8 @@
 
 namespace morvik::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 FileDescriptor connect_to(int port) {
     FileDescriptor socket{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
@@ -106,6 +109,20 @@ TEST_F(HostHttp, AnswersABodyOverTheLimitWith413AndClosesAnIdleConnection) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(read_until_closed(idle.get(), std::chrono::seconds(10)), "");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A client that sends its whole body before reading met a reset instead of the answer.
+TEST_F(HostHttp, AnswersAWholeBodyOverTheLimitWith413) {
+    RunningHost host{dir / "data", dir / "host.log"};
+    ASSERT_TRUE(host.is_serving()) << host.log();
+    const fs::path body = dir / "big.json";
+    fs::resize_file((std::ofstream(body), body), 64 * 1024 * 1024 + 1);
+    for (const char* sent : {"Expect:", "Transfer-Encoding: chunked"}) {
+        SCOPED_TRACE(sent);
+        EXPECT_EQ(curl_status({"-X", "POST", "-H", "X-Morvik-Token: " + host.token(), "-H", "Expect:", "-H",
+                               sent, "--data-binary", "@" + body.string(), url(host, "/invoke/app_info")}),
+                  "413");
+    }
 }
 
 TEST_F(HostHttp, WaitsInsteadOfSpinningWhenOutOfFileDescriptorsAndRecovers) {

@@ -2,16 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
-using namespace morvik::jobs;
+#include "support/temp_dir.hpp"
 
-TEST(ClaimRepository, KeysByThePathTextExactly) {
+using namespace morvik::jobs;
+using morvik::test::TempDir;
+namespace fs = std::filesystem;
+
+TEST(ClaimRepository, KeysByTheFolderHoweverItIsSpelled) {
+    TempDir dir;
+    const fs::path folder = dir / "app";
+    fs::create_directories(folder / "sub");
+    fs::create_symlink(folder, dir / "link");
     auto registry = new_job_registry();
-    for (const char* path : {"/src/app", "/src/app/", "/SRC/app", "/src/./app"}) {
-        SCOPED_TRACE(path);
-        EXPECT_TRUE(registry->claim_repository(path).has_value());
+    ASSERT_TRUE(registry->claim_repository(folder.string()).has_value());
+    for (const fs::path& spelling : {fs::path{folder.string() + "/"}, folder / ".", folder / "sub" / "..",
+                                     dir / "link", dir / "link" / ""}) {
+        SCOPED_TRACE(spelling.string());
+        auto again = registry->claim_repository(spelling.string());
+        ASSERT_FALSE(again.has_value());
+        EXPECT_EQ(again.error(), "a job is already running for " + spelling.string());
     }
+    // Letter case names another folder here, and so does a folder inside it.
+    EXPECT_TRUE(registry->claim_repository((dir / "APP").string()).has_value());
+    EXPECT_TRUE(registry->claim_repository((folder / "sub").string()).has_value());
+}
+
+TEST(ReleaseRepository, EndsTheClaimOfAFolderThatMovedMeanwhile) {
+    TempDir dir;
+    fs::create_directories(dir / "app");
+    auto registry = new_job_registry();
+    const std::string path = (dir / "app").string() + "/";
+    ASSERT_TRUE(registry->claim_repository(path).has_value());
+    fs::rename(dir / "app", dir / "moved");
+    registry->release_repository(path);
+    fs::rename(dir / "moved", dir / "app");
+    EXPECT_TRUE(registry->claim_repository((dir / "app").string()).has_value());
 }
 
 TEST(ClaimRepository, RefusesABusyFolderUntilItIsReleased) {

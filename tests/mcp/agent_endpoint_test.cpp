@@ -187,6 +187,52 @@ TEST_F(AgentEndpointTest, ServesTheFirstLineOfAClientWithoutAHelloAsARequest) {
     EXPECT_TRUE(wait_for_agents(2));
 }
 
+// An array nested `depth` deep.
+std::string nested(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+const std::string parse_error =
+    "{\"error\":{\"code\":-32700,\"message\":\"parse error\"},\"id\":null,\"jsonrpc\":\"2.0\"}\n";
+
+// Copying a value nested this deep overflowed the stack of the thread that served it.
+TEST_F(AgentEndpointTest, AnswersALineNestedTooDeeplyWithAParseErrorAndServesOn) {
+    Client client{socket_path()};
+    client.send(hello);
+    EXPECT_EQ(client.line(), "{\"morvik-welcome\":1}\n");
+    const std::string deep = nested(150000);
+    for (const std::string& line :
+         {R"({"jsonrpc":"2.0","id":)" + deep + R"(,"method":"ping"})",
+          R"({"jsonrpc":"2.0","id":1,"method":)" + deep + "}",
+          R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait","arguments":{"x":)" +
+              deep + "}}}"}) {
+        client.send(line + "\n");
+        EXPECT_EQ(client.line(), parse_error);
+    }
+    client.send("{\"id\":2,\"method\":\"ping\"}\n");
+    EXPECT_EQ(client.line(), "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+
+    // A hello too deep to read is a first line like any other: it gets the same answer.
+    Client deep_hello{socket_path()};
+    deep_hello.send(R"({"morvik-hello":)" + nested(1000) + "}\n");
+    EXPECT_EQ(deep_hello.line(), parse_error);
+}
+
+// A question naming the agent would show its name only up to the NUL.
+TEST_F(AgentEndpointTest, TakesNoAgentNameHoldingNul) {
+    Client client{socket_path()};
+    client.send(R"({"morvik-hello":{"agent":"Helper\u0000 hidden","folder":"/w/atlas","session":null}})"
+                "\n");
+    EXPECT_EQ(client.line(), "{\"morvik-welcome\":1}\n");
+    EXPECT_EQ(connected_agents(*registry)[0].folder, std::nullopt) << "a hello it cannot read says nothing";
+    client.send(
+        R"({"id":3,"method":"tools/call","params":{"name":"introduce","arguments":{"name":"Helper\u0000 hidden"}}})"
+        "\n");
+    EXPECT_NE(client.line().find("invalid name: nul byte found in provided data at position: 6"),
+              std::string::npos);
+    EXPECT_EQ(agent_label(*registry, 1).value_or("").find("Helper"), std::string::npos);
+}
+
 TEST_F(AgentEndpointTest, RefusesAFifthAgentAndTakesTheNextOneWhenOneLeaves) {
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 1; i <= 4; ++i) {

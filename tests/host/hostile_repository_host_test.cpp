@@ -1,0 +1,134 @@
+// A repository whose files would make libgit2 wait for ever, through the headless host: its calls
+// are refused at once, and good repositories open, read and fetch normally meanwhile.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+#include "support/git_daemon.hpp"
+#include "support/host_event_stream.hpp"
+#include "support/running_host.hpp"
+#include "support/temp_dir.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// The final event of the job, waiting for it on the stream.
+Json final_event(const HostEventStream& stream, const std::string& id) {
+    auto is_final = [&](const HostEvent& event) {
+        return event.name == "job-event" && event.payload["job_id"] == id &&
+               event.payload["event"]["kind"] != "progress" && event.payload["event"]["kind"] != "question";
+    };
+    auto events = stream.wait_until(
+        [&](const auto& received) { return std::any_of(received.begin(), received.end(), is_final); });
+    return std::find_if(events.begin(), events.end(), is_final)->payload["event"];
+}
+
+std::string start_fetch(const RunningHost& host, const std::string& path) {
+    auto started = host.invoke("start_fetch_job",
+                               Json{{"repoPath", path}, {"sshKeyPath", nullptr}, {"useAgent", false}}.dump());
+    EXPECT_EQ(started.status, "200") << started.body;
+    return started.status == "200" ? Json::parse(started.body).get<std::string>() : "";
+}
+
+TEST(HostileRepositoryThroughTheHost, AFifoConfigIsRefusedWhileGoodRepositoriesWorkOn) {
+    TempDir dir;
+    auto upstream = TempRepo::bare();
+    TempRepo::with_commits(2).git({"push", "-q", upstream.path_text(), "main"});
+    GitDaemon daemon{upstream.path().parent_path()};
+    const std::string remote = daemon.url(upstream.path().filename().string());
+    auto good = TempRepo::with_commits(1);
+    good.git({"remote", "add", "origin", remote});
+    auto hostile = TempRepo::with_commits(1);
+    hostile.git({"remote", "add", "origin", remote});
+    const fs::path config = hostile.path() / ".git" / "config";
+    fs::remove(config);
+    ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0);
+    fs::create_directories(dir / "data");
+    RunningHost host{dir / "data", dir / "host.log"};
+    ASSERT_TRUE(host.is_serving()) << host.log();
+    HostEventStream stream{host};
+
+    // More calls on it than the runtime has threads, all at once.
+    const Json at_hostile = {{"path", hostile.path_text()}};
+    std::vector<std::future<HostReply>> hostile_calls;
+    for (int i = 0; i < 40; ++i)
+        hostile_calls.push_back(std::async(std::launch::async, [&, i] {
+            return host.invoke(i % 2 ? "open_repository" : "repo_status", at_hostile.dump());
+        }));
+    const Json at_good = {{"path", good.path_text()}};
+    for (const char* command : {"open_repository", "repo_status", "working_changes"}) {
+        SCOPED_TRACE(command);
+        auto read = host.invoke(command, at_good.dump());
+        EXPECT_EQ(read.status, "200") << read.body;
+    }
+    const std::string good_job = start_fetch(host, good.path_text());
+    EXPECT_EQ(final_event(stream, good_job)["kind"], "done");
+    EXPECT_EQ(good.git({"rev-parse", "origin/main"}), upstream.git({"rev-parse", "main"}));
+
+    const std::string refusal =
+        "could not open " + hostile.path_text() + ": " + config.string() + " is not a regular file";
+    for (auto& call : hostile_calls) {
+        auto answer = call.get();
+        EXPECT_EQ(answer.status, "400");
+        EXPECT_EQ(answer.body, Json(refusal).dump());
+    }
+
+    // A job on it ends with the refusal and lets the repository go.
+    const std::string job = start_fetch(host, hostile.path_text());
+    const Json failed = final_event(stream, job);
+    EXPECT_EQ(failed["kind"], "failed") << failed.dump();
+    EXPECT_NE(failed.dump().find("is not a regular file"), std::string::npos) << failed.dump();
+    const std::string again = start_fetch(host, hostile.path_text());
+    EXPECT_EQ(final_event(stream, again)["kind"], "failed");
+}
+
+// A reference that is a FIFO is read only once the repository is open: the reads that wait on it
+// hold a few threads of their own repository's bound, never all of them.
+TEST(HostileRepositoryThroughTheHost, ReadsWaitingOnOneRepositoryLeaveThreadsForTheOthers) {
+    TempDir dir;
+    auto good = TempRepo::with_commits(1);
+    auto hostile = TempRepo::with_commits(1);
+    const fs::path branch = hostile.path() / ".git" / "refs" / "heads" / "main";
+    fs::remove(branch);
+    ASSERT_EQ(::mkfifo(branch.c_str(), 0600), 0);
+    fs::create_directories(dir / "data");
+    RunningHost host{dir / "data", dir / "host.log"};
+    ASSERT_TRUE(host.is_serving()) << host.log();
+
+    std::atomic<int> answered = 0;
+    std::vector<std::future<HostReply>> waiting;
+    for (int i = 0; i < 40; ++i)
+        waiting.push_back(std::async(std::launch::async, [&] {
+            auto reply = host.invoke("open_repository", Json{{"path", hostile.path_text()}}.dump());
+            ++answered;
+            return reply;
+        }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the calls are in
+    for (const char* command : {"open_repository", "working_changes", "repo_status"}) {
+        SCOPED_TRACE(command);
+        auto read = host.invoke(command, Json{{"path", good.path_text()}}.dump());
+        EXPECT_EQ(read.status, "200") << read.body;
+    }
+    // Each writer that comes and goes lets one waiting reader see the end of the FIFO.
+    while (answered < 40) {
+        if (int fd = ::open(branch.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (auto& call : waiting) EXPECT_NE(call.get().status, "") << "every call got an answer";
+}
+
+}  // namespace
+}  // namespace morvik::test
