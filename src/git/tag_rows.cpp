@@ -30,15 +30,16 @@ std::optional<std::string> tag_commit(git_repository* repo, const std::string& t
 
 }  // namespace
 
-Result<TagCommits> read_tag_commits(git_repository* repo) {
+Result<TagCommits> read_tag_commits(git_repository* repo, const ReferenceList* refs) {
     CommitPeeler peeler(repo);
     TagCommits commits;
-    auto walked = for_each_reference_matching(repo, "refs/tags/*", [&](git_reference* ref) -> Status {
+    auto keep = [&](git_reference* ref) -> Status {
         std::string tag = git_reference_name(ref) + std::string_view("refs/tags/").size();
         auto commit = peeler.commit_of(ref);
         commits.emplace(tag, commit ? std::optional(oid_text(*commit)) : std::nullopt);
         return {};
-    });
+    };
+    auto walked = refs ? refs->for_each_under("refs/tags/", keep) : for_each_reference_matching(repo, "refs/tags/*", keep);
     if (!walked) return std::unexpected(walked.error());
     return commits;
 }
