@@ -4,6 +4,7 @@
 #include <map>
 #include <string_view>
 
+#include "git/commit_graph.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/oid_text.hpp"
@@ -31,7 +32,9 @@ std::optional<std::string> tag_commit(git_repository* repo, const std::string& t
 }  // namespace
 
 Result<TagCommits> read_tag_commits(git_repository* repo, const ReferenceList* refs) {
-    CommitPeeler peeler(repo);
+    // The graph answers "commit" for the lightweight tags without reading each object's header.
+    auto graph = CommitGraph::open(repo);
+    CommitPeeler peeler(repo, graph ? &*graph : nullptr);
     TagCommits commits;
     auto keep = [&](git_reference* ref) -> Status {
         std::string tag = git_reference_name(ref) + std::string_view("refs/tags/").size();
