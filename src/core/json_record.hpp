@@ -487,6 +487,7 @@ struct RecordCodec {
 
     static Value encode(const Shape& s, const C& record) {
         Value out = Value::object();
+        out.members.reserve(count);  // each growth would move every member written so far
         std::apply(
             [&](const auto&... f) {
                 ((f.omit && f.omit(record.*(f.member))

@@ -11,43 +11,53 @@
 namespace morvik::json {
 namespace {
 
-void write_string(std::string& out, std::string_view text) {
+bool needs_escape(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\';
+}
+
+void write_escape(std::string& out, unsigned char c) {
     static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += hex[c >> 4];
-                    out += hex[c & 0xF];
-                } else {
-                    out += ch;
-                }
-        }
+    switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
     }
+}
+
+// Runs of plain bytes are appended whole.
+void write_string(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (!needs_escape(c)) continue;
+        out.append(text.data() + plain, i - plain);
+        write_escape(out, c);
+        plain = i + 1;
+    }
+    out.append(text.data() + plain, text.size() - plain);
     out += '"';
 }
 
@@ -64,16 +74,16 @@ public:
                 out += v.boolean ? "true" : "false";
                 break;
             case Kind::Unsigned:
-                out += std::to_string(v.unsigned_number);
+                number(v.unsigned_number);
                 break;
             case Kind::Signed:
-                out += std::to_string(v.signed_number);
+                number(v.signed_number);
                 break;
             case Kind::Float:
                 out += std::isfinite(v.float_number) ? float_text(v.float_number) : "null";
                 break;
             case Kind::String:
-                write_string(out, replace_invalid_utf8(v.text));
+                text(v.text);
                 break;
             case Kind::Array:
                 array(v);
@@ -89,6 +99,21 @@ public:
 private:
     bool pretty_;
     int depth_ = 0;
+
+    // Valid text, nearly all of it, is written without a repaired copy.
+    void text(std::string_view t) {
+        if (is_valid_utf8(t))
+            write_string(out, t);
+        else
+            write_string(out, replace_invalid_utf8(t));
+    }
+
+    template <class N>
+    void number(N n) {
+        char buf[24];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+        out.append(buf, end);
+    }
 
     void newline() {
         if (!pretty_) return;
@@ -115,7 +140,7 @@ private:
         for (std::size_t i = 0; i < v.members.size(); ++i) {
             if (i) out += ',';
             newline();
-            write_string(out, replace_invalid_utf8(v.members[i].key));
+            text(v.members[i].key);
             out += pretty_ ? ": " : ":";
             value(v.members[i].value);
         }

@@ -11,6 +11,7 @@
 #include "core/unicode_text.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/reference_list.hpp"
 
 namespace morvik::git {
 
@@ -37,6 +38,15 @@ Status for_each_branch(git_repository* repo, git_branch_t kind, BranchWalkTexts 
         Reference owned{ref};
         if (auto done = each(owned.get()); !done) return done;
     }
+}
+
+// The same over references read once where the caller read them (`refs`), else as above; the
+// branch iterator keeps the names under refs/heads/ or refs/remotes/ of that same walk.
+template <class Each>
+Status for_each_branch(git_repository* repo, const ReferenceList* refs, git_branch_t kind, BranchWalkTexts texts,
+                       Each each) {
+    if (!refs || kind == GIT_BRANCH_ALL) return for_each_branch(repo, kind, texts, each);
+    return refs->for_each_under(kind == GIT_BRANCH_LOCAL ? "refs/heads/" : "refs/remotes/", each);
 }
 
 // The branch's short name (main, origin/main) when libgit2 can read it and it is UTF-8 text.

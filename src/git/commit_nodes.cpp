@@ -33,9 +33,11 @@ std::uint32_t CommitNodes::add(const git_oid& id, std::uint32_t position) {
 }
 
 std::uint32_t CommitNodes::node_of(const git_oid& id) {
-    if (graph_)
-        if (auto at = graph_->position(id)) return node_at(*at);
     if (auto found = index_.find(id); found != index_.end()) return found->second;
+    // Kept by id too: the same tips are asked for again and again, and the graph's search by id
+    // costs more than the map.
+    if (graph_)
+        if (auto at = graph_->position(id)) return index_.emplace(id, node_at(*at)).first->second;
     return add(id, none);
 }
 

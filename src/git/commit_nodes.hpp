@@ -50,6 +50,7 @@ private:
     git_repository* repo_;
     std::optional<CommitGraph> graph_;
     std::optional<PackedCommits> packs_;
+    // Commits outside the graph, and the graph's commits once asked for by id.
     std::unordered_map<git_oid, std::uint32_t, OidHash, OidEqual> index_;
     std::vector<std::uint32_t> node_of_position_;  // by graph position, or none
     std::vector<git_oid> ids_;

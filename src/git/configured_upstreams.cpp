@@ -31,17 +31,19 @@ struct BranchUpstreams::Refspecs {
     }
 };
 
-Result<BranchUpstreams> BranchUpstreams::read(git_repository* repo) {
+Result<BranchUpstreams> BranchUpstreams::read(git_repository* repo, const ReferenceList* refs) {
     BranchUpstreams out;
     out.repo_ = repo;
     auto config = upstream_config(repo);
     if (!config) return std::unexpected(config.error());
     out.branches_ = std::move(config->branches);
-    auto walked = for_each_reference_matching(repo, "refs/remotes/*", [&](git_reference* ref) -> Status {
+    auto keep = [&](git_reference* ref) -> Status {
         if (const git_oid* target = git_reference_target(ref))
             out.remote_targets_.emplace(git_reference_name(ref), *target);
         return {};
-    });
+    };
+    auto walked = refs ? refs->for_each_under("refs/remotes/", keep)
+                       : for_each_reference_matching(repo, "refs/remotes/*", keep);
     if (!walked) return std::unexpected(walked.error());
     for (const auto& [name, specs] : config->fetch) {
         auto parsed = std::make_shared<Refspecs>();

@@ -15,6 +15,7 @@
 
 #include "core/result.hpp"
 #include "git/handles.hpp"
+#include "git/reference_list.hpp"
 #include "git/remote_config.hpp"
 
 namespace morvik::git {
@@ -27,8 +28,9 @@ std::optional<std::string> readable_branch_name_of(std::string_view full);
 
 class BranchUpstreams {
 public:
-    // Reads the configuration once. Error: libgit2's text.
-    static Result<BranchUpstreams> read(git_repository* repo);
+    // Reads the configuration once; the remote-tracking branches from `refs` where the caller
+    // read the references. Error: libgit2's text.
+    static Result<BranchUpstreams> read(git_repository* repo, const ReferenceList* refs = nullptr);
 
     // The reference that "branch.{name}.remote" and "branch.{name}.merge" name, through the first
     // fetch refspec of that remote whose source matches (the merge reference itself for the remote

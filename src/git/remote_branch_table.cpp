@@ -45,6 +45,7 @@ struct RemoteBranch {
 // What every row is built from, read once per table.
 struct TableInput {
     git_repository* repo = nullptr;
+    const ReferenceList* refs = nullptr;  // read once by the caller, or none
     const RepoRemoteChecks* checks = nullptr;
     std::vector<RemoteRow> remotes;
     std::map<std::string, std::string> worktrees;                      // branch to another worktree's folder
@@ -106,7 +107,7 @@ const RemoteRow* remote_of(std::string_view name, const std::vector<RemoteRow>& 
 }
 
 Status read_remote_branches(TableInput& in) {
-    return for_each_branch(in.repo, GIT_BRANCH_REMOTE, {}, [&](git_reference* ref) -> Status {
+    return for_each_branch(in.repo, in.refs, GIT_BRANCH_REMOTE, {}, [&](git_reference* ref) -> Status {
         auto name = readable_branch_name(ref);
         if (!name || name->ends_with("/HEAD")) return {};
         const RemoteRow* remote = remote_of(*name, in.remotes);
@@ -124,7 +125,7 @@ Status read_remote_branches(TableInput& in) {
 Status explore_unpublished(TableInput& in) {
     if (in.remote_commits.empty()) return {};
     std::vector<git_oid> local_tips;
-    auto listed = for_each_branch(in.repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
+    auto listed = for_each_branch(in.repo, in.refs, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
         if (const git_oid* commit = git_reference_target(ref)) local_tips.push_back(*commit);
         return {};
     });
@@ -134,7 +135,7 @@ Status explore_unpublished(TableInput& in) {
 }
 
 Status read_tracked_names(TableInput& in) {
-    return for_each_branch(in.repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
+    return for_each_branch(in.repo, in.refs, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
         const auto& upstream = in.upstreams->found_upstream_of(ref);
         if (!upstream) return {};
         if (auto name = readable_branch_name_of(upstream->name)) in.tracked.insert(std::move(*name));
@@ -348,7 +349,7 @@ Result<RemoteBranchRow> local_row(TableInput& in, git_reference* ref, const std:
 Result<std::vector<RemoteBranchRow>> local_rows(TableInput& in) {
     if (auto read = read_tracked_names(in); !read) return fail(read.error());
     std::vector<RemoteBranchRow> rows;
-    auto listed = for_each_branch(in.repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
+    auto listed = for_each_branch(in.repo, in.refs, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
         auto name = readable_branch_name(ref);
         const git_oid* commit = git_reference_target(ref);
         if (!name || !commit) return {};
@@ -421,10 +422,12 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
 
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks,
                                               SharedAheadBehind& distances, const BranchUpstreams& upstreams,
-                                              const std::map<std::string, std::string>* other_worktrees) {
+                                              const std::map<std::string, std::string>* other_worktrees,
+                                              const ReferenceList* refs) {
     TableInput in;
     in.upstreams = &upstreams;
     in.repo = repo;
+    in.refs = refs;
     in.checks = checks;
     in.distances = &distances;
     in.head.emplace(repo);

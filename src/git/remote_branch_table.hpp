@@ -76,10 +76,12 @@ struct RemoteBranchTable {
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks);
 
 // The same with the distances (and their commit nodes) and the upstreams of a caller that
-// measures more branches, and the branches checked out in other worktrees when it listed them.
+// measures more branches, the branches checked out in other worktrees when it listed them, and
+// the references when it read them.
 Result<RemoteBranchTable> remote_branch_table(
     git_repository* repo, const RepoRemoteChecks* checks, SharedAheadBehind& distances,
-    const BranchUpstreams& upstreams, const std::map<std::string, std::string>* other_worktrees = nullptr);
+    const BranchUpstreams& upstreams, const std::map<std::string, std::string>* other_worktrees = nullptr,
+    const ReferenceList* refs = nullptr);
 
 constexpr auto json_shape(json::Tag<RemoteRow>) {
     using json::field;

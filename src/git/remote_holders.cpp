@@ -4,9 +4,10 @@
 #include "git/remote_holders.hpp"
 
 #include <algorithm>
-#include <queue>
 #include <unordered_set>
 #include <utility>
+
+#include "git/newest_first_queue.hpp"
 
 namespace morvik::git {
 namespace {
@@ -41,8 +42,7 @@ public:
 
     void run() {
         while (unsettled_ > 0 && !queue_.empty()) {
-            auto [time, n] = queue_.top();
-            queue_.pop();
+            auto [time, n] = queue_.pop();
             std::uint32_t slot = slots_[n];
             queued_[slot] = false;
             if (is_unsettled(slot)) --unsettled_;
@@ -154,7 +154,7 @@ private:
     std::vector<std::uint32_t> slots_;  // by node, or none
     std::vector<bool> queued_;          // by slot
     std::vector<std::uint64_t> ancestors_, reach_;
-    std::priority_queue<std::pair<std::int64_t, std::uint32_t>> queue_;
+    NewestFirstQueue queue_;
     std::size_t unsettled_ = 0;
 };
 

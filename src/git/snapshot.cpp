@@ -41,12 +41,12 @@ void read_upstream(SharedAheadBehind& distances, const BranchUpstreams& upstream
     brief.behind = distance.behind;
 }
 
-Result<std::vector<BranchBrief>> local_branches(git_repository* repo, SharedAheadBehind& distances,
-                                                const BranchUpstreams& upstreams) {
+Result<std::vector<BranchBrief>> local_branches(git_repository* repo, const ReferenceList* refs,
+                                                SharedAheadBehind& distances, const BranchUpstreams& upstreams) {
     HeadBranch head(repo);
     std::vector<BranchBrief> out;
     auto listed =
-        for_each_branch(repo, GIT_BRANCH_LOCAL, {"could not list branches: ", "could not read a branch: "},
+        for_each_branch(repo, refs, GIT_BRANCH_LOCAL, {"could not list branches: ", "could not read a branch: "},
                         [&](git_reference* ref) -> Status {
                             const char* name = nullptr;
                             if (int rc = git_branch_name(&name, ref); rc < 0)
@@ -64,9 +64,9 @@ Result<std::vector<BranchBrief>> local_branches(git_repository* repo, SharedAhea
 }
 
 // Real remote-tracking branches only: a remote's HEAD pointer and unreadable names are left out.
-Result<std::vector<std::string>> remote_branch_names(git_repository* repo) {
+Result<std::vector<std::string>> remote_branch_names(git_repository* repo, const ReferenceList* refs) {
     std::vector<std::string> out;
-    auto listed = for_each_branch(repo, GIT_BRANCH_REMOTE,
+    auto listed = for_each_branch(repo, refs, GIT_BRANCH_REMOTE,
                                   {"could not list remote branches: ", "could not read a remote branch: "},
                                   [&](git_reference* ref) -> Status {
                                       auto name = readable_branch_name(ref);
@@ -97,15 +97,18 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
     // One set of commit nodes for every distance the snapshot measures.
     CommitNodes nodes(repo);
     SharedAheadBehind distances(nodes);
-    auto upstreams = BranchUpstreams::read(repo);
+    // Every list below walks these instead of a new iterator each.
+    auto read_refs = ReferenceList::read(repo);
+    const ReferenceList* refs = read_refs ? &*read_refs : nullptr;
+    auto upstreams = BranchUpstreams::read(repo, refs);
     if (!upstreams) return fail(upstreams.error());
-    auto branches = local_branches(repo, distances, *upstreams);
+    auto branches = local_branches(repo, refs, distances, *upstreams);
     if (!branches) return fail(branches.error());
     out.branches = std::move(*branches);
-    auto remote_branches = remote_branch_names(repo);
+    auto remote_branches = remote_branch_names(repo, refs);
     if (!remote_branches) return fail(remote_branches.error());
     out.remote_branches = std::move(*remote_branches);
-    auto tags = read_tag_commits(repo);
+    auto tags = read_tag_commits(repo, refs);
     if (!tags) return fail("could not list tags: " + tags.error());
     for (const auto& [name, commit] : *tags) out.tags.push_back(name);
     // Listed once for the snapshot and, when `path` names the working folder, for the table.
@@ -116,7 +119,8 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
         git::resolved_folder_key(work) == git::resolved_folder_key(path))
         elsewhere = worktrees ? git::branches_in_other_worktrees(*worktrees)
                               : std::map<std::string, std::string>{};
-    auto table = remote_branch_table(repo, checks, distances, *upstreams, elsewhere ? &*elsewhere : nullptr);
+    auto table =
+        remote_branch_table(repo, checks, distances, *upstreams, elsewhere ? &*elsewhere : nullptr, refs);
     if (!table) return fail(table.error());
     out.tag_rows = collect_tag_rows(out.tags, table->remotes, repo, checks, &*tags);
     out.remotes = std::move(table->remotes);

@@ -4,6 +4,7 @@
 #include <map>
 #include <string_view>
 
+#include "git/commit_graph.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/oid_text.hpp"
@@ -30,15 +31,18 @@ std::optional<std::string> tag_commit(git_repository* repo, const std::string& t
 
 }  // namespace
 
-Result<TagCommits> read_tag_commits(git_repository* repo) {
-    CommitPeeler peeler(repo);
+Result<TagCommits> read_tag_commits(git_repository* repo, const ReferenceList* refs) {
+    // The graph answers "commit" for the lightweight tags without reading each object's header.
+    auto graph = CommitGraph::open(repo);
+    CommitPeeler peeler(repo, graph ? &*graph : nullptr);
     TagCommits commits;
-    auto walked = for_each_reference_matching(repo, "refs/tags/*", [&](git_reference* ref) -> Status {
+    auto keep = [&](git_reference* ref) -> Status {
         std::string tag = git_reference_name(ref) + std::string_view("refs/tags/").size();
         auto commit = peeler.commit_of(ref);
         commits.emplace(tag, commit ? std::optional(oid_text(*commit)) : std::nullopt);
         return {};
-    });
+    };
+    auto walked = refs ? refs->for_each_under("refs/tags/", keep) : for_each_reference_matching(repo, "refs/tags/*", keep);
     if (!walked) return std::unexpected(walked.error());
     return commits;
 }

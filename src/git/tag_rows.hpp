@@ -10,6 +10,7 @@
 
 #include "core/json_record.hpp"
 #include "core/result.hpp"
+#include "git/reference_list.hpp"
 #include "git/remote_branch_table.hpp"
 #include "git/remote_check.hpp"
 
@@ -32,9 +33,10 @@ struct TagRow {
 
 // Every tag by name with the commit it leads to through annotated tags (none for a tag of a tree
 // or a blob), from one walk over the tag references: the peeled id of git's packed-refs file where
-// it records one, else the objects. Error: libgit2's text.
+// it records one, a commit the commit-graph lists, else the objects. Error: libgit2's text.
 using TagCommits = std::map<std::string, std::optional<std::string>>;
-Result<TagCommits> read_tag_commits(git_repository* repo);
+// `refs`: the references where the caller read them.
+Result<TagCommits> read_tag_commits(git_repository* repo, const ReferenceList* refs = nullptr);
 
 // One row per tag that leads to a commit, in the order given; never fails. `known`: the tags'
 // commits read already; others are peeled here.

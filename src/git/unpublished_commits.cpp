@@ -3,8 +3,9 @@
 #include "git/unpublished_commits.hpp"
 
 #include <algorithm>
-#include <queue>
 #include <utility>
+
+#include "git/newest_first_queue.hpp"
 
 namespace morvik::git {
 
@@ -19,8 +20,7 @@ void UnpublishedCommits::grow() {
 }
 
 void UnpublishedCommits::explore_from(std::span<const std::uint32_t> starts) {
-    using Entry = std::pair<std::int64_t, std::uint32_t>;  // newest first
-    std::priority_queue<Entry> queue;
+    NewestFirstQueue queue;
     std::vector<std::uint8_t> queued;
     std::vector<std::uint32_t> copied;
     std::size_t unsettled = 0;  // queued commits no remote holds
@@ -35,8 +35,7 @@ void UnpublishedCommits::explore_from(std::span<const std::uint32_t> starts) {
     };
     for (std::uint32_t n : starts) enqueue(n);
     while (unsettled > 0 && !queue.empty()) {
-        auto [time, n] = queue.top();
-        queue.pop();
+        auto [time, n] = queue.pop();
         queued[n] = false;
         if (!published_[n]) --unsettled;
         if (!explored_[n]) {

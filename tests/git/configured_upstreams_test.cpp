@@ -4,6 +4,7 @@
 
 #include "git/branch_iteration.hpp"
 #include "git/open_repo.hpp"
+#include "git/reference_list.hpp"
 #include "git/tag_rows.hpp"
 #include "support/temp_repo.hpp"
 
@@ -69,7 +70,8 @@ TEST(BranchUpstreams, FindWhatGitBranchUpstreamFinds) {
 }
 
 // Lightweight and annotated tags, packed (with git's peeled ids) and loose, a tag of a tag and
-// tags of a tree and a blob: the commit each leads to, as git peels it.
+// tags of a tree and a blob: the commit each leads to, as git peels it, without a commit-graph and
+// with one (which answers for the commits it lists), and from references read once.
 TEST(TagCommits, PeelAsGitDoes) {
     auto repo = test::TempRepo::with_commits(2);
     repo.git({"tag", "light"});
@@ -80,20 +82,34 @@ TEST(TagCommits, PeelAsGitDoes) {
     repo.git({"pack-refs", "--all"});
     repo.git({"tag", "-a", "-m", "loose", "loose", "HEAD"});
     repo.git({"tag", "loose-light", "HEAD~1"});
-    auto opened = open_repo_at(repo.path_text());
-    ASSERT_TRUE(opened.has_value());
-    auto commits = read_tag_commits(opened->get());
-    ASSERT_TRUE(commits.has_value()) << commits.error();
-    ASSERT_EQ(commits->size(), 7u);
-    for (const auto& [tag, commit] : *commits) {
-        SCOPED_TRACE(tag);
-        if (tag == "tree" || tag == "blob") {
-            EXPECT_FALSE(commit.has_value());
-            continue;
+    repo.git({"tag", "loose-tree", "HEAD^{tree}"});
+    auto check = [&](bool read_once) {
+        auto opened = open_repo_at(repo.path_text());
+        ASSERT_TRUE(opened.has_value());
+        auto refs = ReferenceList::read(opened->get());
+        ASSERT_TRUE(refs.has_value());
+        auto commits = read_tag_commits(opened->get(), read_once ? &*refs : nullptr);
+        ASSERT_TRUE(commits.has_value()) << commits.error();
+        ASSERT_EQ(commits->size(), 8u);
+        for (const auto& [tag, commit] : *commits) {
+            SCOPED_TRACE(tag);
+            if (tag == "tree" || tag == "blob" || tag == "loose-tree") {
+                EXPECT_FALSE(commit.has_value());
+                continue;
+            }
+            auto expected = repo.git({"rev-parse", tag + "^{commit}"});
+            expected.pop_back();
+            EXPECT_EQ(commit, expected);
         }
-        auto expected = repo.git({"rev-parse", tag + "^{commit}"});
-        expected.pop_back();
-        EXPECT_EQ(commit, expected);
+    };
+    {
+        SCOPED_TRACE("no commit-graph");
+        check(false);
+    }
+    repo.git({"commit-graph", "write", "--reachable"});
+    for (bool read_once : {false, true}) {
+        SCOPED_TRACE(read_once ? "commit-graph, references read once" : "commit-graph");
+        check(read_once);
     }
 }
 
