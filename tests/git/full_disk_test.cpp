@@ -56,7 +56,7 @@ TEST(FullDisk, StagingSaysTheDiskIsFull) {
     disk.fill();
     for (const char* file : {"same.txt", "big.txt"}) {
         SCOPED_TRACE(file);
-        auto staged = stage(repo.string(), {file});
+        auto staged = stage(repo.string(), {file}, no_clean_filter());
         ASSERT_FALSE(staged.has_value());
         EXPECT_NE(staged.error().find("No space left on device"), std::string::npos) << staged.error();
     }

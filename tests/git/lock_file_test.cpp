@@ -28,7 +28,7 @@ TEST(LockFile, InTheWayIsNamedWithAdviceAndLeftInPlace) {
         {"stage", git_folder / "index.lock",
          [&] {
              repo.write("new.txt", "x");
-             auto staged = stage(path, {"new.txt"});
+             auto staged = stage(path, {"new.txt"}, no_clean_filter());
              return staged ? std::string{} : staged.error();
          }},
         {"commit", git_folder / "refs" / "heads" / "main.lock",
