@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "equiv/git_command_line.hpp"
+#include "git/checkout_path_list.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/links_in_the_way.hpp"

@@ -17,15 +17,4 @@ namespace morvik::git {
 // Error: libgit2's message alone.
 Result<std::optional<std::vector<std::string>>> stash_apply_paths(git_repository* repo, const git_oid& stash);
 
-// The paths as libgit2's checkout takes them: exact paths, no patterns.
-class CheckoutPathList {
-public:
-    // The texts stay the caller's: they must outlive the checkout.
-    explicit CheckoutPathList(const std::vector<std::string>& paths);
-    void attach(git_checkout_options& options);
-
-private:
-    std::vector<char*> texts_;
-};
-
 }  // namespace morvik::git

@@ -81,8 +81,14 @@ bool is_file_or_link(const std::optional<struct stat>& entry) {
 }
 
 // The untracked files git would stash: not ignored, not inside a nested repository, and only
-// regular files and links (reading a FIFO would block).
-Result<std::vector<std::string>> untracked_files(git_repository* repo, const fs::path& work) {
+// regular files and links (reading a FIFO would block). The same scan gives the tracked paths
+// whose work file differs from the index, so the work tree is read once.
+struct WorkScan {
+    std::vector<std::string> untracked;
+    std::vector<std::string> unstaged;
+};
+
+Result<WorkScan> scan_work_tree(git_repository* repo, const fs::path& work) {
     git_status_options options;
     git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
     options.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
@@ -91,15 +97,21 @@ Result<std::vector<std::string>> untracked_files(git_repository* repo, const fs:
     git_status_list* raw = nullptr;
     if (int rc = git_status_list_new(&raw, repo, &options); rc < 0) return fail(take_git_error(rc).message);
     StatusList list{raw};
-    std::vector<std::string> paths;
+    WorkScan scan;
     for (std::size_t i = 0; i < git_status_list_entrycount(list.get()); ++i) {
         const git_status_entry* entry = git_status_byindex(list.get(), i);
-        if (!(entry->status & GIT_STATUS_WT_NEW) || !entry->index_to_workdir) continue;
-        const char* path = entry->index_to_workdir->new_file.path;
+        const git_diff_delta* delta = entry->index_to_workdir;
+        if (!delta) continue;
+        if (!(entry->status & GIT_STATUS_WT_NEW)) {
+            for (const char* path : {delta->old_file.path, delta->new_file.path})
+                if (path) scan.unstaged.emplace_back(path);
+            continue;
+        }
+        const char* path = delta->new_file.path;
         if (!path || is_nested_repository_entry(path) || !is_file_or_link(work_entry(work, path))) continue;
-        paths.emplace_back(path);
+        scan.untracked.emplace_back(path);
     }
-    return paths;
+    return scan;
 }
 
 std::uint32_t entry_mode(const struct stat& info) {
@@ -138,10 +150,21 @@ void add_delta_paths(git_diff* diff, std::vector<std::string>& paths) {
     }
 }
 
+Result<std::vector<std::string>> unstaged_paths(git_repository* repo, git_index* index,
+                                                const git_diff_options& options) {
+    git_diff* raw = nullptr;
+    if (int rc = git_diff_index_to_workdir(&raw, repo, index, &options); rc < 0)
+        return fail(take_git_error(rc).message);
+    Diff unstaged{raw};
+    std::vector<std::string> paths;
+    add_delta_paths(unstaged.get(), paths);
+    return paths;
+}
+
 // Every tracked path whose work or index state differs from HEAD; submodules are left out, as
-// git stash leaves them.
-Result<std::vector<std::string>> tracked_changes(git_repository* repo, git_tree* head_tree,
-                                                 git_index* index) {
+// git stash leaves them. `unstaged`: the work tree's side when a scan already has it.
+Result<std::vector<std::string>> tracked_changes(git_repository* repo, git_tree* head_tree, git_index* index,
+                                                 const std::vector<std::string>* unstaged) {
     git_diff_options options;
     git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
     options.flags = GIT_DIFF_IGNORE_SUBMODULES;
@@ -149,12 +172,15 @@ Result<std::vector<std::string>> tracked_changes(git_repository* repo, git_tree*
     if (int rc = git_diff_tree_to_index(&raw, repo, head_tree, index, &options); rc < 0)
         return fail(take_git_error(rc).message);
     Diff staged{raw};
-    if (int rc = git_diff_index_to_workdir(&raw, repo, index, &options); rc < 0)
-        return fail(take_git_error(rc).message);
-    Diff unstaged{raw};
     std::vector<std::string> paths;
+    if (unstaged) {
+        paths = *unstaged;
+    } else {
+        auto read = unstaged_paths(repo, index, options);
+        if (!read) return fail(read.error());
+        paths = std::move(*read);
+    }
     add_delta_paths(staged.get(), paths);
-    add_delta_paths(unstaged.get(), paths);
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
     return paths;
@@ -162,8 +188,15 @@ Result<std::vector<std::string>> tracked_changes(git_repository* repo, git_tree*
 
 // The work of tracked files as git records it: the index with every tracked change of the work
 // tree added, built in the repository's index in memory and read back from disk afterwards.
-Result<git_oid> work_tree(git_repository* repo, git_tree* head_tree, git_index* index, const fs::path& work) {
-    auto paths = tracked_changes(repo, head_tree, index);
+// With it the changed paths, the only ones the hard reset after the save needs to look at.
+struct WorkTree {
+    git_oid tree;
+    std::vector<std::string> changed;
+};
+
+Result<WorkTree> work_tree(git_repository* repo, git_tree* head_tree, git_index* index, const fs::path& work,
+                           const std::vector<std::string>* unstaged) {
+    auto paths = tracked_changes(repo, head_tree, index, unstaged);
     if (!paths) return fail(paths.error());
     auto build = [&]() -> Result<git_oid> {
         for (const auto& path : *paths) {
@@ -180,7 +213,8 @@ Result<git_oid> work_tree(git_repository* repo, git_tree* head_tree, git_index* 
     };
     auto tree = build();
     if (int rc = git_index_read(index, 1); rc < 0) return fail(take_git_error(rc).message);
-    return tree;
+    if (!tree) return fail(tree.error());
+    return WorkTree{*tree, std::move(*paths)};
 }
 
 Status record_stash(git_repository* repo, const git_oid& stash, const std::string& message) {
@@ -190,6 +224,18 @@ Status record_stash(git_repository* repo, const git_oid& stash, const std::strin
         return fail(take_git_error(rc).message);
     Reference made{raw};
     return {};
+}
+
+int stop_at_submodule(const char*, const git_tree_entry* entry, void*) {
+    return git_tree_entry_filemode(entry) == GIT_FILEMODE_COMMIT ? -1 : 0;
+}
+
+bool holds_submodule(git_tree* tree, git_index* index) {
+    for (std::size_t i = 0; i < git_index_entrycount(index); ++i)
+        if (git_index_get_byindex(index, i)->mode == GIT_FILEMODE_COMMIT) return true;
+    const bool found = git_tree_walk(tree, GIT_TREEWALK_PRE, stop_at_submodule, nullptr) != 0;
+    git_error_clear();
+    return found;
 }
 
 // Each stashed untracked file is deleted (a link itself, never its target), then every folder
@@ -233,11 +279,13 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
     std::vector<const git_commit*> parents{base->head.get(), index_commit->get()};
 
     std::vector<std::string> stashed_untracked;
+    std::optional<std::vector<std::string>> unstaged;
     Commit untracked_commit;
     if (untracked == StashUntracked::Included) {
-        auto files = untracked_files(repo, *work);
-        if (!files) return fail(files.error());
-        stashed_untracked = std::move(*files);
+        auto scan = scan_work_tree(repo, *work);
+        if (!scan) return fail(scan.error());
+        stashed_untracked = std::move(scan->untracked);
+        unstaged = std::move(scan->unstaged);
         auto tree = untracked_tree(repo, *work, stashed_untracked);
         if (!tree) return fail(tree.error());
         auto made =
@@ -247,11 +295,11 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
         parents.push_back(untracked_commit.get());
     }
 
-    auto tree = work_tree(repo, head_tree.get(), index->get(), *work);
+    auto tree = work_tree(repo, head_tree.get(), index->get(), *work, unstaged ? &*unstaged : nullptr);
     if (!tree) return fail(tree.error());
     const std::string text = message.empty() ? fmt::format("WIP on {}", base->description)
                                              : fmt::format("On {}: {}", base->branch, message);
-    auto stash = make_commit(repo, stasher, text + "\n", *tree, parents);
+    auto stash = make_commit(repo, stasher, text + "\n", tree->tree, parents);
     if (!stash) return fail(stash.error());
     if (auto recorded = record_stash(repo, *git_commit_id(stash->get()), text); !recorded)
         return fail(recorded.error());
@@ -261,9 +309,16 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
     delete_stashed_files(*work, stashed_untracked);
     // A link that replaced a tracked file or folder is in the stash as a link; the reset puts
     // HEAD's file in its place rather than writing through it.
-    auto aside = set_links_aside_for_commit(repo, *work, base->head.get());
+    const auto* head = reinterpret_cast<const git_object*>(base->head.get());
+    // The changed paths leave submodules out, so with one anywhere the reset looks everywhere.
+    if (holds_submodule(head_tree.get(), index->get())) {
+        auto aside = set_links_aside_for_commit(repo, *work, base->head.get());
+        if (!aside) return fail(aside.error());
+        return reset_hard_to(repo, head);
+    }
+    auto aside = set_links_aside_at(repo, *work, head_tree.get(), tree->changed);
     if (!aside) return fail(aside.error());
-    return reset_hard_to(repo, reinterpret_cast<const git_object*>(base->head.get()));
+    return reset_hard_to(repo, head, tree->changed);
 }
 
 }  // namespace morvik::git
