@@ -80,29 +80,20 @@ bool is_file_or_link(const std::optional<struct stat>& entry) {
     return entry && (S_ISREG(entry->st_mode) || S_ISLNK(entry->st_mode));
 }
 
-// The untracked files git would stash: not ignored, not inside a nested repository, and only
-// regular files and links (reading a FIFO would block). The same scan gives the tracked paths
-// whose work file differs from the index, so the work tree is read once.
-struct WorkScan {
-    std::vector<std::string> untracked;
-    std::vector<std::string> unstaged;
-};
+bool is_submodule_delta(const git_diff_delta* delta) {
+    return delta->old_file.mode == GIT_FILEMODE_COMMIT || delta->new_file.mode == GIT_FILEMODE_COMMIT;
+}
 
-Result<WorkScan> scan_work_tree(git_repository* repo, const fs::path& work) {
-    git_status_options options;
-    git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
-    options.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
-    options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
-                    GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
-    git_status_list* raw = nullptr;
-    if (int rc = git_status_list_new(&raw, repo, &options); rc < 0) return fail(take_git_error(rc).message);
-    StatusList list{raw};
-    WorkScan scan;
-    for (std::size_t i = 0; i < git_status_list_entrycount(list.get()); ++i) {
-        const git_status_entry* entry = git_status_byindex(list.get(), i);
+// The untracked files git would stash: not ignored, not inside a nested repository, and only
+// regular files and links (reading a FIFO would block); and the work tree's side of the tracked
+// changes, submodules left out as git stash leaves them.
+void read_work_side(git_status_list* list, const fs::path& work, StashScan& scan) {
+    for (std::size_t i = 0; i < git_status_list_entrycount(list); ++i) {
+        const git_status_entry* entry = git_status_byindex(list, i);
         const git_diff_delta* delta = entry->index_to_workdir;
         if (!delta) continue;
         if (!(entry->status & GIT_STATUS_WT_NEW)) {
+            if (is_submodule_delta(delta)) continue;
             for (const char* path : {delta->old_file.path, delta->new_file.path})
                 if (path) scan.unstaged.emplace_back(path);
             continue;
@@ -111,7 +102,7 @@ Result<WorkScan> scan_work_tree(git_repository* repo, const fs::path& work) {
         if (!path || is_nested_repository_entry(path) || !is_file_or_link(work_entry(work, path))) continue;
         scan.untracked.emplace_back(path);
     }
-    return scan;
+    scan.read_work_side = true;
 }
 
 std::uint32_t entry_mode(const struct stat& info) {
@@ -253,8 +244,31 @@ void delete_stashed_files(const fs::path& work, const std::vector<std::string>& 
 
 }  // namespace
 
+Result<StashScan> scan_for_stash(git_repository* repo, StashUntracked untracked) {
+    StashScan scan;
+    if (untracked == StashUntracked::Left) {
+        auto changed = changed_paths(repo, Untracked::Excluded);
+        if (!changed) return fail(changed.error());
+        scan.changed = std::move(*changed);
+        return scan;
+    }
+    auto work = require_work_tree(repo);
+    if (!work) return fail(work.error());
+    // The options of changed_paths with untracked files: the same list answers both.
+    git_status_options options;
+    git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
+    options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    options.flags = GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS | GIT_STATUS_OPT_INCLUDE_UNTRACKED;
+    git_status_list* raw = nullptr;
+    if (int rc = git_status_list_new(&raw, repo, &options); rc < 0) return fail(take_git_error(rc).message);
+    StatusList list{raw};
+    scan.changed = collect_status_paths(list.get());
+    read_work_side(list.get(), *work, scan);
+    return scan;
+}
+
 Status save_stash(git_repository* repo, const git_signature* stasher, const std::string& message,
-                  StashUntracked untracked) {
+                  StashUntracked untracked, const StashScan& scan) {
     auto work = require_work_tree(repo);
     if (!work) return fail(work.error());
     auto base = read_stash_base(repo);
@@ -279,13 +293,10 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
     std::vector<const git_commit*> parents{base->head.get(), index_commit->get()};
 
     std::vector<std::string> stashed_untracked;
-    std::optional<std::vector<std::string>> unstaged;
     Commit untracked_commit;
     if (untracked == StashUntracked::Included) {
-        auto scan = scan_work_tree(repo, *work);
-        if (!scan) return fail(scan.error());
-        stashed_untracked = std::move(scan->untracked);
-        unstaged = std::move(scan->unstaged);
+        if (!scan.read_work_side) return fail("the work tree was not read for the stash");
+        stashed_untracked = scan.untracked;
         auto tree = untracked_tree(repo, *work, stashed_untracked);
         if (!tree) return fail(tree.error());
         auto made =
@@ -295,7 +306,8 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
         parents.push_back(untracked_commit.get());
     }
 
-    auto tree = work_tree(repo, head_tree.get(), index->get(), *work, unstaged ? &*unstaged : nullptr);
+    auto tree = work_tree(repo, head_tree.get(), index->get(), *work,
+                          scan.read_work_side ? &scan.unstaged : nullptr);
     if (!tree) return fail(tree.error());
     const std::string text = message.empty() ? fmt::format("WIP on {}", base->description)
                                              : fmt::format("On {}: {}", base->branch, message);
