@@ -3,8 +3,8 @@
 
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/path_array.hpp"
 #include "git/replaced_files.hpp"
-#include "git/checkout_path_list.hpp"
 
 namespace morvik::git {
 
@@ -30,8 +30,8 @@ Status reset_hard(git_repository* repo, const git_object* target, const std::vec
     // libgit2's hard reset replaces the strategy, which would read the paths as patterns: its
     // forced checkout is made here, then the mixed reset does the rest as the hard one would.
     options.checkout_strategy = GIT_CHECKOUT_FORCE;
-    CheckoutPathList only{*paths};
-    only.attach(options);
+    PathArray only{*paths};
+    limit_checkout(options, only);
     git_object* raw_tree = nullptr;
     if (int rc = git_object_peel(&raw_tree, target, GIT_OBJECT_TREE); rc < 0)
         return fail(take_git_error(rc).message);

@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "equiv/git_command_line.hpp"
-#include "git/checkout_path_list.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/links_in_the_way.hpp"
 #include "git/open_repo.hpp"
+#include "git/path_array.hpp"
 #include "git/replaced_files.hpp"
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
@@ -108,8 +108,8 @@ Result<equiv::Outcome> apply_stash(const std::string& path, std::uint64_t index,
     replaced.attach(options.checkout_options);
     // The work tree is clean, so the checkout looks only where the stash can write.
     const std::vector<std::string> paths = written->value_or(std::vector<std::string>{});
-    CheckoutPathList only{paths};
-    only.attach(options.checkout_options);
+    PathArray only{paths};
+    limit_checkout(options.checkout_options, only);
     if (int rc = git_stash_apply(repo->get(), index, &options); rc < 0)
         reason = take_git_error(rc).message;
     else if (index_has_conflicts(repo->get()))
