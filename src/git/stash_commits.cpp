@@ -85,17 +85,22 @@ bool is_submodule_delta(const git_diff_delta* delta) {
 }
 
 // The untracked files git would stash: not ignored, not inside a nested repository, and only
-// regular files and links (reading a FIFO would block); and the work tree's side of the tracked
-// changes, submodules left out as git stash leaves them.
+// regular files and links (reading a FIFO would block); and the tracked paths that differ from
+// HEAD in the index or the work tree, submodules left out as git stash leaves them.
+void add_tracked_paths(const git_diff_delta* delta, std::vector<std::string>& paths) {
+    if (!delta || is_submodule_delta(delta)) return;
+    for (const char* path : {delta->old_file.path, delta->new_file.path})
+        if (path) paths.emplace_back(path);
+}
+
 void read_work_side(git_status_list* list, const fs::path& work, StashScan& scan) {
     for (std::size_t i = 0; i < git_status_list_entrycount(list); ++i) {
         const git_status_entry* entry = git_status_byindex(list, i);
+        add_tracked_paths(entry->head_to_index, scan.tracked);
         const git_diff_delta* delta = entry->index_to_workdir;
         if (!delta) continue;
         if (!(entry->status & GIT_STATUS_WT_NEW)) {
-            if (is_submodule_delta(delta)) continue;
-            for (const char* path : {delta->old_file.path, delta->new_file.path})
-                if (path) scan.unstaged.emplace_back(path);
+            add_tracked_paths(delta, scan.tracked);
             continue;
         }
         const char* path = delta->new_file.path;
@@ -141,21 +146,16 @@ void add_delta_paths(git_diff* diff, std::vector<std::string>& paths) {
     }
 }
 
-Result<std::vector<std::string>> unstaged_paths(git_repository* repo, git_index* index,
-                                                const git_diff_options& options) {
-    git_diff* raw = nullptr;
-    if (int rc = git_diff_index_to_workdir(&raw, repo, index, &options); rc < 0)
-        return fail(take_git_error(rc).message);
-    Diff unstaged{raw};
-    std::vector<std::string> paths;
-    add_delta_paths(unstaged.get(), paths);
+std::vector<std::string> sorted_unique(std::vector<std::string> paths) {
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
     return paths;
 }
 
 // Every tracked path whose work or index state differs from HEAD; submodules are left out, as
-// git stash leaves them. `unstaged`: the work tree's side when a scan already has it.
-Result<std::vector<std::string>> tracked_changes(git_repository* repo, git_tree* head_tree, git_index* index,
-                                                 const std::vector<std::string>* unstaged) {
+// git stash leaves them.
+Result<std::vector<std::string>> tracked_changes(git_repository* repo, git_tree* head_tree,
+                                                 git_index* index) {
     git_diff_options options;
     git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
     options.flags = GIT_DIFF_IGNORE_SUBMODULES;
@@ -163,18 +163,13 @@ Result<std::vector<std::string>> tracked_changes(git_repository* repo, git_tree*
     if (int rc = git_diff_tree_to_index(&raw, repo, head_tree, index, &options); rc < 0)
         return fail(take_git_error(rc).message);
     Diff staged{raw};
+    if (int rc = git_diff_index_to_workdir(&raw, repo, index, &options); rc < 0)
+        return fail(take_git_error(rc).message);
+    Diff unstaged{raw};
     std::vector<std::string> paths;
-    if (unstaged) {
-        paths = *unstaged;
-    } else {
-        auto read = unstaged_paths(repo, index, options);
-        if (!read) return fail(read.error());
-        paths = std::move(*read);
-    }
     add_delta_paths(staged.get(), paths);
-    std::sort(paths.begin(), paths.end());
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    return paths;
+    add_delta_paths(unstaged.get(), paths);
+    return sorted_unique(std::move(paths));
 }
 
 // The work of tracked files as git records it: the index with every tracked change of the work
@@ -186,8 +181,9 @@ struct WorkTree {
 };
 
 Result<WorkTree> work_tree(git_repository* repo, git_tree* head_tree, git_index* index, const fs::path& work,
-                           const std::vector<std::string>* unstaged) {
-    auto paths = tracked_changes(repo, head_tree, index, unstaged);
+                           const std::vector<std::string>* known) {
+    auto paths = known ? Result<std::vector<std::string>>{sorted_unique(*known)}
+                       : tracked_changes(repo, head_tree, index);
     if (!paths) return fail(paths.error());
     auto build = [&]() -> Result<git_oid> {
         for (const auto& path : *paths) {
@@ -307,7 +303,7 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
     }
 
     auto tree = work_tree(repo, head_tree.get(), index->get(), *work,
-                          scan.read_work_side ? &scan.unstaged : nullptr);
+                          scan.read_work_side ? &scan.tracked : nullptr);
     if (!tree) return fail(tree.error());
     const std::string text = message.empty() ? fmt::format("WIP on {}", base->description)
                                              : fmt::format("On {}: {}", base->branch, message);

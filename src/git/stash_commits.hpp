@@ -13,13 +13,13 @@
 namespace morvik::git {
 
 // One read of the work tree for a stash: the changed paths of `changed_paths`, and with untracked
-// files included also the untracked files a stash saves and the tracked paths whose work file
-// differs from the index (submodules left out), which the save then need not read again.
+// files included also the untracked files a stash saves and the tracked paths that differ from
+// HEAD in the index or the work tree (submodules left out), which the save need not read again.
 struct StashScan {
     std::vector<std::string> changed;
     bool read_work_side = false;
     std::vector<std::string> untracked;
-    std::vector<std::string> unstaged;
+    std::vector<std::string> tracked;
 };
 Result<StashScan> scan_for_stash(git_repository* repo, StashUntracked untracked);
 
