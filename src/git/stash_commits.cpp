@@ -84,15 +84,15 @@ bool is_submodule_delta(const git_diff_delta* delta) {
     return delta->old_file.mode == GIT_FILEMODE_COMMIT || delta->new_file.mode == GIT_FILEMODE_COMMIT;
 }
 
-// The untracked files git would stash: not ignored, not inside a nested repository, and only
-// regular files and links (reading a FIFO would block); and the tracked paths that differ from
-// HEAD in the index or the work tree, submodules left out as git stash leaves them.
 void add_tracked_paths(const git_diff_delta* delta, std::vector<std::string>& paths) {
     if (!delta || is_submodule_delta(delta)) return;
     for (const char* path : {delta->old_file.path, delta->new_file.path})
         if (path) paths.emplace_back(path);
 }
 
+// The untracked files git would stash: not ignored, not inside a nested repository, and only
+// regular files and links (reading a FIFO would block); and the tracked paths that differ from
+// HEAD in the index or the work tree, submodules left out as git stash leaves them.
 void read_work_side(git_status_list* list, const fs::path& work, StashScan& scan) {
     for (std::size_t i = 0; i < git_status_list_entrycount(list); ++i) {
         const git_status_entry* entry = git_status_byindex(list, i);
