@@ -186,4 +186,27 @@ Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::pa
                                  links_in_the_way(work, *written, index_checkout_paths(index->get())));
 }
 
+Result<LinksAside> set_links_aside_at(git_repository* repo, const fs::path& work, git_tree* target,
+                                      const std::vector<std::string>& paths) {
+    auto index = repository_index(repo);
+    if (!index) return fail(index.error());
+    std::vector<CheckoutPath> written;
+    std::vector<CheckoutPath> removed;
+    for (const auto& path : paths) {
+        git_tree_entry* raw = nullptr;
+        if (git_tree_entry_bypath(&raw, target, path.c_str()) == 0) {
+            TreeEntry entry{raw};
+            if (git_tree_entry_type(entry.get()) != GIT_OBJECT_TREE)
+                written.push_back({path, git_tree_entry_filemode(entry.get()) == GIT_FILEMODE_LINK});
+        }
+        for (int stage = 0; stage <= 3; ++stage)
+            if (const git_index_entry* entry = git_index_get_bypath(index->get(), path.c_str(), stage)) {
+                removed.push_back({path, entry->mode == GIT_FILEMODE_LINK});
+                break;
+            }
+    }
+    git_error_clear();
+    return LinksAside::set_aside(repo, work, links_in_the_way(work, written, removed));
+}
+
 }  // namespace morvik::git

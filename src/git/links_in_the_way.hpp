@@ -68,4 +68,9 @@ private:
 Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const std::filesystem::path& work,
                                               git_commit* target);
 
+// The same for a hard reset that looks only at `paths`, the only ones that differ from the
+// commit in the index or the work tree (see reset_hard_to). Error: libgit2's text.
+Result<LinksAside> set_links_aside_at(git_repository* repo, const std::filesystem::path& work, git_tree* target,
+                                      const std::vector<std::string>& paths);
+
 }  // namespace morvik::git

@@ -20,4 +20,11 @@ struct PathArray {
     PathArray& operator=(const PathArray&) = delete;
 };
 
+// The checkout looks at these exact paths alone (no patterns); with none it looks everywhere.
+inline void limit_checkout(git_checkout_options& options, const PathArray& paths) {
+    if (paths.pointers.empty()) return;
+    options.paths = paths.raw;
+    options.checkout_strategy |= GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
+}
+
 }  // namespace morvik::git

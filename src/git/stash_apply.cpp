@@ -9,10 +9,12 @@
 #include "git/handles.hpp"
 #include "git/links_in_the_way.hpp"
 #include "git/open_repo.hpp"
+#include "git/path_array.hpp"
 #include "git/replaced_files.hpp"
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
 #include "git/stash.hpp"
+#include "git/stash_apply_paths.hpp"
 #include "git/stash_list.hpp"
 #include "git/stash_untracked_clash.hpp"
 
@@ -95,10 +97,19 @@ Result<equiv::Outcome> apply_stash(const std::string& path, std::uint64_t index,
     if (!clash) return fail(clash.error());
     if (!clash->empty()) return fail(cannot_apply(name, *clash));
 
+    git_oid stash_id;
+    if (int rc = git_oid_fromstr(&stash_id, entry->id.c_str()); rc < 0) return fail(take_git_error(rc).message);
+    auto written = stash_apply_paths(repo->get(), stash_id);
+    if (!written) return fail(written.error());
+
     std::string reason;
     git_stash_apply_options options = GIT_STASH_APPLY_OPTIONS_INIT;
     ReplacedFiles replaced{repo->get()};
     replaced.attach(options.checkout_options);
+    // The work tree is clean, so the checkout looks only where the stash can write.
+    const std::vector<std::string> paths = written->value_or(std::vector<std::string>{});
+    PathArray only{paths};
+    limit_checkout(options.checkout_options, only);
     if (int rc = git_stash_apply(repo->get(), index, &options); rc < 0)
         reason = take_git_error(rc).message;
     else if (index_has_conflicts(repo->get()))

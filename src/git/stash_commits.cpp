@@ -80,26 +80,34 @@ bool is_file_or_link(const std::optional<struct stat>& entry) {
     return entry && (S_ISREG(entry->st_mode) || S_ISLNK(entry->st_mode));
 }
 
+bool is_submodule_delta(const git_diff_delta* delta) {
+    return delta->old_file.mode == GIT_FILEMODE_COMMIT || delta->new_file.mode == GIT_FILEMODE_COMMIT;
+}
+
+void add_tracked_paths(const git_diff_delta* delta, std::vector<std::string>& paths) {
+    if (!delta || is_submodule_delta(delta)) return;
+    for (const char* path : {delta->old_file.path, delta->new_file.path})
+        if (path) paths.emplace_back(path);
+}
+
 // The untracked files git would stash: not ignored, not inside a nested repository, and only
-// regular files and links (reading a FIFO would block).
-Result<std::vector<std::string>> untracked_files(git_repository* repo, const fs::path& work) {
-    git_status_options options;
-    git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
-    options.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
-    options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
-                    GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
-    git_status_list* raw = nullptr;
-    if (int rc = git_status_list_new(&raw, repo, &options); rc < 0) return fail(take_git_error(rc).message);
-    StatusList list{raw};
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < git_status_list_entrycount(list.get()); ++i) {
-        const git_status_entry* entry = git_status_byindex(list.get(), i);
-        if (!(entry->status & GIT_STATUS_WT_NEW) || !entry->index_to_workdir) continue;
-        const char* path = entry->index_to_workdir->new_file.path;
+// regular files and links (reading a FIFO would block); and the tracked paths that differ from
+// HEAD in the index or the work tree, submodules left out as git stash leaves them.
+void read_work_side(git_status_list* list, const fs::path& work, StashScan& scan) {
+    for (std::size_t i = 0; i < git_status_list_entrycount(list); ++i) {
+        const git_status_entry* entry = git_status_byindex(list, i);
+        add_tracked_paths(entry->head_to_index, scan.tracked);
+        const git_diff_delta* delta = entry->index_to_workdir;
+        if (!delta) continue;
+        if (!(entry->status & GIT_STATUS_WT_NEW)) {
+            add_tracked_paths(delta, scan.tracked);
+            continue;
+        }
+        const char* path = delta->new_file.path;
         if (!path || is_nested_repository_entry(path) || !is_file_or_link(work_entry(work, path))) continue;
-        paths.emplace_back(path);
+        scan.untracked.emplace_back(path);
     }
-    return paths;
+    scan.read_work_side = true;
 }
 
 std::uint32_t entry_mode(const struct stat& info) {
@@ -138,6 +146,12 @@ void add_delta_paths(git_diff* diff, std::vector<std::string>& paths) {
     }
 }
 
+std::vector<std::string> sorted_unique(std::vector<std::string> paths) {
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
+}
+
 // Every tracked path whose work or index state differs from HEAD; submodules are left out, as
 // git stash leaves them.
 Result<std::vector<std::string>> tracked_changes(git_repository* repo, git_tree* head_tree,
@@ -155,15 +169,21 @@ Result<std::vector<std::string>> tracked_changes(git_repository* repo, git_tree*
     std::vector<std::string> paths;
     add_delta_paths(staged.get(), paths);
     add_delta_paths(unstaged.get(), paths);
-    std::sort(paths.begin(), paths.end());
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    return paths;
+    return sorted_unique(std::move(paths));
 }
 
 // The work of tracked files as git records it: the index with every tracked change of the work
 // tree added, built in the repository's index in memory and read back from disk afterwards.
-Result<git_oid> work_tree(git_repository* repo, git_tree* head_tree, git_index* index, const fs::path& work) {
-    auto paths = tracked_changes(repo, head_tree, index);
+// With it the changed paths, the only ones the hard reset after the save needs to look at.
+struct WorkTree {
+    git_oid tree;
+    std::vector<std::string> changed;
+};
+
+Result<WorkTree> work_tree(git_repository* repo, git_tree* head_tree, git_index* index, const fs::path& work,
+                           const std::vector<std::string>* known) {
+    auto paths = known ? Result<std::vector<std::string>>{sorted_unique(*known)}
+                       : tracked_changes(repo, head_tree, index);
     if (!paths) return fail(paths.error());
     auto build = [&]() -> Result<git_oid> {
         for (const auto& path : *paths) {
@@ -180,7 +200,8 @@ Result<git_oid> work_tree(git_repository* repo, git_tree* head_tree, git_index* 
     };
     auto tree = build();
     if (int rc = git_index_read(index, 1); rc < 0) return fail(take_git_error(rc).message);
-    return tree;
+    if (!tree) return fail(tree.error());
+    return WorkTree{*tree, std::move(*paths)};
 }
 
 Status record_stash(git_repository* repo, const git_oid& stash, const std::string& message) {
@@ -190,6 +211,18 @@ Status record_stash(git_repository* repo, const git_oid& stash, const std::strin
         return fail(take_git_error(rc).message);
     Reference made{raw};
     return {};
+}
+
+int stop_at_submodule(const char*, const git_tree_entry* entry, void*) {
+    return git_tree_entry_filemode(entry) == GIT_FILEMODE_COMMIT ? -1 : 0;
+}
+
+bool holds_submodule(git_tree* tree, git_index* index) {
+    for (std::size_t i = 0; i < git_index_entrycount(index); ++i)
+        if (git_index_get_byindex(index, i)->mode == GIT_FILEMODE_COMMIT) return true;
+    const bool found = git_tree_walk(tree, GIT_TREEWALK_PRE, stop_at_submodule, nullptr) != 0;
+    git_error_clear();
+    return found;
 }
 
 // Each stashed untracked file is deleted (a link itself, never its target), then every folder
@@ -207,8 +240,31 @@ void delete_stashed_files(const fs::path& work, const std::vector<std::string>& 
 
 }  // namespace
 
+Result<StashScan> scan_for_stash(git_repository* repo, StashUntracked untracked) {
+    StashScan scan;
+    if (untracked == StashUntracked::Left) {
+        auto changed = changed_paths(repo, Untracked::Excluded);
+        if (!changed) return fail(changed.error());
+        scan.changed = std::move(*changed);
+        return scan;
+    }
+    auto work = require_work_tree(repo);
+    if (!work) return fail(work.error());
+    // The options of changed_paths with untracked files: the same list answers both.
+    git_status_options options;
+    git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
+    options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    options.flags = GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS | GIT_STATUS_OPT_INCLUDE_UNTRACKED;
+    git_status_list* raw = nullptr;
+    if (int rc = git_status_list_new(&raw, repo, &options); rc < 0) return fail(take_git_error(rc).message);
+    StatusList list{raw};
+    scan.changed = collect_status_paths(list.get());
+    read_work_side(list.get(), *work, scan);
+    return scan;
+}
+
 Status save_stash(git_repository* repo, const git_signature* stasher, const std::string& message,
-                  StashUntracked untracked) {
+                  StashUntracked untracked, const StashScan& scan) {
     auto work = require_work_tree(repo);
     if (!work) return fail(work.error());
     auto base = read_stash_base(repo);
@@ -235,9 +291,8 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
     std::vector<std::string> stashed_untracked;
     Commit untracked_commit;
     if (untracked == StashUntracked::Included) {
-        auto files = untracked_files(repo, *work);
-        if (!files) return fail(files.error());
-        stashed_untracked = std::move(*files);
+        if (!scan.read_work_side) return fail("the work tree was not read for the stash");
+        stashed_untracked = scan.untracked;
         auto tree = untracked_tree(repo, *work, stashed_untracked);
         if (!tree) return fail(tree.error());
         auto made =
@@ -247,11 +302,12 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
         parents.push_back(untracked_commit.get());
     }
 
-    auto tree = work_tree(repo, head_tree.get(), index->get(), *work);
+    auto tree = work_tree(repo, head_tree.get(), index->get(), *work,
+                          scan.read_work_side ? &scan.tracked : nullptr);
     if (!tree) return fail(tree.error());
     const std::string text = message.empty() ? fmt::format("WIP on {}", base->description)
                                              : fmt::format("On {}: {}", base->branch, message);
-    auto stash = make_commit(repo, stasher, text + "\n", *tree, parents);
+    auto stash = make_commit(repo, stasher, text + "\n", tree->tree, parents);
     if (!stash) return fail(stash.error());
     if (auto recorded = record_stash(repo, *git_commit_id(stash->get()), text); !recorded)
         return fail(recorded.error());
@@ -261,9 +317,16 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
     delete_stashed_files(*work, stashed_untracked);
     // A link that replaced a tracked file or folder is in the stash as a link; the reset puts
     // HEAD's file in its place rather than writing through it.
-    auto aside = set_links_aside_for_commit(repo, *work, base->head.get());
+    const auto* head = reinterpret_cast<const git_object*>(base->head.get());
+    // The changed paths leave submodules out, so with one anywhere the reset looks everywhere.
+    if (holds_submodule(head_tree.get(), index->get())) {
+        auto aside = set_links_aside_for_commit(repo, *work, base->head.get());
+        if (!aside) return fail(aside.error());
+        return reset_hard_to(repo, head);
+    }
+    auto aside = set_links_aside_at(repo, *work, head_tree.get(), tree->changed);
     if (!aside) return fail(aside.error());
-    return reset_hard_to(repo, reinterpret_cast<const git_object*>(base->head.get()));
+    return reset_hard_to(repo, head, tree->changed);
 }
 
 }  // namespace morvik::git

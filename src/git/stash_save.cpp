@@ -27,18 +27,17 @@ Result<Signature> stash_signature(const std::string& author_name, const std::str
 }
 
 // The changed paths but nested repositories, which a stash leaves where they are.
-Result<std::vector<std::string>> stashable_paths(git_repository* repo, Untracked untracked) {
-    auto paths = changed_paths(repo, untracked);
-    if (paths) std::erase_if(*paths, [](const std::string& p) { return is_nested_repository_entry(p); });
+std::vector<std::string> without_nested_repositories(std::vector<std::string> paths) {
+    std::erase_if(paths, [](const std::string& p) { return is_nested_repository_entry(p); });
     return paths;
 }
 
 // Nothing to save: the untracked files left out are named only when there are some.
 Result<equiv::Outcome> nothing_to_stash(git_repository* repo, StashUntracked untracked) {
     if (untracked == StashUntracked::Left) {
-        auto with_untracked = stashable_paths(repo, Untracked::Included);
+        auto with_untracked = changed_paths(repo, Untracked::Included);
         if (!with_untracked) return fail(with_untracked.error());
-        if (!with_untracked->empty())
+        if (!without_nested_repositories(std::move(*with_untracked)).empty())
             return equiv::Outcome{"Nothing to stash: only untracked files, and they weren't included.", {}};
     }
     return equiv::Outcome{"Nothing to stash.", {}};
@@ -54,20 +53,21 @@ Result<equiv::Outcome> stash(const std::string& path, const std::string& message
     if (!work) return fail(work.error());
     if (auto clean = require_clean_state(repo->get()); !clean) return fail(clean.error());
     const bool with_untracked = untracked == StashUntracked::Included;
-    auto paths = stashable_paths(repo->get(), with_untracked ? Untracked::Included : Untracked::Excluded);
-    if (!paths) return fail(paths.error());
-    if (paths->empty()) return nothing_to_stash(repo->get(), untracked);
+    auto scan = scan_for_stash(repo->get(), untracked);
+    if (!scan) return fail(scan.error());
+    auto paths = without_nested_repositories(scan->changed);
+    if (paths.empty()) return nothing_to_stash(repo->get(), untracked);
 
     auto signature = stash_signature(author_name, author_email);
     if (!signature) return fail(signature.error());
     const std::string text = trim(message);
-    if (auto saved = save_stash(repo->get(), signature->get(), text, untracked); !saved)
+    if (auto saved = save_stash(repo->get(), signature->get(), text, untracked, *scan); !saved)
         return fail(saved.error());
     std::vector<std::string> arguments{"stash", "push"};
     if (with_untracked) arguments.push_back("-u");
     if (!text.empty()) arguments.insert(arguments.end(), {"-m", text});
     return equiv::Outcome{
-        fmt::format("Stashed {} as stash@{{0}}{}.", count_noun(paths->size(), "file"),
+        fmt::format("Stashed {} as stash@{{0}}{}.", count_noun(paths.size(), "file"),
                     text.empty() ? "" : ": " + text),
         {equiv::git_command_with_identity((*signature)->name, (*signature)->email, arguments)}};
 }

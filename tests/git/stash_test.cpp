@@ -212,6 +212,54 @@ TEST(ApplyStash, AppliesAndPopsAsTheirCommandLinesDo) {
     }
 }
 
+// On the commit it was saved on, a pop writes only where the stash differs from it: every kind
+// of change must still come back as git's pop brings it back.
+TEST(ApplyStash, PoppedOnItsBaseBringsBackWhatGitsPopBrings) {
+    struct Case {
+        std::string name;
+        std::function<void(const TempRepo&)> change;
+    };
+    const Case cases[] = {
+        {"modified, deleted and untracked in a new folder",
+         [](const TempRepo& r) {
+             r.write("file1.txt", "changed\n");
+             std::filesystem::remove(r.path() / "file2.txt");
+             r.write("notes/deep/new.txt", "untracked\n");
+         }},
+        {"a staged new file and a staged deletion",
+         [](const TempRepo& r) {
+             r.write("dir/staged.txt", "staged\n");
+             r.git({"add", "dir/staged.txt"});
+             r.git({"rm", "-q", "file1.txt"});
+         }},
+        {"an executable bit and a link for a file",
+         [](const TempRepo& r) {
+             std::filesystem::permissions(r.path() / "file2.txt", std::filesystem::perms::owner_exec,
+                                          std::filesystem::perm_options::add);
+             std::filesystem::remove(r.path() / "file1.txt");
+             std::filesystem::create_symlink("file2.txt", r.path() / "file1.txt");
+         }},
+        {"a folder emptied and an untracked file beside it",
+         [](const TempRepo& r) {
+             std::filesystem::remove(r.path() / "dir/kept.txt");
+             r.write("dir2/new.txt", "untracked\n");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto repo = TempRepo::with_commits(2);
+        repo.write("dir/kept.txt", "kept\n");
+        repo.commit_all("a folder");
+        c.change(repo);
+        auto saved = stash(repo.path_text(), "", StashUntracked::Included, "Ada", "ada@example.com");
+        ASSERT_TRUE(saved.has_value()) << saved.error();
+        ReplayCopy copy(repo.path());
+        auto done = apply_stash(repo.path_text(), 0, StashApply::Pop);
+        ASSERT_TRUE(done.has_value()) << done.error();
+        EXPECT_EQ(copy.replay(done->commands), repo_state(repo.path()));
+    }
+}
+
 TEST(ApplyStash, AConflictingStashIsUndoneAndStaysListed) {
     auto repo = stashed_repo();
     repo.write("file1.txt", "main moved on\n");
