@@ -135,13 +135,13 @@ using ConnectionEnd = std::variant<Stopped, Dropped, Failed>;
 
 struct FleetStatus {
     bool joined = false;
-    std::optional<std::string> machine;
-    std::optional<std::string> join_string;
-    std::string state;
-    std::optional<std::string> note;
-    std::optional<std::uint64_t> retry_in;
-    std::vector<wire::MachineInfo> machines;
-    std::optional<std::int64_t> grend_until;
+    std::optional<std::string> machine{};
+    std::optional<std::string> join_string{};
+    std::string state{};
+    std::optional<std::string> note{};
+    std::optional<std::uint64_t> retry_in{};
+    std::vector<wire::MachineInfo> machines{};
+    std::optional<std::int64_t> grend_until{};
     std::uint64_t revision = 0;
     friend bool operator==(const FleetStatus&, const FleetStatus&) = default;
 };

@@ -33,13 +33,13 @@ constexpr std::size_t chunk_entry = 12;
 // One mapped graph file, checked once when opened, so that look-ups only test positions.
 struct CommitGraph::Layer {
     MappedFile file;
-    IdTable table;           // the commits of this layer
+    IdTable table{};         // the commits of this layer
     std::uint32_t base = 0;  // commits in the layers below
     const unsigned char* data = nullptr;
     const unsigned char* edges = nullptr;
     std::uint32_t edge_count = 0;
     bool only_version1_chunks = true;  // no generation data, which libgit2 1.5.1 refuses
-    FileStamp stamp;
+    FileStamp stamp{};
 
     const unsigned char* entry(std::uint32_t local) const { return data + std::size_t{local} * data_entry; }
 

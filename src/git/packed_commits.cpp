@@ -84,12 +84,12 @@ private:
 // million scattered commits does not keep the pages of a large pack resident.
 struct PackedCommits::Pack {
     MappedFile index;
-    IdTable table;
+    IdTable table{};
     const unsigned char* offsets = nullptr;
     const unsigned char* large_offsets = nullptr;
     std::size_t large_count = 0;
-    FileDescriptor data;
-    std::unique_ptr<BlockReader> reader;
+    FileDescriptor data{};
+    std::unique_ptr<BlockReader> reader{};
 
     std::optional<std::uint64_t> offset_of(const git_oid& id) const {
         auto index = table.find(id);

@@ -112,7 +112,7 @@ Result<VerifyAnswer> read_verify_answer(std::string_view text) {
 std::string percent_encode(std::string_view text) {
     std::string encoded;
     for (unsigned char byte : text) {
-        if (std::isalnum(byte) && byte < 0x80 || byte == '-' || byte == '.' || byte == '_' || byte == '~')
+        if ((std::isalnum(byte) && byte < 0x80) || byte == '-' || byte == '.' || byte == '_' || byte == '~')
             encoded += static_cast<char>(byte);
         else
             encoded += fmt::format("%{:02X}", byte);

@@ -15,41 +15,41 @@ using gitconfig::GitSettingsLayer;
 
 // A profile's flags are definite; a project or repository entry may leave them to the level above.
 struct Profile {
-    std::string id;
-    std::string name;
-    std::string color;                        // stored exactly as the front end sent it
-    std::optional<std::string> ssh_key_path;  // none: no key file
+    std::string id{};
+    std::string name{};
+    std::string color{};                        // stored exactly as the front end sent it
+    std::optional<std::string> ssh_key_path{};  // none: no key file
     bool use_agent = false;
-    std::optional<std::string> author_name;
-    std::optional<std::string> author_email;
+    std::optional<std::string> author_name{};
+    std::optional<std::string> author_email{};
     bool always_merge_commit = false;
-    GitSettingsLayer git;
+    GitSettingsLayer git{};
 
     friend bool operator==(const Profile&, const Profile&) = default;
 };
 
 struct Project {
-    std::string id;
-    std::string profile_id;
-    std::string name;
-    std::optional<std::string> ssh_key_path;  // none: not set at this level
-    std::optional<bool> use_agent;
-    std::optional<bool> always_merge_commit;
-    GitSettingsLayer git;
+    std::string id{};
+    std::string profile_id{};
+    std::string name{};
+    std::optional<std::string> ssh_key_path{};  // none: not set at this level
+    std::optional<bool> use_agent{};
+    std::optional<bool> always_merge_commit{};
+    GitSettingsLayer git{};
 
     friend bool operator==(const Project&, const Project&) = default;
 };
 
 struct RepoEntry {
-    std::string id;
-    std::string profile_id;
-    std::optional<std::string> project_id;  // none: directly under its profile
-    std::string name;
-    std::string path;  // the repository's folder, compared as exact text unless said otherwise
-    std::optional<std::string> ssh_key_path;
-    std::optional<bool> use_agent;
-    std::optional<bool> always_merge_commit;
-    GitSettingsLayer git;
+    std::string id{};
+    std::string profile_id{};
+    std::optional<std::string> project_id{};  // none: directly under its profile
+    std::string name{};
+    std::string path{};  // the repository's folder, compared as exact text unless said otherwise
+    std::optional<std::string> ssh_key_path{};
+    std::optional<bool> use_agent{};
+    std::optional<bool> always_merge_commit{};
+    GitSettingsLayer git{};
 
     friend bool operator==(const RepoEntry&, const RepoEntry&) = default;
 };

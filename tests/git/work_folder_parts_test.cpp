@@ -107,7 +107,9 @@ TEST(WorkFolderParts, ASmallOrCaseBlindWorkFolderIsScannedWhole) {
     repo.git({"config", "core.ignorecase", "false"});
     auto sensitive = open_repo_at(repo.path_text());
     ASSERT_TRUE(sensitive);
-    if (std::thread::hardware_concurrency() > 1) EXPECT_GT(work_folder_part_count(sensitive->get()), 1u);
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(work_folder_part_count(sensitive->get()), 1u);
+    }
 }
 
 }  // namespace
