@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "app/app_state.hpp"
@@ -158,13 +159,18 @@ json::Value fleet_identity(app::AppHandle& app, app::AppState& state, const std:
                                 {"name", json::Value::from_string(identity->name)}});
 }
 
+// The value takes the key's first place and any repeat of the key goes: a call from the wire may
+// repeat a key, and the decoder reads the last one, which must be ours (a caller's identity or
+// SSH settings are never taken).
 void set_member(json::Value& record, std::string_view key, json::Value value) {
-    for (auto& member : record.members)
-        if (member.key == key) {
-            member.value = std::move(value);
-            return;
-        }
-    record.add(std::string(key), std::move(value));
+    auto same_key = [&](const json::Member& member) { return member.key == key; };
+    auto first = std::ranges::find_if(record.members, same_key);
+    if (first == record.members.end()) {
+        record.add(std::string(key), std::move(value));
+        return;
+    }
+    first->value = std::move(value);
+    record.members.erase(std::remove_if(std::next(first), record.members.end(), same_key), record.members.end());
 }
 
 // One call on one repository: the folder found by its origin and the caller's arguments.
