@@ -3,12 +3,11 @@
 // the same at its end as at its start and the rows kept stay few. A record is never changed: each
 // page that comes or goes gives a new one.
 export const PAGE = 500;
-// Pages asked for beyond those in view, on each side, so that scrolling finds its rows there.
-export const PAGES_AROUND = 1;
+// Rows beyond those drawn, on each side, whose pages are asked for too, so that scrolling finds
+// its rows there.
+export const ROWS_AROUND = 150;
 // Pages kept beyond the wanted ones, on each side, before they are dropped.
 export const PAGES_SLACK = 1;
-// Rows from the known end at which a log that can still grow asks for its next page.
-export const GROW_THRESHOLD = 150;
 
 // `page`: the first page in front-end form (`rows`, `laneCount`, `hasMore`, `total`: the length
 // of the history, or null where it is not known, as on a filtered log); `generation`: the load
@@ -70,19 +69,17 @@ export function keptRowCount(log) {
   return count;
 }
 
-// The pages the rows `first` to `end` (exclusive) need, nearest first, with those around them;
-// and, on a log that can grow, the next one once the view nears its end.
+// The pages the rows `first` to `end` (exclusive) need, those in view first, then those of the
+// rows around them; on a log that can grow, the next page once the rows around reach its end.
 export function wantedPages(log, first, end) {
   const last = Math.ceil(log.count / PAGE) - 1;
-  const from = Math.max(0, pageOf(first) - PAGES_AROUND);
-  const to = Math.min(last, pageOf(Math.max(first, end - 1)) + PAGES_AROUND);
-  const inView = [];
-  const around = [];
-  for (let page = from; page <= to; page++) {
-    (page >= pageOf(first) && page <= pageOf(Math.max(first, end - 1)) ? inView : around).push(page);
-  }
-  const wanted = [...inView, ...around];
-  if (log.canGrow && end >= log.count - GROW_THRESHOLD && log.count % PAGE === 0) wanted.push(log.count / PAGE);
+  const view = { from: pageOf(first), to: pageOf(Math.max(first, end - 1)) };
+  const from = Math.max(0, pageOf(Math.max(0, first - ROWS_AROUND)));
+  const to = Math.min(last, pageOf(end - 1 + ROWS_AROUND));
+  const wanted = [];
+  for (let page = Math.max(from, view.from); page <= Math.min(to, view.to); page++) wanted.push(page);
+  for (let page = from; page <= to; page++) if (page < view.from || page > view.to) wanted.push(page);
+  if (log.canGrow && end + ROWS_AROUND >= log.count && log.count % PAGE === 0) wanted.push(log.count / PAGE);
   return wanted;
 }
 
