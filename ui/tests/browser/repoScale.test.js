@@ -5,13 +5,12 @@
 // detail panel's buttons few. What is asserted is what is drawn, asked for and kept, never a
 // duration: the costs are measured in bench/.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { findChromium } from './support/browser.js';
-import { git, gitEnv, makeBareLine, makeFanOut, makeLongHistory } from './support/gitFixtures.js';
+import { makeBareLine, makeFanOut, makeManyBranches } from './support/gitFixtures.js';
 import { installHostBridge } from './support/hostBridge.js';
 import { hostInvoke, hostProgram } from './support/hostProcess.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
@@ -25,24 +24,6 @@ const screenshots = process.env.MORVIK_SCREENSHOTS ?? join(tmpdir(), 'morvik-ui-
 
 const HISTORY = 1_000_000;
 const PAGE = 500;
-const pad = (n) => String(n).padStart(4, '0');
-
-// Two branches on each of the 1,000 commits below the newest, every other one also on origin,
-// and 30 more on the newest commit beside main: 2,031 branches.
-function makeManyBranches(repo) {
-  const count = 2500;
-  const topics = (i) => (i >= count - 1000 && i < count ? [`topic/${pad(i)}a`, `topic/${pad(i)}b`] : null);
-  const many = () => Array.from({ length: 30 }, (_, k) => `many/${pad(k + 1)}`);
-  makeLongHistory(repo, count, { branches: (i) => (i === count ? many() : topics(i)) });
-  git(repo, 'remote', 'add', 'origin', join(repo, '..', 'origin.git'));
-  const refs = git(repo, 'for-each-ref', '--format=%(objectname) %(refname:short)', 'refs/heads/topic', 'refs/heads/main').split('\n');
-  const updates = refs.filter((_, i) => i % 2 === 0).map((line) => {
-    const [id, name] = line.split(' ');
-    return `create refs/remotes/origin/${name} ${id}\n`;
-  });
-  execFileSync('git', ['update-ref', '--stdin'], { cwd: repo, env: gitEnv, input: updates.join('') });
-  return repo;
-}
 
 // Keeps the `skip` of every commit_log the page sends.
 function recordLogPages() {

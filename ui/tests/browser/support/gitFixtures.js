@@ -3,6 +3,8 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
+const pad = (n) => String(n).padStart(4, '0');
+
 export const gitEnv = {
   ...process.env,
   GIT_AUTHOR_NAME: 'Ada',
@@ -76,5 +78,22 @@ export function makeFanOut(repo, topics) {
   for (let k = 1; k <= topics; k++) chunks.push(`commit refs/heads/topic/${k}\nmark :${k + 1}\n${at(k)}${data(`Topic ${k}`)}from :1\n\n`);
   for (let k = 1; k <= topics; k++) chunks.push(`commit refs/heads/main\n${at(topics + k)}${data(`Merge topic ${k}`)}merge :${k + 1}\n\n`);
   execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, env: gitEnv, input: chunks.join('') });
+  return repo;
+}
+
+// Two branches on each of the 1,000 commits below the newest, every other one also on origin,
+// and 30 more on the newest commit beside main: 2,031 branches.
+export function makeManyBranches(repo) {
+  const count = 2500;
+  const topics = (i) => (i >= count - 1000 && i < count ? [`topic/${pad(i)}a`, `topic/${pad(i)}b`] : null);
+  const many = () => Array.from({ length: 30 }, (_, k) => `many/${pad(k + 1)}`);
+  makeLongHistory(repo, count, { branches: (i) => (i === count ? many() : topics(i)) });
+  git(repo, 'remote', 'add', 'origin', join(repo, '..', 'origin.git'));
+  const refs = git(repo, 'for-each-ref', '--format=%(objectname) %(refname:short)', 'refs/heads/topic', 'refs/heads/main').split('\n');
+  const updates = refs.filter((_, i) => i % 2 === 0).map((line) => {
+    const [id, name] = line.split(' ');
+    return `create refs/remotes/origin/${name} ${id}\n`;
+  });
+  execFileSync('git', ['update-ref', '--stdin'], { cwd: repo, env: gitEnv, input: updates.join('') });
   return repo;
 }
