@@ -12,8 +12,7 @@
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
-import { findChromium } from '../ui/tests/browser/support/browser.js';
+import { findChromium, launchChromiumServer } from '../ui/tests/browser/support/browser.js';
 import { buildFrontEnd } from '../ui/tests/browser/support/buildFrontEnd.js';
 import { commitFile, git, makeBareLine, makeManyBranches } from '../ui/tests/browser/support/gitFixtures.js';
 import { installHostBridge } from '../ui/tests/browser/support/hostBridge.js';
@@ -165,12 +164,7 @@ const work = mkdtempSync(join(tmpdir(), 'morvik-view-scale-'));
 const dist = await buildFrontEnd();
 const host = await startHost(hostPath);
 const pages = await startPageServer(dist, host);
-const server = await chromium.launchServer({
-  executablePath: findChromium(),
-  headless: true,
-  args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--enable-precise-memory-info'],
-});
-const browser = await chromium.connect(server.wsEndpoint());
+const { server, browser } = await launchChromiumServer(findChromium(), ['--enable-precise-memory-info']);
 try {
   const profile = (await hostInvoke(host, 'create_profile', { name: 'Bench', color: '#89b4fa' })).profiles[0];
   const add = async (path) => (await hostInvoke(host, 'add_repository', { profileId: profile.id, projectId: null, path })).repos.find((r) => r.path === path).id;
