@@ -175,6 +175,37 @@ describe('repository view layout', { skip }, () => {
     });
   }
 
+  test('at 900 × 600 the help pane lies over the screen, which keeps its width and its breadcrumb whole', async () => {
+    const { page, context, problems } = await openRepo(graphId, { width: 900, height: 600 });
+    const crumbs = page.getByRole('navigation', { name: 'Where you are' });
+    const measure = () =>
+      page.evaluate(() => {
+        const nav = document.querySelector('[aria-label="Where you are"]');
+        const refs = document.querySelector('[aria-label="Branches and lists"]');
+        return {
+          screen: document.querySelector('.app-screen').getBoundingClientRect().width,
+          crumbsCut: [...nav.querySelectorAll('.crumb')].some((c) => c.scrollWidth > c.clientWidth + 1),
+          crumbsHigh: nav.getBoundingClientRect().height,
+          refs: refs.getBoundingClientRect().width,
+        };
+      });
+    const without = await measure();
+    await page.keyboard.press('F1');
+    const help = page.getByRole('complementary', { name: 'Help' });
+    await help.waitFor();
+    const withHelp = await measure();
+    assert.deepEqual(withHelp, without);
+    assert.equal(without.crumbsCut, false);
+    const pane = await help.boundingBox();
+    assert.ok(pane.x + pane.width <= 901 && pane.width >= 260, `help pane ${JSON.stringify(pane)}`);
+    // Each crumb is named after what it switches.
+    await crumbs.getByRole('button', { name: 'Switch profile: Work' }).waitFor();
+    await crumbs.getByRole('button', { name: 'Switch repository: graph' }).waitFor();
+    await screenshotThemes(page, screenshots, 'layout-900-help-over');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
   test('the merge view keeps its toolbar on one line and "Mark resolved" in place as the conflicts settle', async () => {
     for (const { width, height } of [{ width: 900, height: 600 }, { width: 1280, height: 800 }, { width: 1920, height: 1080 }]) {
       const { page, context, problems } = await openRepo(conflictId, { width, height });
