@@ -62,23 +62,28 @@ const timePageAt = (page, row, count) =>
     { row, count },
   );
 
-// The renderer processes below the browser `pid`, and their resident memory in MB.
+// The renderer processes below the browser `pid`: how many, and the page's (the one holding the
+// most of its own): its resident memory and the private part of it (RssAnon: what the page itself
+// holds, not the shared libraries), in MB.
 function rendererMemory(pid) {
   const parent = (p) => Number(readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
   const below = (p) => {
     for (let at = p; at > 1; at = parent(at)) if (at === pid) return true;
     return false;
   };
-  let kb = 0;
+  const kb = { count: 0, rss: 0, own: 0 };
   for (const entry of readdirSync('/proc').filter((e) => /^\d+$/.test(e))) {
     try {
       if (!readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes('--type=renderer') || !below(Number(entry))) continue;
-      kb += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${entry}/status`, 'utf8'))[1]);
+      const status = readFileSync(`/proc/${entry}/status`, 'utf8');
+      kb.count += 1;
+      const own = Number(/RssAnon:\s+(\d+)/.exec(status)[1]);
+      if (own > kb.own) Object.assign(kb, { own, rss: Number(/VmRSS:\s+(\d+)/.exec(status)[1]) });
     } catch {
       // The process ended meanwhile.
     }
   }
-  return kb / 1024;
+  return { count: kb.count, rss: kb.rss / 1024, own: kb.own / 1024 };
 }
 
 const heapMb = (page) => page.evaluate(() => performance.memory.usedJSHeapSize / 1024 / 1024);
@@ -86,7 +91,7 @@ const heapMb = (page) => page.evaluate(() => performance.memory.usedJSHeapSize /
 async function historyPages(page, id) {
   await page.evaluate((route) => (location.hash = route), `#/repo/${id}`);
   await page.getByRole('option').filter({ hasText: `Commit ${size}` }).first().waitFor({ timeout: 600_000 });
-  const opened = { rss: rendererMemory(server.process().pid), heap: await heapMb(page) };
+  const opened = { ...rendererMemory(server.process().pid), heap: await heapMb(page) };
   // Rounds of start, middle and end, each on a page not read before, so that load spreads evenly.
   const places = { start: (k) => 1_000 * (k + 2), middle: (k) => size / 2 + 1_000 * k, end: (k) => size - 2_500 - 1_000 * k };
   const costs = { start: [], middle: [], end: [] };
@@ -98,15 +103,16 @@ async function historyPages(page, id) {
       backend[name].push(took.backend);
     }
   }
-  const visited = { rss: rendererMemory(server.process().pid), heap: await heapMb(page) };
+  const visited = { ...rendererMemory(server.process().pid), heap: await heapMb(page) };
   const rows = await page.evaluate(() => Number(document.querySelector('[aria-label="Commits"]').dataset.rowsKept));
   console.log(`| place in the ${size.toLocaleString('en')}-commit history | front end per page (median of ${runs}) | each run | commit_log (median) |`);
   console.log('|---|---|---|---|');
   for (const name of Object.keys(places))
     console.log(`| ${name} | ${ms(median(costs[name]))} | ${costs[name].map((c) => c.toFixed(0)).join(', ')} | ${ms(median(backend[name]))} |`);
   console.log(`\nlast page / first page: ${(median(costs.end) / median(costs.start)).toFixed(2)}×`);
-  console.log(`web process: ${opened.rss.toFixed(0)} MB after opening (JS heap ${opened.heap.toFixed(0)} MB); ` +
-    `${visited.rss.toFixed(0)} MB after start, middle and end (JS heap ${visited.heap.toFixed(0)} MB); rows kept ${rows}`);
+  const memory = (m) => `${m.rss.toFixed(0)} MB resident, ${m.own.toFixed(0)} MB of it private, JS heap ${m.heap.toFixed(0)} MB (the largest of ${m.count} renderers)`;
+  console.log(`web process after opening: ${memory(opened)}`);
+  console.log(`web process after start, middle and end: ${memory(visited)}; rows kept ${rows}`);
 }
 
 // From the route's change to the drawn commit row of `summary`, and how long open_repository took.
