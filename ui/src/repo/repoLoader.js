@@ -91,6 +91,19 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
     hooks.onLfs?.(status, pending);
   }
 
+  // The first page, and the page holding the selection when it lies further down and the filter
+  // stays, so that a reload (after a job, a refresh) keeps a selection deep in the history.
+  async function readLog(path, filter, generation) {
+    const at = sameFilter(filter, state.appliedFilter) ? findRowById(state.log, state.selection)?.index ?? 0 : 0;
+    const held = pageOf(at) > 0 ? pageOf(at) : null;
+    const [first, page] = await Promise.all([
+      reads.commitLog(path, 0, PAGE, backendFilter(filter)),
+      held != null ? reads.commitLog(path, held * PAGE, PAGE, backendFilter(filter)).catch(() => null) : null,
+    ]);
+    const log = firstLog(first, generation);
+    return markRaw(page?.rows.length ? withPage(log, held, page) : log);
+  }
+
   async function fullLoad() {
     const path = state.path;
     if (!path) return;
@@ -101,13 +114,13 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
     try {
       const [snapshot, log, changes, stashes, kept] = await Promise.all([
         reads.openRepository(path),
-        reads.commitLog(path, 0, PAGE, backendFilter(filter)),
+        readLog(path, filter, generation),
         reads.workingChanges(path),
         reads.listStashes(path).catch(() => []),
         reads.listKept(path).catch(() => []),
       ]);
       if (!current(generation, path)) return;
-      Object.assign(state, { snapshot: markRaw(snapshot), changes, stashes, kept, log: markRaw(firstLog(log, generation)), appliedFilter: filter });
+      Object.assign(state, { snapshot: markRaw(snapshot), changes, stashes, kept, log, appliedFilter: filter });
       showRows(inView.first, inView.end);
       const pending = state.followUpPending;
       state.followUpPending = false;
@@ -129,9 +142,9 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
     const filter = { ...state.editedFilter };
     const generation = ++state.generation;
     try {
-      const log = await reads.commitLog(path, 0, PAGE, backendFilter(filter));
+      const log = await readLog(path, filter, generation);
       if (!current(generation, path)) return;
-      state.log = markRaw(firstLog(log, generation));
+      state.log = log;
       state.appliedFilter = filter;
       repairSelection();
       showRows(inView.first, inView.end);
@@ -199,6 +212,7 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
 
   function openPath(path) {
     clearTimeout(filterTimer);
+    inView = { first: 0, end: 0 };
     Object.assign(state, {
       path,
       snapshot: null,

@@ -175,6 +175,20 @@ describe('a long log', () => {
     expect(keptRowCount(state.log)).toBe(PAGE);
   });
 
+  it('a reload reads the page of a selection deep in the history beside the first, and keeps it', async () => {
+    const { state, loader, take, pending } = await openLong(100_000);
+    loader.showRows(70_010, 70_040);
+    await answerAll(take, pending, 100_000);
+    loader.selectCommit('c70020');
+    const reload = loader.reloadLog();
+    const asked = pending.filter((p) => p.name === 'commitLog').map((p) => p.args[1]);
+    expect(asked).toEqual([0, 70_000]);
+    await answerAll(take, pending, 100_000);
+    await reload;
+    expect(state.selection).toBe('c70020');
+    expect(rowAt(state.log, 70_020).id).toBe('c70020');
+  });
+
   it("keeps the selection's page, and leaves the log and its rows out of deep reactivity", async () => {
     const state = reactive(newRepoState());
     const control = controlledReads();
