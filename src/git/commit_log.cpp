@@ -71,6 +71,7 @@ Result<LogPage> unfiltered_page(git_repository* repo, const HistoryOrder& order,
     }
     page.has_more = order.ids.size() > target;
     page.lane_count = lanes.slot_count();
+    page.total = order.ids.size();
     return page;
 }
 

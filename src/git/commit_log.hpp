@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct LogPage {
     std::vector<LogRow> rows;
     std::uint64_t lane_count = 0;  // lanes of every commit taken, the skipped ones included
     bool has_more = false;
+    // Commits in the whole history, so that a caller can size its list and ask for any page;
+    // none on a filtered page, whose matches are counted only as far as the page reaches.
+    std::optional<std::uint64_t> total;
 };
 
 // Rows `skip` to `skip + limit` of the history (with a non-empty filter: of the matching commits,
@@ -52,7 +56,7 @@ constexpr auto json_shape(json::Tag<LogPage>) {
     using json::field;
     return json::record<LogPage>("LogPage", field("rows", &LogPage::rows),
                                  field("lane_count", &LogPage::lane_count),
-                                 field("has_more", &LogPage::has_more));
+                                 field("has_more", &LogPage::has_more), field("total", &LogPage::total));
 }
 
 }  // namespace morvik::git

@@ -2,6 +2,8 @@
 // (`JobEvent`), and the questions it can ask (`PeerJobQuestion`).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,6 +17,10 @@ namespace morvik::jobs {
 
 struct PassphraseQuestion {
     std::string key_path;  // the key file's path as text, U+FFFD for what is not
+    // Asked again after a wrong passphrase: this question's place among the attempts, and how
+    // many there are; none on the first question.
+    std::optional<std::uint32_t> attempt;
+    std::optional<std::uint32_t> attempts;
 };
 
 // A key's passphrase, or whether to trust a host key (the trust check's question).
@@ -73,7 +79,9 @@ bool is_final(const JobEvent& event);
 
 constexpr auto json_shape(json::Tag<PassphraseQuestion>) {
     return json::record<PassphraseQuestion>("PassphraseQuestion",
-                                            json::field("key_path", &PassphraseQuestion::key_path));
+                                            json::field("key_path", &PassphraseQuestion::key_path),
+                                            json::field("attempt", &PassphraseQuestion::attempt).omit_when_none(),
+                                            json::field("attempts", &PassphraseQuestion::attempts).omit_when_none());
 }
 constexpr auto json_shape(json::Tag<PeerJobQuestion>) {
     return json::tagged<PeerJobQuestion>("PeerJobQuestion", "kind", {"passphrase", "trust_host"});

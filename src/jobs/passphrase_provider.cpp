@@ -4,11 +4,17 @@
 
 namespace morvik::jobs {
 
-PassphraseProvider asking_provider(QuestionChannel channel) {
-    return [channel](const std::filesystem::path& key_path) { return ask_passphrase(channel, key_path); };
-}
-
 namespace {
+
+// Counts the passphrases found wrong, so that the next question says so.
+struct AskingProvider {
+    QuestionChannel channel;
+    std::shared_ptr<std::uint32_t> wrong;
+
+    std::optional<std::string> operator()(const std::filesystem::path& key_path) const {
+        return ask_passphrase(channel, key_path, *wrong);
+    }
+};
 
 // Calls come one after another on the job's thread: the cell needs no lock.
 struct KeepingProvider {
@@ -25,12 +31,20 @@ struct KeepingProvider {
 
 }  // namespace
 
+PassphraseProvider asking_provider(QuestionChannel channel) {
+    return AskingProvider{std::move(channel), std::make_shared<std::uint32_t>(0)};
+}
+
 PassphraseProvider keeping_provider(PassphraseProvider inner) {
     return KeepingProvider{std::make_shared<std::optional<std::string>>(), std::move(inner)};
 }
 
 void forget_kept_passphrase(PassphraseProvider& provider) {
-    if (auto* keeping = provider.target<KeepingProvider>()) keeping->kept->reset();
+    if (auto* asking = provider.target<AskingProvider>()) ++*asking->wrong;
+    if (auto* keeping = provider.target<KeepingProvider>()) {
+        keeping->kept->reset();
+        forget_kept_passphrase(keeping->inner);
+    }
 }
 
 }  // namespace morvik::jobs

@@ -14,7 +14,7 @@ namespace morvik::jobs {
 // The key file's path in, a passphrase or none out.
 using PassphraseProvider = std::function<std::optional<std::string>(const std::filesystem::path&)>;
 
-// Asks on every call.
+// Asks on every call; copies share the count of wrong passphrases.
 PassphraseProvider asking_provider(QuestionChannel channel);
 
 // Answers a kept passphrase when it holds one (for whatever key path), else calls the inner
@@ -22,8 +22,8 @@ PassphraseProvider asking_provider(QuestionChannel channel);
 // share the one cell.
 PassphraseProvider keeping_provider(PassphraseProvider inner);
 
-// A kept passphrase that turned out wrong is dropped, so that the next call asks again. A
-// provider that keeps nothing is left as it is.
+// A passphrase that turned out wrong: a kept one is dropped, so that the next call asks again,
+// and the next question says that the last one was wrong. Any other provider is left as it is.
 void forget_kept_passphrase(PassphraseProvider& provider);
 
 }  // namespace morvik::jobs

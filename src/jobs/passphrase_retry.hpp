@@ -13,8 +13,6 @@
 
 namespace morvik::jobs {
 
-inline constexpr int passphrase_attempts = 3;
-
 struct NetworkCall {
     std::optional<git::GitError> failure;        // none when the call succeeded
     std::unique_ptr<RemoteCallbacks> callbacks;  // the last attempt's set

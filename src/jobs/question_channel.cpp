@@ -15,9 +15,14 @@ std::optional<AnswerDto> ask(const QuestionChannel& channel, PeerJobQuestion que
 
 }  // namespace
 
-std::optional<std::string> ask_passphrase(const QuestionChannel& channel,
-                                          const std::filesystem::path& key_path) {
-    auto answer = ask(channel, PassphraseQuestion{replace_invalid_utf8(key_path.native())});
+std::optional<std::string> ask_passphrase(const QuestionChannel& channel, const std::filesystem::path& key_path,
+                                          std::uint32_t wrong) {
+    PassphraseQuestion question{replace_invalid_utf8(key_path.native()), std::nullopt, std::nullopt};
+    if (wrong > 0) {
+        question.attempt = wrong + 1;
+        question.attempts = passphrase_attempts;
+    }
+    auto answer = ask(channel, question);
     if (!answer) return std::nullopt;
     if (auto* given = std::get_if<PassphraseAnswer>(&*answer)) return std::move(given->passphrase);
     return std::nullopt;

@@ -114,9 +114,9 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 
 // GTK's theme paints the window in its own light grey until the web view's first frame; the
 // window takes the page's background from its first frame instead.
-void paint_window_background(GtkWidget* window) {
+void paint_window_background(GtkWidget* window, const char* background) {
     GtkCssProvider* css = gtk_css_provider_new();
-    const std::string rule = std::string("window { background-color: ") + page_background + "; }";
+    const std::string rule = std::string("window { background-color: ") + background + "; }";
     gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -144,16 +144,19 @@ MainWindow::MainWindow(ShellServices& services, const WindowConfig& entry, const
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                          "user-content-manager", content, "settings", settings, nullptr));
     g_object_unref(settings);
-    // The front end's own background (its default dark theme's), so that the frames before the
-    // page paints are not the web view's light grey.
+    // The front end's own background in the theme it last showed (its default dark one at first),
+    // so that the frames before the page paints are neither the web view's light grey nor dark
+    // before a light page.
+    auto folder = services.app.data_folder();
+    const char* page_colour = folder ? start_background(*folder) : page_background;
     GdkRGBA background{};
-    gdk_rgba_parse(&background, page_background);
+    gdk_rgba_parse(&background, page_colour);
     webkit_web_view_set_background_color(view_, &background);
     attach_message_bridge(content, *this);
     g_object_unref(content);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    paint_window_background(window_);
+    paint_window_background(window_, page_colour);
     gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(entry.width),
                                 static_cast<gint>(entry.height));

@@ -8,6 +8,7 @@
 #include "app/app_window.hpp"
 #include "app/window_shell.hpp"
 #include "shell/shell_services.hpp"
+#include "shell/start_theme.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
@@ -17,8 +18,8 @@ typedef struct _WebKitWebContext WebKitWebContext;
 namespace morvik::shell {
 
 // The background of the front end's page in its default (dark) theme, `--color-bg` of its
-// stylesheet: the web view shows it until the page paints.
-inline constexpr const char* page_background = "#1e1e2e";
+// stylesheet: the web view shows it until the page paints, unless a light theme was stored.
+inline constexpr const char* page_background = dark_background;
 
 class MainWindow final : public app::AppWindow {
 public:

@@ -65,8 +65,10 @@ void dispatch(MainWindow& window, BridgeMessage message, PendingReply pending) {
     }
     if (is_shell_command(message.command)) {
         const auto* args = std::get_if<json::Value>(&message.body);
+        auto folder = services.app.data_folder();
         ShellCommandTarget target{services.subscriptions, window.view_id(), services.clipboard, services.opener,
-                                  services.context.capabilities};
+                                  services.context.capabilities,
+                                  folder ? std::optional(*folder) : std::nullopt};
         answer(pending, serve_shell_command(message.command, args ? *args : json::Value::object(), window.label(),
                                             own_origin, target));
         return;

@@ -38,7 +38,7 @@ const std::vector<Grant>& default_grants() {
           "inner_position", "inner_size", "is_always_on_top", "is_closable", "is_decorated", "is_enabled",
           "is_focused", "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized",
           "is_resizable", "is_visible", "monitor_from_point", "outer_position", "outer_size", "primary_monitor",
-          "scale_factor", "scene_identifier", "theme", "title", "internal_toggle_maximize"}},
+          "scale_factor", "scene_identifier", "set_theme", "theme", "title", "internal_toggle_maximize"}},
         {"dialog", {"message", "open", "save"}},
         {"opener", {"open_path", "reveal_item_in_dir"}},
         {"clipboard-manager", {"write_text"}},

@@ -6,6 +6,8 @@
 
 #include "commands/arguments.hpp"
 #include "commands/reply.hpp"
+#include "shell/start_theme.hpp"
+#include "shell/start_theme.hpp"
 
 namespace morvik::shell {
 
@@ -72,6 +74,14 @@ commands::Reply reveal_item_in_dir(const commands::CommandCall& call, ShellComma
     return status_reply(target.opener.reveal_items(*paths));
 }
 
+// The page's theme, kept for the window's next start.
+commands::Reply set_theme(const commands::CommandCall& call, ShellCommandTarget& target) {
+    auto theme = commands::arg::text("theme").get(call);
+    if (!theme) return failure_reply(theme.error());
+    if (!target.data_folder) return failure_reply("no data folder to keep the theme in");
+    return status_reply(store_start_theme(*target.data_folder, *theme));
+}
+
 }  // namespace
 
 bool is_shell_command(std::string_view name) { return name.starts_with("plugin:"); }
@@ -86,6 +96,7 @@ commands::Reply serve_shell_command(std::string_view name, const json::Value& ar
     if (name == "plugin:clipboard-manager|write_text") return write_text(call, target);
     if (name == "plugin:opener|open_path") return open_path(call, target);
     if (name == "plugin:opener|reveal_item_in_dir") return reveal_item_in_dir(call, target);
+    if (name == "plugin:window|set_theme") return set_theme(call, target);
     return failure_reply(fmt::format("{} is not available in this window shell", name));
 }
 

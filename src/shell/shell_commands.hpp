@@ -1,9 +1,11 @@
 // The window shell's own commands, which the page calls by their full names before the
 // program's command table is consulted: "plugin:event|listen", "plugin:event|unlisten",
-// "plugin:clipboard-manager|write_text", "plugin:opener|open_path" and
-// "plugin:opener|reveal_item_in_dir".
+// "plugin:clipboard-manager|write_text", "plugin:opener|open_path",
+// "plugin:opener|reveal_item_in_dir" and "plugin:window|set_theme".
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -23,6 +25,8 @@ struct ShellCommandTarget {
     Clipboard& clipboard;
     Opener& opener;
     std::span<const Capability> capabilities;
+    // Where the window's start theme is kept; none when the data folder is not known.
+    std::optional<std::filesystem::path> data_folder;
 };
 
 // Whether the name is one of the shell's own ("plugin:" and a group).

@@ -131,6 +131,7 @@ TEST(LogPage, PagesAtTheEdgesOfTheHistory) {
         EXPECT_EQ(page.rows.size(), c.rows);
         EXPECT_EQ(page.has_more, c.has_more);
         EXPECT_EQ(page.lane_count, c.lane_count);
+        EXPECT_EQ(page.total, 4u);  // whatever the page, the whole history
     }
 }
 
@@ -140,6 +141,7 @@ TEST(LogPage, ARepositoryWithoutReferencesHasNoRows) {
     EXPECT_TRUE(page.rows.empty());
     EXPECT_EQ(page.lane_count, 0u);
     EXPECT_FALSE(page.has_more);
+    EXPECT_EQ(page.total, 0u);
 }
 
 TEST(LogPage, RowsCarryTheCommitsTexts) {
@@ -274,6 +276,7 @@ TEST(LogPage, AFilteredPageCountsOnlyMatches) {
     auto last = page_of(h.repo, 2, 1, example_com);
     EXPECT_EQ(messages(last), std::vector<std::string>{"c1"});
     EXPECT_FALSE(last.has_more);
+    EXPECT_FALSE(last.total.has_value());  // matches are not counted past the page
     auto none = page_of(h.repo, 0, 0, example_com);
     EXPECT_TRUE(none.rows.empty());
     EXPECT_TRUE(none.has_more);

@@ -25,6 +25,7 @@ struct EncryptedKeyFixture {
     TempDir target;
     JobTestApp app;
     std::filesystem::path key = app.data() / "locked_key";
+    Json last_question;
 
     EncryptedKeyFixture() {
         TempRepo pusher = TempRepo::with_commits(2);
@@ -48,6 +49,7 @@ struct EncryptedKeyFixture {
         Json event = app.wait_for_event(id, index++);
         ASSERT_EQ(event["kind"], "question") << event.dump();
         ASSERT_EQ(event["question"]["kind"], kind) << event.dump();
+        last_question = event["question"];
         auto answered = app.state().jobs->answer_job(id, std::move(given));
         ASSERT_TRUE(answered.has_value()) << answered.error();
     }
@@ -76,8 +78,13 @@ TEST(PassphraseRetryOverSsh, ThreeWrongPassphrasesOrAClosedQuestionEndTheCloneIn
     const std::string id = fixture.clone_into(dest);
     std::size_t index = 1;
     fixture.answer(id, index, jobs::TrustHostAnswer{true}, "trust_host");
-    for (int i = 0; i < jobs::passphrase_attempts; ++i)
+    for (int i = 0; i < jobs::passphrase_attempts; ++i) {
         fixture.answer(id, index, jobs::PassphraseAnswer{"wrong"}, "passphrase");
+        // A question asked again says which attempt it is, so the window can say the last was wrong.
+        Json expected = {{"kind", "passphrase"}, {"key_path", fixture.key.string()}};
+        if (i > 0) expected.update({{"attempt", i + 1}, {"attempts", 3}});
+        EXPECT_EQ(fixture.last_question, expected) << i;
+    }
     EXPECT_EQ(fixture.app.wait_for_final(id).dump(),
               Json({{"kind", "failed"},
                     {"error", "clone failed: wrong passphrase for '" + fixture.key.string() +

@@ -6,10 +6,10 @@
 namespace morvik::shell {
 namespace {
 
-TEST(Permissions, TheDefaultCapabilityGrantsNinetyEightCommandsToTheMainWindow) {
+TEST(Permissions, TheDefaultCapabilityGrantsNinetyNineCommandsToTheMainWindow) {
     const auto capability = capability_named("default");
     ASSERT_TRUE(capability.has_value());
-    EXPECT_EQ(capability->commands.size(), 98u);
+    EXPECT_EQ(capability->commands.size(), 99u);
     EXPECT_EQ(capability->windows, std::vector<std::string>{"main"});
     EXPECT_EQ(capability->open_path_scope, std::vector<std::string>{"**"});
     EXPECT_FALSE(capability_named("admin").has_value());
@@ -38,6 +38,7 @@ TEST(Permissions, GrantsTheFrontEndsCommandsAndRefusesTheRest) {
         {"plugin:dialog|confirm", false},
         {"plugin:webview|internal_toggle_devtools", true},
         {"plugin:window|inner_size", true},
+        {"plugin:window|set_theme", true},
         {"plugin:window|internal_toggle_maximize", true},
         {"plugin:window|set_title", false},
         {"plugin:window|close", false},

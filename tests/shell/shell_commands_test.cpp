@@ -3,6 +3,8 @@
 
 #include "core/json_reader.hpp"
 #include "shell/shell_commands.hpp"
+#include "shell/start_theme.hpp"
+#include "support/temp_dir.hpp"
 
 namespace morvik::shell {
 namespace {
@@ -104,6 +106,30 @@ TEST(ShellCommands, UngrantedCommandsAreRefusedAndGrantedOnesThisShellLacksSaySo
     EXPECT_TRUE(f.subscriptions.deliveries("a", "1").empty());
     EXPECT_TRUE(is_shell_command("plugin:event|listen"));
     EXPECT_FALSE(is_shell_command("repo_status"));
+}
+
+TEST(ShellCommands, SetThemeKeepsThePagesThemeForTheWindowsNextStart) {
+    test::TempDir data;
+    Fixture f;
+    EXPECT_STREQ(start_background(data.path()), dark_background);  // nothing stored yet
+    expect_error(f.call("plugin:window|set_theme", R"({"theme":"light"})"), "no data folder to keep the theme in");
+    f.target.data_folder = data.path();
+    const struct {
+        const char* theme;
+        const char* error;  // none: stored
+        const char* background;
+    } cases[] = {
+        {"light", nullptr, light_background},
+        {"sepia", "unknown theme sepia: use light or dark", light_background},  // the stored one stays
+        {"dark", nullptr, dark_background},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theme);
+        auto reply = f.call("plugin:window|set_theme", std::string(R"({"theme":")") + c.theme + R"("})");
+        if (c.error) expect_error(reply, c.error);
+        else EXPECT_EQ(reply.status, commands::ReplyStatus::Success) << reply.json;
+        EXPECT_STREQ(start_background(data.path()), c.background);
+    }
 }
 
 }  // namespace

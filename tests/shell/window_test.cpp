@@ -54,28 +54,43 @@ TEST(Window, ItsBackgroundIsTheFrontEndsDefaultBackground) {
     EXPECT_EQ(tokens.substr(at + first.size(), 7), page_background);
 }
 
-// The real program on a fresh data folder (the dark theme, the default) and the sampler on one
-// display: the sampler waits for the window to map and watches its first seconds.
-TEST(Window, ItsFirstPaintedFramesAreDarkInTheDarkTheme) {
-    test::TempDir data;
+// The real program on `data` and the sampler on one display: the sampler waits for the window to
+// map and watches its first seconds.
+json::Value first_frames(const std::filesystem::path& data) {
     const std::string script =
         "\"$1\" --data-dir \"$3\" >/dev/null 2>&1 & program=$!; \"$2\" 3; status=$?; "
         "kill $program; wait $program; exit $status";
     auto argv =
         test::under_xvfb({"sh", "-c", script, "sh", (test::binary_dir() / "morvik").string(),
-                          (test::binary_dir() / "morvik-first-frames").string(), data.path().string()});
+                          (test::binary_dir() / "morvik-first-frames").string(), data.string()});
     argv.insert(argv.begin(), {"timeout", "120"});
     const auto run = test::run_program(argv);
-    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     const std::string marker = "first frames: ";
     const auto at = run.out.find(marker);
-    ASSERT_NE(at, std::string::npos) << run.out;
+    if (at == std::string::npos) return json::Value::null();
     auto report =
         json::parse_json(run.out.substr(at + marker.size(), run.out.find('\n', at) - at - marker.size()));
-    ASSERT_TRUE(report) << run.out;
-    const auto frames = json::without_positions(*report);
-    EXPECT_GT(frames.find("frames")->unsigned_number, 10u) << run.out;
-    EXPECT_EQ(text_at(frames, "light"), "0") << run.out;
+    return report ? json::without_positions(*report) : json::Value::null();
+}
+
+// A fresh data folder: the dark theme, the default.
+TEST(Window, ItsFirstPaintedFramesAreDarkInTheDarkTheme) {
+    test::TempDir data;
+    const auto frames = first_frames(data.path());
+    ASSERT_TRUE(frames.is_object());
+    EXPECT_GT(frames.find("frames")->unsigned_number, 10u);
+    EXPECT_EQ(text_at(frames, "light"), "0");
+}
+
+// The page's light theme kept from the last run: the window is painted light before the page's
+// first frame (this page, on a fresh web view store, then shows its default dark theme).
+TEST(Window, ItsFramesBeforeThePageAreLightWhenTheLightThemeWasKept) {
+    test::TempDir data;
+    ASSERT_TRUE(store_start_theme(data.path(), "light").has_value());
+    const auto frames = first_frames(data.path());
+    ASSERT_TRUE(frames.is_object());
+    EXPECT_GT(frames.find("light")->unsigned_number, 0u) << text_at(frames, "frames");
 }
 
 TEST(Window, ServesThePageAndCarriesCommandsAndEventsBothWays) {

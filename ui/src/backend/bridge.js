@@ -48,6 +48,11 @@ export function openPath(path) {
   return invoke('plugin:opener|open_path', { path });
 }
 
+// The theme the window starts in next time, so that it is not dark before a light page.
+export function keepWindowTheme(theme) {
+  return invoke('plugin:window|set_theme', { theme });
+}
+
 export function revealItemInDir(paths) {
   return invoke('plugin:opener|reveal_item_in_dir', { paths: Array.isArray(paths) ? paths : [paths] });
 }

@@ -13,6 +13,8 @@ export function questionKey(question) {
 // The run's stored answer to the question, or null.
 export function reuseAnswer(run, question) {
   if (question.kind === 'passphrase') {
+    // Asked again, the key refused the run's passphrase: the user types another.
+    if (question.attempt > 1) return null;
     return run.passphrases.has(question.keyPath)
       ? { kind: 'passphrase', passphrase: run.passphrases.get(question.keyPath) }
       : null;

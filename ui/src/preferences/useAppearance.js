@@ -2,6 +2,7 @@
 // step that keeps it applied to the document from before the application mounts.
 import { computed, reactive, ref, watch } from 'vue';
 import { applyAppearance, checkAppearance, defaultAppearance, effectiveTheme, readAppearance } from './appearance.js';
+import { keepWindowTheme } from '@/backend/bridge.js';
 import { storageKey, writeJson } from './storage.js';
 
 const appearance = reactive({ ...defaultAppearance });
@@ -16,7 +17,23 @@ function reset() {
   Object.assign(appearance, defaultAppearance);
 }
 
-const apply = () => applyAppearance(document.documentElement, appearance, prefersDark.value);
+// The shell paints the window in the kept theme before the page's first frame; where no shell
+// keeps it (a browser, the tests), nothing is lost.
+let keptTheme = null;
+function keepTheme(value) {
+  if (value === keptTheme) return;
+  keptTheme = value;
+  try {
+    Promise.resolve(keepWindowTheme(value)).catch(() => {});
+  } catch {
+    // No bridge to the shell.
+  }
+}
+
+function apply() {
+  applyAppearance(document.documentElement, appearance, prefersDark.value);
+  keepTheme(theme.value);
+}
 
 export function startAppearance() {
   Object.assign(appearance, readAppearance());

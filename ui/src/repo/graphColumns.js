@@ -21,19 +21,33 @@ const giveWay = [
 
 const needed = (c) => MESSAGE_MIN + ['refs', 'graph', 'author', 'date', 'sha'].reduce((sum, k) => sum + (c[k] ?? 0), 0);
 
+// A graph column without a stored width follows the lanes up to this share of the panel: a real
+// history's lanes (a hundred and more where many topics merge) would otherwise take the list.
+export const GRAPH_SHARE = 1 / 3;
+
+function defaultGraph(laneCount, panel) {
+  const cap = Math.max(HEADING_MIN.graph, Math.floor(panel * GRAPH_SHARE));
+  return Math.min(Math.max(lanesWidth(laneCount), HEADING_MIN.graph), cap);
+}
+
+// At last the graph column itself narrows, down to its heading, so that the message keeps its
+// 10rem whatever width was stored.
+const narrowGraph = (panel) => (c) => ({ ...c, graph: Math.min(c.graph, Math.max(HEADING_MIN.graph, panel - (needed(c) - c.graph))) });
+
 // The columns as drawn in a panel `panel` px wide: a width per column (null when it gives way),
 // and the date's form, "full" or "day". A graph column without a stored width follows the lanes,
-// but never narrower than its heading.
+// never narrower than its heading nor wider than a third of the panel; lanes past the column's
+// width are cut off at its edge.
 export function fitColumns(widths, laneCount, panel) {
   let columns = {
     refs: widths.refs,
-    graph: widths.graph ?? Math.max(lanesWidth(laneCount), HEADING_MIN.graph),
+    graph: widths.graph ?? defaultGraph(laneCount, panel),
     author: widths.author,
     date: widths.date,
     sha: widths.sha,
     dateForm: 'full',
   };
-  for (const step of giveWay) {
+  for (const step of [...giveWay, narrowGraph(panel)]) {
     if (needed(columns) <= panel) break;
     columns = step(columns);
   }

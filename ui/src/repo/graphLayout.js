@@ -1,11 +1,11 @@
-// The commit graph's geometry: which rows are drawn, when the next page is asked for, where the
-// list scrolls to keep the selection in view, and the lines and node of one row's lanes.
+// The commit graph's geometry: which rows are drawn, how a scroll position maps onto a history
+// taller than an element can be, where the list scrolls to keep the selection in view, and the
+// lines and node of one row's lanes.
 import { rowWindow } from '@/display/rowWindow.js';
 
 export const ROW_HEIGHT = 28;
 export const HEADER_HEIGHT = 26;
 export const OVERSCAN = 12;
-export const PAGE_THRESHOLD = 150;
 export const LANE_GAP = 22;
 export const NODE_RADIUS = 6;
 export const HEAD_RADIUS = 10;
@@ -13,21 +13,50 @@ export const ASSUMED_HEIGHT = 800;
 
 export const laneX = (lane) => 14 + LANE_GAP * lane;
 export const lanesWidth = (laneCount) => 28 + LANE_GAP * Math.max(laneCount - 1, 0);
+// Whether the dot of lane `lane` lies, whole or in part, past a lanes cell `width` px wide.
+export const nodeClipped = (lane, width) => laneX(lane) + NODE_RADIUS + 1 > width;
 export const laneColor = (lane) => `var(--color-lane-${(lane % 8) + 1})`;
 export const remoteColor = (index) => (index < 0 ? 'var(--color-text-muted)' : `var(--color-remote-${(index % 6) + 1})`);
 
 export const rowsOffset = (wipShown) => HEADER_HEIGHT + (wipShown ? ROW_HEIGHT : 0);
 
-// First drawn row and the end (exclusive).
-export const visibleRange = (scroll, height, offset, loaded) => rowWindow(scroll - offset, height, ROW_HEIGHT, loaded, OVERSCAN);
+// Browsers cap an element's height (Chromium and WebKit near 33.5 million px, 1.2 million rows):
+// the rows' track is never taller than this, and a history taller than it is reached by mapping
+// each scroll position onto the rows in proportion.
+export const MAX_TRACK = 15_000_000;
 
-export const wantsMore = (end, loaded, hasMore) => hasMore && end >= loaded - PAGE_THRESHOLD;
+// The rows' track for `count` rows in a view `height` px high: its height, and how many px of
+// rows one px of scrolling passes (1 while the rows fit).
+export function rowsTrack(count, height) {
+  const full = count * ROW_HEIGHT;
+  const track = Math.min(full, MAX_TRACK);
+  const ratio = full > track && track > height ? (full - height) / (track - height) : 1;
+  return { height: track, ratio };
+}
 
-// The scroll position that brings row `index` into view by the least movement, or null.
-export function scrollFor(index, scroll, height, offset) {
-  const y = offset + ROW_HEIGHT * index;
-  if (y < scroll + HEADER_HEIGHT) return y - HEADER_HEIGHT;
-  if (y + ROW_HEIGHT > scroll + height) return y + ROW_HEIGHT - height;
+// Where the view's top lies on the rows, in px from the first row's top, for the list's
+// `scroll`; negative while the rows start lower down (below the header and the working-changes
+// row), and there the list scrolls one to one.
+export const rowsPosition = (scroll, offset, track) => {
+  const over = scroll - offset;
+  return over <= 0 ? over : over * track.ratio;
+};
+
+// The list's scroll position that puts the view's top at `position` on the rows.
+export const scrollAt = (position, offset, track) => offset + (position <= 0 ? position : position / track.ratio);
+
+// First drawn row and the end (exclusive), for a view whose top lies at `position` on the rows.
+export const visibleRange = (position, height, count) => rowWindow(position, height, ROW_HEIGHT, count, OVERSCAN);
+
+// Where the drawn rows stand in the track: the first one's top, in px from the track's top.
+export const drawnTop = (first, position, scroll, offset) => first * ROW_HEIGHT - position + (scroll - offset);
+
+// The position on the rows that brings row `index` into view (below the sticky header) by the
+// least movement, or null when it is in view.
+export function positionFor(index, position, height) {
+  const y = ROW_HEIGHT * index;
+  if (y < position + HEADER_HEIGHT) return y - HEADER_HEIGHT;
+  if (y + ROW_HEIGHT > position + height) return y + ROW_HEIGHT - height;
   return null;
 }
 
@@ -46,12 +75,13 @@ export function laneStrokes(row) {
   return strokes;
 }
 
-// Arrow keys move through "wip" (when shown) and the loaded rows, stopping at both ends.
-export function stepSelection(sequence, selection, step) {
-  if (sequence.length === 0) return null;
-  const at = sequence.indexOf(selection);
-  if (at < 0) return sequence[0];
-  return sequence[Math.min(Math.max(at + step, 0), sequence.length - 1)];
+// Arrow keys move by position through "wip" (position -1, when shown) and the rows 0 to
+// count - 1, stopping at both ends; from `at` null (no item selected) they go to the first item.
+export function stepIndex(at, step, count, wipShown) {
+  const first = wipShown ? -1 : 0;
+  if (count + (wipShown ? 1 : 0) === 0) return null;
+  if (at == null) return first;
+  return Math.min(Math.max(at + step, first), count - 1);
 }
 
 // A column handle's new width.

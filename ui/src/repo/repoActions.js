@@ -6,6 +6,7 @@ import { openPath, revealItemInDir, writeClipboardText } from '@/backend/bridge.
 import { errorText } from '@/backend/errorText.js';
 import { branchUniqueCommits, cleanupPlan, mergePreview, resetPreview } from '@/backend/calls/repositoryReads.js';
 import * as confirmations from './confirmations.js';
+import { findRow, findRowById } from './logPages.js';
 import { pushDecision } from './pushDecision.js';
 import { createRepoJobs } from './repoJobs.js';
 
@@ -208,10 +209,10 @@ export function createRepoActions(view) {
   }
 
   function placeText(where) {
-    const rows = state.log?.rows ?? [];
     const head = state.snapshot?.head;
     const isId = /^[0-9a-f]{40}$/i.test(where);
-    const row = where === 'HEAD' ? rows.find((r) => r.id === head) : isId ? rows.find((r) => r.id === where) : rows.find((r) => r.refs?.some((ref) => ref.name === where));
+    const found = where === 'HEAD' ? findRowById(state.log, head) : isId ? findRowById(state.log, where) : findRow(state.log, (r) => r.refs?.some((ref) => ref.name === where));
+    const row = found?.row;
     const name = where === 'HEAD' ? `HEAD (${state.snapshot?.currentBranch ?? short(head)})` : isId ? short(where) : where;
     return row ? `${name} · ${row.summary}` : name;
   }

@@ -4,22 +4,18 @@
 // newer log, nor wipes a newer success with its failure.
 import { markRaw } from 'vue';
 import { errorText } from '@/backend/errorText.js';
+import { PAGE, farPages, findRow, findRowById, firstLog, pageOf, rowAt, wantedPages, withPage, withoutPages } from './logPages.js';
 
-export const PAGE = 500;
+export { PAGE };
 export const emptyFilter = () => ({ author: null, since: null, until: null });
 
 const sameAuthor = (a, b) => (a ?? '').trim() === (b ?? '').trim();
 export const sameFilter = (a, b) => sameAuthor(a.author, b.author) && a.since === b.since && a.until === b.until;
 const backendFilter = (f) => ({ author: (f.author ?? '').trim() || null, since: f.since ?? null, until: f.until ?? null });
 
-// The snapshot and the log stay out of deep reactivity: each is replaced whole, never changed in
-// place, and 2,000 branch rows or a million log rows would otherwise be as many proxies, making
-// every page cost more than the one before. A page grows the rows in place under a new record, so
-// what watches the log sees the change without copying what is loaded.
-const extendedLog = (log, page) => {
-  for (const row of page.rows) log.rows.push(row);
-  return markRaw({ rows: log.rows, laneCount: Math.max(log.laneCount, page.laneCount), hasMore: page.hasMore });
-};
+// At most this many pages are asked for at once: a drag across the history asks only for the
+// pages where it stops, not for every page it passed.
+const PAGES_IN_FLIGHT = 2;
 
 export function changesCount(changes) {
   if (!changes) return 0;
@@ -27,6 +23,8 @@ export function changesCount(changes) {
   return paths.size;
 }
 
+// The snapshot and the log stay out of deep reactivity: each is replaced whole, never changed in
+// place, and 2,000 branch rows or the rows of a long log would otherwise be as many proxies.
 export function newRepoState() {
   return {
     path: null,
@@ -41,7 +39,6 @@ export function newRepoState() {
     selection: null,
     activeRef: null,
     loading: false,
-    loadingMore: false,
     generation: 0,
     editedFilter: emptyFilter(),
     appliedFilter: emptyFilter(),
@@ -55,13 +52,15 @@ export function newRepoState() {
 export function createRepoLoader(state, reads, report, hooks = {}) {
   let filterTimer = null;
   const current = (generation, path) => generation === state.generation && path === state.path;
+  // The rows the graph shows, and the pages being read for them.
+  let inView = { first: 0, end: 0 };
+  const reading = new Set();
 
   function repairSelection() {
     const s = state.selection;
-    const rows = state.log?.rows ?? [];
     if (s === 'wip' && changesCount(state.changes) > 0) return;
-    if (s && s !== 'wip' && (rows.some((r) => r.id === s) || state.stashes.some((x) => x.id === s) || state.kept.some((k) => k.id === s))) return;
-    state.selection = rows[0]?.id ?? null;
+    if (s && s !== 'wip' && (findRowById(state.log, s) || state.stashes.some((x) => x.id === s) || state.kept.some((k) => k.id === s))) return;
+    state.selection = rowAt(state.log, 0)?.id ?? null;
   }
 
   async function readAfter(path, generation, pending) {
@@ -92,6 +91,19 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
     hooks.onLfs?.(status, pending);
   }
 
+  // The first page, and the page holding the selection when it lies further down and the filter
+  // stays, so that a reload (after a job, a refresh) keeps a selection deep in the history.
+  async function readLog(path, filter, generation) {
+    const at = sameFilter(filter, state.appliedFilter) ? findRowById(state.log, state.selection)?.index ?? 0 : 0;
+    const held = pageOf(at) > 0 ? pageOf(at) : null;
+    const [first, page] = await Promise.all([
+      reads.commitLog(path, 0, PAGE, backendFilter(filter)),
+      held != null ? reads.commitLog(path, held * PAGE, PAGE, backendFilter(filter)).catch(() => null) : null,
+    ]);
+    const log = firstLog(first, generation);
+    return markRaw(page?.rows.length ? withPage(log, held, page) : log);
+  }
+
   async function fullLoad() {
     const path = state.path;
     if (!path) return;
@@ -102,13 +114,14 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
     try {
       const [snapshot, log, changes, stashes, kept] = await Promise.all([
         reads.openRepository(path),
-        reads.commitLog(path, 0, PAGE, backendFilter(filter)),
+        readLog(path, filter, generation),
         reads.workingChanges(path),
         reads.listStashes(path).catch(() => []),
         reads.listKept(path).catch(() => []),
       ]);
       if (!current(generation, path)) return;
-      Object.assign(state, { snapshot: markRaw(snapshot), changes, stashes, kept, log: markRaw(log), appliedFilter: filter });
+      Object.assign(state, { snapshot: markRaw(snapshot), changes, stashes, kept, log, appliedFilter: filter });
+      showRows(inView.first, inView.end);
       const pending = state.followUpPending;
       state.followUpPending = false;
       readLfs(path, generation, pending);
@@ -129,30 +142,48 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
     const filter = { ...state.editedFilter };
     const generation = ++state.generation;
     try {
-      const log = await reads.commitLog(path, 0, PAGE, backendFilter(filter));
+      const log = await readLog(path, filter, generation);
       if (!current(generation, path)) return;
-      state.log = markRaw(log);
+      state.log = log;
       state.appliedFilter = filter;
       repairSelection();
+      showRows(inView.first, inView.end);
     } catch (error) {
       if (current(generation, path)) report.error(errorText(error));
     }
   }
 
-  async function loadMore() {
+  // The graph shows rows `first` to `end` (exclusive): the pages they need are read, nearest
+  // first, and the pages far from them dropped, except the one holding the selection.
+  function showRows(first, end) {
+    inView = { first, end };
     const log = state.log;
-    if (!log?.hasMore || state.loadingMore) return;
-    state.loadingMore = true;
-    const path = state.path;
-    try {
-      const page = await reads.commitLog(path, log.rows.length, PAGE, backendFilter(state.appliedFilter));
-      if (state.log !== log || path !== state.path) return;
-      state.log = extendedLog(log, page);
-    } catch (error) {
-      report.error(errorText(error));
-    } finally {
-      state.loadingMore = false;
+    if (!log) return;
+    const wanted = wantedPages(log, first, end);
+    const selected = findRowById(log, state.selection);
+    const far = farPages(log, wanted, selected ? pageOf(selected.index) : null);
+    if (far.length) state.log = markRaw(withoutPages(log, far));
+    for (const page of wanted) {
+      if (reading.size >= PAGES_IN_FLIGHT) break;
+      const key = `${log.generation}:${page}`;
+      if (!state.log.pages.has(page) && !reading.has(key)) readPage(page, key);
     }
+  }
+
+  async function readPage(page, key) {
+    const { path, log } = state;
+    reading.add(key);
+    try {
+      const answer = await reads.commitLog(path, page * PAGE, PAGE, backendFilter(state.appliedFilter));
+      if (state.log?.generation !== log.generation || path !== state.path) return;
+      // A page the view has moved away from meanwhile is not kept.
+      if (wantedPages(state.log, inView.first, inView.end).includes(page)) state.log = markRaw(withPage(state.log, page, answer));
+    } catch (error) {
+      if (state.log?.generation === log.generation) report.error(errorText(error));
+    } finally {
+      reading.delete(key);
+    }
+    showRows(inView.first, inView.end);
   }
 
   async function reloadChanges() {
@@ -161,7 +192,7 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
       const changes = await reads.workingChanges(path);
       if (path !== state.path) return;
       state.changes = changes;
-      if (state.selection === 'wip' && changesCount(changes) === 0) state.selection = state.log?.rows[0]?.id ?? null;
+      if (state.selection === 'wip' && changesCount(changes) === 0) state.selection = rowAt(state.log, 0)?.id ?? null;
     } catch (error) {
       report.error(errorText(error));
     }
@@ -181,6 +212,7 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
 
   function openPath(path) {
     clearTimeout(filterTimer);
+    inView = { first: 0, end: 0 };
     Object.assign(state, {
       path,
       snapshot: null,
@@ -200,14 +232,14 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
 
   function selectCommit(id) {
     state.selection = id;
-    const row = state.log?.rows.find((r) => r.id === id);
+    const row = findRowById(state.log, id)?.row;
     if (state.activeRef && !row?.refs.some((ref) => ref.name === state.activeRef)) state.activeRef = null;
   }
 
   function selectRef(name) {
     state.activeRef = name;
-    const row = state.log?.rows.find((r) => r.refs.some((ref) => ref.name === name));
-    if (row) state.selection = row.id;
+    const found = findRow(state.log, (r) => r.refs.some((ref) => ref.name === name));
+    if (found) state.selection = found.row.id;
   }
 
   function locate() {
@@ -219,5 +251,5 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
 
   const dispose = () => clearTimeout(filterTimer);
 
-  return { fullLoad, reloadLog, loadMore, reloadChanges, setFilter, openPath, selectCommit, selectRef, locate, repairSelection, dispose };
+  return { fullLoad, reloadLog, showRows, reloadChanges, setFilter, openPath, selectCommit, selectRef, locate, repairSelection, dispose };
 }

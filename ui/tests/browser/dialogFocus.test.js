@@ -123,8 +123,9 @@ describe('dialogs', { skip }, () => {
     await context.close();
   });
 
-  test('the profile dialog keeps its buttons and its error in view in a short window', async () => {
+  test('the profile dialog keeps its buttons in place and its error in view, in a short window and a tall one', async () => {
     for (const [width, height] of [
+      [1920, 1080],
       [1280, 800],
       [900, 600],
     ]) {
@@ -132,9 +133,14 @@ describe('dialogs', { skip }, () => {
       await page.getByRole('button', { name: 'New profile' }).first().click();
       const dialog = page.getByRole('dialog');
       await dialog.getByRole('heading', { name: 'New profile' }).waitFor();
-      // A blank name is refused by the back end, and the refusal shows above the buttons.
-      await dialog.getByRole('button', { name: 'Create profile' }).click();
+      // A blank name is refused by the back end, and the refusal shows above the buttons, which
+      // stay where they were.
+      const create = dialog.getByRole('button', { name: 'Create profile' });
+      const before = await create.boundingBox();
+      await create.click();
       await dialog.getByRole('alert').filter({ hasText: 'name must not be empty' }).waitFor();
+      const after = await create.boundingBox();
+      assert.ok(Math.abs(after.y - before.y) < 1 && after.x === before.x, `Create profile moved from ${before.y} to ${after.y} at ${width} × ${height}`);
       const inView = async (locator) => {
         const box = await locator.boundingBox();
         return box && box.y >= 0 && box.y + box.height <= height + 1;

@@ -62,6 +62,11 @@ describe('job prompt', { skip }, () => {
     assert.equal(await page.getByPlaceholder('Passphrase').inputValue(), '');
   });
 
+  test('a passphrase asked again says the last one was wrong, and which attempt this is', async () => {
+    await mount({ question: { kind: 'passphrase', keyPath: '/keys/team', attempt: 2, attempts: 3 }, repoName: 'api' });
+    await page.getByRole('alert').filter({ hasText: 'api: Wrong passphrase for /keys/team; try again (2 of 3).' }).waitFor();
+  });
+
   test('each question takes the focus: the passphrase field, the Trust button, the field to type the host in', async () => {
     const activeElement = () =>
       page.evaluate(() => {

@@ -175,9 +175,40 @@ describe('repository view layout', { skip }, () => {
     });
   }
 
+  test('at 900 × 600 the help pane lies over the screen, which keeps its width and its breadcrumb whole', async () => {
+    const { page, context, problems } = await openRepo(graphId, { width: 900, height: 600 });
+    const crumbs = page.getByRole('navigation', { name: 'Where you are' });
+    const measure = () =>
+      page.evaluate(() => {
+        const nav = document.querySelector('[aria-label="Where you are"]');
+        const refs = document.querySelector('[aria-label="Branches and lists"]');
+        return {
+          screen: document.querySelector('.app-screen').getBoundingClientRect().width,
+          crumbsCut: [...nav.querySelectorAll('.crumb')].some((c) => c.scrollWidth > c.clientWidth + 1),
+          crumbsHigh: nav.getBoundingClientRect().height,
+          refs: refs.getBoundingClientRect().width,
+        };
+      });
+    const without = await measure();
+    await page.keyboard.press('F1');
+    const help = page.getByRole('complementary', { name: 'Help' });
+    await help.waitFor();
+    const withHelp = await measure();
+    assert.deepEqual(withHelp, without);
+    assert.equal(without.crumbsCut, false);
+    const pane = await help.boundingBox();
+    assert.ok(pane.x + pane.width <= 901 && pane.width >= 260, `help pane ${JSON.stringify(pane)}`);
+    // Each crumb is named after what it switches.
+    await crumbs.getByRole('button', { name: 'Switch profile: Work' }).waitFor();
+    await crumbs.getByRole('button', { name: 'Switch repository: graph' }).waitFor();
+    await screenshotThemes(page, screenshots, 'layout-900-help-over');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
   test('the merge view keeps its toolbar on one line and "Mark resolved" in place as the conflicts settle', async () => {
-    for (const width of [1280, 1920]) {
-      const { page, context, problems } = await openRepo(conflictId, { width });
+    for (const { width, height } of [{ width: 900, height: 600 }, { width: 1280, height: 800 }, { width: 1920, height: 1080 }]) {
+      const { page, context, problems } = await openRepo(conflictId, { width, height });
       await page.getByRole('button', { name: 'Resolve conflicts' }).click();
       const toolbar = page.locator('.merge-toolbar');
       await toolbar.getByText(/^\d+ open$/).waitFor();
@@ -187,10 +218,17 @@ describe('repository view layout', { skip }, () => {
         return { height: bar.height, x: button.x, right: button.x + button.width, barRight: bar.x + bar.width };
       };
       const before = await place();
+      await screenshotThemes(page, screenshots, `layout-merge-open-${width}`);
       assert.ok(before.height < 44, `toolbar ${before.height} px high at ${width}`);
       assert.ok(before.right <= before.barRight + 1, 'Mark resolved is cut');
       assert.ok(await toolbar.evaluate((el) => el.scrollWidth <= el.clientWidth + 1), `toolbar overflows at ${width}`);
-      await screenshotThemes(page, screenshots, `layout-merge-open-${width}`);
+      // A click in its middle reaches the button itself, not a panel drawn over it.
+      assert.ok(await markResolved.evaluate((el) => {
+        const r = el.getBoundingClientRect();
+        return el.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2));
+      }), `Mark resolved is covered at ${width}`);
+      const path = toolbar.locator('.merge-path');
+      if (await path.isVisible()) assert.ok(await path.evaluate((el) => el.scrollWidth <= el.clientWidth + 1), `the file's name is cut at ${width}`);
       await takeAll(page, toolbar);
       await toolbar.getByText('all settled').waitFor();
       const settled = await place();

@@ -1,16 +1,16 @@
-// The repository view at scale, in headless Chromium against the real back end: a history of
-// 100,000 commits scrolled to its end, where a page of rows must cost the front end no more late
-// than early on; and a repository with 2,000 branches, which must open about as fast as the back
-// end reads it, draw only the branch rows in view, and keep the detail panel's buttons few.
-// Costs are compared as ratios within one run, never against a fixed duration.
+// The repository view at scale, in headless Chromium against the real back end: a history of a
+// million commits brought to its end and back, with only the pages in view asked for and few rows
+// kept; a history whose merges open 161 lanes, where the message, author, date and id stay in
+// view; and a repository with 2,000 branches that draws only the branch rows in view and keeps the
+// detail panel's buttons few. What is asserted is what is drawn, asked for and kept, never a
+// duration: the costs are measured in bench/.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { findChromium } from './support/browser.js';
-import { commitFile, git, gitEnv, makeLongHistory } from './support/gitFixtures.js';
+import { makeBareLine, makeFanOut, makeManyBranches } from './support/gitFixtures.js';
 import { installHostBridge } from './support/hostBridge.js';
 import { hostInvoke, hostProgram } from './support/hostProcess.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
@@ -22,41 +22,18 @@ const chromiumPath = findChromium();
 const skip = !program ? 'morvik-test-host is not built: browser tests skipped' : !chromiumPath ? 'no chromium on PATH: browser tests skipped' : false;
 const screenshots = process.env.MORVIK_SCREENSHOTS ?? join(tmpdir(), 'morvik-ui-screenshots');
 
-const HISTORY = 100_000;
-const PAGE_WINDOW = 20;
-const pad = (n) => String(n).padStart(4, '0');
+const HISTORY = 1_000_000;
+const PAGE = 500;
 
-// Two branches on each of the 1,000 commits below the newest, every other one also on origin,
-// and 30 more on the newest commit beside main: 2,031 branches.
-function makeManyBranches(repo) {
-  const count = 2500;
-  const topics = (i) => (i >= count - 1000 && i < count ? [`topic/${pad(i)}a`, `topic/${pad(i)}b`] : null);
-  const many = () => Array.from({ length: 30 }, (_, k) => `many/${pad(k + 1)}`);
-  makeLongHistory(repo, count, { branches: (i) => (i === count ? many() : topics(i)) });
-  git(repo, 'remote', 'add', 'origin', join(repo, '..', 'origin.git'));
-  const refs = git(repo, 'for-each-ref', '--format=%(objectname) %(refname:short)', 'refs/heads/topic', 'refs/heads/main').split('\n');
-  const updates = refs.filter((_, i) => i % 2 === 0).map((line) => {
-    const [id, name] = line.split(' ');
-    return `create refs/remotes/origin/${name} ${id}\n`;
-  });
-  execFileSync('git', ['update-ref', '--stdin'], { cwd: repo, env: gitEnv, input: updates.join('') });
-  return repo;
-}
-
-// Times every command the page sends, from the request to the whole answer read.
-function recordCommands() {
+// Keeps the `skip` of every commit_log the page sends.
+function recordLogPages() {
   const original = window.fetch;
-  window.__COMMANDS__ = [];
-  window.fetch = async (url, init) => {
-    const start = performance.now();
-    const response = await original(url, init);
-    const body = await response.text();
-    window.__COMMANDS__.push({ command: String(url).split('/invoke/')[1] ?? '', start, end: performance.now() });
-    return new Response(body, { status: response.status, headers: response.headers });
+  window.__LOG_SKIPS__ = [];
+  window.fetch = (url, init) => {
+    if (String(url).endsWith('/invoke/commit_log')) window.__LOG_SKIPS__.push(JSON.parse(init.body).skip);
+    return original(url, init);
   };
 }
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 describe('repository view at scale', { skip }, () => {
   let host;
@@ -65,18 +42,12 @@ describe('repository view at scale', { skip }, () => {
   let browser;
   let folder;
   let profile;
-  let smallId;
   let manyId;
 
   before(async () => {
     ({ dist, host, pages, browser } = await startBrowserStack(program, chromiumPath));
     folder = mkdtempSync(join(tmpdir(), 'morvik-ui-scale-'));
     profile = await makeWorkProfile(host);
-    const small = join(folder, 'small');
-    mkdirSync(small);
-    git(small, 'init', '-q', '-b', 'main');
-    commitFile(small, 'README.md', 'hello\n', 'Start');
-    smallId = await addRepository(small);
     manyId = await addRepository(makeManyBranches(join(folder, 'many', 'app')));
     mkdirSync(screenshots, { recursive: true });
   });
@@ -97,113 +68,88 @@ describe('repository view at scale', { skip }, () => {
     const problems = [];
     page.on('pageerror', (error) => problems.push(error.message));
     await page.addInitScript(installHostBridge, null);
-    await page.addInitScript(recordCommands);
+    await page.addInitScript(recordLogPages);
     await page.goto(pages.url);
     await page.getByRole('heading', { name: 'Morvik', level: 1 }).waitFor();
     return { page, context, problems };
   }
 
-  // From the route's change to the drawn commit row of `summary`, and how long open_repository
-  // took.
-  const timeOpening = (page, id, summary) =>
-    page.evaluate(
-      ({ route, summary }) =>
-        new Promise((done) => {
-          const from = window.__COMMANDS__.length;
-          const start = performance.now();
-          const shown = () => [...document.querySelectorAll('.commit-row .summary')].some((el) => el.textContent === summary);
-          const observer = new MutationObserver(() => {
-            if (!shown()) return;
-            observer.disconnect();
-            requestAnimationFrame(() => {
-              const open = window.__COMMANDS__.slice(from).find((c) => c.command === 'open_repository');
-              done({ total: performance.now() - start, backend: open.end - open.start });
-            });
-          });
-          observer.observe(document.body, { childList: true, subtree: true });
-          location.hash = route;
-        }),
-      { route: `#/repo/${id}`, summary },
-    );
-
-  // Scrolls the graph to its end and waits for the next page's rows: the whole time, the time
-  // of the page's commit_log, and whether more can load.
-  const timeNextPage = (page) =>
-    page.evaluate(async () => {
+  const graphState = (page) =>
+    page.evaluate(() => {
       const list = document.querySelector('[aria-label="Commits"]');
-      const yieldOnce = () => new Promise((r) => setTimeout(r, 0));
-      const from = window.__COMMANDS__.length;
-      const before = list.scrollHeight;
-      const start = performance.now();
-      list.scrollTop = list.scrollHeight;
-      while (list.scrollHeight <= before) await yieldOnce();
-      const total = performance.now() - start;
-      const call = window.__COMMANDS__.slice(from).find((c) => c.command === 'commit_log');
-      return { total, backend: call.end - call.start, more: Boolean(document.querySelector('.loading-more')) };
+      return { kept: Number(list.dataset.rowsKept), drawn: list.querySelectorAll('.commit-row').length, height: list.clientHeight };
     });
 
-  test('scrolling 100,000 commits to the end: a late page costs the front end no more than an early one', async () => {
-    const long = makeLongHistory(join(folder, 'long'), HISTORY);
+  test('a million commits: the last row at once, the root drawn, back to the top, few rows kept', async () => {
+    const long = await makeBareLine(join(folder, 'million'), HISTORY);
     const id = await addRepository(long);
     const { page, context, problems } = await newPage({ width: 1280, height: 800 });
     await page.evaluate((route) => (location.hash = route), `#/repo/${id}`);
-    await page.getByRole('option').filter({ hasText: `Commit ${HISTORY}` }).waitFor();
-
-    const costs = [];
-    for (let more = true; more; ) {
-      const page_ = await timeNextPage(page);
-      costs.push(page_.total - page_.backend);
-      more = page_.more;
-    }
-    assert.equal(costs.length, HISTORY / 500 - 1);
     const list = page.getByRole('listbox', { name: 'Commits' });
+    const row = (n) => list.locator('.commit-row').filter({ has: page.locator('.summary', { hasText: new RegExp(`^Commit ${n}$`) }) });
+    await row(HISTORY).waitFor();
+    // A bound that holds whatever was visited: the pages around the view and the selection's.
+    const bound = 4 * PAGE;
+    const checkKept = async (where) => {
+      const state = await graphState(page);
+      assert.ok(state.kept <= bound, `${where}: ${state.kept} rows kept`);
+      assert.ok(state.drawn <= Math.ceil(state.height / 28) + 24 + 1, `${where}: ${state.drawn} rows drawn`);
+    };
+    await checkKept('at the top');
+
+    // The scroll range holds every row: its end shows the root commit, read in one page.
+    const asked = await page.evaluate(() => window.__LOG_SKIPS__.length);
     await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
-    await list.locator('.commit-row .summary', { hasText: /^Commit 1$/ }).waitFor();
-    const height = await list.evaluate((el) => el.clientHeight);
-    assert.ok((await page.locator('.commit-row').count()) <= Math.ceil(height / 28) + 24 + 1);
+    await row(1).waitFor();
+    await row(1).locator('circle.node').waitFor();
+    const skips = await page.evaluate((from) => window.__LOG_SKIPS__.slice(from), asked);
+    assert.deepEqual(skips, [HISTORY - PAGE]);
+    await checkKept('at the end');
     await screenshotThemes(page, screenshots, 'graph-history-end');
 
-    // Medians of windows of pages, so that a garbage collection or a busy machine does not decide.
-    const windows = [];
-    for (let at = 0; at + PAGE_WINDOW <= costs.length; at += PAGE_WINDOW) windows.push(median(costs.slice(at, at + PAGE_WINDOW)));
-    const ratios = windows.map((cost) => cost / windows[0]);
-    console.log(`front-end cost per page, medians of ${PAGE_WINDOW} (ms): ${windows.map((w) => w.toFixed(1)).join(', ')}`);
-    assert.ok(Math.max(...ratios) <= 1.5, `later pages cost up to ${Math.max(...ratios).toFixed(2)}× the first ones`);
+    // The arrow keys move from the root by position.
+    await row(1).click();
+    await list.press('ArrowUp');
+    await page.getByRole('region', { name: 'Commit detail' }).getByRole('heading', { name: 'Commit 2' }).waitFor();
+
+    // The middle, and back to the top: the pages passed over are never asked for.
+    await list.evaluate((el) => (el.scrollTop = (el.scrollHeight - el.clientHeight) / 2));
+    await list.locator('.commit-row .summary', { hasText: /^Commit 50\d{4}$|^Commit 49\d{4}$/ }).first().waitFor();
+    await checkKept('in the middle');
+    await list.evaluate((el) => (el.scrollTop = 0));
+    await row(HISTORY).waitFor();
+    await checkKept('back at the top');
+    const all = await page.evaluate(() => window.__LOG_SKIPS__);
+    assert.ok(all.length <= 12, `asked for ${all.length} pages: ${all.join(', ')}`);
     assert.deepEqual(problems, []);
     await context.close();
   });
 
-  test('a repository with 2,000 branches opens and switches within 1.5× its open_repository time plus one render', async () => {
-    const { page, context, problems } = await newPage();
-    const home = async () => {
-      await page.evaluate(() => (location.hash = '#/'));
-      await page.getByRole('heading', { name: 'Morvik', level: 1 }).waitFor();
-    };
-    // Once each first, so that neither pays for loading the view's code.
-    const small = () => timeOpening(page, smallId, 'Start');
-    const many = () => timeOpening(page, manyId, 'Commit 2500');
-    for (const open of [small, many]) {
-      await open();
-      await home();
-    }
-    // Three rounds, each measure taken as its median: what the front end adds beyond 1.5 times
-    // open_repository, against what a small repository's whole opening takes.
-    const rounds = [];
-    for (let round = 0; round < 3; round++) {
-      await home();
-      const render = await small();
-      await home();
-      const opened = await many();
-      await small();
-      const switched = await many();
-      rounds.push({ render: render.total, opened, switched });
-    }
-    const beyond = (which) => median(rounds.map((r) => r[which].total - 1.5 * r[which].backend));
-    const render = median(rounds.map((r) => r.render));
-    const shown = (which) => rounds.map((r) => `${r[which].total.toFixed(0)} (${r[which].backend.toFixed(0)})`).join(', ');
-    console.log(`one render: ${rounds.map((r) => r.render.toFixed(0)).join(', ')} ms; opening (open_repository): ${shown('opened')} ms; switching: ${shown('switched')} ms`);
-    assert.ok(beyond('opened') <= render, `opening added ${beyond('opened').toFixed(0)} ms beyond 1.5× open_repository; one render takes ${render.toFixed(0)} ms`);
-    assert.ok(beyond('switched') <= render, `switching added ${beyond('switched').toFixed(0)} ms beyond 1.5× open_repository; one render takes ${render.toFixed(0)} ms`);
+  test('a history of 161 lanes leaves the message and the other columns in view, the lanes cut at the edge', async () => {
+    const id = await addRepository(makeFanOut(join(folder, 'fan'), 160));
+    const { page, context, problems } = await newPage({ width: 1280, height: 800 });
+    await page.evaluate((route) => (location.hash = route), `#/repo/${id}`);
+    const list = page.getByRole('listbox', { name: 'Commits' });
+    await list.getByRole('option').filter({ hasText: 'Merge topic 160' }).waitFor();
+    const boxes = await list.evaluate((el) => {
+      const box = (node) => node.getBoundingClientRect();
+      const shown = [...el.querySelectorAll('.graph-heading')].filter((h) => getComputedStyle(h).display !== 'none');
+      const headings = Object.fromEntries(shown.map((h) => [h.querySelector('.heading-label').textContent, box(h)]));
+      const row = el.querySelector('.commit-row');
+      return { list: box(el), headings, summary: box(row.querySelector('.summary')), lanes: box(row.querySelector('.lanes')) };
+    });
+    await screenshotThemes(page, screenshots, 'graph-many-lanes');
+    // The columns that give way to a narrow panel may go; none is pushed out of it.
+    assert.ok(boxes.headings.Message && boxes.headings.Author, `headings shown: ${Object.keys(boxes.headings).join(', ')}`);
+    for (const [name, heading] of Object.entries(boxes.headings)) assert.ok(heading.right <= boxes.list.right + 1 && heading.width > 0, `${name} is in view`);
+    assert.ok(boxes.lanes.width <= boxes.list.width / 3 + 1, `the lanes take ${boxes.lanes.width} of ${boxes.list.width} px`);
+    assert.ok(boxes.summary.width >= 160, 'the message keeps its 10rem');
+    // Below the newest merges, the topics' dots lie past the edge: each row shows a mark there.
+    await list.evaluate((el) => (el.scrollTop = 26 + 28 * 150));
+    const bySummary = (text) => list.locator('.commit-row').filter({ has: page.locator('.summary', { hasText: new RegExp(`^${text}$`) }) });
+    await bySummary('Topic 150').locator('.clip-mark').waitFor();
+    await bySummary('Merge topic 1').locator('circle.node').waitFor();
+    await screenshotThemes(page, screenshots, 'graph-many-lanes-cut');
     assert.deepEqual(problems, []);
     await context.close();
   });

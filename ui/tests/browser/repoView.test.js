@@ -176,7 +176,7 @@ describe('repository view', { skip }, () => {
     await context.close();
   });
 
-  test('a long history draws only the rows in view and asks for one page per threshold while scrolling to row 2,000', async () => {
+  test('a long history draws only the rows in view, holds every row in its scroll range and asks only for the pages where it stops', async () => {
     const long = makeLongHistory(join(folder, 'long'), 3000);
     const library = await hostInvoke(host, 'add_repository', { profileId: (await hostInvoke(host, 'get_library')).profiles[0].id, projectId: null, path: long });
     const longId = library.repos.find((r) => r.path === long).id;
@@ -195,13 +195,11 @@ describe('repository view', { skip }, () => {
     assert.ok((await drawn()) <= Math.ceil(height / 28) + 12 + 1, `drew ${await drawn()} rows`);
 
     const rowTop = (n) => 26 + 28 * n;
-    for (let loaded = 500; loaded <= 2000; loaded += 500) {
-      await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
-      await page.waitForFunction((n) => document.querySelector('[aria-label="Commits"]').scrollHeight > 26 + 28 * n, loaded);
-    }
+    // Row 2,000 is reached at once: the pages passed over are never asked for.
+    assert.ok((await list.evaluate((el) => el.scrollHeight)) >= rowTop(3000), 'the scroll range holds all 3,000 rows');
     await list.evaluate((el, top) => (el.scrollTop = top), rowTop(2000));
     await commitRow(page, 'Commit 1000').waitFor();
-    assert.deepEqual(skips, [0, 500, 1000, 1500, 2000]);
+    assert.deepEqual([...skips].sort((a, b) => a - b), [0, 1500, 2000]);
     assert.ok((await drawn()) <= Math.ceil(height / 28) + 24 + 1, `drew ${await drawn()} rows`);
     await context.close();
   });

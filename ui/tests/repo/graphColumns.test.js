@@ -28,6 +28,23 @@ describe('graph columns', () => {
     expect(fitColumns({ ...stored, graph: 40 }, 1, 2000).graph).toBe(40);
   });
 
+  it('cap the lanes at a third of the panel by default, and narrow a stored graph before the message', () => {
+    const cases = [
+      // stored graph width, lanes, panel, the graph column expected
+      { graph: null, lanes: 150, panel: 1200, want: 400 },
+      { graph: null, lanes: 150, panel: 120, want: HEADING_MIN.graph },
+      { graph: null, lanes: 4, panel: 1200, want: 94 },
+      { graph: 700, lanes: 150, panel: 1200, want: 700 },
+      { graph: 700, lanes: 150, panel: 900, want: 900 - MESSAGE_MIN - 96 }, // the other columns gave way first
+      { graph: 700, lanes: 150, panel: 300, want: HEADING_MIN.graph },
+    ];
+    for (const c of cases) {
+      const fitted = fitColumns({ ...stored, graph: c.graph }, c.lanes, c.panel);
+      expect(fitted.graph, JSON.stringify(c)).toBe(c.want);
+      if (c.want > HEADING_MIN.graph) expect(sum(fitted) + MESSAGE_MIN).toBeLessThanOrEqual(c.panel);
+    }
+  });
+
   it('leave the grid no track for a column that gave way', () => {
     const fitted = fitColumns(stored, 3, 460);
     expect(columnTemplate(fitted)).toBe('96px 72px minmax(10rem, 1fr) 128px');

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { isProxy, reactive } from 'vue';
+import { PAGE, keptRowCount, rowAt } from '@/repo/logPages.js';
 import { createRepoLoader, emptyFilter, newRepoState } from '@/repo/repoLoader.js';
 
 // Reads whose answers the test hands out one by one, in any order.
@@ -24,7 +25,14 @@ function controlledReads() {
   return { reads, pending, take };
 }
 
-const log = (ids, hasMore = false) => ({ rows: ids.map((id) => ({ id, refs: [] })), laneCount: 1, hasMore });
+const log = (ids, hasMore = false) => ({ rows: ids.map((id) => ({ id, refs: [] })), laneCount: 1, hasMore, total: ids.length });
+// Page `index` of a history of `total` rows "c0", "c1", …; with `total` null, a filtered one.
+const pageOf = (index, total, { hasMore = false, laneCount = 1 } = {}) => {
+  const end = total == null ? (index + 1) * PAGE : Math.min(total, (index + 1) * PAGE);
+  const rows = Array.from({ length: end - index * PAGE }, (_, i) => ({ id: `c${index * PAGE + i}`, refs: [] }));
+  return { rows, laneCount, hasMore, total };
+};
+const keptPages = (state) => [...state.log.pages.keys()].sort((a, b) => a - b);
 const changes = (n = 0) => ({ staged: [], unstaged: Array.from({ length: n }, (_, i) => ({ path: `f${i}` })), conflicted: [], merge: null });
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
@@ -59,7 +67,8 @@ describe('overlapping full loads', () => {
     firstAnswers.forEach((answer, i) => answer.resolve(stale[i]));
     await first;
     expect(state.snapshot).toEqual({ head: 'new' });
-    expect(state.log.rows.map((r) => r.id)).toEqual(['new']);
+    expect(rowAt(state.log, 0).id).toBe('new');
+    expect(state.log.count).toBe(1);
     expect(state.changes).toEqual(changes());
     expect(state.stashes).toEqual([]);
     expect(state.loading).toBe(false);
@@ -108,43 +117,107 @@ describe('selection and paging', () => {
     expect(state.selection).toBe('a');
   });
 
-  it('drops a page that answers after the log was replaced', async () => {
+  it('drops a page that answers after the log was reloaded', async () => {
     const { state, loader, take } = setUp();
-    state.snapshot = {};
-    state.log = log(['a'], true);
-    const more = loader.loadMore();
-    const page = take('commitLog');
-    expect(page.args).toEqual(['/r', 1, 500, { author: null, since: null, until: null }]);
-    state.log = log(['x']);
-    page.resolve(log(['b']));
-    await more;
-    expect(state.log.rows.map((r) => r.id)).toEqual(['x']);
-    expect(state.loadingMore).toBe(false);
+    let load = loader.fullLoad();
+    take('openRepository').resolve({});
+    take('commitLog').resolve(pageOf(0, 2000));
+    ['workingChanges', 'listStashes', 'listKept'].forEach((name) => take(name).resolve(name === 'workingChanges' ? changes() : []));
+    await load;
+    loader.showRows(1200, 1240);
+    const stale = take('commitLog');
+    expect(stale.args).toEqual(['/r', 1000, 500, { author: null, since: null, until: null }]);
+    const reload = loader.reloadLog();
+    take('commitLog').resolve(pageOf(0, 3000));
+    await reload;
+    stale.resolve(pageOf(2, 2000));
+    await flush();
+    expect(state.log.count).toBe(3000);
+    expect(state.log.pages.has(2)).toBe(false);
   });
 });
 
 describe('a long log', () => {
-  it('stays out of deep reactivity: pages grow the same rows under a new record', async () => {
+  async function openLong(total, firstPage = pageOf(0, total)) {
+    const set = setUp();
+    const load = set.loader.fullLoad();
+    set.take('openRepository').resolve({});
+    set.take('commitLog').resolve(firstPage);
+    ['workingChanges', 'listStashes', 'listKept'].forEach((name) => set.take(name).resolve(name === 'workingChanges' ? changes() : []));
+    await load;
+    return set;
+  }
+  const answerAll = async (take, pending, total) => {
+    while (pending.some((p) => p.name === 'commitLog')) {
+      const page = take('commitLog');
+      page.resolve(pageOf(page.args[1] / PAGE, total, { laneCount: 4 }));
+      await flush();
+    }
+  };
+
+  it('reads only the pages in view and beside them, drops the far ones and keeps the rows few', async () => {
+    const total = 1_000_000;
+    const { state, loader, take, pending } = await openLong(total);
+    expect(state.log.count).toBe(total);
+    // Straight to the end: the last page, never the pages between.
+    loader.showRows(total - 40, total);
+    expect(pending.filter((p) => p.name === 'commitLog').map((p) => p.args[1])).toEqual([total - PAGE]);
+    await answerAll(take, pending, total);
+    expect(rowAt(state.log, total - 1).id).toBe(`c${total - 1}`);
+    expect(state.log.laneCount).toBe(4);
+    // The middle, then back to the top: the pages at the end are dropped.
+    loader.showRows(500_010, 500_040);
+    await answerAll(take, pending, total);
+    expect(keptPages(state)).toEqual([0, 999, 1000]); // the first page holds the selection
+    loader.showRows(0, 30);
+    await answerAll(take, pending, total);
+    expect(keptPages(state)).toEqual([0]);
+    expect(keptRowCount(state.log)).toBe(PAGE);
+  });
+
+  it('a reload reads the page of a selection deep in the history beside the first, and keeps it', async () => {
+    const { state, loader, take, pending } = await openLong(100_000);
+    loader.showRows(70_010, 70_040);
+    await answerAll(take, pending, 100_000);
+    loader.selectCommit('c70020');
+    const reload = loader.reloadLog();
+    const asked = pending.filter((p) => p.name === 'commitLog').map((p) => p.args[1]);
+    expect(asked).toEqual([0, 70_000]);
+    await answerAll(take, pending, 100_000);
+    await reload;
+    expect(state.selection).toBe('c70020');
+    expect(rowAt(state.log, 70_020).id).toBe('c70020');
+  });
+
+  it("keeps the selection's page, and leaves the log and its rows out of deep reactivity", async () => {
     const state = reactive(newRepoState());
     const control = controlledReads();
-    const reactiveLoader = createRepoLoader(state, control.reads, { error: () => {}, clearError: () => {} });
+    const loader = createRepoLoader(state, control.reads, { error: () => {}, clearError: () => {} });
     state.path = '/r';
-    const load = reactiveLoader.fullLoad();
-    await answerLoad(control.take, { snapshot: {}, ids: ['a', 'b'] });
+    const load = loader.fullLoad();
+    control.take('openRepository').resolve({});
+    control.take('commitLog').resolve(pageOf(0, 10_000));
+    ['workingChanges', 'listStashes', 'listKept'].forEach((name) => control.take(name).resolve(name === 'workingChanges' ? changes() : []));
     await load;
+    expect(state.selection).toBe('c0');
+    loader.showRows(9_980, 10_000);
+    await answerAll(control.take, control.pending, 10_000);
+    expect(keptPages(state)).toEqual([0, 19]);
     expect(isProxy(state.log)).toBe(false);
-    expect(isProxy(state.log.rows[0])).toBe(false);
-    const first = state.log;
-    first.hasMore = true;
-    const more = reactiveLoader.loadMore();
-    control.take('commitLog').resolve({ rows: [{ id: 'c', refs: [] }], laneCount: 3, hasMore: false });
-    await more;
-    expect(state.log).not.toBe(first);
-    expect(isProxy(state.log)).toBe(false);
-    expect(state.log.rows).toBe(first.rows);
-    expect(state.log.rows.map((r) => r.id)).toEqual(['a', 'b', 'c']);
-    expect(state.log.laneCount).toBe(3);
-    expect(state.log.hasMore).toBe(false);
+    expect(isProxy(rowAt(state.log, 9_999))).toBe(false);
+  });
+
+  it('grows a filtered log page by page while its last page says more follow', async () => {
+    const { state, loader, take, pending } = await openLong(null, pageOf(0, null, { hasMore: true }));
+    expect([state.log.count, state.log.canGrow]).toEqual([PAGE, true]);
+    loader.showRows(0, 30);
+    expect(pending.filter((p) => p.name === 'commitLog')).toHaveLength(0);
+    loader.showRows(PAGE - 40, PAGE);
+    const next = take('commitLog');
+    expect(next.args[1]).toBe(PAGE);
+    next.resolve({ ...pageOf(1, null), rows: pageOf(1, null).rows.slice(0, 20), hasMore: false });
+    await flush();
+    expect([state.log.count, state.log.canGrow]).toEqual([PAGE + 20, false]);
   });
 });
 

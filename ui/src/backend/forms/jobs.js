@@ -25,7 +25,11 @@ export function toKnownHosts(r) {
 }
 
 export function toJobQuestion(q) {
-  if (q.kind === 'passphrase') return { kind: 'passphrase', keyPath: q.key_path };
+  if (q.kind === 'passphrase') {
+    // Asked again after a wrong passphrase, the question says which attempt it is.
+    const again = q.attempt != null ? { attempt: q.attempt, attempts: q.attempts } : {};
+    return { kind: 'passphrase', keyPath: q.key_path, ...again };
+  }
   const question = {
     kind: q.kind,
     host: q.host,

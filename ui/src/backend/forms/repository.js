@@ -124,7 +124,7 @@ export function toRepoStatus(s) {
 }
 
 export function toCommitLog(r) {
-  return { rows: list(r.rows, toCommitRow), laneCount: r.lane_count, hasMore: r.has_more };
+  return { rows: list(r.rows, toCommitRow), laneCount: r.lane_count, hasMore: r.has_more, total: r.total ?? null };
 }
 
 export function toCommitContext(r) {
