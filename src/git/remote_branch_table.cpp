@@ -84,12 +84,7 @@ std::vector<RemoteRow> read_remotes(git_repository* repo, const RepoRemoteChecks
         if (is_valid_utf8(name)) valid.push_back(std::move(name));
     std::vector<RemoteRow> rows;
     for (auto& name : valid) {
-        RemoteRow row{name, default_branch_of(repo, name), std::nullopt};
-        if (checks)
-            if (auto check = checks->find(name); check != checks->end())
-                row.checked_at =
-                    static_cast<std::int64_t>(std::min<std::uint64_t>(check->second.checked_at, INT64_MAX));
-        rows.push_back(std::move(row));
+        rows.push_back({name, default_branch_of(repo, name), checked_at_of(checks, name)});
     }
     return rows;
 }
@@ -400,17 +395,22 @@ void mark_deleted_on_server(const TableInput& in, std::vector<RemoteBranchRow>& 
     for (auto& row : rows)
         for (std::size_t i = 0; i < row.cells.size(); ++i) {
             auto& cell = row.cells[i];
-            const auto& remote = in.remotes[i].name;
-            auto check = in.checks->find(remote);
-            if (!cell.ref_name || check == in.checks->end()) continue;
-            auto recorded = check->second.missing.find(cell.ref_name->substr(remote.size() + 1));
-            if (recorded == check->second.missing.end()) continue;
+            const std::string* recorded = recorded_as_missing(in.checks, in.remotes[i].name, cell);
+            if (!recorded) continue;
             auto now = commit_of(in.repo, "refs/remotes/" + *cell.ref_name);
-            cell.deleted_on_server = now && oid_text(*now) == recorded->second;
+            cell.deleted_on_server = now && oid_text(*now) == *recorded;
         }
 }
 
 }  // namespace
+
+const std::string* recorded_as_missing(const RepoRemoteChecks* checks, const std::string& remote,
+                                       const RemoteCell& cell) {
+    const RemoteCheck* check = check_of(checks, remote);
+    if (!check || !cell.ref_name) return nullptr;
+    auto recorded = check->missing.find(cell.ref_name->substr(remote.size() + 1));
+    return recorded == check->missing.end() ? nullptr : &recorded->second;
+}
 
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks) {
     CommitNodes nodes(repo);

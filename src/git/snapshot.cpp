@@ -8,7 +8,7 @@
 #include "git/branch_iteration.hpp"
 #include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
-#include "git/list_worktrees.hpp"
+#include "git/kept_snapshots.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/shared_ahead_behind.hpp"
@@ -81,9 +81,16 @@ Result<std::vector<std::string>> remote_branch_names(git_repository* repo, const
 }  // namespace
 
 Result<RepoSnapshot> snapshot_repository(const std::string& path, const RepoRemoteChecks* checks) {
+    if (auto kept = kept_snapshot(path, checks)) return std::move(*kept);
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
-    return build_repo_snapshot(repo->get(), path, checks);
+    // Stamped before reading: a change while the snapshot is read must not be kept as unchanged.
+    auto taken = std::chrono::system_clock::now();
+    auto plan = stamp_plan_of(repo->get(), path);
+    auto stamps = take_stamps(plan);
+    auto snapshot = build_repo_snapshot(repo->get(), path, checks);
+    if (snapshot) keep_snapshot(path, std::move(plan), std::move(stamps), taken, *snapshot);
+    return snapshot;
 }
 
 Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string& path,
