@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -198,7 +199,11 @@ std::string branch_name(std::uint32_t b) {
     return fmt::format("topic-{:04}", b);
 }
 
-std::vector<std::uint64_t> generate_main(ImportStream& stream, std::uint64_t commits, Random& random) {
+// `after_each`: called after each commit of main, with its index and main so far, for commits of
+// other branches made beside it.
+std::vector<std::uint64_t> generate_main(
+    ImportStream& stream, std::uint64_t commits, Random& random,
+    const std::function<void(std::uint64_t, const std::vector<std::uint64_t>&)>& after_each = {}) {
     std::vector<std::uint64_t> main;
     for (std::uint64_t i = 0; i < commits; ++i) {
         std::vector<std::uint64_t> parents;
@@ -206,6 +211,7 @@ std::vector<std::uint64_t> generate_main(ImportStream& stream, std::uint64_t com
         FileWrite write{file_path(random.below(256)), fmt::format("line {}\n", i)};
         main.push_back(stream.commit("refs/heads/main", parents, {write}, fmt::format("Change {}", i),
                                      authors[random.below(authors.size())]));
+        if (after_each) after_each(i, main);
     }
     return main;
 }
@@ -224,7 +230,9 @@ void generate_many_branches(ImportStream& stream, std::uint64_t commits, const B
     auto fork_point = [&]() -> std::uint64_t {
         auto size = static_cast<std::uint32_t>(main.size());
         if (plan.fork_window == 0) return main[random.below(size)];
-        return main[size - 1 - random.below(static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.fork_window, size)))];
+        return main[size - 1 -
+                    random.below(
+                        static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.fork_window, size)))];
     };
     for (std::uint32_t b = 0; b < plan.branches; ++b) {
         std::string name = branch_name(b);
@@ -274,6 +282,53 @@ void generate_pushed_features(ImportStream& stream, std::uint64_t commits, std::
     }
 }
 
+void run_or_throw(const std::vector<std::string>& argv);
+
+// The server a fresh clone is made from: main with a tag every 1000 commits, release branches that
+// fork near its root and grow beside it for a while, and topic branches on its last commits.
+void generate_clone_origin(ImportStream& stream, std::uint64_t commits) {
+    constexpr std::uint32_t releases = 6, release_commits = 20, topics = 129;
+    Random random;
+    std::vector<std::uint64_t> release_tips(releases, 0);
+    auto beside = [&](std::uint64_t i, const std::vector<std::uint64_t>& main) {
+        if ((i + 1) % tag_every == 0)
+            stream.point(fmt::format("refs/tags/v{}", (i + 1) / tag_every), main.back());
+        // Release r forks at (r + 1) / 400 of main and takes a commit every third one after.
+        for (std::uint32_t r = 0; r < releases; ++r) {
+            std::uint64_t fork = (r + 1) * commits / 400;
+            if (i < fork || i >= fork + 3 * release_commits || (i - fork) % 3 != 0) continue;
+            std::string name = fmt::format("release/{}", r + 1);
+            FileWrite fix{file_path(random.below(256)), fmt::format("{} {}\n", name, i)};
+            release_tips[r] =
+                stream.commit("refs/heads/" + name, {release_tips[r] ? release_tips[r] : main[fork]}, {fix},
+                              "Fix on " + name, authors[r % authors.size()]);
+        }
+    };
+    std::vector<std::uint64_t> main = generate_main(stream, commits, random, beside);
+    for (std::uint32_t t = 0; t < topics; ++t) {
+        auto window = static_cast<std::uint32_t>(std::min<std::uint64_t>(2000, main.size()));
+        std::uint64_t tip = main[main.size() - 1 - random.below(window)];
+        std::string name = fmt::format("topic/{:03}", t);
+        for (std::uint32_t c = 0, n = 1 + random.below(4); c < n; ++c) {
+            FileWrite write{file_path(random.below(256)), fmt::format("{} {}\n", name, c)};
+            tip = stream.commit("refs/heads/" + name, {tip}, {write}, fmt::format("Work {} on {}", c, name),
+                                authors[random.below(authors.size())]);
+        }
+    }
+}
+
+// A fresh clone, as `git clone` leaves it: one local branch equal to origin/main, every other
+// branch remote-only, packed references, no commit-graph.
+void generate_fresh_clone(const std::filesystem::path& clone, std::uint64_t commits) {
+    std::filesystem::path origin = clone.string() + "-origin.git";
+    std::filesystem::remove_all(origin);
+    run_or_throw({"git", "init", "-q", "--bare", origin.string()});
+    ImportStream stream{origin};
+    generate_clone_origin(stream, commits);
+    stream.finish();
+    run_or_throw({"git", "clone", "-q", origin.string(), clone.string()});
+}
+
 void append_origin(std::FILE* config, const std::filesystem::path& repo) {
     std::fprintf(config,
                  "[remote \"origin\"]\n\turl = /nonexistent/origin.git\n"
@@ -312,7 +367,8 @@ std::filesystem::path repo_folder(const std::filesystem::path& folder, Shape sha
     std::string name = fmt::format("{}-{}", shape_name(shape), commits);
     if (shape == Shape::PushedFeatures) name = fmt::format("{}-{}-{}", shape_name(shape), branches, commits);
     if (graph != GraphForm::None) name += "-graph-" + graph_form_name(graph);
-    return folder / (name + ".git");
+    // A clone is a work folder, the others bare repositories.
+    return folder / (shape == Shape::FreshClone ? name : name + ".git");
 }
 
 const char* const stamp = "morvik-bench-ready";
@@ -327,6 +383,7 @@ void run_or_throw(const std::vector<std::string>& argv) {
 
 void generate(const std::filesystem::path& repo, Shape shape, std::uint64_t commits, std::uint32_t branches) {
     std::filesystem::remove_all(repo);
+    if (shape == Shape::FreshClone) return generate_fresh_clone(repo, commits);
     run_or_throw({"git", "init", "-q", "--bare", repo.string()});
     ImportStream stream{repo};
     if (shape == Shape::Linear)
@@ -348,7 +405,8 @@ void derive(const std::filesystem::path& base, const std::filesystem::path& repo
     // Hard links share the pack; the graph is written beside it through a new file.
     run_or_throw({"cp", "-al", base.string(), repo.string()});
     std::filesystem::remove(repo / stamp);
-    std::vector<std::string> write{"git", "--git-dir=" + repo.string()};
+    bool work_folder = std::filesystem::exists(repo / ".git");
+    std::vector<std::string> write{"git", "--git-dir=" + (work_folder ? repo / ".git" : repo).string()};
     if (graph == GraphForm::Version1) {
         write.push_back("-c");
         write.push_back("commitGraph.generationVersion=1");
@@ -369,6 +427,8 @@ std::string shape_name(Shape shape) {
             return "branches";
         case Shape::Typical:
             return "typical";
+        case Shape::FreshClone:
+            return "fresh-clone";
         default:
             return "pushed-features";
     }

@@ -49,7 +49,8 @@ std::optional<RepoSnapshot> kept_snapshot(const std::string& path, const RepoRem
     {
         auto store = kept().lock();
         if (!store) return std::nullopt;
-        auto at = std::find_if((*store)->begin(), (*store)->end(), [&](const auto& k) { return k.path == path; });
+        auto at =
+            std::find_if((*store)->begin(), (*store)->end(), [&](const auto& k) { return k.path == path; });
         if (at == (*store)->end()) return std::nullopt;
         (*store)->splice((*store)->begin(), **store, at);
         found = (*store)->front();

@@ -36,14 +36,15 @@ FileStamp lead_stamp_of(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return {path};
     bool folder = S_ISDIR(info.st_mode);
-    return {path,
-            true,
-            static_cast<std::uint64_t>(info.st_dev),
-            static_cast<std::uint64_t>(info.st_ino),
-            folder ? 0 : static_cast<std::uint64_t>(info.st_size),
-            static_cast<std::uint32_t>(info.st_mode),
-            static_cast<std::uint32_t>(info.st_uid),
-            folder ? 0 : static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    return {
+        path,
+        true,
+        static_cast<std::uint64_t>(info.st_dev),
+        static_cast<std::uint64_t>(info.st_ino),
+        folder ? 0 : static_cast<std::uint64_t>(info.st_size),
+        static_cast<std::uint32_t>(info.st_mode),
+        static_cast<std::uint32_t>(info.st_uid),
+        folder ? 0 : static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 void stamp_tree(const fs::path& folder, std::vector<FileStamp>& out) {
@@ -107,7 +108,8 @@ void add_worktrees(StampPlan& plan, const fs::path& common) {
     plan.files.push_back(worktrees);
     std::error_code ec;
     std::vector<fs::path> admins;
-    for (fs::directory_iterator it(worktrees, ec), end; !ec && it != end; it.increment(ec)) admins.push_back(it->path());
+    for (fs::directory_iterator it(worktrees, ec), end; !ec && it != end; it.increment(ec))
+        admins.push_back(it->path());
     std::sort(admins.begin(), admins.end());
     for (const auto& admin : admins) add_worktree(plan, admin);
 }

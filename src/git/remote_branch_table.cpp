@@ -20,6 +20,7 @@
 #include "git/default_branch.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/kept_answers.hpp"
 #include "git/oid_text.hpp"
 #include "git/remote_config.hpp"
 #include "git/remote_holders.hpp"
@@ -59,6 +60,8 @@ struct TableInput {
     // Every local branch explored against every remote commit at once; none without remote commits.
     std::optional<UnpublishedCommits> unpublished;
     SharedAheadBehind* distances = nullptr;  // on the commit nodes every exploration shares
+    const KeptAnswers* kept = nullptr;       // answers of earlier calls, or none
+    KeptAnswers::HiddenSet remote_set;       // the remote commits among the kept sets
     // Rows to measure against their base, all rows of one base in one exploration at the end.
     struct PendingBase {
         std::size_t row;  // index among the local rows, then the remote-only ones
@@ -115,10 +118,8 @@ Status read_remote_branches(TableInput& in) {
     });
 }
 
-// One exploration for the unpublished work of every local branch. Without remote commits a walk
-// per branch hides nothing and stops at the cap, which the exploration could not.
+// One exploration for the unpublished work of every local branch.
 Status explore_unpublished(TableInput& in) {
-    if (in.remote_commits.empty()) return {};
     std::vector<git_oid> local_tips;
     auto listed = for_each_branch(in.repo, in.refs, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
         if (const git_oid* commit = git_reference_target(ref)) local_tips.push_back(*commit);
@@ -264,31 +265,59 @@ void plan_base(TableInput& in, std::size_t index, RemoteBranchRow& row,
 void measure_bases(TableInput& in, std::vector<RemoteBranchRow>& rows) {
     std::map<std::string, std::vector<const TableInput::PendingBase*>> by_base;
     for (const auto& pending : in.pending_bases) by_base[oid_text(pending.base_commit)].push_back(&pending);
-    for (const auto& [base, group] : by_base) {
-        std::vector<git_oid> starts;
-        for (const auto* pending : group) starts.push_back(pending->start);
-        auto explored = UnpublishedCommits::explore(in.distances->nodes(), starts,
-                                                    std::span(&group.front()->base_commit, 1));
-        for (const auto* pending : group) {
-            RemoteBranchRow& row = rows[pending->row];
-            row.not_in_base = explored.count_from(pending->start, walk_count_cap);
-            if (row.not_in_base == 0) row.contained_in = row.base;
+    for (const auto& [base, all] : by_base) {
+        std::span<const git_oid> hidden(&all.front()->base_commit, 1);
+        KeptAnswers::HiddenSet set = in.kept ? in.kept->hidden_set(hidden) : KeptAnswers::HiddenSet{};
+        std::vector<const TableInput::PendingBase*> group;  // the rows no earlier call measured
+        for (const auto* pending : all) {
+            auto known = in.kept ? in.kept->capped_count(pending->start, set, walk_count_cap) : std::nullopt;
+            if (known)
+                rows[pending->row].not_in_base = *known;
+            else
+                group.push_back(pending);
         }
+        if (!group.empty()) {
+            std::vector<git_oid> starts;
+            for (const auto* pending : group) starts.push_back(pending->start);
+            auto explored = UnpublishedCommits::explore(in.distances->nodes(), starts, hidden);
+            for (const auto* pending : group) {
+                auto count = explored.count_from(pending->start, walk_count_cap);
+                rows[pending->row].not_in_base = count;
+                if (in.kept) in.kept->keep_capped_count(pending->start, set, walk_count_cap, count);
+            }
+        }
+        for (const auto* pending : all)
+            if (rows[pending->row].not_in_base == 0)
+                rows[pending->row].contained_in = rows[pending->row].base;
     }
 }
 
 // Remote-tracking branches other than the upstream whose commit is the branch's or descends from
 // it, in the order they were read.
+// Each pair kept from an earlier call, or found by one exploration for the rows with a pair missing.
 void fill_holders(const TableInput& in, std::vector<RemoteBranchRow>& rows) {
     if (in.pending_holders.empty()) return;
+    auto known = [&](const git_oid& asked, std::size_t i) {
+        return in.kept ? in.kept->holds(asked, in.remote_branches[i].commit) : std::nullopt;
+    };
     std::vector<git_oid> asked;
-    for (const auto& pending : in.pending_holders) asked.push_back(pending.commit);
-    auto holders = RemoteHolders::explore(in.distances->nodes(), asked, in.remote_commits);
+    for (const auto& pending : in.pending_holders)
+        for (std::size_t i = 0; i < in.remote_branches.size(); ++i)
+            if (!known(pending.commit, i)) {
+                asked.push_back(pending.commit);
+                break;
+            }
+    std::optional<RemoteHolders> holders;
+    if (!asked.empty()) holders = RemoteHolders::explore(in.distances->nodes(), asked, in.remote_commits);
+    std::unordered_set<git_oid, OidHash, OidEqual> explored(asked.begin(), asked.end());
     for (const auto& pending : in.pending_holders) {
         auto& held_by = rows[pending.row].local->held_by;
+        bool ask = explored.contains(pending.commit);
         for (std::size_t i = 0; i < in.remote_branches.size(); ++i) {
             const RemoteBranch& rb = in.remote_branches[i];
-            if (rb.full != pending.upstream && holders.holds(pending.commit, i)) held_by.push_back(rb.full);
+            bool held = ask ? holders->holds(pending.commit, i) : *known(pending.commit, i);
+            if (ask && in.kept) in.kept->keep_holds(pending.commit, rb.commit, held);
+            if (rb.full != pending.upstream && held) held_by.push_back(rb.full);
         }
     }
 }
@@ -301,15 +330,31 @@ bool reaches_the_cap(TableInput& in, const git_oid& tip) {
     return nodes.read(node) && nodes.level(node) >= walk_count_cap;
 }
 
+// The commits of a local tip on no remote-tracking branch, up to the cap: kept from an earlier
+// call, else from the one exploration of every local branch, made when a count is first missing.
+// Without remote commits a walk per branch hides nothing and stops at the cap, which the
+// exploration could not.
+Result<std::uint64_t> count_unpublished(TableInput& in, const git_oid& tip) {
+    if (in.kept)
+        if (auto known = in.kept->capped_count(tip, in.remote_set, walk_count_cap)) return *known;
+    Result<std::uint64_t> count = walk_count_cap;
+    if (!in.remote_commits.empty()) {
+        if (!in.unpublished)
+            if (auto explored = explore_unpublished(in); !explored) return fail(explored.error());
+        count = in.unpublished->count_from(tip, walk_count_cap);
+    } else if (!reaches_the_cap(in, tip)) {
+        count = count_walk(in.repo, tip, in.remote_commits);
+    }
+    if (count && in.kept) in.kept->keep_capped_count(tip, in.remote_set, walk_count_cap, *count);
+    return count;
+}
+
 Status fill_publishing(TableInput& in, BranchRow& local, const git_oid& commit, bool distance_known,
                        std::size_t index) {
     bool count = local.upstream_state == UpstreamState::None ||
                  (local.upstream_state == UpstreamState::Tracked && distance_known && local.ahead >= 1);
     if (!count) return {};
-    auto unpublished = in.unpublished
-                           ? Result<std::uint64_t>{in.unpublished->count_from(commit, walk_count_cap)}
-                       : reaches_the_cap(in, commit) ? Result<std::uint64_t>{walk_count_cap}
-                                                     : count_walk(in.repo, commit, in.remote_commits);
+    auto unpublished = count_unpublished(in, commit);
     if (!unpublished) return fail(unpublished.error());
     local.unpublished = *unpublished;
     if (*unpublished == 0 && local.ahead >= 1) in.pending_holders.push_back({index, commit, local.upstream});
@@ -437,7 +482,8 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
     else if (const char* folder = git_repository_workdir(repo); folder && !git_repository_is_bare(repo))
         in.worktrees = git::branches_in_other_worktrees(folder);
     if (auto read = read_remote_branches(in); !read) return fail(read.error());
-    if (auto explored = explore_unpublished(in); !explored) return fail(explored.error());
+    in.kept = distances.kept();
+    if (in.kept) in.remote_set = in.kept->hidden_set(in.remote_commits);
 
     auto rows = local_rows(in);
     if (!rows) return fail(rows.error());

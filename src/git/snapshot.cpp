@@ -8,11 +8,12 @@
 #include "git/branch_iteration.hpp"
 #include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
+#include "git/kept_answers.hpp"
 #include "git/kept_snapshots.hpp"
+#include "git/list_worktrees.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/shared_ahead_behind.hpp"
-#include "git/list_worktrees.hpp"
 #include "git/worktree_branches.hpp"
 #include "git/worktree_paths.hpp"
 
@@ -42,22 +43,23 @@ void read_upstream(SharedAheadBehind& distances, const BranchUpstreams& upstream
 }
 
 Result<std::vector<BranchBrief>> local_branches(git_repository* repo, const ReferenceList* refs,
-                                                SharedAheadBehind& distances, const BranchUpstreams& upstreams) {
+                                                SharedAheadBehind& distances,
+                                                const BranchUpstreams& upstreams) {
     HeadBranch head(repo);
     std::vector<BranchBrief> out;
-    auto listed =
-        for_each_branch(repo, refs, GIT_BRANCH_LOCAL, {"could not list branches: ", "could not read a branch: "},
-                        [&](git_reference* ref) -> Status {
-                            const char* name = nullptr;
-                            if (int rc = git_branch_name(&name, ref); rc < 0)
-                                return fail("could not read a branch name: " + take_git_error(rc).text());
-                            BranchBrief brief;
-                            brief.name = is_valid_utf8(name) ? name : invalid_name;
-                            brief.is_head = head.is(ref);
-                            read_upstream(distances, upstreams, ref, brief);
-                            out.push_back(std::move(brief));
-                            return {};
-                        });
+    auto listed = for_each_branch(
+        repo, refs, GIT_BRANCH_LOCAL, {"could not list branches: ", "could not read a branch: "},
+        [&](git_reference* ref) -> Status {
+            const char* name = nullptr;
+            if (int rc = git_branch_name(&name, ref); rc < 0)
+                return fail("could not read a branch name: " + take_git_error(rc).text());
+            BranchBrief brief;
+            brief.name = is_valid_utf8(name) ? name : invalid_name;
+            brief.is_head = head.is(ref);
+            read_upstream(distances, upstreams, ref, brief);
+            out.push_back(std::move(brief));
+            return {};
+        });
     if (!listed) return fail(listed.error());
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return out;
@@ -103,7 +105,8 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
     git_error_clear();
     // One set of commit nodes for every distance the snapshot measures.
     CommitNodes nodes(repo);
-    SharedAheadBehind distances(nodes);
+    auto kept = KeptAnswers::of(repo);
+    SharedAheadBehind distances(nodes, &kept);
     // Every list below walks these instead of a new iterator each.
     auto read_refs = ReferenceList::read(repo);
     const ReferenceList* refs = read_refs ? &*read_refs : nullptr;
@@ -124,8 +127,8 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
     if (const char* work = git_repository_workdir(repo);
         work && !git_repository_is_bare(repo) &&
         git::resolved_folder_key(work) == git::resolved_folder_key(path))
-        elsewhere = worktrees ? git::branches_in_other_worktrees(*worktrees)
-                              : std::map<std::string, std::string>{};
+        elsewhere =
+            worktrees ? git::branches_in_other_worktrees(*worktrees) : std::map<std::string, std::string>{};
     auto table =
         remote_branch_table(repo, checks, distances, *upstreams, elsewhere ? &*elsewhere : nullptr, refs);
     if (!table) return fail(table.error());

@@ -42,7 +42,8 @@ Result<TagCommits> read_tag_commits(git_repository* repo, const ReferenceList* r
         commits.emplace(tag, commit ? std::optional(oid_text(*commit)) : std::nullopt);
         return {};
     };
-    auto walked = refs ? refs->for_each_under("refs/tags/", keep) : for_each_reference_matching(repo, "refs/tags/*", keep);
+    auto walked = refs ? refs->for_each_under("refs/tags/", keep)
+                       : for_each_reference_matching(repo, "refs/tags/*", keep);
     if (!walked) return std::unexpected(walked.error());
     return commits;
 }
@@ -68,7 +69,8 @@ std::vector<TagRow> collect_tag_rows(const std::vector<std::string>& tags,
         auto commit = commit_of_tag(tag);
         if (!commit) continue;
         TagRow row{tag, *commit, {}};
-        for (const auto& remote : remotes) row.cells.push_back(tag_cell(tag, *commit, check_of(checks, remote.name)));
+        for (const auto& remote : remotes)
+            row.cells.push_back(tag_cell(tag, *commit, check_of(checks, remote.name)));
         rows.push_back(std::move(row));
     }
     return rows;

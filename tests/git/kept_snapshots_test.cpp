@@ -1,5 +1,6 @@
 #include "git/kept_snapshots.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "clone_fixture.hpp"
 #include "core/json_writer.hpp"
+#include "git/kept_answers.hpp"
 #include "git/open_repo.hpp"
 #include "random_history_fixture.hpp"
 #include "support/temp_repo.hpp"
@@ -32,8 +34,9 @@ std::string json_of(const RepoSnapshot& snapshot) {
     return json::write_json(snapshot, json::Layout::Compact);
 }
 
-// The snapshot read afresh, never kept: what every answer must equal.
+// The snapshot read afresh, from no kept snapshot or answer: what every answer must equal.
 std::string plain_snapshot(const std::string& path, const RepoRemoteChecks* checks = nullptr) {
+    forget_kept_answers();
     auto repo = open_repo_at(path);
     EXPECT_TRUE(repo.has_value()) << repo.error();
     if (!repo) return {};
@@ -72,15 +75,41 @@ TEST(KeptSnapshots, SeeEveryChangeToTheFilesTheyWereReadFrom) {
         std::function<void(const Clone&)> make;
         bool changes_the_answer;
     } cases[] = {
-        {"a loose branch moved", [](const Clone& c) { c.git({"update-ref", "refs/heads/feature", "main"}); }, true},
-        {"a packed branch deleted", [](const Clone& c) { c.git({"branch", "-q", "-D", "local-only"}); }, true},
+        {"a loose branch moved",
+         [](const Clone& c) {
+             c.git({"update-ref", "refs/heads/feature", "main"});
+         },
+         true},
+        {"a packed branch deleted",
+         [](const Clone& c) {
+             c.git({"branch", "-q", "-D", "local-only"});
+         },
+         true},
         {"a remote-tracking branch moved",
-         [](const Clone& c) { c.git({"update-ref", "refs/remotes/origin/feature", "main~2"}); }, true},
-        {"HEAD detached", [](const Clone& c) { c.git({"checkout", "-q", "--detach", "HEAD~1"}); }, true},
+         [](const Clone& c) {
+             c.git({"update-ref", "refs/remotes/origin/feature", "main~2"});
+         },
+         true},
+        {"HEAD detached",
+         [](const Clone& c) {
+             c.git({"checkout", "-q", "--detach", "HEAD~1"});
+         },
+         true},
         {"an upstream configured",
-         [](const Clone& c) { c.git({"branch", "-q", "--set-upstream-to=origin/main", "local-only"}); }, true},
-        {"a remote added", [](const Clone& c) { c.git({"remote", "add", "other", c.remote().string()}); }, true},
-        {"a tag added", [](const Clone& c) { c.git({"tag", "v3", "HEAD~1"}); }, true},
+         [](const Clone& c) {
+             c.git({"branch", "-q", "--set-upstream-to=origin/main", "local-only"});
+         },
+         true},
+        {"a remote added",
+         [](const Clone& c) {
+             c.git({"remote", "add", "other", c.remote().string()});
+         },
+         true},
+        {"a tag added",
+         [](const Clone& c) {
+             c.git({"tag", "v3", "HEAD~1"});
+         },
+         true},
         {"repacked with a commit-graph",
          [](const Clone& c) {
              c.git({"repack", "-adq"});
@@ -88,9 +117,15 @@ TEST(KeptSnapshots, SeeEveryChangeToTheFilesTheyWereReadFrom) {
          },
          false},
         {"a worktree added",
-         [](const Clone& c) { c.git({"worktree", "add", "-q", "-b", "more", c.folder("more").string()}); }, true},
+         [](const Clone& c) {
+             c.git({"worktree", "add", "-q", "-b", "more", c.folder("more").string()});
+         },
+         true},
         {"a worktree's folder removed", [](const Clone& c) { fs::remove_all(c.folder("side")); }, true},
-        {"a worktree's branch moved", [](const Clone& c) { c.git({"update-ref", "refs/heads/side", "main~1"}); },
+        {"a worktree's branch moved",
+         [](const Clone& c) {
+             c.git({"update-ref", "refs/heads/side", "main~1"});
+         },
          true},
     };
     for (const auto& c : cases) {
@@ -133,7 +168,8 @@ TEST(KeptSnapshots, ApplyTheRemoteChecksOfEachCall) {
     std::string path = clone.path();
     std::string feature = clone.rev("origin/feature");
     std::string v1 = clone.rev("v1");
-    RepoRemoteChecks listed{{"origin", {1700000000, {}, std::map<std::string, std::string>{{"v1", v1}, {"v2", v1}}}}};
+    RepoRemoteChecks listed{
+        {"origin", {1700000000, {}, std::map<std::string, std::string>{{"v1", v1}, {"v2", v1}}}}};
     RepoRemoteChecks unlisted{{"origin", {1700000100, {}, std::nullopt}}};
     RepoRemoteChecks gone_here{{"origin", {1700000200, {{"feature", feature}}, std::nullopt}}};
     RepoRemoteChecks gone_elsewhere{{"origin", {1700000300, {{"feature", v1}}, std::nullopt}}};
@@ -146,8 +182,9 @@ TEST(KeptSnapshots, ApplyTheRemoteChecksOfEachCall) {
     EXPECT_EQ(snapshot_now(path, &gone_elsewhere).find("\"deleted_on_server\":true"), std::string::npos);
 }
 
-// Random histories with references moved between calls, in each graph form: every answer is
-// the one a fresh reading gives.
+// Random histories (several roots, skewed clocks, octopus merges) with references moved between
+// calls, in each graph form: every answer, from a kept snapshot or from answers kept by earlier
+// calls, is the one a fresh reading gives.
 TEST(KeptSnapshots, AnswerAsAFreshReadingWhileReferencesMoveOnRandomHistories) {
     using test::GraphForm;
     for (GraphForm form : {GraphForm::None, GraphForm::Version1, GraphForm::Version2}) {
@@ -159,8 +196,14 @@ TEST(KeptSnapshots, AnswerAsAFreshReadingWhileReferencesMoveOnRandomHistories) {
             auto repo = test::TempRepo::bare();
             auto ids = make_repository(repo, history, form);
             repo.git({"remote", "add", "origin", "/nonexistent"});
-            repo.git({"config", "branch.b0.remote", "origin"});
-            repo.git({"config", "branch.b0.merge", "refs/heads/r1"});
+            // Upstreams and a default branch, so that rows count unpublished work, ask who holds
+            // it and measure themselves against a base.
+            for (const char* b : {"b0", "b3", "b6"}) {
+                repo.git({"config", fmt::format("branch.{}.remote", b), "origin"});
+                repo.git({"config", fmt::format("branch.{}.merge", b),
+                          fmt::format("refs/heads/r{}", b[1] - '0' + 1)});
+            }
+            repo.git({"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/r1"});
             for (int round = 0; round < 6; ++round) {
                 age_files(repo.path());
                 std::string path = repo.path_text();
