@@ -8,12 +8,15 @@
 //     flags]
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <sys/resource.h>
 
 #include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "bench_environment.hpp"
 #include "core/json_writer.hpp"
+#include "git/kept_answers.hpp"
 #include "git/kept_snapshots.hpp"
 #include "git/snapshot.hpp"
 #include "history_repos.hpp"
@@ -25,7 +28,8 @@ namespace {
 struct Options {
     std::filesystem::path repos = "bench-repos";
     std::uint64_t commits = 100'000;
-    std::string shapes;  // comma-separated shape names; empty: all
+    std::string shapes;     // comma-separated shape names; empty: all
+    std::string peak_open;  // a repository to open once and report the peak resident size of
 };
 
 Options read_options(int& argc, char** argv) {
@@ -35,6 +39,8 @@ Options read_options(int& argc, char** argv) {
         std::string a = argv[i];
         if (a.starts_with("--repos="))
             options.repos = a.substr(8);
+        else if (a.starts_with("--peak-open="))
+            options.peak_open = a.substr(12);
         else if (a.starts_with("--shapes="))
             options.shapes = "," + a.substr(9) + ",";
         else if (a.starts_with("--commits="))
@@ -58,7 +64,10 @@ void bench_git(benchmark::State& state, const std::filesystem::path& repo) {
 // that changed nothing; else every call reads the repository afresh, as a first opening does.
 void bench_open_repository(benchmark::State& state, const std::filesystem::path& repo, bool kept) {
     for (auto _ : state) {
-        if (!kept) git::forget_kept_snapshots();
+        if (!kept) {
+            git::forget_kept_snapshots();
+            git::forget_kept_answers();
+        }
         auto snapshot = git::snapshot_repository(repo.string(), nullptr);
         if (!snapshot) return state.SkipWithError(snapshot.error().c_str());
         auto reply = json::write_json(*snapshot, json::Layout::Compact);
@@ -109,6 +118,21 @@ int main(int argc, char** argv) {
     using namespace morvik::bench;
     Options options = read_options(argc, argv);
     prepare_environment();
+    // One opening in a process of its own: the peak is the opening's, not the benchmarks'.
+    if (!options.peak_open.empty()) {
+        auto snapshot = morvik::git::snapshot_repository(options.peak_open, nullptr);
+        if (!snapshot) return std::fprintf(stderr, "%s\n", snapshot.error().c_str()), 1;
+        auto reply = morvik::json::write_json(*snapshot, morvik::json::Layout::Compact);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("rows %zu, reply %zu bytes, peak %ld KiB\n", snapshot->rows.size(), reply.size(),
+                    usage.ru_maxrss);
+        // What of the peak is the program's own memory and what is mapped files.
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("Rss")) std::printf("%s\n", line.c_str());
+        return 0;
+    }
     struct Case {
         Shape shape;
         std::uint32_t branches;
