@@ -322,7 +322,7 @@ void generate_clone_origin(ImportStream& stream, std::uint64_t commits) {
 void generate_fresh_clone(const std::filesystem::path& clone, std::uint64_t commits) {
     std::filesystem::path origin = clone.string() + "-origin.git";
     std::filesystem::remove_all(origin);
-    run_or_throw({"git", "init", "-q", "--bare", origin.string()});
+    run_or_throw({"git", "init", "-q", "--bare", "--initial-branch=main", origin.string()});
     ImportStream stream{origin};
     generate_clone_origin(stream, commits);
     stream.finish();
