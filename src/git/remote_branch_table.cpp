@@ -15,6 +15,7 @@
 
 #include "core/unicode_text.hpp"
 #include "git/branch_iteration.hpp"
+#include "git/capped_walk.hpp"
 #include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
 #include "git/default_branch.hpp"
@@ -59,6 +60,7 @@ struct TableInput {
     std::unordered_set<std::string> shown;    // remote-tracking branches a local row shows
     // Every local branch explored against every remote commit at once; none without remote commits.
     std::optional<UnpublishedCommits> unpublished;
+    std::optional<CappedReach> reach;  // without remote commits, every branch's count on the shared nodes
     SharedAheadBehind* distances = nullptr;  // on the commit nodes every exploration shares
     const KeptAnswers* kept = nullptr;       // answers of earlier calls, or none
     KeptAnswers::HiddenSet remote_set;       // the remote commits among the kept sets
@@ -343,7 +345,9 @@ Result<std::uint64_t> count_unpublished(TableInput& in, const git_oid& tip) {
             if (auto explored = explore_unpublished(in); !explored) return fail(explored.error());
         count = in.unpublished->count_from(tip, walk_count_cap);
     } else if (!reaches_the_cap(in, tip)) {
-        count = count_walk(in.repo, tip, in.remote_commits);
+        if (!in.reach) in.reach.emplace(in.distances->nodes());
+        auto reached = in.reach->count(tip, walk_count_cap);
+        count = reached ? Result<std::uint64_t>{*reached} : count_walk(in.repo, tip, in.remote_commits);
     }
     if (count && in.kept) in.kept->keep_capped_count(tip, in.remote_set, walk_count_cap, *count);
     return count;
