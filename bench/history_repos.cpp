@@ -189,8 +189,6 @@ void generate_pushed_features(ImportStream& stream, std::uint64_t commits, std::
     }
 }
 
-void run_or_throw(const std::vector<std::string>& argv);
-
 // The server a fresh clone is made from: main with a tag every 1000 commits, release branches that
 // fork near its root and grow beside it for a while, and topic branches on its last commits.
 void generate_clone_origin(ImportStream& stream, std::uint64_t commits) {

@@ -20,6 +20,7 @@
 #include "git/kept_snapshots.hpp"
 #include "git/snapshot.hpp"
 #include "history_repos.hpp"
+#include "ordinary_repo.hpp"
 #include "run_quietly.hpp"
 
 namespace morvik::bench {
@@ -163,6 +164,18 @@ int main(int argc, char** argv) {
                 [repo](benchmark::State& s) { bench_open_repository(s, repo, true); });
         }
     }
+    // An ordinary project's clone (85,000 commits, 1,000 annotated tags), without and with a graph.
+    if (options.shapes.empty() || options.shapes.find(",ordinary,") != std::string::npos)
+        for (GraphForm form : {GraphForm::None, GraphForm::Default}) {
+            auto repo = ensure_ordinary_repo(options.repos, form);
+            std::string on = fmt::format("ordinary/graph:{}", graph_form_name(form));
+            add("git_for_each_ref_and_worktree_list/" + on,
+                [repo](benchmark::State& s) { bench_git(s, repo / ".git"); });
+            add("open_repository/" + on,
+                [repo](benchmark::State& s) { bench_open_repository(s, repo, false); });
+            add("open_repository_again/" + on,
+                [repo](benchmark::State& s) { bench_open_repository(s, repo, true); });
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
