@@ -3,113 +3,21 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
+#include "import_stream.hpp"
 #include "run_quietly.hpp"
 
 namespace morvik::bench {
 namespace {
 
-constexpr std::int64_t first_time = 1'500'000'000;
 constexpr std::uint64_t tag_every = 1000;
 constexpr unsigned feature_slots = 40;
 constexpr unsigned remote_topics_kept = 200;
-
-const std::array<const char*, 8> authors = {
-    "Ada Lovelace <ada@example.com>",     "Grace Hopper <grace@example.com>",
-    "Linus Torvalds <linus@example.org>", "Margaret Hamilton <margaret@example.net>",
-    "Dennis Ritchie <dmr@example.com>",   "Barbara Liskov <liskov@example.edu>",
-    "Ken Thompson <ken@example.com>",     "Frances Allen <fran@example.org>",
-};
-
-// A fixed sequence, so every run generates the same history.
-class Random {
-public:
-    std::uint32_t below(std::uint32_t n) {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::uint32_t>((state_ >> 33) % n);
-    }
-
-private:
-    std::uint64_t state_ = 0x5eed;
-};
-
-struct FileWrite {
-    std::string path;
-    std::string content;
-};
-
-// Writes a fast-import stream into git, buffered.
-class ImportStream {
-public:
-    explicit ImportStream(const std::filesystem::path& repo) {
-        std::string command = fmt::format("git --git-dir='{}' fast-import --quiet", repo.string());
-        pipe_ = popen(command.c_str(), "w");
-        if (!pipe_) throw std::runtime_error("cannot start git fast-import");
-    }
-    ~ImportStream() {
-        if (pipe_) pclose(pipe_);
-    }
-
-    // A commit on `ref` with these parents (marks) and file writes; answers its mark.
-    std::uint64_t commit(const std::string& ref, const std::vector<std::uint64_t>& parents,
-                         const std::vector<FileWrite>& files, const std::string& message,
-                         const char* author) {
-        std::uint64_t mark = next_mark_++;
-        std::int64_t time = first_time + static_cast<std::int64_t>(mark) * 60;
-        fmt::format_to(std::back_inserter(buffer_),
-                       "commit {}\nmark :{}\nauthor {} {} +0000\ncommitter {} {} +0000\n", ref, mark, author,
-                       time, author, time);
-        fmt::format_to(std::back_inserter(buffer_), "data {}\n{}\n", message.size(), message);
-        for (std::size_t i = 0; i < parents.size(); ++i)
-            fmt::format_to(std::back_inserter(buffer_), "{} :{}\n", i == 0 ? "from" : "merge", parents[i]);
-        for (const auto& f : files)
-            fmt::format_to(std::back_inserter(buffer_), "M 100644 inline {}\ndata {}\n{}\n", f.path,
-                           f.content.size(), f.content);
-        buffer_ += '\n';
-        flush_when_full();
-        return mark;
-    }
-
-    // An annotated tag of the commit.
-    void tag(const std::string& name, std::uint64_t mark, const char* tagger) {
-        std::string message = "Release " + name;
-        fmt::format_to(std::back_inserter(buffer_), "tag {}\nfrom :{}\ntagger {} {} +0000\ndata {}\n{}\n",
-                       name, mark, tagger, first_time + static_cast<std::int64_t>(next_mark_) * 60,
-                       message.size(), message);
-        flush_when_full();
-    }
-
-    void point(const std::string& ref, std::uint64_t mark) {
-        fmt::format_to(std::back_inserter(buffer_), "reset {}\nfrom :{}\n\n", ref, mark);
-        flush_when_full();
-    }
-
-    void finish() {
-        flush();
-        int status = pclose(pipe_);
-        pipe_ = nullptr;
-        if (status != 0) throw std::runtime_error("git fast-import failed");
-    }
-
-private:
-    void flush_when_full() {
-        if (buffer_.size() > (1u << 20)) flush();
-    }
-    void flush() {
-        if (std::fwrite(buffer_.data(), 1, buffer_.size(), pipe_) != buffer_.size())
-            throw std::runtime_error("cannot write to git fast-import");
-        buffer_.clear();
-    }
-
-    std::FILE* pipe_ = nullptr;
-    std::string buffer_;
-    std::uint64_t next_mark_ = 1;
-};
 
 std::string file_path(std::uint32_t n) {
     return fmt::format("d{:02}/f{:02}.txt", n / 16 % 16, n % 16);
@@ -198,7 +106,11 @@ std::string branch_name(std::uint32_t b) {
     return fmt::format("topic-{:04}", b);
 }
 
-std::vector<std::uint64_t> generate_main(ImportStream& stream, std::uint64_t commits, Random& random) {
+// `after_each`: called after each commit of main, with its index and main so far, for commits of
+// other branches made beside it.
+std::vector<std::uint64_t> generate_main(
+    ImportStream& stream, std::uint64_t commits, Random& random,
+    const std::function<void(std::uint64_t, const std::vector<std::uint64_t>&)>& after_each = {}) {
     std::vector<std::uint64_t> main;
     for (std::uint64_t i = 0; i < commits; ++i) {
         std::vector<std::uint64_t> parents;
@@ -206,6 +118,7 @@ std::vector<std::uint64_t> generate_main(ImportStream& stream, std::uint64_t com
         FileWrite write{file_path(random.below(256)), fmt::format("line {}\n", i)};
         main.push_back(stream.commit("refs/heads/main", parents, {write}, fmt::format("Change {}", i),
                                      authors[random.below(authors.size())]));
+        if (after_each) after_each(i, main);
     }
     return main;
 }
@@ -224,7 +137,9 @@ void generate_many_branches(ImportStream& stream, std::uint64_t commits, const B
     auto fork_point = [&]() -> std::uint64_t {
         auto size = static_cast<std::uint32_t>(main.size());
         if (plan.fork_window == 0) return main[random.below(size)];
-        return main[size - 1 - random.below(static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.fork_window, size)))];
+        return main[size - 1 -
+                    random.below(
+                        static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.fork_window, size)))];
     };
     for (std::uint32_t b = 0; b < plan.branches; ++b) {
         std::string name = branch_name(b);
@@ -274,6 +189,51 @@ void generate_pushed_features(ImportStream& stream, std::uint64_t commits, std::
     }
 }
 
+// The server a fresh clone is made from: main with a tag every 1000 commits, release branches that
+// fork near its root and grow beside it for a while, and topic branches on its last commits.
+void generate_clone_origin(ImportStream& stream, std::uint64_t commits) {
+    constexpr std::uint32_t releases = 6, release_commits = 20, topics = 129;
+    Random random;
+    std::vector<std::uint64_t> release_tips(releases, 0);
+    auto beside = [&](std::uint64_t i, const std::vector<std::uint64_t>& main) {
+        if ((i + 1) % tag_every == 0)
+            stream.point(fmt::format("refs/tags/v{}", (i + 1) / tag_every), main.back());
+        // Release r forks at (r + 1) / 400 of main and takes a commit every third one after.
+        for (std::uint32_t r = 0; r < releases; ++r) {
+            std::uint64_t fork = (r + 1) * commits / 400;
+            if (i < fork || i >= fork + 3 * release_commits || (i - fork) % 3 != 0) continue;
+            std::string name = fmt::format("release/{}", r + 1);
+            FileWrite fix{file_path(random.below(256)), fmt::format("{} {}\n", name, i)};
+            release_tips[r] =
+                stream.commit("refs/heads/" + name, {release_tips[r] ? release_tips[r] : main[fork]}, {fix},
+                              "Fix on " + name, authors[r % authors.size()]);
+        }
+    };
+    std::vector<std::uint64_t> main = generate_main(stream, commits, random, beside);
+    for (std::uint32_t t = 0; t < topics; ++t) {
+        auto window = static_cast<std::uint32_t>(std::min<std::uint64_t>(2000, main.size()));
+        std::uint64_t tip = main[main.size() - 1 - random.below(window)];
+        std::string name = fmt::format("topic/{:03}", t);
+        for (std::uint32_t c = 0, n = 1 + random.below(4); c < n; ++c) {
+            FileWrite write{file_path(random.below(256)), fmt::format("{} {}\n", name, c)};
+            tip = stream.commit("refs/heads/" + name, {tip}, {write}, fmt::format("Work {} on {}", c, name),
+                                authors[random.below(authors.size())]);
+        }
+    }
+}
+
+// A fresh clone, as `git clone` leaves it: one local branch equal to origin/main, every other
+// branch remote-only, packed references, no commit-graph.
+void generate_fresh_clone(const std::filesystem::path& clone, std::uint64_t commits) {
+    std::filesystem::path origin = clone.string() + "-origin.git";
+    std::filesystem::remove_all(origin);
+    run_or_throw({"git", "init", "-q", "--bare", "--initial-branch=main", origin.string()});
+    ImportStream stream{origin};
+    generate_clone_origin(stream, commits);
+    stream.finish();
+    run_or_throw({"git", "clone", "-q", origin.string(), clone.string()});
+}
+
 void append_origin(std::FILE* config, const std::filesystem::path& repo) {
     std::fprintf(config,
                  "[remote \"origin\"]\n\turl = /nonexistent/origin.git\n"
@@ -312,21 +272,15 @@ std::filesystem::path repo_folder(const std::filesystem::path& folder, Shape sha
     std::string name = fmt::format("{}-{}", shape_name(shape), commits);
     if (shape == Shape::PushedFeatures) name = fmt::format("{}-{}-{}", shape_name(shape), branches, commits);
     if (graph != GraphForm::None) name += "-graph-" + graph_form_name(graph);
-    return folder / (name + ".git");
+    // A clone is a work folder, the others bare repositories.
+    return folder / (shape == Shape::FreshClone ? name : name + ".git");
 }
 
 const char* const stamp = "morvik-bench-ready";
 
-void run_or_throw(const std::vector<std::string>& argv) {
-    if (run_quietly(argv) != 0) {
-        std::string line;
-        for (const auto& a : argv) line += " " + a;
-        throw std::runtime_error("failed:" + line);
-    }
-}
-
 void generate(const std::filesystem::path& repo, Shape shape, std::uint64_t commits, std::uint32_t branches) {
     std::filesystem::remove_all(repo);
+    if (shape == Shape::FreshClone) return generate_fresh_clone(repo, commits);
     run_or_throw({"git", "init", "-q", "--bare", repo.string()});
     ImportStream stream{repo};
     if (shape == Shape::Linear)
@@ -348,7 +302,8 @@ void derive(const std::filesystem::path& base, const std::filesystem::path& repo
     // Hard links share the pack; the graph is written beside it through a new file.
     run_or_throw({"cp", "-al", base.string(), repo.string()});
     std::filesystem::remove(repo / stamp);
-    std::vector<std::string> write{"git", "--git-dir=" + repo.string()};
+    bool work_folder = std::filesystem::exists(repo / ".git");
+    std::vector<std::string> write{"git", "--git-dir=" + (work_folder ? repo / ".git" : repo).string()};
     if (graph == GraphForm::Version1) {
         write.push_back("-c");
         write.push_back("commitGraph.generationVersion=1");
@@ -369,6 +324,8 @@ std::string shape_name(Shape shape) {
             return "branches";
         case Shape::Typical:
             return "typical";
+        case Shape::FreshClone:
+            return "fresh-clone";
         default:
             return "pushed-features";
     }

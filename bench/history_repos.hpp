@@ -21,6 +21,10 @@ enum class Shape {
     // main tracking origin/main, and branches made from origin/main that track it, each one commit
     // ahead and pushed under its own name (feature ⟶ origin/feature), which then holds its work
     PushedFeatures,
+    // a `git clone` of a server whose main has release branches forking near its root (six, of 20
+    // commits each) and 129 topic branches on its last 2,000 commits: one local branch equal to
+    // origin/main, 136 remote-only branches; a work folder, not a bare repository
+    FreshClone,
 };
 
 enum class GraphForm { None, Default, Version1 };

@@ -16,12 +16,12 @@ CommitNodes::CommitNodes(git_repository* repo) : repo_(repo), graph_(CommitGraph
 
 std::uint32_t CommitNodes::add(const git_oid& id, std::uint32_t position) {
     auto node = static_cast<std::uint32_t>(ids_.size());
+    ids_.push_back(id);
     // The graph's commits are found by position, the rest by id.
     if (position != none)
         node_of_position_[position] = node;
     else
-        index_.emplace(id, node);
-    ids_.push_back(id);
+        index_.insert(node, ids_);
     positions_.push_back(position);
     states_.push_back(State::Unread);
     times_.push_back(0);
@@ -33,11 +33,15 @@ std::uint32_t CommitNodes::add(const git_oid& id, std::uint32_t position) {
 }
 
 std::uint32_t CommitNodes::node_of(const git_oid& id) {
-    if (auto found = index_.find(id); found != index_.end()) return found->second;
+    if (auto found = index_.find(id, ids_)) return *found;
     // Kept by id too: the same tips are asked for again and again, and the graph's search by id
     // costs more than the map.
     if (graph_)
-        if (auto at = graph_->position(id)) return index_.emplace(id, node_at(*at)).first->second;
+        if (auto at = graph_->position(id)) {
+            std::uint32_t node = node_at(*at);
+            index_.insert(node, ids_);
+            return node;
+        }
     return add(id, none);
 }
 

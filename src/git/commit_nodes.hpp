@@ -13,6 +13,7 @@
 
 #include "git/commit_graph.hpp"
 #include "git/graph_lanes.hpp"
+#include "git/node_index.hpp"
 #include "git/packed_commits.hpp"
 
 namespace morvik::git {
@@ -51,7 +52,7 @@ private:
     std::optional<CommitGraph> graph_;
     std::optional<PackedCommits> packs_;
     // Commits outside the graph, and the graph's commits once asked for by id.
-    std::unordered_map<git_oid, std::uint32_t, OidHash, OidEqual> index_;
+    NodeIndex index_;
     std::vector<std::uint32_t> node_of_position_;  // by graph position, or none
     std::vector<git_oid> ids_;
     std::vector<std::uint32_t> positions_;  // in the graph, or none

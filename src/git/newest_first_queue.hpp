@@ -25,6 +25,12 @@ public:
         heap_.push(entry);
     }
 
+    // The greatest entry, left in place; the queue must not be empty.
+    Entry top() const {
+        if (front_ && (heap_.empty() || heap_.top() < *front_)) return *front_;
+        return heap_.top();
+    }
+
     // The greatest entry; the queue must not be empty.
     Entry pop() {
         if (front_ && (heap_.empty() || heap_.top() < *front_)) {

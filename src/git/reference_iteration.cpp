@@ -19,6 +19,10 @@ namespace morvik::git {
 
 std::optional<git_object_t> CommitPeeler::type_of(const git_oid& id) {
     if (graph_ && graph_->position(id)) return GIT_OBJECT_COMMIT;  // the graph lists commits only
+    // A commit stored whole in a pack is read without libgit2, whose pack reading maps the whole
+    // index and large windows of the pack into the process.
+    if (!packs_) packs_ = PackedCommits::open(repo_);
+    if (packs_->read(id)) return GIT_OBJECT_COMMIT;
     if (!odb_) {
         git_odb* raw = nullptr;
         if (git_repository_odb(&raw, repo_) < 0) {

@@ -9,6 +9,7 @@
 #include "git/commit_graph.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/packed_commits.hpp"
 
 namespace morvik::git {
 
@@ -60,6 +61,7 @@ private:
     std::optional<git_object_t> type_of(const git_oid& id);
     git_repository* repo_;
     const CommitGraph* graph_;
+    std::optional<PackedCommits> packs_;
     Odb odb_;
 };
 

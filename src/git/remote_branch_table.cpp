@@ -15,11 +15,13 @@
 
 #include "core/unicode_text.hpp"
 #include "git/branch_iteration.hpp"
+#include "git/capped_walk.hpp"
 #include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
 #include "git/default_branch.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/kept_answers.hpp"
 #include "git/oid_text.hpp"
 #include "git/remote_config.hpp"
 #include "git/remote_holders.hpp"
@@ -58,7 +60,10 @@ struct TableInput {
     std::unordered_set<std::string> shown;    // remote-tracking branches a local row shows
     // Every local branch explored against every remote commit at once; none without remote commits.
     std::optional<UnpublishedCommits> unpublished;
+    std::optional<CappedReach> reach;  // without remote commits, every branch's count on the shared nodes
     SharedAheadBehind* distances = nullptr;  // on the commit nodes every exploration shares
+    const KeptAnswers* kept = nullptr;       // answers of earlier calls, or none
+    KeptAnswers::HiddenSet remote_set;       // the remote commits among the kept sets
     // Rows to measure against their base, all rows of one base in one exploration at the end.
     struct PendingBase {
         std::size_t row;  // index among the local rows, then the remote-only ones
@@ -84,12 +89,7 @@ std::vector<RemoteRow> read_remotes(git_repository* repo, const RepoRemoteChecks
         if (is_valid_utf8(name)) valid.push_back(std::move(name));
     std::vector<RemoteRow> rows;
     for (auto& name : valid) {
-        RemoteRow row{name, default_branch_of(repo, name), std::nullopt};
-        if (checks)
-            if (auto check = checks->find(name); check != checks->end())
-                row.checked_at =
-                    static_cast<std::int64_t>(std::min<std::uint64_t>(check->second.checked_at, INT64_MAX));
-        rows.push_back(std::move(row));
+        rows.push_back({name, default_branch_of(repo, name), checked_at_of(checks, name)});
     }
     return rows;
 }
@@ -120,10 +120,8 @@ Status read_remote_branches(TableInput& in) {
     });
 }
 
-// One exploration for the unpublished work of every local branch. Without remote commits a walk
-// per branch hides nothing and stops at the cap, which the exploration could not.
+// One exploration for the unpublished work of every local branch.
 Status explore_unpublished(TableInput& in) {
-    if (in.remote_commits.empty()) return {};
     std::vector<git_oid> local_tips;
     auto listed = for_each_branch(in.repo, in.refs, GIT_BRANCH_LOCAL, {}, [&](git_reference* ref) -> Status {
         if (const git_oid* commit = git_reference_target(ref)) local_tips.push_back(*commit);
@@ -269,31 +267,59 @@ void plan_base(TableInput& in, std::size_t index, RemoteBranchRow& row,
 void measure_bases(TableInput& in, std::vector<RemoteBranchRow>& rows) {
     std::map<std::string, std::vector<const TableInput::PendingBase*>> by_base;
     for (const auto& pending : in.pending_bases) by_base[oid_text(pending.base_commit)].push_back(&pending);
-    for (const auto& [base, group] : by_base) {
-        std::vector<git_oid> starts;
-        for (const auto* pending : group) starts.push_back(pending->start);
-        auto explored = UnpublishedCommits::explore(in.distances->nodes(), starts,
-                                                    std::span(&group.front()->base_commit, 1));
-        for (const auto* pending : group) {
-            RemoteBranchRow& row = rows[pending->row];
-            row.not_in_base = explored.count_from(pending->start, walk_count_cap);
-            if (row.not_in_base == 0) row.contained_in = row.base;
+    for (const auto& [base, all] : by_base) {
+        std::span<const git_oid> hidden(&all.front()->base_commit, 1);
+        KeptAnswers::HiddenSet set = in.kept ? in.kept->hidden_set(hidden) : KeptAnswers::HiddenSet{};
+        std::vector<const TableInput::PendingBase*> group;  // the rows no earlier call measured
+        for (const auto* pending : all) {
+            auto known = in.kept ? in.kept->capped_count(pending->start, set, walk_count_cap) : std::nullopt;
+            if (known)
+                rows[pending->row].not_in_base = *known;
+            else
+                group.push_back(pending);
         }
+        if (!group.empty()) {
+            std::vector<git_oid> starts;
+            for (const auto* pending : group) starts.push_back(pending->start);
+            auto explored = UnpublishedCommits::explore(in.distances->nodes(), starts, hidden);
+            for (const auto* pending : group) {
+                auto count = explored.count_from(pending->start, walk_count_cap);
+                rows[pending->row].not_in_base = count;
+                if (in.kept) in.kept->keep_capped_count(pending->start, set, walk_count_cap, count);
+            }
+        }
+        for (const auto* pending : all)
+            if (rows[pending->row].not_in_base == 0)
+                rows[pending->row].contained_in = rows[pending->row].base;
     }
 }
 
 // Remote-tracking branches other than the upstream whose commit is the branch's or descends from
 // it, in the order they were read.
+// Each pair kept from an earlier call, or found by one exploration for the rows with a pair missing.
 void fill_holders(const TableInput& in, std::vector<RemoteBranchRow>& rows) {
     if (in.pending_holders.empty()) return;
+    auto known = [&](const git_oid& asked, std::size_t i) {
+        return in.kept ? in.kept->holds(asked, in.remote_branches[i].commit) : std::nullopt;
+    };
     std::vector<git_oid> asked;
-    for (const auto& pending : in.pending_holders) asked.push_back(pending.commit);
-    auto holders = RemoteHolders::explore(in.distances->nodes(), asked, in.remote_commits);
+    for (const auto& pending : in.pending_holders)
+        for (std::size_t i = 0; i < in.remote_branches.size(); ++i)
+            if (!known(pending.commit, i)) {
+                asked.push_back(pending.commit);
+                break;
+            }
+    std::optional<RemoteHolders> holders;
+    if (!asked.empty()) holders = RemoteHolders::explore(in.distances->nodes(), asked, in.remote_commits);
+    std::unordered_set<git_oid, OidHash, OidEqual> explored(asked.begin(), asked.end());
     for (const auto& pending : in.pending_holders) {
         auto& held_by = rows[pending.row].local->held_by;
+        bool ask = explored.contains(pending.commit);
         for (std::size_t i = 0; i < in.remote_branches.size(); ++i) {
             const RemoteBranch& rb = in.remote_branches[i];
-            if (rb.full != pending.upstream && holders.holds(pending.commit, i)) held_by.push_back(rb.full);
+            bool held = ask ? holders->holds(pending.commit, i) : *known(pending.commit, i);
+            if (ask && in.kept) in.kept->keep_holds(pending.commit, rb.commit, held);
+            if (rb.full != pending.upstream && held) held_by.push_back(rb.full);
         }
     }
 }
@@ -306,15 +332,33 @@ bool reaches_the_cap(TableInput& in, const git_oid& tip) {
     return nodes.read(node) && nodes.level(node) >= walk_count_cap;
 }
 
+// The commits of a local tip on no remote-tracking branch, up to the cap: kept from an earlier
+// call, else from the one exploration of every local branch, made when a count is first missing.
+// Without remote commits a walk per branch hides nothing and stops at the cap, which the
+// exploration could not.
+Result<std::uint64_t> count_unpublished(TableInput& in, const git_oid& tip) {
+    if (in.kept)
+        if (auto known = in.kept->capped_count(tip, in.remote_set, walk_count_cap)) return *known;
+    Result<std::uint64_t> count = walk_count_cap;
+    if (!in.remote_commits.empty()) {
+        if (!in.unpublished)
+            if (auto explored = explore_unpublished(in); !explored) return fail(explored.error());
+        count = in.unpublished->count_from(tip, walk_count_cap);
+    } else if (!reaches_the_cap(in, tip)) {
+        if (!in.reach) in.reach.emplace(in.distances->nodes());
+        auto reached = in.reach->count(tip, walk_count_cap);
+        count = reached ? Result<std::uint64_t>{*reached} : count_walk(in.repo, tip, in.remote_commits);
+    }
+    if (count && in.kept) in.kept->keep_capped_count(tip, in.remote_set, walk_count_cap, *count);
+    return count;
+}
+
 Status fill_publishing(TableInput& in, BranchRow& local, const git_oid& commit, bool distance_known,
                        std::size_t index) {
     bool count = local.upstream_state == UpstreamState::None ||
                  (local.upstream_state == UpstreamState::Tracked && distance_known && local.ahead >= 1);
     if (!count) return {};
-    auto unpublished = in.unpublished
-                           ? Result<std::uint64_t>{in.unpublished->count_from(commit, walk_count_cap)}
-                       : reaches_the_cap(in, commit) ? Result<std::uint64_t>{walk_count_cap}
-                                                     : count_walk(in.repo, commit, in.remote_commits);
+    auto unpublished = count_unpublished(in, commit);
     if (!unpublished) return fail(unpublished.error());
     local.unpublished = *unpublished;
     if (*unpublished == 0 && local.ahead >= 1) in.pending_holders.push_back({index, commit, local.upstream});
@@ -400,17 +444,22 @@ void mark_deleted_on_server(const TableInput& in, std::vector<RemoteBranchRow>& 
     for (auto& row : rows)
         for (std::size_t i = 0; i < row.cells.size(); ++i) {
             auto& cell = row.cells[i];
-            const auto& remote = in.remotes[i].name;
-            auto check = in.checks->find(remote);
-            if (!cell.ref_name || check == in.checks->end()) continue;
-            auto recorded = check->second.missing.find(cell.ref_name->substr(remote.size() + 1));
-            if (recorded == check->second.missing.end()) continue;
+            const std::string* recorded = recorded_as_missing(in.checks, in.remotes[i].name, cell);
+            if (!recorded) continue;
             auto now = commit_of(in.repo, "refs/remotes/" + *cell.ref_name);
-            cell.deleted_on_server = now && oid_text(*now) == recorded->second;
+            cell.deleted_on_server = now && oid_text(*now) == *recorded;
         }
 }
 
 }  // namespace
+
+const std::string* recorded_as_missing(const RepoRemoteChecks* checks, const std::string& remote,
+                                       const RemoteCell& cell) {
+    const RemoteCheck* check = check_of(checks, remote);
+    if (!check || !cell.ref_name) return nullptr;
+    auto recorded = check->missing.find(cell.ref_name->substr(remote.size() + 1));
+    return recorded == check->missing.end() ? nullptr : &recorded->second;
+}
 
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks) {
     CommitNodes nodes(repo);
@@ -437,7 +486,8 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
     else if (const char* folder = git_repository_workdir(repo); folder && !git_repository_is_bare(repo))
         in.worktrees = git::branches_in_other_worktrees(folder);
     if (auto read = read_remote_branches(in); !read) return fail(read.error());
-    if (auto explored = explore_unpublished(in); !explored) return fail(explored.error());
+    in.kept = distances.kept();
+    if (in.kept) in.remote_set = in.kept->hidden_set(in.remote_commits);
 
     auto rows = local_rows(in);
     if (!rows) return fail(rows.error());

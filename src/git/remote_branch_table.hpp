@@ -71,6 +71,12 @@ struct RemoteBranchTable {
     std::vector<RemoteBranchRow> rows;  // by name, a local row before a remote-only one of that name
 };
 
+// The commit id the last check of `remote` recorded for the cell's branch when it found it gone
+// from the server; none when it did not. The cell is deleted on the server while its
+// remote-tracking branch still points there.
+const std::string* recorded_as_missing(const RepoRemoteChecks* checks, const std::string& remote,
+                                       const RemoteCell& cell);
+
 // `checks`: the repository's last remote checks, or none. Error: libgit2's error text when the
 // remotes, the branches or the configuration cannot be read or a walk fails.
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks);

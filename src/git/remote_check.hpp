@@ -2,6 +2,7 @@
 // and store these records (jobs/remote_checks.hpp); the engine only reads them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -21,5 +22,19 @@ struct RemoteCheck {
 
 // The checks of one repository, by remote name.
 using RepoRemoteChecks = std::map<std::string, RemoteCheck>;
+
+// The last check of `remote`, or none.
+inline const RemoteCheck* check_of(const RepoRemoteChecks* checks, const std::string& remote) {
+    if (!checks) return nullptr;
+    auto found = checks->find(remote);
+    return found == checks->end() ? nullptr : &found->second;
+}
+
+// When `remote` was last checked, as the snapshot shows it; none when never.
+inline std::optional<std::int64_t> checked_at_of(const RepoRemoteChecks* checks, const std::string& remote) {
+    const RemoteCheck* check = check_of(checks, remote);
+    if (!check) return std::nullopt;
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(check->checked_at, INT64_MAX));
+}
 
 }  // namespace morvik::git

@@ -112,12 +112,15 @@ std::optional<AheadBehind> SharedAheadBehind::between(const git_oid& local, cons
     std::uint32_t two = nodes_.node_of(upstream);
     auto key = std::make_pair(one, two);
     if (auto known = answered_.find(key); known != answered_.end()) return known->second;
-    std::optional<AheadBehind> answer;
-    if (one == two)
-        answer = AheadBehind{};  // libgit2 reads neither
-    else if (mark_parents(one, two))
-        answer = count(one, two);
-    reset();
+    std::optional<AheadBehind> answer = kept_ ? kept_->ahead_behind(local, upstream) : std::nullopt;
+    if (!answer) {
+        if (one == two)
+            answer = AheadBehind{};  // libgit2 reads neither
+        else if (mark_parents(one, two))
+            answer = count(one, two);
+        reset();
+        if (answer && kept_) kept_->keep_ahead_behind(local, upstream, *answer);
+    }
     answered_.emplace(key, answer);
     return answer;
 }

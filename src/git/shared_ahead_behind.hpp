@@ -15,17 +15,21 @@
 
 #include "git/ahead_behind.hpp"
 #include "git/commit_nodes.hpp"
+#include "git/kept_answers.hpp"
 
 namespace morvik::git {
 
 class SharedAheadBehind {
 public:
-    explicit SharedAheadBehind(CommitNodes& nodes) : nodes_(nodes) {}
+    // `kept`: answers kept between calls, to read before replaying and to add to; none keeps nothing.
+    explicit SharedAheadBehind(CommitNodes& nodes, const KeptAnswers* kept = nullptr)
+        : nodes_(nodes), kept_(kept) {}
 
     // As ahead_behind(repo, local, upstream): none when a commit on the way cannot be read.
     std::optional<AheadBehind> between(const git_oid& local, const git_oid& upstream);
 
     CommitNodes& nodes() { return nodes_; }
+    const KeptAnswers* kept() const { return kept_; }
 
 private:
     bool mark_parents(std::uint32_t one, std::uint32_t two);
@@ -34,6 +38,7 @@ private:
     void reset();
 
     CommitNodes& nodes_;
+    const KeptAnswers* kept_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::optional<AheadBehind>> answered_;
     // Per node, for one pair at a time; `touched_` lists the nodes to clear after it.
     std::vector<std::uint8_t> flags_;

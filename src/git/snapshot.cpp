@@ -8,11 +8,12 @@
 #include "git/branch_iteration.hpp"
 #include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
+#include "git/kept_answers.hpp"
+#include "git/kept_snapshots.hpp"
 #include "git/list_worktrees.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/shared_ahead_behind.hpp"
-#include "git/list_worktrees.hpp"
 #include "git/worktree_branches.hpp"
 #include "git/worktree_paths.hpp"
 
@@ -42,22 +43,23 @@ void read_upstream(SharedAheadBehind& distances, const BranchUpstreams& upstream
 }
 
 Result<std::vector<BranchBrief>> local_branches(git_repository* repo, const ReferenceList* refs,
-                                                SharedAheadBehind& distances, const BranchUpstreams& upstreams) {
+                                                SharedAheadBehind& distances,
+                                                const BranchUpstreams& upstreams) {
     HeadBranch head(repo);
     std::vector<BranchBrief> out;
-    auto listed =
-        for_each_branch(repo, refs, GIT_BRANCH_LOCAL, {"could not list branches: ", "could not read a branch: "},
-                        [&](git_reference* ref) -> Status {
-                            const char* name = nullptr;
-                            if (int rc = git_branch_name(&name, ref); rc < 0)
-                                return fail("could not read a branch name: " + take_git_error(rc).text());
-                            BranchBrief brief;
-                            brief.name = is_valid_utf8(name) ? name : invalid_name;
-                            brief.is_head = head.is(ref);
-                            read_upstream(distances, upstreams, ref, brief);
-                            out.push_back(std::move(brief));
-                            return {};
-                        });
+    auto listed = for_each_branch(
+        repo, refs, GIT_BRANCH_LOCAL, {"could not list branches: ", "could not read a branch: "},
+        [&](git_reference* ref) -> Status {
+            const char* name = nullptr;
+            if (int rc = git_branch_name(&name, ref); rc < 0)
+                return fail("could not read a branch name: " + take_git_error(rc).text());
+            BranchBrief brief;
+            brief.name = is_valid_utf8(name) ? name : invalid_name;
+            brief.is_head = head.is(ref);
+            read_upstream(distances, upstreams, ref, brief);
+            out.push_back(std::move(brief));
+            return {};
+        });
     if (!listed) return fail(listed.error());
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return out;
@@ -81,9 +83,16 @@ Result<std::vector<std::string>> remote_branch_names(git_repository* repo, const
 }  // namespace
 
 Result<RepoSnapshot> snapshot_repository(const std::string& path, const RepoRemoteChecks* checks) {
+    if (auto kept = kept_snapshot(path, checks)) return std::move(*kept);
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
-    return build_repo_snapshot(repo->get(), path, checks);
+    // Stamped before reading: a change while the snapshot is read must not be kept as unchanged.
+    auto taken = std::chrono::system_clock::now();
+    auto plan = stamp_plan_of(repo->get(), path);
+    auto stamps = take_stamps(plan);
+    auto snapshot = build_repo_snapshot(repo->get(), path, checks);
+    if (snapshot) keep_snapshot(path, std::move(plan), std::move(stamps), taken, *snapshot);
+    return snapshot;
 }
 
 Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string& path,
@@ -96,7 +105,8 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
     git_error_clear();
     // One set of commit nodes for every distance the snapshot measures.
     CommitNodes nodes(repo);
-    SharedAheadBehind distances(nodes);
+    auto kept = KeptAnswers::of(repo);
+    SharedAheadBehind distances(nodes, &kept);
     // Every list below walks these instead of a new iterator each.
     auto read_refs = ReferenceList::read(repo);
     const ReferenceList* refs = read_refs ? &*read_refs : nullptr;
@@ -117,8 +127,8 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
     if (const char* work = git_repository_workdir(repo);
         work && !git_repository_is_bare(repo) &&
         git::resolved_folder_key(work) == git::resolved_folder_key(path))
-        elsewhere = worktrees ? git::branches_in_other_worktrees(*worktrees)
-                              : std::map<std::string, std::string>{};
+        elsewhere =
+            worktrees ? git::branches_in_other_worktrees(*worktrees) : std::map<std::string, std::string>{};
     auto table =
         remote_branch_table(repo, checks, distances, *upstreams, elsewhere ? &*elsewhere : nullptr, refs);
     if (!table) return fail(table.error());

@@ -42,12 +42,11 @@ Result<TagCommits> read_tag_commits(git_repository* repo, const ReferenceList* r
         commits.emplace(tag, commit ? std::optional(oid_text(*commit)) : std::nullopt);
         return {};
     };
-    auto walked = refs ? refs->for_each_under("refs/tags/", keep) : for_each_reference_matching(repo, "refs/tags/*", keep);
+    auto walked = refs ? refs->for_each_under("refs/tags/", keep)
+                       : for_each_reference_matching(repo, "refs/tags/*", keep);
     if (!walked) return std::unexpected(walked.error());
     return commits;
 }
-
-namespace {
 
 TagCell tag_cell(const std::string& tag, const std::string& commit, const RemoteCheck* check) {
     if (!check || !check->tags) return {TagState::Unchecked, std::nullopt};
@@ -56,8 +55,6 @@ TagCell tag_cell(const std::string& tag, const std::string& commit, const Remote
     if (seen->second == commit) return {TagState::Same, std::nullopt};
     return {TagState::Different, seen->second};
 }
-
-}  // namespace
 
 std::vector<TagRow> collect_tag_rows(const std::vector<std::string>& tags,
                                      const std::vector<RemoteRow>& remotes, git_repository* repo,
@@ -72,12 +69,8 @@ std::vector<TagRow> collect_tag_rows(const std::vector<std::string>& tags,
         auto commit = commit_of_tag(tag);
         if (!commit) continue;
         TagRow row{tag, *commit, {}};
-        for (const auto& remote : remotes) {
-            const RemoteCheck* check = nullptr;
-            if (checks)
-                if (auto found = checks->find(remote.name); found != checks->end()) check = &found->second;
-            row.cells.push_back(tag_cell(tag, *commit, check));
-        }
+        for (const auto& remote : remotes)
+            row.cells.push_back(tag_cell(tag, *commit, check_of(checks, remote.name)));
         rows.push_back(std::move(row));
     }
     return rows;

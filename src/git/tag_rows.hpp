@@ -44,6 +44,9 @@ std::vector<TagRow> collect_tag_rows(const std::vector<std::string>& tags,
                                      const std::vector<RemoteRow>& remotes, git_repository* repo,
                                      const RepoRemoteChecks* checks, const TagCommits* known = nullptr);
 
+// The tag at `commit` against one remote's last check (none: never checked).
+TagCell tag_cell(const std::string& tag, const std::string& commit, const RemoteCheck* check);
+
 constexpr auto json_shape(json::Tag<TagState>) {
     return json::choices<TagState>("TagState", {{"same", TagState::Same},
                                                 {"missing", TagState::Missing},

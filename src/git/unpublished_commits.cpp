@@ -3,6 +3,7 @@
 #include "git/unpublished_commits.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "git/newest_first_queue.hpp"
@@ -34,10 +35,21 @@ void UnpublishedCommits::explore_from(std::span<const std::uint32_t> starts) {
         if (!published_[n]) ++unsettled;
     };
     for (std::uint32_t n : starts) enqueue(n);
-    while (unsettled > 0 && !queue.empty()) {
+    // The walk's own end, as libgit2's limited walk has it: a commit no remote held when it came
+    // out may still be reached from a held one of the same time (or, with a clock behind, an
+    // older one), so the exploration goes on while any queued commit is as new as the last such
+    // commit, and for a few held ones more.
+    constexpr int slop = 5;
+    int left = slop;
+    std::int64_t last_unsettled = INT64_MAX;
+    while (!queue.empty()) {
         auto [time, n] = queue.pop();
         queued[n] = false;
-        if (!published_[n]) --unsettled;
+        bool settled = published_[n];
+        if (!settled) {
+            --unsettled;
+            last_unsettled = time;
+        }
         if (!explored_[n]) {
             explored_[n] = true;
             // Copied: reading a parent may grow the nodes' arrays.
@@ -54,6 +66,12 @@ void UnpublishedCommits::explore_from(std::span<const std::uint32_t> starts) {
             else
                 enqueue(p);
         }
+        if (!settled) continue;
+        if (queue.empty()) break;
+        if (unsettled > 0 || queue.top().first >= last_unsettled)
+            left = slop;
+        else if (--left == 0)
+            break;
     }
 }
 

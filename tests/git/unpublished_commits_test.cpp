@@ -95,5 +95,48 @@ TEST(UnpublishedCommits, CountsAsAWalkPerBranchWithEveryRemoteHidden) {
     }
 }
 
+// A line of commits made in one second, the remote tip above the local one: the exploration meets
+// the local tip and its history first, and must still let the remote tip's mark reach them.
+TEST(UnpublishedCommits, LetsAHeldTipOfTheSameTimeReachWhatCameOutBeforeIt) {
+    auto folder = test::TempRepo::empty();
+    auto repo = open_repo_at(folder.path_text());
+    ASSERT_TRUE(repo);
+    git_oid tree_id;
+    {
+        git_treebuilder* builder_raw = nullptr;
+        ASSERT_EQ(git_treebuilder_new(&builder_raw, repo->get(), nullptr), 0);
+        TreeBuilder builder{builder_raw};
+        ASSERT_EQ(git_treebuilder_write(&tree_id, builder.get()), 0);
+    }
+    git_tree* tree_raw = nullptr;
+    ASSERT_EQ(git_tree_lookup(&tree_raw, repo->get(), &tree_id), 0);
+    Tree tree{tree_raw};
+    git_signature* who_raw = nullptr;
+    ASSERT_EQ(git_signature_new(&who_raw, "T", "t@example.com", 1'700'000'000, 0), 0);
+    Signature who{who_raw};
+    std::vector<git_oid> line;
+    for (int i = 0; i < 3; ++i) {
+        Commit parent;
+        if (!line.empty()) {
+            git_commit* raw = nullptr;
+            ASSERT_EQ(git_commit_lookup(&raw, repo->get(), &line.back()), 0);
+            parent.reset(raw);
+        }
+        const git_commit* parents[] = {parent.get()};
+        git_oid id;
+        ASSERT_EQ(git_commit_create(&id, repo->get(), nullptr, who.get(), who.get(), nullptr,
+                                    std::to_string(i).c_str(), tree.get(), parent ? 1 : 0, parents),
+                  0);
+        line.push_back(id);
+    }
+    for (std::size_t local = 0; local < line.size(); ++local) {
+        CommitNodes nodes(repo->get());
+        auto explored =
+            UnpublishedCommits::explore(nodes, std::span(&line[local], 1), std::span(&line.back(), 1));
+        EXPECT_EQ(explored.count_from(line[local], 1000), 0u) << "local tip c" << local;
+        EXPECT_TRUE(explored.is_published(line[local]));
+    }
+}
+
 }  // namespace
 }  // namespace morvik::git

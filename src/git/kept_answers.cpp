@@ -1,0 +1,184 @@
+// The kept answers: one store per repository history, each map emptied when it grows past its
+// bound, the least recently used history dropped past a few.
+#include "git/kept_answers.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/locked.hpp"
+#include "git/reference_stamps.hpp"
+
+namespace morvik::git {
+
+namespace {
+
+constexpr std::size_t kept_histories = 8;
+constexpr std::size_t answers_per_map = 200'000;
+
+// Two ids (or an id and a number) side by side, as one key.
+using PairKey = std::array<unsigned char, 2 * GIT_OID_RAWSZ + 8>;
+
+PairKey pair_key(const git_oid& one, const git_oid& two, std::uint64_t extra = 0) {
+    PairKey key{};
+    std::memcpy(key.data(), one.id, GIT_OID_RAWSZ);
+    std::memcpy(key.data() + GIT_OID_RAWSZ, two.id, GIT_OID_RAWSZ);
+    std::memcpy(key.data() + 2 * GIT_OID_RAWSZ, &extra, sizeof extra);
+    return key;
+}
+
+struct PairKeyHash {
+    std::size_t operator()(const PairKey& key) const {
+        std::size_t h;
+        std::memcpy(&h, key.data(), sizeof h);
+        std::size_t g;
+        std::memcpy(&g, key.data() + GIT_OID_RAWSZ, sizeof g);
+        std::uint64_t extra;
+        std::memcpy(&extra, key.data() + 2 * GIT_OID_RAWSZ, sizeof extra);
+        return h ^ (g * 0x9e3779b97f4a7c15ULL) ^ (extra * 0xc2b2ae3d27d4eb4fULL);
+    }
+};
+
+template <class V>
+using PairMap = std::unordered_map<PairKey, V, PairKeyHash>;
+
+template <class V>
+void put(PairMap<V>& map, const PairKey& key, V value) {
+    if (map.size() >= answers_per_map) map.clear();
+    map.insert_or_assign(key, value);
+}
+
+// The id of a set of hidden tips is its place among the sets met, found by its sorted ids.
+using SetText = std::string;
+
+SetText set_text(std::span<const git_oid> hidden) {
+    std::vector<git_oid> sorted(hidden.begin(), hidden.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const git_oid& a, const git_oid& b) { return git_oid_cmp(&a, &b) < 0; });
+    sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                             [](const git_oid& a, const git_oid& b) { return git_oid_equal(&a, &b); }),
+                 sorted.end());
+    SetText text(sorted.size() * GIT_OID_RAWSZ, '\0');
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        std::memcpy(text.data() + i * GIT_OID_RAWSZ, sorted[i].id, GIT_OID_RAWSZ);
+    return text;
+}
+
+// What identifies a history: its common folder and the files that change parents.
+struct HistoryKey {
+    std::string common;
+    std::vector<FileStamp> parent_files;
+    friend bool operator==(const HistoryKey&, const HistoryKey&) = default;
+};
+
+HistoryKey history_key(git_repository* repo) {
+    std::filesystem::path common = git_repository_commondir(repo);
+    StampPlan plan;
+    plan.files = {common / "shallow", common / "info/grafts", common / "objects/info/alternates"};
+    return {common.string(), take_stamps(plan)};
+}
+
+}  // namespace
+
+struct KeptAnswers::Store {
+    std::mutex mutex;
+    PairMap<AheadBehind> distances;
+    PairMap<std::uint64_t> counts;
+    PairMap<bool> holds;
+    std::unordered_map<SetText, std::uint32_t> sets;
+    std::uint32_t generation = 0;
+};
+
+namespace {
+
+Locked<std::list<std::pair<HistoryKey, std::shared_ptr<KeptAnswers::Store>>>>& histories() {
+    static Locked<std::list<std::pair<HistoryKey, std::shared_ptr<KeptAnswers::Store>>>> kept("kept answers");
+    return kept;
+}
+
+}  // namespace
+
+KeptAnswers KeptAnswers::of(git_repository* repo) {
+    HistoryKey key = history_key(repo);
+    auto list = histories().lock();
+    // A poisoned store keeps nothing: each call then answers from its own walks.
+    if (!list) return KeptAnswers{std::make_shared<Store>()};
+    auto& stores = **list;
+    auto at = std::find_if(stores.begin(), stores.end(),
+                           [&](const auto& s) { return s.first.common == key.common; });
+    if (at != stores.end() && at->first == key) {
+        stores.splice(stores.begin(), stores, at);
+        return KeptAnswers{stores.front().second};
+    }
+    if (at != stores.end()) stores.erase(at);
+    stores.emplace_front(std::move(key), std::make_shared<Store>());
+    if (stores.size() > kept_histories) stores.pop_back();
+    return KeptAnswers{stores.front().second};
+}
+
+std::optional<AheadBehind> KeptAnswers::ahead_behind(const git_oid& local, const git_oid& upstream) const {
+    std::lock_guard guard(store_->mutex);
+    auto found = store_->distances.find(pair_key(local, upstream));
+    if (found == store_->distances.end()) return std::nullopt;
+    return found->second;
+}
+
+void KeptAnswers::keep_ahead_behind(const git_oid& local, const git_oid& upstream, AheadBehind answer) const {
+    std::lock_guard guard(store_->mutex);
+    put(store_->distances, pair_key(local, upstream), answer);
+}
+
+KeptAnswers::HiddenSet KeptAnswers::hidden_set(std::span<const git_oid> hidden) const {
+    SetText text = set_text(hidden);
+    std::lock_guard guard(store_->mutex);
+    if (store_->sets.size() >= answers_per_map) {
+        // The counts name sets by their place, so both go together.
+        store_->sets.clear();
+        store_->counts.clear();
+        ++store_->generation;
+    }
+    auto [at, added] =
+        store_->sets.try_emplace(std::move(text), static_cast<std::uint32_t>(store_->sets.size()));
+    return {at->second, store_->generation};
+}
+
+std::optional<std::uint64_t> KeptAnswers::capped_count(const git_oid& tip, HiddenSet hidden,
+                                                       std::uint64_t cap) const {
+    git_oid none{};
+    std::lock_guard guard(store_->mutex);
+    if (hidden.generation != store_->generation) return std::nullopt;
+    auto found = store_->counts.find(pair_key(tip, none, (std::uint64_t{hidden.id} << 32) ^ cap));
+    if (found == store_->counts.end()) return std::nullopt;
+    return found->second;
+}
+
+void KeptAnswers::keep_capped_count(const git_oid& tip, HiddenSet hidden, std::uint64_t cap,
+                                    std::uint64_t count) const {
+    git_oid none{};
+    std::lock_guard guard(store_->mutex);
+    if (hidden.generation != store_->generation) return;
+    put(store_->counts, pair_key(tip, none, (std::uint64_t{hidden.id} << 32) ^ cap), count);
+}
+
+std::optional<bool> KeptAnswers::holds(const git_oid& asked, const git_oid& tip) const {
+    std::lock_guard guard(store_->mutex);
+    auto found = store_->holds.find(pair_key(asked, tip));
+    if (found == store_->holds.end()) return std::nullopt;
+    return found->second;
+}
+
+void KeptAnswers::keep_holds(const git_oid& asked, const git_oid& tip, bool held) const {
+    std::lock_guard guard(store_->mutex);
+    put(store_->holds, pair_key(asked, tip), held);
+}
+
+void forget_kept_answers() {
+    if (auto list = histories().lock()) (*list)->clear();
+}
+
+}  // namespace morvik::git

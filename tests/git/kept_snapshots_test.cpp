@@ -1,0 +1,220 @@
+#include "git/kept_snapshots.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "clone_fixture.hpp"
+#include "core/json_writer.hpp"
+#include "git/kept_answers.hpp"
+#include "git/open_repo.hpp"
+#include "random_history_fixture.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::git {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Clone;
+
+// As if the repository's files were written an hour ago: only settled files are trusted to show
+// a later change, so a snapshot of files just written is never kept.
+void age_files(const fs::path& folder) {
+    auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_symlink()) fs::last_write_time(entry.path(), old);
+    fs::last_write_time(folder, old);
+}
+
+std::string json_of(const RepoSnapshot& snapshot) {
+    return json::write_json(snapshot, json::Layout::Compact);
+}
+
+// The snapshot read afresh, from no kept snapshot or answer: what every answer must equal.
+std::string plain_snapshot(const std::string& path, const RepoRemoteChecks* checks = nullptr) {
+    forget_kept_answers();
+    auto repo = open_repo_at(path);
+    EXPECT_TRUE(repo.has_value()) << repo.error();
+    if (!repo) return {};
+    auto snapshot = build_repo_snapshot(repo->get(), path, checks);
+    EXPECT_TRUE(snapshot.has_value()) << snapshot.error();
+    return snapshot ? json_of(*snapshot) : std::string{};
+}
+
+std::string snapshot_now(const std::string& path, const RepoRemoteChecks* checks = nullptr) {
+    auto snapshot = snapshot_repository(path, checks);
+    EXPECT_TRUE(snapshot.has_value()) << snapshot.error();
+    return snapshot ? json_of(*snapshot) : std::string{};
+}
+
+// A clone with a published branch, a local branch, a namesake, tags, a second remote's worth of
+// configuration and a linked worktree; references packed as a clone has them.
+struct Fixture {
+    Clone clone{3};
+    Fixture() {
+        clone.publish_branch("feature");
+        clone.commit("feature.txt");
+        clone.git({"checkout", "-q", "main"});
+        clone.git({"branch", "-q", "local-only", "HEAD~1"});
+        clone.git({"tag", "v1", "HEAD~2"});
+        clone.git({"tag", "-a", "-m", "release", "v2", "HEAD"});
+        clone.git({"worktree", "add", "-q", "-b", "side", clone.folder("side").string()});
+        clone.git({"pack-refs", "--all"});
+        age_files(clone.work() / ".git");
+        age_files(clone.folder("side"));
+    }
+};
+
+TEST(KeptSnapshots, SeeEveryChangeToTheFilesTheyWereReadFrom) {
+    const struct {
+        const char* change;
+        std::function<void(const Clone&)> make;
+        bool changes_the_answer;
+    } cases[] = {
+        {"a loose branch moved",
+         [](const Clone& c) {
+             c.git({"update-ref", "refs/heads/feature", "main"});
+         },
+         true},
+        {"a packed branch deleted",
+         [](const Clone& c) {
+             c.git({"branch", "-q", "-D", "local-only"});
+         },
+         true},
+        {"a remote-tracking branch moved",
+         [](const Clone& c) {
+             c.git({"update-ref", "refs/remotes/origin/feature", "main~2"});
+         },
+         true},
+        {"HEAD detached",
+         [](const Clone& c) {
+             c.git({"checkout", "-q", "--detach", "HEAD~1"});
+         },
+         true},
+        {"an upstream configured",
+         [](const Clone& c) {
+             c.git({"branch", "-q", "--set-upstream-to=origin/main", "local-only"});
+         },
+         true},
+        {"a remote added",
+         [](const Clone& c) {
+             c.git({"remote", "add", "other", c.remote().string()});
+         },
+         true},
+        {"a tag added",
+         [](const Clone& c) {
+             c.git({"tag", "v3", "HEAD~1"});
+         },
+         true},
+        {"repacked with a commit-graph",
+         [](const Clone& c) {
+             c.git({"repack", "-adq"});
+             c.git({"commit-graph", "write", "--reachable"});
+         },
+         false},
+        {"a worktree added",
+         [](const Clone& c) {
+             c.git({"worktree", "add", "-q", "-b", "more", c.folder("more").string()});
+         },
+         true},
+        {"a worktree's folder removed", [](const Clone& c) { fs::remove_all(c.folder("side")); }, true},
+        {"a worktree's branch moved",
+         [](const Clone& c) {
+             c.git({"update-ref", "refs/heads/side", "main~1"});
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        forget_kept_snapshots();
+        Fixture fixture;
+        std::string path = fixture.clone.path();
+        std::string before = snapshot_now(path);
+        EXPECT_EQ(snapshot_now(path), before);  // the kept one
+        c.make(fixture.clone);
+        std::string after = snapshot_now(path);
+        EXPECT_EQ(after, plain_snapshot(path));
+        EXPECT_EQ(after != before, c.changes_the_answer);
+    }
+}
+
+TEST(KeptSnapshots, AnswerTheKeptSnapshotWhileItsFilesStandStill) {
+    forget_kept_snapshots();
+    Fixture fixture;
+    std::string path = fixture.clone.path();
+    std::string kept = snapshot_now(path);
+    // The loose branch rewritten in place with its old size and time: nothing a stamp sees moved,
+    // so the answer is the kept snapshot, not a new reading.
+    fixture.clone.git({"update-ref", "refs/heads/feature", "main"});
+    age_files(fixture.clone.work() / ".git");
+    forget_kept_snapshots();
+    kept = snapshot_now(path);
+    fs::path ref = fixture.clone.work() / ".git/refs/heads/feature";
+    auto time = fs::last_write_time(ref);
+    std::ofstream(ref, std::ios::in | std::ios::out) << fixture.clone.rev("main~1") << "\n";
+    fs::last_write_time(ref, time);
+    EXPECT_EQ(snapshot_now(path), kept);
+    EXPECT_NE(plain_snapshot(path), kept);
+}
+
+TEST(KeptSnapshots, ApplyTheRemoteChecksOfEachCall) {
+    forget_kept_snapshots();
+    Fixture fixture;
+    const Clone& clone = fixture.clone;
+    std::string path = clone.path();
+    std::string feature = clone.rev("origin/feature");
+    std::string v1 = clone.rev("v1");
+    RepoRemoteChecks listed{
+        {"origin", {1700000000, {}, std::map<std::string, std::string>{{"v1", v1}, {"v2", v1}}}}};
+    RepoRemoteChecks unlisted{{"origin", {1700000100, {}, std::nullopt}}};
+    RepoRemoteChecks gone_here{{"origin", {1700000200, {{"feature", feature}}, std::nullopt}}};
+    RepoRemoteChecks gone_elsewhere{{"origin", {1700000300, {{"feature", v1}}, std::nullopt}}};
+    snapshot_now(path);
+    for (const RepoRemoteChecks* checks : {&listed, &unlisted, &gone_here, &gone_elsewhere, &listed}) {
+        std::string answer = snapshot_now(path, checks);
+        EXPECT_EQ(answer, plain_snapshot(path, checks));
+    }
+    EXPECT_NE(snapshot_now(path, &gone_here).find("\"deleted_on_server\":true"), std::string::npos);
+    EXPECT_EQ(snapshot_now(path, &gone_elsewhere).find("\"deleted_on_server\":true"), std::string::npos);
+}
+
+// Random histories (several roots, skewed clocks, octopus merges) with references moved between
+// calls, in each graph form: every answer, from a kept snapshot or from answers kept by earlier
+// calls, is the one a fresh reading gives.
+TEST(KeptSnapshots, AnswerAsAFreshReadingWhileReferencesMoveOnRandomHistories) {
+    using test::GraphForm;
+    for (GraphForm form : {GraphForm::None, GraphForm::Version1, GraphForm::Version2}) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", graph " << test::form_name(form));
+            forget_kept_snapshots();
+            std::mt19937 rng(seed);
+            auto history = test::random_history(rng, 60);
+            auto repo = test::TempRepo::bare();
+            auto ids = make_repository(repo, history, form);
+            repo.git({"remote", "add", "origin", "/nonexistent"});
+            // Upstreams and a default branch, so that rows count unpublished work, ask who holds
+            // it and measure themselves against a base.
+            for (const char* b : {"b0", "b3", "b6"}) {
+                repo.git({"config", fmt::format("branch.{}.remote", b), "origin"});
+                repo.git({"config", fmt::format("branch.{}.merge", b),
+                          fmt::format("refs/heads/r{}", b[1] - '0' + 1)});
+            }
+            repo.git({"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/r1"});
+            for (int round = 0; round < 6; ++round) {
+                age_files(repo.path());
+                std::string path = repo.path_text();
+                EXPECT_EQ(snapshot_now(path), plain_snapshot(path));
+                const auto& [name, index] = history.refs[rng() % history.refs.size()];
+                repo.git({"update-ref", name, ids[rng() % ids.size()]});
+                EXPECT_EQ(snapshot_now(path), plain_snapshot(path)) << "after moving " << name;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morvik::git
