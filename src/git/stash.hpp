@@ -8,6 +8,7 @@
 
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
+#include "git/lock_files.hpp"
 
 namespace morvik::git {
 
@@ -35,6 +36,9 @@ Result<equiv::Outcome> apply_stash(const std::string& path, std::uint64_t index,
 // The stash kept under kept_stash_prefix, then dropped. Errors: the open texts, "no stash@{n}",
 // keep_ref's, libgit2's message.
 Result<equiv::Outcome> drop_stash(const std::string& path, std::uint64_t index);
+
+// The lock files dropping `dropped` of the `listed` stashes takes.
+LockFiles stash_drop_locks(std::size_t listed, std::size_t dropped);
 
 // Several stashes dropped from the highest index down, so the lower ones keep their names; every
 // index is checked first. Errors: "no stash chosen", "no stash@{n}", drop_stash's (the drops

@@ -93,12 +93,16 @@ Result<equiv::Outcome> apply_stash(const std::string& path, std::uint64_t index,
         std::find_if(stashes->begin(), stashes->end(), [&](const auto& s) { return s.index == index; });
     if (entry == stashes->end()) return fail(fmt::format("no {}", name));
     if (auto clean = require_no_changes(repo->get(), name); !clean) return fail(clean.error());
+    LockFiles locks = apply == StashApply::Pop ? stash_drop_locks(stashes->size(), 1) : LockFiles{};
+    locks.index = true;
+    if (auto free = require_no_lock_files(repo->get(), locks); !free) return fail(free.error());
     auto clash = untracked_clash(repo->get(), entry->id);
     if (!clash) return fail(clash.error());
     if (!clash->empty()) return fail(cannot_apply(name, *clash));
 
     git_oid stash_id;
-    if (int rc = git_oid_fromstr(&stash_id, entry->id.c_str()); rc < 0) return fail(take_git_error(rc).message);
+    if (int rc = git_oid_fromstr(&stash_id, entry->id.c_str()); rc < 0)
+        return fail(take_git_error(rc).message);
     auto written = stash_apply_paths(repo->get(), stash_id);
     if (!written) return fail(written.error());
 

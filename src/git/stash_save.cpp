@@ -57,6 +57,10 @@ Result<equiv::Outcome> stash(const std::string& path, const std::string& message
     if (!scan) return fail(scan.error());
     auto paths = without_nested_repositories(scan->changed);
     if (paths.empty()) return nothing_to_stash(repo->get(), untracked);
+    // The save records refs/stash, then resets the index and the current branch to HEAD.
+    LockFiles locks{.index = true, .refs = {"refs/stash"}};
+    if (auto free = require_no_lock_files(repo->get(), add_current_branch(repo->get(), locks)); !free)
+        return fail(free.error());
 
     auto signature = stash_signature(author_name, author_email);
     if (!signature) return fail(signature.error());
