@@ -5,6 +5,7 @@
 #include "commands/lfs_follow_up_after.hpp"
 #include "commands/submodule_follow_up.hpp"
 #include "git/stash.hpp"
+#include "lfs/clean_to_pointer.hpp"
 
 namespace morvik::commands {
 
@@ -14,7 +15,8 @@ Result<equiv::Outcome> stash_save(app::AppState& state, const std::string& path,
     const auto untracked = include_untracked ? git::StashUntracked::Included : git::StashUntracked::Left;
     // The stash's reset writes LFS files back as their pointers.
     return run_guarded(*state.jobs, path, [&] {
-        return with_lfs_follow_up(path, git::stash(path, message, untracked, author_name, author_email));
+        return with_lfs_follow_up(
+            path, git::stash(path, message, untracked, author_name, author_email, lfs::lfs_clean_filter()));
     });
 }
 

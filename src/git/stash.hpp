@@ -8,6 +8,7 @@
 
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
+#include "git/clean_filter.hpp"
 #include "git/lock_files.hpp"
 
 namespace morvik::git {
@@ -21,8 +22,12 @@ enum class StashUntracked { Left, Included };
 // operation (merge, rebase, …) is in progress", "'{path}' is beyond a symbolic link; nothing was
 // stashed" (git refuses a tracked path past a link too), libgit2's message. A link that replaced
 // a tracked file is stashed as a link and replaced by HEAD's file, never written through.
+// Files routed to `filter` (Git LFS) are saved as it stages them, so the stash holds their
+// pointers as git-lfs's stashes do; a path another clean filter would change refuses the save
+// ("{path} uses the filter '{name}', which Morvik does not run: stage it with git").
 Result<equiv::Outcome> stash(const std::string& path, const std::string& message, StashUntracked untracked,
-                             const std::string& author_name, const std::string& author_email);
+                             const std::string& author_name, const std::string& author_email,
+                             const CleanFilter& filter = no_clean_filter());
 
 enum class StashApply { Keep, Pop };
 

@@ -121,6 +121,12 @@ void read_work_side(git_status_list* list, const fs::path& work, StashScan& scan
     scan.read_work_side = true;
 }
 
+// A regular file the filter takes (git never filters a link).
+bool routes_through(const CleanFilter& filter, git_repository* repo, const struct stat& info,
+                    const std::string& path) {
+    return S_ISREG(info.st_mode) && filter.routes && filter.routes(repo, path);
+}
+
 // With core.fileMode off the executable bit is not git's to read: a new file is recorded 100644.
 std::uint32_t entry_mode(const struct stat& info, bool trust_file_mode) {
     if (S_ISLNK(info.st_mode)) return GIT_FILEMODE_LINK;
@@ -199,7 +205,7 @@ void add_missing(std::vector<std::string>& paths, const std::vector<std::string>
 
 // The untracked files as a tree of their own, built in an index that lives only in memory.
 Result<git_oid> untracked_tree(git_repository* repo, const fs::path& work,
-                               const std::vector<std::string>& paths) {
+                               const std::vector<std::string>& paths, const CleanFilter& filter) {
     git_index* raw = nullptr;
     if (int rc = git_index_new(&raw); rc < 0) return fail(take_git_error(rc).message);
     Index index{raw};
@@ -207,6 +213,10 @@ Result<git_oid> untracked_tree(git_repository* repo, const fs::path& work,
     for (const auto& path : paths) {
         auto info = work_entry(work, path);
         if (!info) continue;  // gone since the status was read
+        if (routes_through(filter, repo, *info, path)) {
+            if (auto staged = filter.stage(repo, index.get(), path); !staged) return fail(staged.error());
+            continue;
+        }
         git_index_entry entry{};
         if (int rc = git_blob_create_from_workdir(&entry.id, repo, path.c_str()); rc < 0)
             return fail(take_git_error(rc).message);
@@ -264,7 +274,7 @@ struct WorkTree {
 };
 
 Result<WorkTree> work_tree(git_repository* repo, git_tree* head_tree, git_index* index, const fs::path& work,
-                           const std::vector<std::string>* known) {
+                           const std::vector<std::string>* known, const CleanFilter& filter) {
     auto paths = known ? Result<std::vector<std::string>>{sorted_unique(*known)}
                        : tracked_changes(repo, head_tree, index);
     if (!paths) return fail(paths.error());
@@ -280,6 +290,10 @@ Result<WorkTree> work_tree(git_repository* repo, git_tree* head_tree, git_index*
             // git compares the work tree with HEAD: a file new in the index and gone from the
             // work tree differs from neither side, so its staged content stays in the work's tree.
             if (!is_file_or_link(info) && entry && !tree_has_path(head_tree, path)) continue;
+            if (info && routes_through(filter, repo, *info, path)) {
+                if (auto staged = filter.stage(repo, index, path); !staged) return fail(staged.error());
+                continue;
+            }
             int rc = is_file_or_link(info) ? git_index_add_bypath(index, path.c_str())
                                            : git_index_remove_bypath(index, path.c_str());
             if (rc < 0) return fail(take_git_error(rc).message);
@@ -359,7 +373,7 @@ Result<StashScan> scan_for_stash(git_repository* repo, StashUntracked untracked)
 }
 
 Status save_stash(git_repository* repo, const git_signature* stasher, const std::string& message,
-                  StashUntracked untracked, const StashScan& scan) {
+                  StashUntracked untracked, const StashScan& scan, const CleanFilter& filter) {
     auto work = require_work_tree(repo);
     if (!work) return fail(work.error());
     auto base = read_stash_base(repo);
@@ -395,7 +409,7 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
     if (untracked == StashUntracked::Included) {
         if (!scan.read_work_side) return fail("the work tree was not read for the stash");
         stashed_untracked = scan.untracked;
-        auto tree = untracked_tree(repo, *work, stashed_untracked);
+        auto tree = untracked_tree(repo, *work, stashed_untracked, filter);
         if (!tree) return fail(tree.error());
         auto made =
             make_commit(repo, stasher, fmt::format("untracked files on {}\n", base->description), *tree, {});
@@ -404,8 +418,8 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
         parents.push_back(untracked_commit.get());
     }
 
-    auto tree =
-        work_tree(repo, head_tree.get(), index->get(), *work, scan.read_work_side ? &scan.tracked : nullptr);
+    auto tree = work_tree(repo, head_tree.get(), index->get(), *work,
+                          scan.read_work_side ? &scan.tracked : nullptr, filter);
     if (!tree) return fail(tree.error());
     const std::string text = message.empty() ? fmt::format("WIP on {}", base->description)
                                              : fmt::format("On {}: {}", base->branch, message);
