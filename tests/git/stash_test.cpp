@@ -310,6 +310,13 @@ TEST(ApplyStash, PoppedOnItsBaseBringsBackWhatGitsPopBrings) {
              std::filesystem::remove(r.path() / "dir/kept.txt");
              r.write("dir2/new.txt", "untracked\n");
          }},
+        {"a file replaced by a folder and a folder by a file, both staged",
+         [](const TempRepo& r) {
+             r.git({"rm", "-q", "file2.txt", "dir/kept.txt"});
+             r.write("file2.txt/inner.txt", "inside\n");
+             r.write("dir", "now a file\n");
+             r.git({"add", "file2.txt/inner.txt", "dir"});
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
