@@ -6,6 +6,7 @@
 #include "commands/submodule_follow_up.hpp"
 #include "git/stash.hpp"
 #include "lfs/clean_to_pointer.hpp"
+#include "lfs/lfs_checkout.hpp"
 
 namespace morvik::commands {
 
@@ -23,7 +24,13 @@ Result<equiv::Outcome> stash_save(app::AppState& state, const std::string& path,
 Result<equiv::Outcome> stash_apply(app::AppState& state, const std::string& path, std::uint64_t index,
                                    bool pop) {
     const auto apply = pop ? git::StashApply::Pop : git::StashApply::Keep;
-    return run_followed(state, path, [&] { return git::apply_stash(path, index, apply); });
+    return run_followed(state, path, [&]() -> Result<equiv::Outcome> {
+        auto applied = git::apply_stash(path, index, apply);
+        if (!applied) return applied;
+        // The stash holds LFS files as their pointers, which the apply writes.
+        if (auto command = lfs::checkout_changed_pointers(path)) applied->commands.push_back(*command);
+        return applied;
+    });
 }
 
 Result<equiv::Outcome> stash_drop(app::AppState& state, const std::string& path, std::uint64_t index) {
