@@ -223,7 +223,7 @@ Result<Json> stash(const AgentHost& host, const Json& arguments) {
     return run_changing_tool(host, *repo, "stash", {}, [&](const std::string& folder) {
         return git::stash(folder, message,
                           untracked ? git::StashUntracked::Included : git::StashUntracked::Left, signer.name,
-                          signer.email);
+                          signer.email, lfs::lfs_clean_filter());
     });
 }
 

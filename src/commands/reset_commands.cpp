@@ -20,6 +20,7 @@ Result<equiv::Outcome> run_reset(app::AppState& state, const std::string& path, 
     auto claim = RepositoryClaim::take(*state.jobs, path);
     if (!claim) return fail(claim.error());
     std::optional<git::KeptNote> kept;
+    if (auto free = git::reset_lock_files_free(path, mode); !free) return fail(free.error());
     if (mode == "hard") {
         auto keeping = git::keep_uncommitted_work(path);
         if (!keeping) return fail(keeping.error());

@@ -5,6 +5,8 @@
 #include "commands/lfs_follow_up_after.hpp"
 #include "commands/submodule_follow_up.hpp"
 #include "git/stash.hpp"
+#include "lfs/clean_to_pointer.hpp"
+#include "lfs/lfs_checkout.hpp"
 
 namespace morvik::commands {
 
@@ -14,14 +16,21 @@ Result<equiv::Outcome> stash_save(app::AppState& state, const std::string& path,
     const auto untracked = include_untracked ? git::StashUntracked::Included : git::StashUntracked::Left;
     // The stash's reset writes LFS files back as their pointers.
     return run_guarded(*state.jobs, path, [&] {
-        return with_lfs_follow_up(path, git::stash(path, message, untracked, author_name, author_email));
+        return with_lfs_follow_up(
+            path, git::stash(path, message, untracked, author_name, author_email, lfs::lfs_clean_filter()));
     });
 }
 
 Result<equiv::Outcome> stash_apply(app::AppState& state, const std::string& path, std::uint64_t index,
                                    bool pop) {
     const auto apply = pop ? git::StashApply::Pop : git::StashApply::Keep;
-    return run_followed(state, path, [&] { return git::apply_stash(path, index, apply); });
+    return run_followed(state, path, [&]() -> Result<equiv::Outcome> {
+        auto applied = git::apply_stash(path, index, apply);
+        if (!applied) return applied;
+        // The stash holds LFS files as their pointers, which the apply writes.
+        if (auto command = lfs::checkout_changed_pointers(path)) applied->commands.push_back(*command);
+        return applied;
+    });
 }
 
 Result<equiv::Outcome> stash_drop(app::AppState& state, const std::string& path, std::uint64_t index) {

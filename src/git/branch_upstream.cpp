@@ -7,6 +7,7 @@
 #include "git/branch_lookup.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/lock_files.hpp"
 #include "git/open_repo.hpp"
 #include "git/ref_names.hpp"
 
@@ -34,6 +35,7 @@ Result<equiv::Outcome> set_upstream(const std::string& path, const std::string& 
     if (!ref) return fail(ref.error());
     if (!lookup_branch(repo->get(), upstream, GIT_BRANCH_REMOTE))
         return fail(fmt::format("no such remote branch: {}", upstream));
+    if (auto free = require_no_lock_files(repo->get(), {.config = true}); !free) return fail(free.error());
     if (int rc = git_branch_set_upstream(ref->get(), upstream.c_str()); rc < 0)
         return fail(take_git_error(rc).text());
     return equiv::Outcome{
@@ -52,6 +54,7 @@ Result<equiv::Outcome> unset_upstream(const std::string& path, const std::string
     Config config{raw_config};
     if (!has_merge_entry(config.get(), branch))
         return equiv::Outcome{fmt::format("{} tracks nothing.", branch), {}};
+    if (auto free = require_no_lock_files(repo->get(), {.config = true}); !free) return fail(free.error());
     const std::optional<std::string> upstream = upstream_name(ref->get());
     if (int rc = git_branch_set_upstream(ref->get(), nullptr); rc < 0) return fail(take_git_error(rc).text());
     return equiv::Outcome{upstream ? fmt::format("{} no longer tracks {}.", branch, *upstream)

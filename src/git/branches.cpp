@@ -8,6 +8,7 @@
 #include "git/commit_texts.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/lock_files.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/ref_names.hpp"
@@ -26,6 +27,12 @@ std::optional<std::string> other_worktree_on(const std::string& path, const std:
 
 }  // namespace
 
+LockFiles branch_deletion_locks(git_reference* branch) {
+    LockFiles locks;
+    add_deleted_ref(locks, git_reference_name(branch)).config = true;  // its section goes with it
+    return locks;
+}
+
 Result<std::string> make_branch(const std::string& path, const std::string& name,
                                 const std::string& revision) {
     auto repo = open_repo_at(path);
@@ -36,6 +43,8 @@ Result<std::string> make_branch(const std::string& path, const std::string& name
         return fail(fmt::format("a branch named {} already exists", *checked));
     auto commit = resolve_revision(repo->get(), revision);
     if (!commit) return fail(commit.error());
+    if (auto free = require_no_lock_files(repo->get(), {.refs = {"refs/heads/" + *checked}}); !free)
+        return fail(free.error());
     git_reference* raw = nullptr;
     if (int rc = git_branch_create(&raw, repo->get(), checked->c_str(), commit->get(), 0); rc < 0)
         return fail(take_git_error(rc).text());
@@ -54,6 +63,8 @@ Result<equiv::Outcome> remove_branch(const std::string& path, const std::string&
         return fail(fmt::format(
             "{} is checked out in another worktree, {}: remove that worktree, or switch it, first", branch,
             *folder));
+    if (auto free = require_no_lock_files(repo->get(), branch_deletion_locks(ref->get())); !free)
+        return fail(free.error());
     const git_oid* target = git_reference_target(ref->get());
     const std::string short_id = target ? short_id_of(oid_text(*target)) : "";
     if (int rc = git_branch_delete(ref->get()); rc < 0) return fail(take_git_error(rc).message);
@@ -75,6 +86,11 @@ Result<equiv::Outcome> rename_local_branch(const std::string& path, const std::s
     if (auto folder = other_worktree_on(path, branch))
         return fail(
             fmt::format("{} is checked out in another worktree, {}: rename it there", branch, *folder));
+    LockFiles locks = branch_deletion_locks(ref->get());
+    locks.refs.push_back("refs/heads/" + *checked);
+    // libgit2 points HEAD at the new name when it named the old one.
+    locks.head = git_branch_is_head(ref->get()) == 1;
+    if (auto free = require_no_lock_files(repo->get(), locks); !free) return fail(free.error());
     const std::optional<std::string> upstream = upstream_name(ref->get());
     git_reference* raw = nullptr;
     if (int rc = git_branch_move(&raw, ref->get(), checked->c_str(), 0); rc < 0)

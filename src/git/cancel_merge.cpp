@@ -3,6 +3,7 @@
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/links_in_the_way.hpp"
+#include "git/lock_files.hpp"
 #include "git/merge.hpp"
 #include "git/open_repo.hpp"
 #include "git/repo_checks.hpp"
@@ -16,6 +17,9 @@ Result<equiv::Outcome> cancel_merge(const std::string& path) {
     if (!work) return fail(work.error());
     if (git_repository_state(repo->get()) != GIT_REPOSITORY_STATE_MERGE)
         return fail("no merge is in progress");
+    LockFiles locks{.index = true};
+    if (auto free = require_no_lock_files(repo->get(), add_current_branch(repo->get(), locks)); !free)
+        return fail(free.error());
     git_object* raw = nullptr;
     if (int rc = git_revparse_single(&raw, repo->get(), "HEAD^{commit}"); rc < 0)
         return fail(take_git_error(rc).message);

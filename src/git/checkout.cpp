@@ -10,6 +10,7 @@
 #include "git/current_head.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/lock_files.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/ref_names.hpp"
@@ -103,6 +104,12 @@ Result<CheckoutOutcome> checkout_target(const std::string& path, const CheckoutT
     const std::string target_id = oid_text(*git_commit_id(resolved->commit.get()));
     if (is_unchanged(head, *resolved, target_id))
         return CheckoutOutcome{resolved->branch, target_id, false, true, {}, std::nullopt};
+    LockFiles locks{.index = true, .head = true};
+    if (resolved->upstream) {
+        locks.refs.push_back("refs/heads/" + *resolved->branch);
+        locks.config = true;
+    }
+    if (auto free = require_no_lock_files(repo->get(), locks); !free) return fail(free.error());
     const auto* tree_source = reinterpret_cast<const git_object*>(resolved->commit.get());
     if (auto written = checkout_tree_safely(repo->get(), tree_source, "the checkout"); !written)
         return fail(written.error());

@@ -9,6 +9,7 @@
 #include "equiv/git_command_line.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/lock_files.hpp"
 #include "git/lookup_commit.hpp"
 #include "git/merge_in_progress.hpp"
 #include "git/oid_text.hpp"
@@ -83,6 +84,9 @@ Result<std::string> commit(const std::string& path, const std::string& summary,
     const bool merging = git_repository_state(repo->get()) == GIT_REPOSITORY_STATE_MERGE;
     if (!merging)
         if (auto clean = require_clean_state(repo->get()); !clean) return fail(clean.error());
+    LockFiles locks{.index = true};
+    if (auto free = require_no_lock_files(repo->get(), add_current_branch(repo->get(), locks)); !free)
+        return fail(free.error());
     auto index = repository_index(repo->get());
     if (!index) return fail(index.error());
     if (git_index_has_conflicts(index->get())) return fail("resolve the conflicts first");

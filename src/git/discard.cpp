@@ -14,6 +14,7 @@
 #include "git/kept_refs.hpp"
 #include "git/links_in_the_way.hpp"
 #include "git/lock_file_error.hpp"
+#include "git/lock_files.hpp"
 #include "git/open_repo.hpp"
 #include "git/path_array.hpp"
 #include "git/read_head.hpp"
@@ -257,6 +258,7 @@ Result<equiv::Outcome> discard_keeping_work(const std::string& path, const PathF
     auto work = require_work_tree(repo->get());
     if (!work) return fail(work.error());
     if (auto clean = require_clean_state(repo->get()); !clean) return fail(clean.error());
+    if (auto free = require_no_lock_files(repo->get(), {.index = true}); !free) return fail(free.error());
     auto kept = keep_uncommitted_work(path);
     if (!kept) return fail(kept.error());
     auto done = discard(repo->get(), *work, filter);

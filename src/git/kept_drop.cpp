@@ -6,6 +6,7 @@
 #include "equiv/git_command_line.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/lock_files.hpp"
 #include "git/open_repo.hpp"
 
 namespace morvik::git {
@@ -37,6 +38,9 @@ Result<equiv::Outcome> drop_kept_ref(const std::string& path, const std::string&
         return fail(fmt::format("nothing kept as {}", refname));
     }
     Reference ref{raw};
+    LockFiles locks;
+    if (auto free = require_no_lock_files(repo->get(), add_deleted_ref(locks, refname)); !free)
+        return fail(free.error());
     if (int rc = git_reference_delete(ref.get()); rc < 0) return fail(take_git_error(rc).text());
     return equiv::Outcome{fmt::format("Deleted {}.", refname),
                           {equiv::git_command_line({"update-ref", "-d", refname})}};
@@ -46,8 +50,12 @@ Result<equiv::Outcome> drop_kept_refs(const std::string& path, const std::vector
     {
         auto repo = open_repo_at(path);
         if (!repo) return fail(repo.error());
-        for (const auto& name : refnames)
+        LockFiles locks;
+        for (const auto& name : refnames) {
             if (auto checked = check_kept_name(repo->get(), name); !checked) return fail(checked.error());
+            add_deleted_ref(locks, name);
+        }
+        if (auto free = require_no_lock_files(repo->get(), locks); !free) return fail(free.error());
     }
     if (refnames.empty()) return fail("nothing chosen");
     if (refnames.size() == 1) return drop_kept_ref(path, refnames.front());

@@ -13,6 +13,7 @@
 #include "git/kept_links.hpp"
 #include "git/kept_list.hpp"
 #include "git/kept_refs.hpp"
+#include "git/lock_files.hpp"
 #include "git/lookup_commit.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
@@ -112,6 +113,7 @@ Result<equiv::Outcome> restore_work(const Restoring& r) {
 }
 
 Result<equiv::Outcome> restore_stash(const Restoring& r) {
+    if (auto free = require_no_lock_files(r.repo, {.refs = {"refs/stash"}}); !free) return fail(free.error());
     if (int rc = git_reference_ensure_log(r.repo, "refs/stash"); rc < 0)
         return fail(take_git_error(rc).text());
     const std::string message = trim(text_or_empty(git_commit_message(r.kept)));
@@ -175,6 +177,8 @@ Result<equiv::Outcome> restore_detached_head(const Restoring& r) {
     if (head && !head->branch && git_oid_equal(git_commit_id(head->commit.get()), git_commit_id(r.kept)))
         return equiv::Outcome{fmt::format("HEAD is at {} already.", r.short_id), {}};
     if (auto clean = require_no_uncommitted(r.repo, "HEAD"); !clean) return fail(clean.error());
+    if (auto free = require_no_lock_files(r.repo, {.index = true, .head = true}); !free)
+        return fail(free.error());
     auto backup = keep_tip_first(r.path, std::nullopt, "HEAD");
     if (!backup) return fail(backup.error());
     if (auto moved = check_out_kept(r, "HEAD"); !moved) return fail(moved.error());
@@ -186,6 +190,8 @@ Result<equiv::Outcome> restore_branch(const Restoring& r, const std::string& bra
     git_reference* raw = nullptr;
     if (int rc = git_branch_lookup(&raw, r.repo, branch.c_str(), GIT_BRANCH_LOCAL); rc < 0) {
         take_git_error(rc);
+        if (auto free = require_no_lock_files(r.repo, {.refs = {"refs/heads/" + branch}}); !free)
+            return fail(free.error());
         git_reference* made = nullptr;
         if (int created = git_branch_create(&made, r.repo, branch.c_str(), r.kept, 0); created < 0)
             return fail(take_git_error(created).text());
@@ -208,6 +214,9 @@ Result<equiv::Outcome> restore_branch(const Restoring& r, const std::string& bra
     const bool checked_out = head && head->branch == branch;
     if (checked_out)
         if (auto clean = require_no_uncommitted(r.repo, branch); !clean) return fail(clean.error());
+    LockFiles locks{.refs = {"refs/heads/" + branch}};
+    if (checked_out) locks.index = locks.head = true;
+    if (auto free = require_no_lock_files(r.repo, locks); !free) return fail(free.error());
     auto backup = keep_tip_first(r.path, branch, branch);
     if (!backup) return fail(backup.error());
     if (checked_out) {

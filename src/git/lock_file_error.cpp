@@ -30,10 +30,14 @@ std::optional<std::string> lock_file_in_the_way(std::string_view message) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path{*lock}, ec)))
         return std::nullopt;
+    return lock_file_text(*lock);
+}
+
+std::string lock_file_text(std::string_view lock) {
     return fmt::format(
         "unable to create '{}': File exists: another git program may be running in this repository; "
         "when none is, remove that file and try again",
-        *lock);
+        lock);
 }
 
 GitError take_index_write_error(git_index* index, int code) {

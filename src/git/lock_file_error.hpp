@@ -16,6 +16,9 @@ namespace morvik::git {
 // file is never removed here: only the user knows that no other program holds it.
 std::optional<std::string> lock_file_in_the_way(std::string_view message);
 
+// The text above for a lock file at `lock`.
+std::string lock_file_text(std::string_view lock);
+
 // take_git_error for a failed git_index_write: libgit2's "the index is locked" names no file, so
 // the index's own lock file is named as above when it is there.
 GitError take_index_write_error(git_index* index, int code);

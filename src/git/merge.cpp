@@ -16,6 +16,7 @@
 #include "git/count_noun.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/lock_files.hpp"
 #include "git/merge_sides.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
@@ -217,6 +218,12 @@ Result<equiv::Outcome> merge(const std::string& path, const MergeRequest& reques
             fmt::format("Already up to date: {} has everything in {}.", sides->target, request.source), {}};
     if (sides->target_is_head)
         if (auto clean = require_no_changes(repo->get(), sides->target); !clean) return fail(clean.error());
+    LockFiles locks;
+    if (sides->target_is_head)
+        add_current_branch(repo->get(), locks).index = true;
+    else
+        locks.refs.push_back(git_reference_name(branch.get()));
+    if (auto free = require_no_lock_files(repo->get(), locks); !free) return fail(free.error());
     if (!request.no_ff) {
         auto forward = descends_from(repo->get(), theirs, ours);
         if (!forward) return fail(forward.error());

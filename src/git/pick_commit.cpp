@@ -9,6 +9,7 @@
 #include "git/commit_texts.hpp"
 #include "git/conflict_paths.hpp"
 #include "git/git_error.hpp"
+#include "git/lock_files.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/read_head.hpp"
@@ -79,6 +80,9 @@ Result<PickDone> pick_or_revert(const std::string& path, const std::string& id,
     if (!start) return fail(start.error());
     auto head = read_head(repo->get());
     if (!head) return fail(head.error());
+    LockFiles locks{.index = true};
+    if (auto free = require_no_lock_files(repo->get(), add_current_branch(repo->get(), locks)); !free)
+        return fail(free.error());
     git_index* raw = nullptr;
     if (int rc = kind.in_memory(&raw, repo->get(), start->chosen.get(), head->commit.get(), 0, nullptr);
         rc < 0)

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 
+#include "git/branch_lookup.hpp"
 #include "git/branches.hpp"
 #include "git/cleanup_plan.hpp"
 #include "git/kept_refs.hpp"
+#include "git/open_repo.hpp"
 
 namespace morvik::git {
 namespace {
@@ -26,6 +28,19 @@ Status check_against_plan(const CleanupPlan& plan, const std::vector<std::string
     return {};
 }
 
+// Every branch's lock files, before the first backup is made.
+Status require_no_deletion_locks(const std::string& path, const std::vector<std::string>& branches) {
+    auto repo = open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    for (const auto& branch : branches) {
+        auto ref = lookup_branch(repo->get(), branch);
+        if (!ref) return fail(ref.error());
+        if (auto free = require_no_lock_files(repo->get(), branch_deletion_locks(ref->get())); !free)
+            return fail(free.error());
+    }
+    return {};
+}
+
 std::string failed_midway(const std::string& branch, const std::string& cause,
                           const std::vector<std::string>& done) {
     std::string before = done.empty() ? "" : fmt::format(" Deleted before it: {}.", fmt::join(done, ", "));
@@ -39,6 +54,7 @@ Result<equiv::Outcome> remove_branches(const std::string& path, const std::vecto
     auto plan = cleanup_plan(path);
     if (!plan) return fail(plan.error());
     if (auto checked = check_against_plan(*plan, branches); !checked) return fail(checked.error());
+    if (auto free = require_no_deletion_locks(path, branches); !free) return fail(free.error());
     std::vector<std::string> deleted;
     std::vector<std::string> commands;
     for (const auto& branch : branches) {

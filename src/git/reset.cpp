@@ -10,6 +10,7 @@
 #include "git/git_error.hpp"
 #include "git/hard_reset.hpp"
 #include "git/links_in_the_way.hpp"
+#include "git/lock_files.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/read_head.hpp"
@@ -26,7 +27,20 @@ std::optional<git_reset_t> reset_kind(const std::string& mode) {
     return std::nullopt;
 }
 
+Status require_no_reset_locks(git_repository* repo, git_reset_t kind) {
+    LockFiles locks{.index = kind != GIT_RESET_SOFT};
+    return require_no_lock_files(repo, add_current_branch(repo, locks));
+}
+
 }  // namespace
+
+Status reset_lock_files_free(const std::string& path, const std::string& mode) {
+    auto repo = open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    const auto kind = reset_kind(mode);
+    if (!kind) return {};  // the reset itself refuses the mode
+    return require_no_reset_locks(repo->get(), *kind);
+}
 
 Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& id, const std::string& mode) {
     auto repo = open_repo_at(path);
@@ -42,6 +56,7 @@ Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& 
     }
     auto head = read_head(repo->get());
     if (!head) return fail(head.error());
+    if (auto free = require_no_reset_locks(repo->get(), *kind); !free) return fail(free.error());
     auto target = resolve_commit_id(repo->get(), id);
     if (!target) return fail(target.error());
     const auto* object = reinterpret_cast<const git_object*>(target->get());

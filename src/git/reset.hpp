@@ -15,4 +15,8 @@ namespace morvik::git {
 // libgit2's message. A hard reset replaces the links in its way, never writes through them.
 Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& id, const std::string& mode);
 
+// Whether the lock files a reset in `mode` takes are free, so the reset command can ask before it
+// keeps the work. Errors: the open texts, the lock file's text of require_no_lock_files.
+Status reset_lock_files_free(const std::string& path, const std::string& mode);
+
 }  // namespace morvik::git

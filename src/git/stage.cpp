@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include "equiv/git_command_line.hpp"
+#include "git/foreign_filter.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/links_in_the_way.hpp"
 #include "git/lock_file_error.hpp"
+#include "git/lock_files.hpp"
 #include "git/open_repo.hpp"
 #include "git/path_array.hpp"
 #include "git/read_head.hpp"
@@ -69,10 +71,13 @@ Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::str
     auto work = require_work_tree(repo->get());
     if (!work) return fail(work.error());
     if (auto inside = refuse_paths_beyond_links(*work, paths); !inside) return fail(inside.error());
+    if (auto free = require_no_lock_files(repo->get(), {.index = true}); !free) return fail(free.error());
     auto index = repository_index(repo->get());
     if (!index) return fail(index.error());
     auto chosen = check_paths_to_stage(index->get(), *work, paths);
     if (!chosen) return fail(chosen.error());
+    if (auto unfiltered = refuse_foreign_filters(repo->get(), chosen->paths); !unfiltered)
+        return fail(unfiltered.error());
     for (const auto& relative : chosen->paths)
         if (auto staged = stage_one(repo->get(), index->get(), *work, relative, filter); !staged)
             return fail(staged.error());
@@ -90,6 +95,7 @@ Result<equiv::Outcome> unstage(const std::string& path, const std::vector<std::s
     const std::string message = fmt::format("Unstaged {}.", files_text(paths));
     // libgit2 reads an empty path list as every path; no path means nothing to unstage.
     if (paths.empty()) return equiv::Outcome{message, {}};
+    if (auto free = require_no_lock_files(repo->get(), {.index = true}); !free) return fail(free.error());
     auto head = read_head(repo->get());
     auto index = repository_index(repo->get());
     if (!index) return fail(index.error());

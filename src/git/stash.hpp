@@ -8,6 +8,8 @@
 
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
+#include "git/clean_filter.hpp"
+#include "git/lock_files.hpp"
 
 namespace morvik::git {
 
@@ -20,8 +22,12 @@ enum class StashUntracked { Left, Included };
 // operation (merge, rebase, …) is in progress", "'{path}' is beyond a symbolic link; nothing was
 // stashed" (git refuses a tracked path past a link too), libgit2's message. A link that replaced
 // a tracked file is stashed as a link and replaced by HEAD's file, never written through.
+// Files routed to `filter` (Git LFS) are saved as it stages them, so the stash holds their
+// pointers as git-lfs's stashes do; a path another clean filter would change refuses the save
+// ("{path} uses the filter '{name}', which Morvik does not run: stage it with git").
 Result<equiv::Outcome> stash(const std::string& path, const std::string& message, StashUntracked untracked,
-                             const std::string& author_name, const std::string& author_email);
+                             const std::string& author_name, const std::string& author_email,
+                             const CleanFilter& filter = no_clean_filter());
 
 enum class StashApply { Keep, Pop };
 
@@ -35,6 +41,9 @@ Result<equiv::Outcome> apply_stash(const std::string& path, std::uint64_t index,
 // The stash kept under kept_stash_prefix, then dropped. Errors: the open texts, "no stash@{n}",
 // keep_ref's, libgit2's message.
 Result<equiv::Outcome> drop_stash(const std::string& path, std::uint64_t index);
+
+// The lock files dropping `dropped` of the `listed` stashes takes.
+LockFiles stash_drop_locks(std::size_t listed, std::size_t dropped);
 
 // Several stashes dropped from the highest index down, so the lower ones keep their names; every
 // index is checked first. Errors: "no stash chosen", "no stash@{n}", drop_stash's (the drops

@@ -9,12 +9,11 @@
 #include "git/handles.hpp"
 #include "git/links_in_the_way.hpp"
 #include "git/open_repo.hpp"
-#include "git/path_array.hpp"
 #include "git/replaced_files.hpp"
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
 #include "git/stash.hpp"
-#include "git/stash_apply_paths.hpp"
+#include "git/stash_apply_on_base.hpp"
 #include "git/stash_list.hpp"
 #include "git/stash_untracked_clash.hpp"
 
@@ -93,27 +92,32 @@ Result<equiv::Outcome> apply_stash(const std::string& path, std::uint64_t index,
         std::find_if(stashes->begin(), stashes->end(), [&](const auto& s) { return s.index == index; });
     if (entry == stashes->end()) return fail(fmt::format("no {}", name));
     if (auto clean = require_no_changes(repo->get(), name); !clean) return fail(clean.error());
+    LockFiles locks = apply == StashApply::Pop ? stash_drop_locks(stashes->size(), 1) : LockFiles{};
+    locks.index = true;
+    if (auto free = require_no_lock_files(repo->get(), locks); !free) return fail(free.error());
     auto clash = untracked_clash(repo->get(), entry->id);
     if (!clash) return fail(clash.error());
     if (!clash->empty()) return fail(cannot_apply(name, *clash));
 
     git_oid stash_id;
-    if (int rc = git_oid_fromstr(&stash_id, entry->id.c_str()); rc < 0) return fail(take_git_error(rc).message);
-    auto written = stash_apply_paths(repo->get(), stash_id);
-    if (!written) return fail(written.error());
+    if (int rc = git_oid_fromstr(&stash_id, entry->id.c_str()); rc < 0)
+        return fail(take_git_error(rc).message);
+    auto on_base = stash_is_on_head(repo->get(), stash_id);
+    if (!on_base) return fail(on_base.error());
 
     std::string reason;
-    git_stash_apply_options options = GIT_STASH_APPLY_OPTIONS_INIT;
-    ReplacedFiles replaced{repo->get()};
-    replaced.attach(options.checkout_options);
-    // The work tree is clean, so the checkout looks only where the stash can write.
-    const std::vector<std::string> paths = written->value_or(std::vector<std::string>{});
-    PathArray only{paths};
-    limit_checkout(options.checkout_options, only);
-    if (int rc = git_stash_apply(repo->get(), index, &options); rc < 0)
-        reason = take_git_error(rc).message;
-    else if (index_has_conflicts(repo->get()))
-        reason = "its changes conflict with what is checked out";
+    if (*on_base) {
+        // On its base over a clean work tree nothing can conflict.
+        if (auto applied = apply_stash_on_base(repo->get(), stash_id); !applied) reason = applied.error();
+    } else {
+        git_stash_apply_options options = GIT_STASH_APPLY_OPTIONS_INIT;
+        ReplacedFiles replaced{repo->get()};
+        replaced.attach(options.checkout_options);
+        if (int rc = git_stash_apply(repo->get(), index, &options); rc < 0)
+            reason = take_git_error(rc).message;
+        else if (index_has_conflicts(repo->get()))
+            reason = "its changes conflict with what is checked out";
+    }
     if (!reason.empty()) {
         if (auto undone = put_back(repo->get()); !undone) return fail(undone.error());
         return fail(cannot_apply(name, reason));

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/write_atomic.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/hard_reset.hpp"
@@ -19,6 +20,7 @@
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
 #include "git/status_paths.hpp"
+#include "git/tree_entries.hpp"
 
 namespace morvik::git {
 namespace {
@@ -33,6 +35,15 @@ struct StashBase {
     std::string branch;
     std::string description;
 };
+
+// git cannot write an entry that holds no content yet into the stash's index commit.
+std::optional<std::string> first_intent_to_add(git_index* index) {
+    for (std::size_t i = 0; i < git_index_entrycount(index); ++i) {
+        const git_index_entry* entry = git_index_get_byindex(index, i);
+        if (entry->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) return std::string{entry->path};
+    }
+    return std::nullopt;
+}
 
 Result<StashBase> read_stash_base(git_repository* repo) {
     git_reference* raw = nullptr;
@@ -110,24 +121,106 @@ void read_work_side(git_status_list* list, const fs::path& work, StashScan& scan
     scan.read_work_side = true;
 }
 
-std::uint32_t entry_mode(const struct stat& info) {
+// A regular file the filter takes (git never filters a link).
+bool routes_through(const CleanFilter& filter, git_repository* repo, const struct stat& info,
+                    const std::string& path) {
+    return S_ISREG(info.st_mode) && filter.routes && filter.routes(repo, path);
+}
+
+// With core.fileMode off the executable bit is not git's to read: a new file is recorded 100644.
+std::uint32_t entry_mode(const struct stat& info, bool trust_file_mode) {
     if (S_ISLNK(info.st_mode)) return GIT_FILEMODE_LINK;
-    return (info.st_mode & S_IXUSR) ? GIT_FILEMODE_BLOB_EXECUTABLE : GIT_FILEMODE_BLOB;
+    return (trust_file_mode && (info.st_mode & S_IXUSR)) ? GIT_FILEMODE_BLOB_EXECUTABLE : GIT_FILEMODE_BLOB;
+}
+
+bool config_flag(git_repository* repo, const char* name, bool fallback) {
+    int value = fallback ? 1 : 0;
+    git_config* raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repo) == 0) {
+        Config config{raw};
+        if (git_config_get_bool(&value, config.get(), name) < 0) value = fallback ? 1 : 0;
+    }
+    git_error_clear();
+    return value != 0;
+}
+
+bool trusts_file_mode(git_repository* repo) {
+    return config_flag(repo, "core.filemode", true);
+}
+
+// With core.ignorecase on a disk that tells case apart, libgit2 takes FILE.txt for the tracked
+// file.txt; git looks for the exact name and finds the tracked file deleted.
+std::vector<std::string> tracked_files_gone_in_exact_case(git_repository* repo, const fs::path& work) {
+    std::vector<std::string> gone;
+    if (!config_flag(repo, "core.ignorecase", false)) return gone;
+    auto index = repository_index(repo);
+    if (!index) return gone;
+    for (std::size_t i = 0; i < git_index_entrycount(index->get()); ++i) {
+        const git_index_entry* entry = git_index_get_byindex(index->get(), i);
+        if (entry->mode == GIT_FILEMODE_COMMIT || git_index_entry_stage(entry) != 0) continue;
+        if (!work_entry(work, entry->path)) gone.emplace_back(entry->path);
+    }
+    return gone;
+}
+
+// The reset's checkout, ignoring case, takes FILE.txt for file.txt and writes nothing: HEAD's
+// file is written under its exact name, as git's reset does.
+Status write_back_exact_case(git_repository* repo, const fs::path& work, git_tree* head_tree,
+                             const std::vector<std::string>& paths) {
+    for (const auto& path : paths) {
+        git_tree_entry* raw = nullptr;
+        if (work_entry(work, path) || git_tree_entry_bypath(&raw, head_tree, path.c_str()) < 0) {
+            git_error_clear();
+            continue;
+        }
+        TreeEntry entry{raw};
+        const git_filemode_t mode = git_tree_entry_filemode(entry.get());
+        if (mode != GIT_FILEMODE_BLOB && mode != GIT_FILEMODE_BLOB_EXECUTABLE) continue;
+        git_blob* raw_blob = nullptr;
+        if (int rc = git_blob_lookup(&raw_blob, repo, git_tree_entry_id(entry.get())); rc < 0)
+            return fail(take_git_error(rc).message);
+        Blob blob{raw_blob};
+        Buf content;
+        git_blob_filter_options options = GIT_BLOB_FILTER_OPTIONS_INIT;
+        if (int rc = git_blob_filter(&content.raw, blob.get(), path.c_str(), &options); rc < 0)
+            return fail(take_git_error(rc).message);
+        if (auto written = write_atomic(work / path, std::string_view{content.raw.ptr, content.raw.size},
+                                        FileAccess::LikeTarget);
+            !written)
+            return written;
+        if (mode == GIT_FILEMODE_BLOB_EXECUTABLE) {
+            std::error_code ignored;
+            fs::permissions(work / path,
+                            fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add, ignored);
+        }
+    }
+    return {};
+}
+
+void add_missing(std::vector<std::string>& paths, const std::vector<std::string>& more) {
+    for (const auto& path : more)
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
 }
 
 // The untracked files as a tree of their own, built in an index that lives only in memory.
 Result<git_oid> untracked_tree(git_repository* repo, const fs::path& work,
-                               const std::vector<std::string>& paths) {
+                               const std::vector<std::string>& paths, const CleanFilter& filter) {
     git_index* raw = nullptr;
     if (int rc = git_index_new(&raw); rc < 0) return fail(take_git_error(rc).message);
     Index index{raw};
+    const bool trust_file_mode = trusts_file_mode(repo);
     for (const auto& path : paths) {
         auto info = work_entry(work, path);
         if (!info) continue;  // gone since the status was read
+        if (routes_through(filter, repo, *info, path)) {
+            if (auto staged = filter.stage(repo, index.get(), path); !staged) return fail(staged.error());
+            continue;
+        }
         git_index_entry entry{};
         if (int rc = git_blob_create_from_workdir(&entry.id, repo, path.c_str()); rc < 0)
             return fail(take_git_error(rc).message);
-        entry.mode = entry_mode(*info);
+        entry.mode = entry_mode(*info, trust_file_mode);
         entry.file_size = static_cast<std::uint32_t>(info->st_size);
         entry.path = path.c_str();
         if (int rc = git_index_add(index.get(), &entry); rc < 0) return fail(take_git_error(rc).message);
@@ -181,15 +274,26 @@ struct WorkTree {
 };
 
 Result<WorkTree> work_tree(git_repository* repo, git_tree* head_tree, git_index* index, const fs::path& work,
-                           const std::vector<std::string>* known) {
+                           const std::vector<std::string>* known, const CleanFilter& filter) {
     auto paths = known ? Result<std::vector<std::string>>{sorted_unique(*known)}
                        : tracked_changes(repo, head_tree, index);
     if (!paths) return fail(paths.error());
+    if (!known) {
+        add_missing(*paths, tracked_files_gone_in_exact_case(repo, work));
+        *paths = sorted_unique(std::move(*paths));
+    }
     auto build = [&]() -> Result<git_oid> {
         for (const auto& path : *paths) {
             const git_index_entry* entry = git_index_get_bypath(index, path.c_str(), 0);
             if (entry && entry->mode == GIT_FILEMODE_COMMIT) continue;
             const auto info = work_entry(work, path);
+            // git compares the work tree with HEAD: a file new in the index and gone from the
+            // work tree differs from neither side, so its staged content stays in the work's tree.
+            if (!is_file_or_link(info) && entry && !tree_has_path(head_tree, path)) continue;
+            if (info && routes_through(filter, repo, *info, path)) {
+                if (auto staged = filter.stage(repo, index, path); !staged) return fail(staged.error());
+                continue;
+            }
             int rc = is_file_or_link(info) ? git_index_add_bypath(index, path.c_str())
                                            : git_index_remove_bypath(index, path.c_str());
             if (rc < 0) return fail(take_git_error(rc).message);
@@ -246,6 +350,8 @@ Result<StashScan> scan_for_stash(git_repository* repo, StashUntracked untracked)
         auto changed = changed_paths(repo, Untracked::Excluded);
         if (!changed) return fail(changed.error());
         scan.changed = std::move(*changed);
+        if (auto work = require_work_tree(repo))
+            add_missing(scan.changed, tracked_files_gone_in_exact_case(repo, *work));
         return scan;
     }
     auto work = require_work_tree(repo);
@@ -260,20 +366,30 @@ Result<StashScan> scan_for_stash(git_repository* repo, StashUntracked untracked)
     StatusList list{raw};
     scan.changed = collect_status_paths(list.get());
     read_work_side(list.get(), *work, scan);
+    const auto gone = tracked_files_gone_in_exact_case(repo, *work);
+    add_missing(scan.changed, gone);
+    add_missing(scan.tracked, gone);
     return scan;
 }
 
 Status save_stash(git_repository* repo, const git_signature* stasher, const std::string& message,
-                  StashUntracked untracked, const StashScan& scan) {
+                  StashUntracked untracked, const StashScan& scan, const CleanFilter& filter) {
     auto work = require_work_tree(repo);
     if (!work) return fail(work.error());
     auto base = read_stash_base(repo);
     if (!base) return fail(base.error());
+    const auto gone_in_exact_case = tracked_files_gone_in_exact_case(repo, *work);
     auto index = repository_index(repo);
     if (!index) return fail(index.error());
+    if (auto only_marked = first_intent_to_add(index->get()))
+        return fail(
+            fmt::format("cannot stash '{}', which is only marked to be added (git add -N): stage it or "
+                        "remove it from the index first; nothing was stashed",
+                        *only_marked));
     // git refuses to stash a tracked path a link now leads to: its content would be read from
     // outside the work tree.
-    if (std::string beyond = first_path_beyond_link(*work, index_checkout_paths(index->get())); !beyond.empty())
+    if (std::string beyond = first_path_beyond_link(*work, index_checkout_paths(index->get()));
+        !beyond.empty())
         return fail(fmt::format("'{}' is beyond a symbolic link; nothing was stashed", beyond));
     git_tree* raw_tree = nullptr;
     if (int rc = git_commit_tree(&raw_tree, base->head.get()); rc < 0)
@@ -293,7 +409,7 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
     if (untracked == StashUntracked::Included) {
         if (!scan.read_work_side) return fail("the work tree was not read for the stash");
         stashed_untracked = scan.untracked;
-        auto tree = untracked_tree(repo, *work, stashed_untracked);
+        auto tree = untracked_tree(repo, *work, stashed_untracked, filter);
         if (!tree) return fail(tree.error());
         auto made =
             make_commit(repo, stasher, fmt::format("untracked files on {}\n", base->description), *tree, {});
@@ -303,7 +419,7 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
     }
 
     auto tree = work_tree(repo, head_tree.get(), index->get(), *work,
-                          scan.read_work_side ? &scan.tracked : nullptr);
+                          scan.read_work_side ? &scan.tracked : nullptr, filter);
     if (!tree) return fail(tree.error());
     const std::string text = message.empty() ? fmt::format("WIP on {}", base->description)
                                              : fmt::format("On {}: {}", base->branch, message);
@@ -326,7 +442,8 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
     }
     auto aside = set_links_aside_at(repo, *work, head_tree.get(), tree->changed);
     if (!aside) return fail(aside.error());
-    return reset_hard_to(repo, head, tree->changed);
+    if (auto reset = reset_hard_to(repo, head, tree->changed); !reset) return reset;
+    return write_back_exact_case(repo, *work, head_tree.get(), gone_in_exact_case);
 }
 
 }  // namespace morvik::git

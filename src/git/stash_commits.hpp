@@ -28,7 +28,8 @@ Result<StashScan> scan_for_stash(git_repository* repo, StashUntracked untracked)
 // on {branch}: {id} {summary}", or "On {branch}: {message}"). Then deletes exactly the untracked
 // files it saved (ignored files and nested repositories stay, as under git's clean) and resets
 // index and work tree hard to HEAD. Error: libgit2's message alone.
+// Regular files `filter` routes are saved as it stages them.
 Status save_stash(git_repository* repo, const git_signature* stasher, const std::string& message,
-                  StashUntracked untracked, const StashScan& scan);
+                  StashUntracked untracked, const StashScan& scan, const CleanFilter& filter);
 
 }  // namespace morvik::git

@@ -6,6 +6,7 @@
 #include "equiv/git_command_line.hpp"
 #include "git/git_error.hpp"
 #include "git/kept_refs.hpp"
+#include "git/lock_files.hpp"
 #include "git/open_repo.hpp"
 #include "git/stash.hpp"
 #include "git/stash_list.hpp"
@@ -23,6 +24,13 @@ bool is_listed(const std::vector<StashEntry>& stashes, std::uint64_t index) {
 
 }  // namespace
 
+LockFiles stash_drop_locks(std::size_t listed, std::size_t dropped) {
+    LockFiles locks{.refs = {"refs/stash"}};
+    // The last stash dropped deletes refs/stash, which rewrites packed-refs.
+    locks.packed_refs = dropped >= listed;
+    return locks;
+}
+
 Result<equiv::Outcome> drop_stash(const std::string& path, std::uint64_t index) {
     const std::string name = stash_name(index);
     auto stashes = list_stashes(path);
@@ -32,6 +40,8 @@ Result<equiv::Outcome> drop_stash(const std::string& path, std::uint64_t index) 
     if (entry == stashes->end()) return fail(fmt::format("no {}", name));
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
+    if (auto free = require_no_lock_files(repo->get(), stash_drop_locks(stashes->size(), 1)); !free)
+        return fail(free.error());
     git_oid id;
     if (int rc = git_oid_fromstr(&id, entry->id.c_str()); rc < 0) return fail(take_git_error(rc).message);
     auto kept = keep_ref(repo->get(), std::string{kept_stash_prefix}, id, kept_stash_reflog_message);
@@ -51,6 +61,13 @@ Result<equiv::Outcome> drop_stashes(const std::string& path, std::vector<std::ui
     for (auto index : indices)
         if (!is_listed(*stashes, index)) return fail(fmt::format("no {}", stash_name(index)));
     if (indices.size() == 1) return drop_stash(path, indices.front());
+    {
+        auto repo = open_repo_at(path);
+        if (!repo) return fail(repo.error());
+        if (auto free = require_no_lock_files(repo->get(), stash_drop_locks(stashes->size(), indices.size()));
+            !free)
+            return fail(free.error());
+    }
     equiv::Outcome dropped{
         fmt::format("Dropped {} stashes. Each is kept 30 days under Kept.", indices.size()), {}};
     for (auto index = indices.rbegin(); index != indices.rend(); ++index) {

@@ -4,6 +4,7 @@
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
 #include "git/count_noun.hpp"
+#include "git/foreign_filter.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
@@ -46,7 +47,8 @@ Result<equiv::Outcome> nothing_to_stash(git_repository* repo, StashUntracked unt
 }  // namespace
 
 Result<equiv::Outcome> stash(const std::string& path, const std::string& message, StashUntracked untracked,
-                             const std::string& author_name, const std::string& author_email) {
+                             const std::string& author_name, const std::string& author_email,
+                             const CleanFilter& filter) {
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto work = require_work_tree(repo->get());
@@ -57,11 +59,17 @@ Result<equiv::Outcome> stash(const std::string& path, const std::string& message
     if (!scan) return fail(scan.error());
     auto paths = without_nested_repositories(scan->changed);
     if (paths.empty()) return nothing_to_stash(repo->get(), untracked);
+    if (auto unfiltered = refuse_foreign_filters(repo->get(), paths); !unfiltered)
+        return fail(unfiltered.error());
+    // The save records refs/stash, then resets the index and the current branch to HEAD.
+    LockFiles locks{.index = true, .refs = {"refs/stash"}};
+    if (auto free = require_no_lock_files(repo->get(), add_current_branch(repo->get(), locks)); !free)
+        return fail(free.error());
 
     auto signature = stash_signature(author_name, author_email);
     if (!signature) return fail(signature.error());
     const std::string text = trim(message);
-    if (auto saved = save_stash(repo->get(), signature->get(), text, untracked, *scan); !saved)
+    if (auto saved = save_stash(repo->get(), signature->get(), text, untracked, *scan, filter); !saved)
         return fail(saved.error());
     std::vector<std::string> arguments{"stash", "push"};
     if (with_untracked) arguments.push_back("-u");

@@ -8,6 +8,7 @@
 #include "git/commit_texts.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/lock_files.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/ref_names.hpp"
@@ -60,6 +61,8 @@ Result<std::string> make_tag(const std::string& path, const std::string& name, c
         return fail(fmt::format("a tag named {} already exists", *checked));
     auto commit = resolve_revision(repo->get(), at);
     if (!commit) return fail(commit.error());
+    if (auto free = require_no_lock_files(repo->get(), {.refs = {"refs/tags/" + *checked}}); !free)
+        return fail(free.error());
     const std::string text = trim(message);
     if (!text.empty()) {
         if (auto made =
@@ -89,6 +92,9 @@ Result<equiv::Outcome> remove_tag(const std::string& path, const std::string& ta
     if (!repo) return fail(repo.error());
     auto commit = commit_named(repo->get(), "refs/tags/" + tag);
     if (!commit) return fail(fmt::format("no such tag: {}", tag));
+    LockFiles locks;
+    if (auto free = require_no_lock_files(repo->get(), add_deleted_ref(locks, "refs/tags/" + tag)); !free)
+        return fail(free.error());
     const std::string short_id = short_id_of(oid_text(*git_commit_id(commit->get())));
     if (int rc = git_tag_delete(repo->get(), tag.c_str()); rc < 0) return fail(take_git_error(rc).message);
     return equiv::Outcome{fmt::format("Deleted tag {} (it was at {}).", tag, short_id),

@@ -7,6 +7,7 @@
 #include "git/commit_texts.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/lock_files.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/read_head.hpp"
@@ -53,6 +54,9 @@ Result<equiv::Outcome> undo_last_commit(const std::string& path) {
     Commit parent{raw_parent};
     if (auto unpublished = require_unpublished(repo->get(), commit_id, short_id); !unpublished)
         return fail(unpublished.error());
+    LockFiles locks{.index = true};
+    if (auto free = require_no_lock_files(repo->get(), add_current_branch(repo->get(), locks)); !free)
+        return fail(free.error());
     if (int rc =
             git_reset(repo->get(), reinterpret_cast<git_object*>(parent.get()), GIT_RESET_MIXED, nullptr);
         rc < 0)

@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "git/handles.hpp"
 #include "git/links_in_the_way.hpp"
 #include "git/open_repo.hpp"
+#include "lfs/clean_to_pointer.hpp"
 #include "lfs/index_entry_for_file.hpp"
 #include "lfs/lfs_attributes.hpp"
+#include "lfs/lfs_pointer.hpp"
 #include "lfs/object_store.hpp"
 #include "lfs/read_only_marking.hpp"
 
@@ -40,7 +44,67 @@ void refresh_entry(git_index* index, const std::filesystem::path& work_folder, c
     if (entry) git_index_add(index, entry->get());
 }
 
+// The pointer a small regular work file holds, if it holds one.
+std::optional<LfsPointer> pointer_in(const std::filesystem::path& file) {
+    struct stat info;
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > 1024)
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return parse_pointer(bytes);
+}
+
+std::vector<std::string> changed_work_paths(git_repository* repo) {
+    git_status_options options = GIT_STATUS_OPTIONS_INIT;
+    options.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
+    options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
+    git_status_list* raw = nullptr;
+    std::vector<std::string> paths;
+    if (git_status_list_new(&raw, repo, &options) < 0) {
+        git_error_clear();
+        return paths;
+    }
+    git::StatusList list{raw};
+    for (std::size_t i = 0; i < git_status_list_entrycount(list.get()); ++i)
+        if (const git_diff_delta* delta = git_status_byindex(list.get(), i)->index_to_workdir)
+            paths.emplace_back(delta->new_file.path);
+    return paths;
+}
+
 }  // namespace
+
+std::optional<std::string> checkout_changed_pointers(const std::string& folder) {
+    auto repo = git::open_repo_at(folder);
+    if (!repo) return std::nullopt;
+    auto head = lfs_files_of_head(repo->get());
+    if (!head) return std::nullopt;
+    const auto store = lfs_store_folder(repo->get());
+    git_index* raw = nullptr;
+    if (git_repository_index(&raw, repo->get()) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    git::Index index{raw};
+    const auto stamp = checkout_stamp();
+    std::size_t replaced = 0;
+    for (const auto& path : changed_work_paths(repo->get())) {
+        const auto file = head->work_folder / path;
+        auto pointer = pointer_in(file);
+        if (!pointer || git::is_beyond_link(head->work_folder, path) || !is_lfs_path(repo->get(), path) ||
+            !object_in_store(store, *pointer) || !copy_object_to(store, *pointer, file))
+            continue;
+        set_modified_time(file, stamp);
+        ++replaced;
+        git_oid blob{};
+        const std::string text = format_pointer(*pointer);
+        if (git_odb_hash(&blob, text.data(), text.size(), GIT_OBJECT_BLOB) == 0)
+            refresh_entry(index.get(), head->work_folder, LfsFile{path, *pointer, blob});
+    }
+    git_index_write(index.get());
+    git_error_clear();
+    if (replaced == 0) return std::nullopt;
+    return "git lfs checkout";
+}
 
 std::optional<std::string> checkout_lfs_files(const std::string& folder) {
     auto repo = git::open_repo_at(folder);

@@ -51,6 +51,19 @@ TEST_F(ResetCommands, AHardResetLeavesANestedRepositoryAloneAndKeepsTheRest) {
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "?? vendor/\n");
 }
 
+// A lock file left behind refuses the hard reset before the work is kept, so nothing is left over.
+TEST_F(ResetCommands, ALockFileRefusesTheHardResetBeforeAnythingIsKept) {
+    repo.write("file1.txt", "mine\n");
+    const auto lock = repo.path() / ".git" / "index.lock";
+    write_file(lock, "");
+    auto done = commands::run_reset(*state, repo.path_text(), rev("HEAD~1"), "hard");
+    ASSERT_FALSE(done.has_value());
+    EXPECT_TRUE(done.error().starts_with("unable to create '" + lock.string() + "': File exists"))
+        << done.error();
+    EXPECT_EQ(kept_names(repo), "");
+    EXPECT_EQ(read_file(repo.path() / "file1.txt"), "mine\n");
+}
+
 TEST_F(ResetCommands, NothingIsKeptWithoutWorkOrForAnotherMode) {
     const std::string first = rev("HEAD~1");
     auto clean = call("reset", R"(,"id":")" + first + R"(","mode":"hard")");

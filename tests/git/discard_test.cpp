@@ -2,6 +2,7 @@
 #include "git/discard.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <functional>
 
@@ -193,12 +194,31 @@ TEST(Discards, LeaveANestedRepositoryAloneAndDiscardTheRest) {
 
 // The index is locked by another program: the discard fails after it deleted a.txt, so the kept
 // work is the only place a.txt still is.
+// An untracked file that is a mount point cannot be deleted, even by root: the discard stops there.
+class MountedFile {
+public:
+    MountedFile(const std::filesystem::path& source, const std::filesystem::path& at) : at_(at) {
+        mounted_ = ::mount(source.c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~MountedFile() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::filesystem::path at_;
+    bool mounted_ = false;
+};
+
 TEST(Discards, AFailurePartWayKeepsTheKeptWorkAndNamesIt) {
     auto repo = TempRepo::with_commits(1);
     repo.write("a.txt", "only here\n");
-    repo.write(".git/index.lock", "");
+    repo.write("zz.txt", "in the way\n");
+    MountedFile in_the_way{repo.path() / "a.txt", repo.path() / "zz.txt"};
+    if (!in_the_way.mounted()) GTEST_SKIP() << "bind mounts are not allowed here";
     auto discarded = discard_paths(repo.path_text(), std::nullopt);
     ASSERT_FALSE(discarded.has_value());
+    EXPECT_TRUE(discarded.error().starts_with("could not delete zz.txt: ")) << discarded.error();
     EXPECT_FALSE(std::filesystem::exists(repo.path() / "a.txt")) << discarded.error();
     const std::string kept = kept_names(repo);
     ASSERT_TRUE(kept.starts_with("refs/morvik/wip/")) << kept;

@@ -174,6 +174,72 @@ TEST(Stash, RemovesOnlyWhatTheStashHoldsAsGitDoes) {
     }
 }
 
+// Index and configuration states where the save used to part from git's: each is stashed and
+// popped, and the stash's trees and the repository after each step match git's push and pop.
+TEST(Stash, EdgesOfTheIndexAndTheConfigurationAsGitHasThem) {
+    struct Case {
+        std::string name;
+        std::function<void(const TempRepo&)> before;
+        bool pops = true;  // ignoring case, libgit2 counts the second spelling as untracked
+    };
+    const Case cases[] = {
+        {"a staged new file deleted from the work tree",
+         [](const TempRepo& r) {
+             r.write("n.txt", "new\n");
+             r.git({"add", "n.txt"});
+             std::filesystem::remove(r.path() / "n.txt");
+         }},
+        {"an untracked executable with core.fileMode off",
+         [](const TempRepo& r) {
+             r.git({"config", "core.fileMode", "false"});
+             r.write("run.sh", "#!/bin/sh\n");
+             std::filesystem::permissions(r.path() / "run.sh", std::filesystem::perms::owner_exec,
+                                          std::filesystem::perm_options::add);
+         }},
+        {"a tracked file renamed in case only with core.ignorecase on",
+         [](const TempRepo& r) {
+             r.git({"config", "core.ignorecase", "true"});
+             std::filesystem::rename(r.path() / "file1.txt", r.path() / "FILE1.txt");
+             r.write("file2.txt", "changed\n");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto repo = TempRepo::with_commits(2);
+        c.before(repo);
+        ReplayCopy before_save(repo.path());
+        auto saved = stash(repo.path_text(), "", StashUntracked::Included, "Ada", "ada@example.com");
+        ASSERT_TRUE(saved.has_value()) << saved.error();
+        EXPECT_EQ(without_side_commit_ids(before_save.replay(saved->commands)),
+                  without_side_commit_ids(repo_state(repo.path())));
+        EXPECT_EQ(side_trees(repo.path()), side_trees(before_save.path()));
+        if (!c.pops) continue;
+        ReplayCopy before_pop(repo.path());
+        auto popped = apply_stash(repo.path_text(), 0, StashApply::Pop);
+        ASSERT_TRUE(popped.has_value()) << popped.error();
+        EXPECT_EQ(before_pop.replay(popped->commands), repo_state(repo.path()));
+    }
+}
+
+// git cannot stash an entry only marked as to be added (git add -N), and refuses; so does this.
+TEST(Stash, RefusesAnEntryOnlyMarkedToBeAdded) {
+    auto repo = TempRepo::with_commits(1);
+    repo.write("file1.txt", "changed\n");
+    repo.write("n.txt", "new\n");
+    repo.git({"add", "-N", "n.txt"});
+    EXPECT_THROW(test::run_git(ReplayCopy(repo.path()).path(), {"stash", "push", "-q"}), std::exception);
+    const std::string before = repo_state(repo.path());
+    for (auto untracked : {StashUntracked::Left, StashUntracked::Included}) {
+        auto saved = stash(repo.path_text(), "", untracked, "Ada", "ada@example.com");
+        ASSERT_FALSE(saved.has_value());
+        EXPECT_EQ(saved.error(),
+                  "cannot stash 'n.txt', which is only marked to be added (git add -N): stage it or remove "
+                  "it from the index first; nothing was stashed");
+    }
+    EXPECT_EQ(repo_state(repo.path()), before);
+}
+
 TEST(Stash, NothingToStashSaysWhetherUntrackedFilesWereLeftOut) {
     auto repo = TempRepo::with_commits(1);
     for (auto untracked : {StashUntracked::Left, StashUntracked::Included}) {
@@ -243,6 +309,13 @@ TEST(ApplyStash, PoppedOnItsBaseBringsBackWhatGitsPopBrings) {
          [](const TempRepo& r) {
              std::filesystem::remove(r.path() / "dir/kept.txt");
              r.write("dir2/new.txt", "untracked\n");
+         }},
+        {"a file replaced by a folder and a folder by a file, both staged",
+         [](const TempRepo& r) {
+             r.git({"rm", "-q", "file2.txt", "dir/kept.txt"});
+             r.write("file2.txt/inner.txt", "inside\n");
+             r.write("dir", "now a file\n");
+             r.git({"add", "file2.txt/inner.txt", "dir"});
          }},
     };
     for (const auto& c : cases) {
