@@ -3,113 +3,20 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <stdexcept>
 
+#include "import_stream.hpp"
 #include "run_quietly.hpp"
 
 namespace morvik::bench {
 namespace {
 
-constexpr std::int64_t first_time = 1'500'000'000;
 constexpr std::uint64_t tag_every = 1000;
 constexpr unsigned feature_slots = 40;
 constexpr unsigned remote_topics_kept = 200;
-
-const std::array<const char*, 8> authors = {
-    "Ada Lovelace <ada@example.com>",     "Grace Hopper <grace@example.com>",
-    "Linus Torvalds <linus@example.org>", "Margaret Hamilton <margaret@example.net>",
-    "Dennis Ritchie <dmr@example.com>",   "Barbara Liskov <liskov@example.edu>",
-    "Ken Thompson <ken@example.com>",     "Frances Allen <fran@example.org>",
-};
-
-// A fixed sequence, so every run generates the same history.
-class Random {
-public:
-    std::uint32_t below(std::uint32_t n) {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::uint32_t>((state_ >> 33) % n);
-    }
-
-private:
-    std::uint64_t state_ = 0x5eed;
-};
-
-struct FileWrite {
-    std::string path;
-    std::string content;
-};
-
-// Writes a fast-import stream into git, buffered.
-class ImportStream {
-public:
-    explicit ImportStream(const std::filesystem::path& repo) {
-        std::string command = fmt::format("git --git-dir='{}' fast-import --quiet", repo.string());
-        pipe_ = popen(command.c_str(), "w");
-        if (!pipe_) throw std::runtime_error("cannot start git fast-import");
-    }
-    ~ImportStream() {
-        if (pipe_) pclose(pipe_);
-    }
-
-    // A commit on `ref` with these parents (marks) and file writes; answers its mark.
-    std::uint64_t commit(const std::string& ref, const std::vector<std::uint64_t>& parents,
-                         const std::vector<FileWrite>& files, const std::string& message,
-                         const char* author) {
-        std::uint64_t mark = next_mark_++;
-        std::int64_t time = first_time + static_cast<std::int64_t>(mark) * 60;
-        fmt::format_to(std::back_inserter(buffer_),
-                       "commit {}\nmark :{}\nauthor {} {} +0000\ncommitter {} {} +0000\n", ref, mark, author,
-                       time, author, time);
-        fmt::format_to(std::back_inserter(buffer_), "data {}\n{}\n", message.size(), message);
-        for (std::size_t i = 0; i < parents.size(); ++i)
-            fmt::format_to(std::back_inserter(buffer_), "{} :{}\n", i == 0 ? "from" : "merge", parents[i]);
-        for (const auto& f : files)
-            fmt::format_to(std::back_inserter(buffer_), "M 100644 inline {}\ndata {}\n{}\n", f.path,
-                           f.content.size(), f.content);
-        buffer_ += '\n';
-        flush_when_full();
-        return mark;
-    }
-
-    // An annotated tag of the commit.
-    void tag(const std::string& name, std::uint64_t mark, const char* tagger) {
-        std::string message = "Release " + name;
-        fmt::format_to(std::back_inserter(buffer_), "tag {}\nfrom :{}\ntagger {} {} +0000\ndata {}\n{}\n",
-                       name, mark, tagger, first_time + static_cast<std::int64_t>(next_mark_) * 60,
-                       message.size(), message);
-        flush_when_full();
-    }
-
-    void point(const std::string& ref, std::uint64_t mark) {
-        fmt::format_to(std::back_inserter(buffer_), "reset {}\nfrom :{}\n\n", ref, mark);
-        flush_when_full();
-    }
-
-    void finish() {
-        flush();
-        int status = pclose(pipe_);
-        pipe_ = nullptr;
-        if (status != 0) throw std::runtime_error("git fast-import failed");
-    }
-
-private:
-    void flush_when_full() {
-        if (buffer_.size() > (1u << 20)) flush();
-    }
-    void flush() {
-        if (std::fwrite(buffer_.data(), 1, buffer_.size(), pipe_) != buffer_.size())
-            throw std::runtime_error("cannot write to git fast-import");
-        buffer_.clear();
-    }
-
-    std::FILE* pipe_ = nullptr;
-    std::string buffer_;
-    std::uint64_t next_mark_ = 1;
-};
 
 std::string file_path(std::uint32_t n) {
     return fmt::format("d{:02}/f{:02}.txt", n / 16 % 16, n % 16);
@@ -224,7 +131,9 @@ void generate_many_branches(ImportStream& stream, std::uint64_t commits, const B
     auto fork_point = [&]() -> std::uint64_t {
         auto size = static_cast<std::uint32_t>(main.size());
         if (plan.fork_window == 0) return main[random.below(size)];
-        return main[size - 1 - random.below(static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.fork_window, size)))];
+        return main[size - 1 -
+                    random.below(
+                        static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.fork_window, size)))];
     };
     for (std::uint32_t b = 0; b < plan.branches; ++b) {
         std::string name = branch_name(b);
@@ -316,14 +225,6 @@ std::filesystem::path repo_folder(const std::filesystem::path& folder, Shape sha
 }
 
 const char* const stamp = "morvik-bench-ready";
-
-void run_or_throw(const std::vector<std::string>& argv) {
-    if (run_quietly(argv) != 0) {
-        std::string line;
-        for (const auto& a : argv) line += " " + a;
-        throw std::runtime_error("failed:" + line);
-    }
-}
 
 void generate(const std::filesystem::path& repo, Shape shape, std::uint64_t commits, std::uint32_t branches) {
     std::filesystem::remove_all(repo);

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <stdexcept>
+
 extern char** environ;
 
 namespace morvik::bench {
@@ -27,6 +29,14 @@ int run_quietly(const std::vector<std::string>& argv, long* peak_kib) {
     if (wait4(pid, &status, 0, &usage) < 0) return -1;
     if (peak_kib) *peak_kib = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void run_or_throw(const std::vector<std::string>& argv) {
+    if (run_quietly(argv) != 0) {
+        std::string line;
+        for (const auto& a : argv) line += " " + a;
+        throw std::runtime_error("failed:" + line);
+    }
 }
 
 }  // namespace morvik::bench
