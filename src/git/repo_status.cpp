@@ -6,12 +6,16 @@
 
 #include "git/branch_iteration.hpp"
 #include "git/changed_file_count.hpp"
+#include "git/commit_graph.hpp"
+#include "git/commit_header.hpp"
 #include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
 #include "git/kept_index.hpp"
+#include "git/kept_repository.hpp"
 #include "git/list_worktrees.hpp"
 #include "git/open_repo.hpp"
 #include "git/read_submodules.hpp"
+#include "git/reference_iteration.hpp"
 #include "git/shared_ahead_behind.hpp"
 #include "git/unpublished_commits.hpp"
 
@@ -22,7 +26,7 @@ namespace {
 // them, on a repository that borrows the kept index rather than parsing the index file again.
 std::uint64_t submodules_out_of_step(const std::string& path) {
     std::optional<KeptIndex> index;  // declared first: closed after the repository borrowing it
-    auto repo = open_repo_at(path);
+    auto repo = KeptRepository::open(path);
     if (!repo) return 0;
     if (!git_repository_is_bare(repo->get()))
         if (auto kept = KeptIndex::of(repo->get())) {
@@ -42,30 +46,38 @@ struct ReferenceScan {
     std::optional<std::int64_t> last_activity;
 };
 
+// A commit's committer time from the commit-graph when it holds the commit, else from the
+// commit's header; none when the commit cannot be read.
+std::optional<std::int64_t> committer_time(git_odb* odb, const CommitGraph* graph, const git_oid& commit) {
+    if (graph)
+        if (auto position = graph->position(commit)) return graph->commit_time_at(*position);
+    auto header = read_commit_header(odb, commit);
+    if (!header) return std::nullopt;
+    return header->committer_time;
+}
+
+// Tags are peeled through packed-refs' peeled ids where git wrote them, and times come from the
+// commit-graph or the commits' headers: a repository with a thousand annotated tags reads no tag.
 Result<ReferenceScan> scan_references(git_repository* repo) {
-    git_reference_iterator* raw = nullptr;
-    if (int rc = git_reference_iterator_new(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
-    ReferenceIterator refs{raw};
+    git_odb* odb_raw = nullptr;
+    if (int rc = git_repository_odb(&odb_raw, repo); rc < 0) return fail(take_git_error(rc).text());
+    Odb odb{odb_raw};
+    std::optional<CommitGraph> graph = CommitGraph::open(repo);
+    CommitPeeler peeler(repo, graph ? &*graph : nullptr);
     ReferenceScan scan;
-    for (;;) {
-        git_reference* ref_raw = nullptr;
-        int rc = git_reference_next(&ref_raw, refs.get());
-        if (rc == GIT_ITEROVER) return scan;
-        if (rc < 0) return fail(take_git_error(rc).text());
-        Reference ref{ref_raw};
-        bool remote = git_reference_is_remote(ref.get());
-        if (!remote && !git_reference_is_branch(ref.get()) && !git_reference_is_tag(ref.get())) continue;
-        git_object* peeled_raw = nullptr;
-        if (git_reference_peel(&peeled_raw, ref.get(), GIT_OBJECT_COMMIT) < 0) {
-            git_error_clear();  // a tag of a tree, a broken reference
-            continue;
-        }
-        Object peeled{peeled_raw};
-        auto* commit = reinterpret_cast<git_commit*>(peeled.get());
-        if (remote) scan.remote_commits.push_back(*git_commit_id(commit));
-        std::int64_t time = git_commit_committer(commit)->when.time;
-        scan.last_activity = std::max(scan.last_activity.value_or(time), time);
-    }
+    auto listed = for_each_reference(repo, [&](git_reference* ref) -> Status {
+        bool remote = git_reference_is_remote(ref);
+        if (!remote && !git_reference_is_branch(ref) && !git_reference_is_tag(ref)) return {};
+        auto commit = peeler.commit_of(ref);
+        if (!commit) return {};  // a tag of a tree, a broken reference
+        auto time = committer_time(odb.get(), graph ? &*graph : nullptr, *commit);
+        if (!time) return {};
+        if (remote) scan.remote_commits.push_back(*commit);
+        scan.last_activity = std::max(scan.last_activity.value_or(*time), *time);
+        return {};
+    });
+    if (!listed) return fail(listed.error());
+    return scan;
 }
 
 // The tips of the local branches without an upstream: the ones the exploration must answer for.
@@ -132,7 +144,7 @@ std::optional<std::uint64_t> counted_here(const std::vector<git::WorktreeInfo>& 
 
 Result<RepoStatus> repo_status(const std::string& path) {
     RepoStatus out;
-    auto repo = open_repo_at(path);
+    auto repo = KeptRepository::open(path);
     if (!repo) return fail(repo.error());
     auto worktrees = git::list_worktrees_of(repo->get(), path, git::ChangedFiles::Count);
     if (worktrees) out.worktrees = std::move(*worktrees);
