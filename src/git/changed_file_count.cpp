@@ -2,6 +2,8 @@
 // are scanned side by side.
 #include "git/changed_file_count.hpp"
 
+#include <git2/sys/repository.h>
+
 #include <functional>
 #include <unordered_set>
 
@@ -56,6 +58,19 @@ Paths unstaged_paths(git_repository* repo, const WorkFolderPart& part, git_index
     return paths_of(diff->get());
 }
 
+// The kept index lent to the caller's repository for one count and taken back after it, on the
+// thread holding the kept index.
+class IndexLoan {
+public:
+    IndexLoan(git_repository* repo, const KeptIndex& kept) : repo_(repo) { kept.lend_to(repo); }
+    ~IndexLoan() { git_repository_set_index(repo_, nullptr); }
+    IndexLoan(const IndexLoan&) = delete;
+    IndexLoan& operator=(const IndexLoan&) = delete;
+
+private:
+    git_repository* repo_;
+};
+
 // The paths of the staged diff and of the unstaged diff's parts, each path counted once as the
 // status list counts it.
 // Each part on a repository of its own that borrows the kept index.
@@ -77,8 +92,10 @@ std::expected<std::uint64_t, GitError> count_in_parts(git_repository* repo, std:
         // Only the status list pairs a path of the two diffs whose case differs.
         return whole_count(repo);
     } else {
-        // One repository: the two diffs one after the other.
+        // One repository: the two diffs one after the other, its attributes read from the kept
+        // index rather than from a parse of the index file of its own.
         tasks = {[repo, &kept, index]() -> Paths {
+            IndexLoan loan(repo, kept);
             auto staged = staged_paths(repo, kept);
             if (!staged) return staged;
             auto unstaged = unstaged_paths(repo, {}, index);

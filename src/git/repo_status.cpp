@@ -13,6 +13,7 @@
 #include "git/kept_index.hpp"
 #include "git/kept_repository.hpp"
 #include "git/list_worktrees.hpp"
+#include "git/no_submodules.hpp"
 #include "git/open_repo.hpp"
 #include "git/read_submodules.hpp"
 #include "git/reference_iteration.hpp"
@@ -32,6 +33,7 @@ std::uint64_t submodules_out_of_step(const std::string& path) {
         if (auto kept = KeptIndex::of(repo->get())) {
             index.emplace(std::move(*kept));
             index->lend_to(repo->get());
+            if (has_no_submodules(repo->get(), *index)) return 0;
         }
     std::vector<git::SubmoduleRow> rows;
     git::read_submodules(repo->get(), "", 1, rows);
