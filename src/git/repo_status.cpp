@@ -7,9 +7,9 @@
 #include "git/branch_iteration.hpp"
 #include "git/changed_file_count.hpp"
 #include "git/commit_graph.hpp"
-#include "git/commit_header.hpp"
 #include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
+#include "git/kept_commit_times.hpp"
 #include "git/kept_index.hpp"
 #include "git/kept_repository.hpp"
 #include "git/list_worktrees.hpp"
@@ -48,18 +48,9 @@ struct ReferenceScan {
     std::optional<std::int64_t> last_activity;
 };
 
-// A commit's committer time from the commit-graph when it holds the commit, else from the
-// commit's header; none when the commit cannot be read.
-std::optional<std::int64_t> committer_time(git_odb* odb, const CommitGraph* graph, const git_oid& commit) {
-    if (graph)
-        if (auto position = graph->position(commit)) return graph->commit_time_at(*position);
-    auto header = read_commit_header(odb, commit);
-    if (!header) return std::nullopt;
-    return header->committer_time;
-}
-
 // Tags are peeled through packed-refs' peeled ids where git wrote them, and times come from the
-// commit-graph or the commits' headers: a repository with a thousand annotated tags reads no tag.
+// commit-graph or the commits' headers, kept: a repository with a thousand annotated tags reads
+// no tag, and a thousand commits only once.
 Result<ReferenceScan> scan_references(git_repository* repo) {
     git_odb* odb_raw = nullptr;
     if (int rc = git_repository_odb(&odb_raw, repo); rc < 0) return fail(take_git_error(rc).text());
@@ -72,7 +63,7 @@ Result<ReferenceScan> scan_references(git_repository* repo) {
         if (!remote && !git_reference_is_branch(ref) && !git_reference_is_tag(ref)) return {};
         auto commit = peeler.commit_of(ref);
         if (!commit) return {};  // a tag of a tree, a broken reference
-        auto time = committer_time(odb.get(), graph ? &*graph : nullptr, *commit);
+        auto time = kept_committer_time(repo, odb.get(), graph ? &*graph : nullptr, *commit);
         if (!time) return {};
         if (remote) scan.remote_commits.push_back(*commit);
         scan.last_activity = std::max(scan.last_activity.value_or(*time), *time);
