@@ -96,6 +96,57 @@ std::shared_ptr<ObjectDatabaseLoan::Folder> folder_for(const std::string& object
     return folder;
 }
 
+// The other kept folders whose files changed (a repack, a repository deleted) let their idle
+// databases go now rather than when next asked for, so that no pack stays mapped once it is gone.
+void let_go_of_changed_folders(const std::string& asked) {
+    std::vector<std::pair<std::shared_ptr<ObjectDatabaseLoan::Folder>, std::vector<FileStamp>>> others;
+    {
+        std::lock_guard guard(kept_mutex);
+        for (const auto& folder : kept)
+            if (folder->objects != asked && !folder->idle.empty())
+                others.emplace_back(folder, std::vector<FileStamp>{});
+    }
+    for (auto& [folder, stamps] : others) stamps = stamps_of(folder->objects);  // `objects` never changes
+    std::vector<Odb> stale;                                                     // closed outside the lock
+    std::lock_guard guard(kept_mutex);
+    for (auto& [folder, stamps] : others) {
+        if (folder->stamps == stamps) continue;
+        folder->stamps = std::move(stamps);
+        ++folder->generation;
+        std::move(folder->idle.begin(), folder->idle.end(), std::back_inserter(stale));
+        folder->idle.clear();
+    }
+}
+
+Result<ObjectDatabaseLoan> lend_kept_objects(git_repository* repo) {
+    std::string objects =
+        repository_folder_key(std::filesystem::path(git_repository_commondir(repo)) / "objects");
+    let_go_of_changed_folders(objects);
+    // Read before the database opens: a change after this makes the next call open another.
+    std::vector<FileStamp> stamps = stamps_of(objects);
+    std::vector<Odb> stale;
+    std::shared_ptr<ObjectDatabaseLoan::Folder> folder;
+    std::uint64_t generation = 0;
+    Odb odb;
+    {
+        std::lock_guard guard(kept_mutex);
+        folder = folder_for(objects, std::move(stamps), stale);
+        generation = folder->generation;
+        if (!folder->idle.empty()) {
+            odb = std::move(folder->idle.back());
+            folder->idle.pop_back();
+        }
+    }
+    stale.clear();
+    if (!odb) {
+        git_odb* raw = nullptr;
+        if (int rc = git_odb_open(&raw, objects.c_str()); rc < 0) return fail(take_git_error(rc).text());
+        odb.reset(raw);
+    }
+    if (int rc = git_repository_set_odb(repo, odb.get()); rc < 0) return fail(take_git_error(rc).text());
+    return ObjectDatabaseLoan(std::move(folder), std::move(odb), generation);
+}
+
 }  // namespace
 
 ObjectDatabaseLoan::ObjectDatabaseLoan(std::shared_ptr<Folder> folder, Odb odb, std::uint64_t generation)
@@ -126,34 +177,6 @@ void ObjectDatabaseLoan::give_back() {
             closing = std::move(odb_);
     }
     folder_.reset();
-}
-
-Result<ObjectDatabaseLoan> lend_kept_objects(git_repository* repo) {
-    std::string objects =
-        repository_folder_key(std::filesystem::path(git_repository_commondir(repo)) / "objects");
-    // Read before the database opens: a change after this makes the next call open another.
-    std::vector<FileStamp> stamps = stamps_of(objects);
-    std::vector<Odb> stale;
-    std::shared_ptr<ObjectDatabaseLoan::Folder> folder;
-    std::uint64_t generation = 0;
-    Odb odb;
-    {
-        std::lock_guard guard(kept_mutex);
-        folder = folder_for(objects, std::move(stamps), stale);
-        generation = folder->generation;
-        if (!folder->idle.empty()) {
-            odb = std::move(folder->idle.back());
-            folder->idle.pop_back();
-        }
-    }
-    stale.clear();
-    if (!odb) {
-        git_odb* raw = nullptr;
-        if (int rc = git_odb_open(&raw, objects.c_str()); rc < 0) return fail(take_git_error(rc).text());
-        odb.reset(raw);
-    }
-    if (int rc = git_repository_set_odb(repo, odb.get()); rc < 0) return fail(take_git_error(rc).text());
-    return ObjectDatabaseLoan(std::move(folder), std::move(odb), generation);
 }
 
 Result<KeptRepository> KeptRepository::open(const std::string& path) {

@@ -49,8 +49,4 @@ private:
     Repository repo_;
 };
 
-// Lends the kept object database of the repository's object folder. The repository must let it
-// go (be closed) before the loan ends. Error: libgit2's text.
-Result<ObjectDatabaseLoan> lend_kept_objects(git_repository* repo);
-
 }  // namespace morvik::git

@@ -34,9 +34,8 @@ std::vector<std::string> paths_of(const std::vector<FileChange>& changes) {
 
 // Files of the repository that this process still maps or holds open after they were deleted: a
 // kept database must not keep a pack that a repack or gc replaced.
-std::vector<std::string> deleted_files_held(const std::filesystem::path& folder) {
+std::vector<std::string> deleted_files_held(const std::string& prefix) {
     std::vector<std::string> held;
-    std::string prefix = std::filesystem::canonical(folder).string();
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);)
         if (line.find(prefix) != std::string::npos && line.ends_with(" (deleted)")) held.push_back(line);
@@ -77,7 +76,7 @@ void expect_answers_as_git(const test::TempRepo& repo) {
     std::int64_t last = 0;
     for (const auto& t : times) last = std::max<std::int64_t>(last, std::stoll(t));
     EXPECT_EQ(status->last_activity, last);
-    EXPECT_EQ(deleted_files_held(repo.path()), std::vector<std::string>{});
+    EXPECT_EQ(deleted_files_held(std::filesystem::canonical(repo.path())), std::vector<std::string>{});
 }
 
 // Between two calls a reference, the index, the packs (a fetch kept as a pack, repack, gc) and
@@ -149,6 +148,19 @@ TEST(KeptRepository, EachAnswerSeesWhatChangedSinceTheCallBefore) {
         s.change();
         expect_answers_as_git(repo);
     }
+}
+
+// A repository deleted after a call is let go at the next call for any repository: its pack is not
+// kept mapped until the kept folders turn over.
+TEST(KeptRepository, ADeletedRepositoryIsLetGoByTheNextCall) {
+    auto gone = test::TempRepo::with_commits(3);
+    auto other = test::TempRepo::with_commits(1);
+    gone.git({"gc", "-q"});
+    ASSERT_TRUE(log_page(gone.path_text(), 0, 10, {}).has_value());
+    std::string prefix = std::filesystem::canonical(gone.path()).string();
+    std::filesystem::remove_all(gone.path());
+    ASSERT_TRUE(working_changes(other.path_text()).has_value());
+    EXPECT_EQ(deleted_files_held(prefix), std::vector<std::string>{});
 }
 
 // Calls for one repository on several threads at once each get a database of their own.
