@@ -12,7 +12,6 @@
 #include <mutex>
 #include <vector>
 
-#include "git/git_error.hpp"
 #include "git/open_repo.hpp"
 #include "git/repository_folder_key.hpp"
 
@@ -118,7 +117,9 @@ void let_go_of_changed_folders(const std::string& asked) {
     }
 }
 
-Result<ObjectDatabaseLoan> lend_kept_objects(git_repository* repo) {
+// A database that cannot be opened or set leaves the repository its own, which then answers
+// libgit2's error where an object is read, as before.
+ObjectDatabaseLoan lend_kept_objects(git_repository* repo) {
     std::string objects =
         repository_folder_key(std::filesystem::path(git_repository_commondir(repo)) / "objects");
     let_go_of_changed_folders(objects);
@@ -140,10 +141,16 @@ Result<ObjectDatabaseLoan> lend_kept_objects(git_repository* repo) {
     stale.clear();
     if (!odb) {
         git_odb* raw = nullptr;
-        if (int rc = git_odb_open(&raw, objects.c_str()); rc < 0) return fail(take_git_error(rc).text());
+        if (git_odb_open(&raw, objects.c_str()) < 0) {
+            git_error_clear();
+            return {};
+        }
         odb.reset(raw);
     }
-    if (int rc = git_repository_set_odb(repo, odb.get()); rc < 0) return fail(take_git_error(rc).text());
+    if (git_repository_set_odb(repo, odb.get()) < 0) {
+        git_error_clear();
+        return {};
+    }
     return ObjectDatabaseLoan(std::move(folder), std::move(odb), generation);
 }
 
@@ -182,9 +189,8 @@ void ObjectDatabaseLoan::give_back() {
 Result<KeptRepository> KeptRepository::open(const std::string& path) {
     auto repo = open_repo_at(path);
     if (!repo) return std::unexpected(repo.error());
-    auto loan = lend_kept_objects(repo->get());
-    if (!loan) return std::unexpected(loan.error());
-    return KeptRepository(std::move(*loan), std::move(*repo));
+    ObjectDatabaseLoan loan = lend_kept_objects(repo->get());
+    return KeptRepository(std::move(loan), std::move(*repo));
 }
 
 }  // namespace morvik::git

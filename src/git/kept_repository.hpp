@@ -36,8 +36,8 @@ private:
 class KeptRepository {
 public:
     // Opens `path` as open_repo_at does, with the kept object database of its object folder (made
-    // on first use, made again once its files changed). Errors: those of open_repo_at, libgit2's
-    // text when the object folder cannot be read.
+    // on first use, made again once its files changed; the repository's own when none can be
+    // opened). Errors: those of open_repo_at.
     static Result<KeptRepository> open(const std::string& path);
 
     git_repository* get() const { return repo_.get(); }
