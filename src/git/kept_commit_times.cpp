@@ -22,16 +22,20 @@ std::size_t kept_count = 0;
 
 }  // namespace
 
+std::optional<std::int64_t> known_committer_time(git_repository* repo, const CommitGraph* graph,
+                                                 const git_oid& id) {
+    if (graph)
+        if (auto position = graph->position(id)) return graph->commit_time_at(*position);
+    std::lock_guard guard(kept_mutex);
+    if (auto times = kept_times.find(git_repository_commondir(repo)); times != kept_times.end())
+        if (auto found = times->second.find(id); found != times->second.end()) return found->second;
+    return std::nullopt;
+}
+
 std::optional<std::int64_t> kept_committer_time(git_repository* repo, git_odb* odb, const CommitGraph* graph,
                                                 const git_oid& commit) {
-    if (graph)
-        if (auto position = graph->position(commit)) return graph->commit_time_at(*position);
+    if (auto known = known_committer_time(repo, graph, commit)) return known;
     std::string folder = git_repository_commondir(repo);
-    {
-        std::lock_guard guard(kept_mutex);
-        if (auto times = kept_times.find(folder); times != kept_times.end())
-            if (auto found = times->second.find(commit); found != times->second.end()) return found->second;
-    }
     auto header = read_commit_header(odb, commit);
     if (!header) return std::nullopt;
     std::lock_guard guard(kept_mutex);

@@ -18,4 +18,9 @@ namespace morvik::git {
 std::optional<std::int64_t> kept_committer_time(git_repository* repo, git_odb* odb, const CommitGraph* graph,
                                                 const git_oid& commit);
 
+// The same without reading: the time when the graph holds the object or its time is kept, which
+// also tells that the object is a commit; none otherwise.
+std::optional<std::int64_t> known_committer_time(git_repository* repo, const CommitGraph* graph,
+                                                 const git_oid& id);
+
 }  // namespace morvik::git

@@ -41,12 +41,33 @@ std::uint64_t submodules_out_of_step(const std::string& path) {
                          [](const git::SubmoduleRow& row) { return row.state != git::kInSync; });
 }
 
+// Told on the repository at hand, which spares opening it again for the submodule listing.
+bool surely_without_submodules(git_repository* repo) {
+    if (git_repository_is_bare(repo)) return false;
+    auto index = KeptIndex::of(repo);
+    return index && has_no_submodules(repo, *index);
+}
+
 // The commits remote-tracking branches point at, and the newest commit time of every branch,
 // remote branch and tag that leads to a commit.
 struct ReferenceScan {
     std::vector<git_oid> remote_commits;
     std::optional<std::int64_t> last_activity;
 };
+
+// The commit a reference leads to and its time. A target whose time is known is a commit already
+// read: its header is not read again to learn its type.
+std::pair<std::optional<git_oid>, std::optional<std::int64_t>> commit_and_time(
+    git_repository* repo, git_odb* odb, const CommitGraph* graph, CommitPeeler& peeler, git_reference* ref) {
+    if (git_reference_type(ref) == GIT_REFERENCE_DIRECT) {
+        const git_oid* peeled = git_reference_target_peel(ref);
+        const git_oid* target = peeled ? peeled : git_reference_target(ref);
+        if (auto known = known_committer_time(repo, graph, *target)) return {*target, known};
+    }
+    auto commit = peeler.commit_of(ref);
+    if (!commit) return {};
+    return {commit, kept_committer_time(repo, odb, graph, *commit)};
+}
 
 // Tags are peeled through packed-refs' peeled ids where git wrote them, and times come from the
 // commit-graph or the commits' headers, kept: a repository with a thousand annotated tags reads
@@ -61,10 +82,8 @@ Result<ReferenceScan> scan_references(git_repository* repo) {
     auto listed = for_each_reference(repo, [&](git_reference* ref) -> Status {
         bool remote = git_reference_is_remote(ref);
         if (!remote && !git_reference_is_branch(ref) && !git_reference_is_tag(ref)) return {};
-        auto commit = peeler.commit_of(ref);
-        if (!commit) return {};  // a tag of a tree, a broken reference
-        auto time = kept_committer_time(repo, odb.get(), graph ? &*graph : nullptr, *commit);
-        if (!time) return {};
+        auto [commit, time] = commit_and_time(repo, odb.get(), graph ? &*graph : nullptr, peeler, ref);
+        if (!commit || !time) return {};  // a tag of a tree, a broken reference
         if (remote) scan.remote_commits.push_back(*commit);
         scan.last_activity = std::max(scan.last_activity.value_or(*time), *time);
         return {};
@@ -155,7 +174,7 @@ Result<RepoStatus> repo_status(const std::string& path) {
     if (!scan) return fail(scan.error());
     out.last_activity = scan->last_activity;
     if (auto read = read_branches(repo->get(), scan->remote_commits, out); !read) return fail(read.error());
-    out.submodules_out = submodules_out_of_step(path);
+    if (!surely_without_submodules(repo->get())) out.submodules_out = submodules_out_of_step(path);
     return out;
 }
 
