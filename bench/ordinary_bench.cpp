@@ -2,7 +2,7 @@
 // commit-graph) and on the 100,000-file work tree by its real path, a link and a relative path,
 // each timed in turn with `git status --porcelain` on the same folder: medians of the pairs.
 //
-//     morvik_ordinary_bench [--repos=FOLDER] [--pairs=15]
+//     morvik_ordinary_bench [--repos=FOLDER] [--pairs=15] [--ordinary-only]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     fs::path repos = "bench-repos";
     int pairs = 15;
+    bool wide = true;  // the 100,000-file work tree too
 };
 
 Options read_options(int argc, char** argv) {
@@ -35,6 +36,7 @@ Options read_options(int argc, char** argv) {
         std::string a = argv[i];
         if (a.starts_with("--repos=")) options.repos = a.substr(8);
         if (a.starts_with("--pairs=")) options.pairs = std::stoi(a.substr(8));
+        if (a == "--ordinary-only") options.wide = false;
     }
     return options;
 }
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
         compare("`working_changes`, ordinary repository, " + form, folder, working_changes_of(folder),
                 options.pairs);
     }
+    if (!options.wide) return 0;
     fs::path wide = fs::absolute(ensure_work_tree(options.repos, WorkTreeShape{}));
     if (wide.empty()) return 0;
     auto link = wide.parent_path() / (wide.filename().string() + "-link");

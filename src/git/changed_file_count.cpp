@@ -2,11 +2,14 @@
 // are scanned side by side.
 #include "git/changed_file_count.hpp"
 
+#include <git2/sys/repository.h>
+
 #include <functional>
 #include <unordered_set>
 
 #include "git/handles.hpp"
 #include "git/kept_index.hpp"
+#include "git/nothing_staged.hpp"
 #include "git/open_repo.hpp"
 #include "git/side_by_side.hpp"
 #include "git/work_folder_parts.hpp"
@@ -36,8 +39,11 @@ std::vector<std::string> paths_of(git_diff* diff) {
     return paths;
 }
 
-// The status list's first half: HEAD's tree to the index, no renames paired.
-Paths staged_paths(git_repository* repo, git_index* index) {
+// The status list's first half: HEAD's tree to the index, no renames paired; no tree read when
+// the index's cache-tree shows that nothing is staged.
+Paths staged_paths(git_repository* repo, const KeptIndex& kept) {
+    if (nothing_staged(repo, kept)) return std::vector<std::string>{};
+    git_index* index = kept.get();
     Tree tree = head_tree(repo);
     git_diff* raw = nullptr;
     if (int rc = git_diff_tree_to_index(&raw, repo, tree.get(), index, nullptr); rc < 0)
@@ -52,6 +58,19 @@ Paths unstaged_paths(git_repository* repo, const WorkFolderPart& part, git_index
     return paths_of(diff->get());
 }
 
+// The kept index lent to the caller's repository for one count and taken back after it, on the
+// thread holding the kept index.
+class IndexLoan {
+public:
+    IndexLoan(git_repository* repo, const KeptIndex& kept) : repo_(repo) { kept.lend_to(repo); }
+    ~IndexLoan() { git_repository_set_index(repo_, nullptr); }
+    IndexLoan(const IndexLoan&) = delete;
+    IndexLoan& operator=(const IndexLoan&) = delete;
+
+private:
+    git_repository* repo_;
+};
+
 // The paths of the staged diff and of the unstaged diff's parts, each path counted once as the
 // status list counts it.
 // Each part on a repository of its own that borrows the kept index.
@@ -59,14 +78,32 @@ std::expected<std::uint64_t, GitError> count_in_parts(git_repository* repo, std:
                                                       const KeptIndex& kept) {
     git_index* index = kept.get();
     auto cut = split_work_folder(repo, parts, index);
-    if (cut.empty()) return whole_count(repo);
-    auto repos = repositories_borrowing(repo, cut.size(), kept);
-    if (!repos) return std::unexpected(GitError{.message = repos.error()});
-    std::vector<std::function<Paths()>> tasks{[repo, index] { return staged_paths(repo, index); }};
-    for (std::size_t i = 0; i < cut.size(); ++i)
-        tasks.emplace_back([part_repo = (*repos)[i].get(), &part = cut[i], index] {
-            return unstaged_paths(part_repo, part, index);
-        });
+    std::vector<Repository> repos;
+    std::vector<std::function<Paths()>> tasks{[repo, &kept] { return staged_paths(repo, kept); }};
+    if (!cut.empty()) {
+        auto opened = repositories_borrowing(repo, cut.size(), kept);
+        if (!opened) return std::unexpected(GitError{.message = opened.error()});
+        repos = std::move(*opened);
+        for (std::size_t i = 0; i < cut.size(); ++i)
+            tasks.emplace_back([part_repo = repos[i].get(), &part = cut[i], index] {
+                return unstaged_paths(part_repo, part, index);
+            });
+    } else if (git_index_caps(index) & GIT_INDEX_CAPABILITY_IGNORE_CASE) {
+        // Only the status list pairs a path of the two diffs whose case differs.
+        return whole_count(repo);
+    } else {
+        // One repository: the two diffs one after the other, its attributes read from the kept
+        // index rather than from a parse of the index file of its own.
+        tasks = {[repo, &kept, index]() -> Paths {
+            IndexLoan loan(repo, kept);
+            auto staged = staged_paths(repo, kept);
+            if (!staged) return staged;
+            auto unstaged = unstaged_paths(repo, {}, index);
+            if (!unstaged) return unstaged;
+            staged->insert(staged->end(), unstaged->begin(), unstaged->end());
+            return staged;
+        }};
+    }
     std::unordered_set<std::string> changed;
     for (auto& paths : run_side_by_side(tasks)) {
         if (!paths) return std::unexpected(GitError{.message = paths.error()});

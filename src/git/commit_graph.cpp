@@ -194,6 +194,11 @@ bool CommitGraph::parent_positions(std::uint32_t position, std::vector<std::uint
     return false;
 }
 
+void CommitGraph::prefetch(std::uint32_t position) const {
+    const Layer* layer = layer_of(position);
+    __builtin_prefetch(layer->entry(position - layer->base));
+}
+
 std::int64_t CommitGraph::commit_time_at(std::uint32_t position) const {
     const Layer* layer = layer_of(position);
     const unsigned char* entry = layer->entry(position - layer->base);

@@ -34,6 +34,8 @@ public:
     const git_oid& id_at(std::uint32_t position) const;
     // The parents' positions in parent order, or false when the entry does not read sound.
     bool parent_positions(std::uint32_t position, std::vector<std::uint32_t>& out) const;
+    // Asks the processor to fetch the entry at a position, which a walk reads soon.
+    void prefetch(std::uint32_t position) const;
     // The committer time the graph records (34 bits, as git writes it).
     std::int64_t commit_time_at(std::uint32_t position) const;
     // The level at a position, as generation() gives it.

@@ -9,6 +9,7 @@
 #include "git/commit_texts.hpp"
 #include "git/graph_lanes.hpp"
 #include "git/handles.hpp"
+#include "git/kept_repository.hpp"
 #include "git/log_history.hpp"
 #include "git/lookup_commit.hpp"
 #include "git/oid_text.hpp"
@@ -100,7 +101,7 @@ Result<LogPage> filtered_page(git_repository* repo, const HistoryOrder& order, L
 
 Result<LogPage> log_page(const std::string& path, std::uint64_t skip, std::uint64_t limit,
                          const LogFilter& filter) {
-    auto repo = open_repo_at(path);
+    auto repo = KeptRepository::open(path);
     if (!repo) return std::unexpected(repo.error());
     std::optional<CommitGraph> graph = CommitGraph::open(repo->get());
     auto start = log_start_points(repo->get(), graph ? &*graph : nullptr);

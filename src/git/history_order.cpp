@@ -82,8 +82,12 @@ public:
     }
 
     // Once every commit is expanded, only ids, times and parents are needed: the look-up tables
-    // go before the sorted copy is made, so that they do not add to the sort's peak.
+    // go before the sorted copy is made, so that they do not add to the sort's peak. The ids of
+    // the graph's commits are copied here, in one pass of independent reads, rather than one by
+    // one inside the walk, where each would wait on a cache miss of its own.
     void drop_look_ups() {
+        for (std::uint32_t node = 0; node < ids_.size(); ++node)
+            if (positions_[node] != none) ids_[node] = graph_->id_at(positions_[node]);
         std::vector<std::uint32_t>().swap(node_of_position_);
         std::vector<std::uint32_t>().swap(positions_);
         std::vector<std::uint32_t>().swap(pending_);
@@ -102,8 +106,10 @@ private:
     std::uint32_t node_at(std::uint32_t position) {
         std::uint32_t& node = node_of_position_[position];
         if (node == none) {
+            // Expanded soon (a first parent next): its entry is on its way meanwhile.
+            graph_->prefetch(position);
             node = static_cast<std::uint32_t>(ids_.size());
-            add(graph_->id_at(position), position);
+            add(git_oid{}, position);  // the id is copied once the walk is done
         }
         return node;
     }
@@ -117,15 +123,19 @@ private:
         parent_end_.push_back(0);
     }
 
+    const git_oid& id_of(std::uint32_t node) const {
+        return positions_[node] != none ? graph_->id_at(positions_[node]) : ids_[node];
+    }
+
     Status expand(std::uint32_t node) {
         std::uint32_t position = positions_[node];
         parent_begin_[node] = static_cast<std::uint32_t>(parents_.size());
-        bool cut = shallow_.contains(ids_[node]);
+        bool cut = !shallow_.ids.empty() && shallow_.contains(id_of(node));
         if (position != none && graph_->parent_positions(position, scratch_)) {
             times_[node] = graph_->commit_time_at(position);
             if (!cut)
                 for (std::uint32_t parent : scratch_) parents_.push_back(node_at(parent));
-        } else if (auto earlier = known_.find(ids_[node])) {
+        } else if (auto earlier = known_.find(id_of(node))) {
             const HistoryOrder& order = known_.order();
             times_[node] = order.times[*earlier];
             if (!cut)
@@ -133,7 +143,7 @@ private:
                     parents_.push_back(node_of(order.ids[parent]));
         } else {
             // Newer than the graph (or an entry that does not read sound): the object tells.
-            auto header = read_object(ids_[node]);
+            auto header = read_object(id_of(node));
             if (!header) return std::unexpected(header.error());
             times_[node] = header->committer_time;
             if (!cut)

@@ -11,6 +11,7 @@
 
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/index_cache_tree.hpp"
 #include "git/open_repo.hpp"
 
 namespace morvik::git {
@@ -19,6 +20,9 @@ struct KeptIndex::Entry {
     std::string path;  // the index file
     std::mutex mutex;
     Index index;
+    // The cache-tree's root for the index file with this checksum.
+    std::optional<git_oid> tree_checksum;
+    std::optional<git_oid> tree;
 };
 
 namespace {
@@ -86,6 +90,16 @@ Result<KeptIndex> KeptIndex::of(git_repository* repo) {
 
 git_index* KeptIndex::get() const {
     return entry_->index.get();
+}
+
+std::optional<git_oid> KeptIndex::entries_tree() const {
+    const git_oid* checksum = git_index_checksum(entry_->index.get());
+    if (!checksum || git_oid_is_zero(checksum)) return std::nullopt;  // no file read
+    if (!entry_->tree_checksum || !git_oid_equal(&*entry_->tree_checksum, checksum)) {
+        entry_->tree = index_cache_tree_root(entry_->path, *checksum);
+        entry_->tree_checksum = *checksum;
+    }
+    return entry_->tree;
 }
 
 void KeptIndex::lend_to(git_repository* repo) const {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/result.hpp"
@@ -23,6 +24,10 @@ public:
     static Result<KeptIndex> of(git_repository* repo);
 
     git_index* get() const;
+
+    // The tree the entries make, as the index file's cache-tree records it (index_cache_tree.hpp);
+    // read once for each content of the file.
+    std::optional<git_oid> entries_tree() const;
 
     // Lends the index to a repository, which then reads it (for attributes and submodules)
     // instead of parsing its own file. The repository must be closed on the thread holding this

@@ -6,12 +6,17 @@
 
 #include "git/branch_iteration.hpp"
 #include "git/changed_file_count.hpp"
+#include "git/commit_graph.hpp"
 #include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
+#include "git/kept_commit_times.hpp"
 #include "git/kept_index.hpp"
+#include "git/kept_repository.hpp"
 #include "git/list_worktrees.hpp"
+#include "git/no_submodules.hpp"
 #include "git/open_repo.hpp"
 #include "git/read_submodules.hpp"
+#include "git/reference_iteration.hpp"
 #include "git/shared_ahead_behind.hpp"
 #include "git/unpublished_commits.hpp"
 
@@ -22,17 +27,25 @@ namespace {
 // them, on a repository that borrows the kept index rather than parsing the index file again.
 std::uint64_t submodules_out_of_step(const std::string& path) {
     std::optional<KeptIndex> index;  // declared first: closed after the repository borrowing it
-    auto repo = open_repo_at(path);
+    auto repo = KeptRepository::open(path);
     if (!repo) return 0;
     if (!git_repository_is_bare(repo->get()))
         if (auto kept = KeptIndex::of(repo->get())) {
             index.emplace(std::move(*kept));
             index->lend_to(repo->get());
+            if (has_no_submodules(repo->get(), *index)) return 0;
         }
     std::vector<git::SubmoduleRow> rows;
     git::read_submodules(repo->get(), "", 1, rows);
     return std::count_if(rows.begin(), rows.end(),
                          [](const git::SubmoduleRow& row) { return row.state != git::kInSync; });
+}
+
+// Told on the repository at hand, which spares opening it again for the submodule listing.
+bool surely_without_submodules(git_repository* repo) {
+    if (git_repository_is_bare(repo)) return false;
+    auto index = KeptIndex::of(repo);
+    return index && has_no_submodules(repo, *index);
 }
 
 // The commits remote-tracking branches point at, and the newest commit time of every branch,
@@ -42,30 +55,41 @@ struct ReferenceScan {
     std::optional<std::int64_t> last_activity;
 };
 
-Result<ReferenceScan> scan_references(git_repository* repo) {
-    git_reference_iterator* raw = nullptr;
-    if (int rc = git_reference_iterator_new(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
-    ReferenceIterator refs{raw};
-    ReferenceScan scan;
-    for (;;) {
-        git_reference* ref_raw = nullptr;
-        int rc = git_reference_next(&ref_raw, refs.get());
-        if (rc == GIT_ITEROVER) return scan;
-        if (rc < 0) return fail(take_git_error(rc).text());
-        Reference ref{ref_raw};
-        bool remote = git_reference_is_remote(ref.get());
-        if (!remote && !git_reference_is_branch(ref.get()) && !git_reference_is_tag(ref.get())) continue;
-        git_object* peeled_raw = nullptr;
-        if (git_reference_peel(&peeled_raw, ref.get(), GIT_OBJECT_COMMIT) < 0) {
-            git_error_clear();  // a tag of a tree, a broken reference
-            continue;
-        }
-        Object peeled{peeled_raw};
-        auto* commit = reinterpret_cast<git_commit*>(peeled.get());
-        if (remote) scan.remote_commits.push_back(*git_commit_id(commit));
-        std::int64_t time = git_commit_committer(commit)->when.time;
-        scan.last_activity = std::max(scan.last_activity.value_or(time), time);
+// The commit a reference leads to and its time. A target whose time is known is a commit already
+// read: its header is not read again to learn its type.
+std::pair<std::optional<git_oid>, std::optional<std::int64_t>> commit_and_time(
+    git_repository* repo, git_odb* odb, const CommitGraph* graph, CommitPeeler& peeler, git_reference* ref) {
+    if (git_reference_type(ref) == GIT_REFERENCE_DIRECT) {
+        const git_oid* peeled = git_reference_target_peel(ref);
+        const git_oid* target = peeled ? peeled : git_reference_target(ref);
+        if (auto known = known_committer_time(repo, graph, *target)) return {*target, known};
     }
+    auto commit = peeler.commit_of(ref);
+    if (!commit) return {};
+    return {commit, kept_committer_time(repo, odb, graph, *commit)};
+}
+
+// Tags are peeled through packed-refs' peeled ids where git wrote them, and times come from the
+// commit-graph or the commits' headers, kept: a repository with a thousand annotated tags reads
+// no tag, and a thousand commits only once.
+Result<ReferenceScan> scan_references(git_repository* repo) {
+    git_odb* odb_raw = nullptr;
+    if (int rc = git_repository_odb(&odb_raw, repo); rc < 0) return fail(take_git_error(rc).text());
+    Odb odb{odb_raw};
+    std::optional<CommitGraph> graph = CommitGraph::open(repo);
+    CommitPeeler peeler(repo, graph ? &*graph : nullptr);
+    ReferenceScan scan;
+    auto listed = for_each_reference(repo, [&](git_reference* ref) -> Status {
+        bool remote = git_reference_is_remote(ref);
+        if (!remote && !git_reference_is_branch(ref) && !git_reference_is_tag(ref)) return {};
+        auto [commit, time] = commit_and_time(repo, odb.get(), graph ? &*graph : nullptr, peeler, ref);
+        if (!commit || !time) return {};  // a tag of a tree, a broken reference
+        if (remote) scan.remote_commits.push_back(*commit);
+        scan.last_activity = std::max(scan.last_activity.value_or(*time), *time);
+        return {};
+    });
+    if (!listed) return fail(listed.error());
+    return scan;
 }
 
 // The tips of the local branches without an upstream: the ones the exploration must answer for.
@@ -132,7 +156,7 @@ std::optional<std::uint64_t> counted_here(const std::vector<git::WorktreeInfo>& 
 
 Result<RepoStatus> repo_status(const std::string& path) {
     RepoStatus out;
-    auto repo = open_repo_at(path);
+    auto repo = KeptRepository::open(path);
     if (!repo) return fail(repo.error());
     auto worktrees = git::list_worktrees_of(repo->get(), path, git::ChangedFiles::Count);
     if (worktrees) out.worktrees = std::move(*worktrees);
@@ -150,7 +174,7 @@ Result<RepoStatus> repo_status(const std::string& path) {
     if (!scan) return fail(scan.error());
     out.last_activity = scan->last_activity;
     if (auto read = read_branches(repo->get(), scan->remote_commits, out); !read) return fail(read.error());
-    out.submodules_out = submodules_out_of_step(path);
+    if (!surely_without_submodules(repo->get())) out.submodules_out = submodules_out_of_step(path);
     return out;
 }
 

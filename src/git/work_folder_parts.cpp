@@ -14,7 +14,9 @@
 namespace morvik::git {
 namespace {
 
-constexpr std::size_t entries_a_part = 5000;
+// As git stats a work folder on several threads once its index holds a thousand entries or so;
+// a part costs a repository opened again, under a millisecond.
+constexpr std::size_t entries_a_part = 1000;
 constexpr std::size_t max_parts = 4;
 // Folders deeper than this are never cut further.
 constexpr std::size_t max_depth = 6;

@@ -13,7 +13,7 @@ namespace morvik::git {
 
 using WorkFolderPart = std::vector<std::string>;
 
-// How many parts a scan of this repository's work folder is worth: one per 5,000 index entries,
+// How many parts a scan of this repository's work folder is worth: one per 1,000 index entries,
 // at most one per processor and at most 4; 1 (scan it whole) for a small index, an unreadable
 // one, a bare repository, or core.ignorecase (whose matching of the paths could let two parts
 // take the same file).

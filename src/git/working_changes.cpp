@@ -10,6 +10,8 @@
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/kept_index.hpp"
+#include "git/kept_repository.hpp"
+#include "git/nothing_staged.hpp"
 #include "git/open_repo.hpp"
 #include "git/side_by_side.hpp"
 #include "git/work_folder_parts.hpp"
@@ -29,6 +31,12 @@ Result<std::vector<FileChange>> changes_of(git_repository* repo, WorkingSide sid
 
 using Changes = Result<std::vector<FileChange>>;
 
+// No tree is read when the index's cache-tree shows that nothing is staged.
+Changes staged_changes_of(git_repository* repo, const KeptIndex& kept) {
+    if (nothing_staged(repo, kept)) return std::vector<FileChange>{};
+    return changes_of(repo, WorkingSide::Staged, kept.get());
+}
+
 Changes unstaged_changes_of(git_repository* repo, const WorkFolderPart& part, git_index* index) {
     auto diff = unstaged_diff_of(repo, part, index);
     if (!diff) return std::unexpected(diff.error());
@@ -42,8 +50,7 @@ Result<std::pair<std::vector<FileChange>, std::vector<FileChange>>> changes_side
     auto repos = repositories_borrowing(repo, parts.size(), kept);
     if (!repos) return std::unexpected(repos.error());
     git_index* index = kept.get();
-    std::vector<std::function<Changes()>> tasks{
-        [repo, index] { return changes_of(repo, WorkingSide::Staged, index); }};
+    std::vector<std::function<Changes()>> tasks{[repo, &kept] { return staged_changes_of(repo, kept); }};
     for (std::size_t i = 0; i < parts.size(); ++i)
         tasks.emplace_back([part_repo = (*repos)[i].get(), &part = parts[i], index] {
             return unstaged_changes_of(part_repo, part, index);
@@ -63,7 +70,7 @@ Result<std::pair<std::vector<FileChange>, std::vector<FileChange>>> both_sides(g
                                                                                const KeptIndex& kept) {
     auto cut = split_work_folder(repo, parts, kept.get());
     if (!cut.empty()) return changes_side_by_side(repo, cut, kept);
-    auto staged = changes_of(repo, WorkingSide::Staged, kept.get());
+    auto staged = staged_changes_of(repo, kept);
     if (!staged) return std::unexpected(staged.error());
     auto unstaged = changes_of(repo, WorkingSide::Unstaged, kept.get());
     if (!unstaged) return std::unexpected(unstaged.error());
@@ -80,7 +87,7 @@ void sort_by_path(std::vector<FileChange>& changes) {
 Result<WorkingChanges> working_changes_in_parts(const std::string& path, std::optional<std::size_t> parts) {
     // Declared first, so that the repository borrowing it is closed before it is let go.
     std::optional<KeptIndex> index;
-    auto repo = open_repo_at(path);
+    auto repo = KeptRepository::open(path);
     if (!repo) return std::unexpected(repo.error());
     if (git_repository_is_bare(repo->get())) return WorkingChanges{};
     auto kept = KeptIndex::of(repo->get());

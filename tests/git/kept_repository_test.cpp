@@ -1,0 +1,190 @@
+#include "git/kept_repository.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "git/commit_log.hpp"
+#include "git/repo_status.hpp"
+#include "git/working_changes.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::git {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> paths_of(const std::vector<FileChange>& changes) {
+    std::vector<std::string> paths;
+    for (const auto& change : changes) paths.push_back(change.path);
+    return paths;
+}
+
+// Files of the repository that this process still maps or holds open after they were deleted: a
+// kept database must not keep a pack that a repack or gc replaced.
+std::vector<std::string> deleted_files_held(const std::string& prefix) {
+    std::vector<std::string> held;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(prefix) != std::string::npos && line.ends_with(" (deleted)")) held.push_back(line);
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        auto target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (!error && target.starts_with(prefix) && target.ends_with(" (deleted)")) held.push_back(target);
+    }
+    return held;
+}
+
+// The three readers that keep the object database, each against git's answer of the moment.
+void expect_answers_as_git(const test::TempRepo& repo) {
+    auto page = log_page(repo.path_text(), 0, 1000, {});
+    ASSERT_TRUE(page.has_value()) << page.error();
+    std::set<std::string> ids, summaries;
+    for (const auto& row : page->rows) {
+        ids.insert(row.id);
+        summaries.insert(row.summary);
+    }
+    auto git_ids = lines_of(repo.git({"rev-list", "--all"}));
+    auto git_summaries = lines_of(repo.git({"log", "--all", "--format=%s"}));
+    EXPECT_EQ(ids, std::set<std::string>(git_ids.begin(), git_ids.end()));
+    EXPECT_EQ(summaries, std::set<std::string>(git_summaries.begin(), git_summaries.end()));
+
+    auto changes = working_changes(repo.path_text());
+    ASSERT_TRUE(changes.has_value()) << changes.error();
+    EXPECT_EQ(paths_of(changes->staged), lines_of(repo.git({"diff", "--cached", "--name-only"})));
+    EXPECT_EQ(paths_of(changes->unstaged), lines_of(repo.git({"diff", "--name-only"})));
+
+    auto status = repo_status(repo.path_text());
+    ASSERT_TRUE(status.has_value()) << status.error();
+    EXPECT_EQ(status->changed_files, lines_of(repo.git({"status", "--porcelain"})).size());
+    std::string upstream = repo.git({"for-each-ref", "--format=%(upstream:short)", "refs/heads/main"});
+    upstream.erase(upstream.find_last_not_of('\n') + 1);
+    EXPECT_EQ(status->upstream.value_or(""), upstream);
+    auto times = lines_of(repo.git({"for-each-ref", "--format=%(*committerdate:unix)%(committerdate:unix)"}));
+    std::int64_t last = 0;
+    for (const auto& t : times) last = std::max<std::int64_t>(last, std::stoll(t));
+    EXPECT_EQ(status->last_activity, last);
+    EXPECT_EQ(deleted_files_held(std::filesystem::canonical(repo.path())), std::vector<std::string>{});
+}
+
+// Between two calls a reference, the index, the packs (a fetch kept as a pack, repack, gc) and
+// the configuration change; the second answer shows each change as git shows it.
+TEST(KeptRepository, EachAnswerSeesWhatChangedSinceTheCallBefore) {
+    auto upstream = test::TempRepo::with_commits(2);
+    auto repo = test::TempRepo::with_commits(3);
+    repo.git({"remote", "add", "origin", upstream.path_text()});
+    const struct {
+        const char* step;
+        std::function<void()> change;
+    } steps[] = {
+        {"first call", [] {}},
+        {"a new commit and a tag",
+         [&] {
+             repo.write("new.txt", "new\n");
+             repo.commit_all("A new file");
+             repo.git({"tag", "-a", "-m", "Release", "v1"});
+         }},
+        {"a branch moved back",
+         [&] {
+             repo.git({"branch", "-f", "side", "HEAD~2"});
+         }},
+        {"a file staged",
+         [&] {
+             repo.write("file1.txt", "changed\n");
+             repo.git({"add", "file1.txt"});
+         }},
+        {"the commit undone, its tree still the index's",
+         [&] {
+             repo.commit_all("Changed file1");
+             repo.git({"reset", "-q", "--soft", "HEAD~1"});
+         }},
+        {"the index written by a commit",
+         [&] {
+             repo.git({"commit", "-q", "-m", "Changed file1 again"});
+         }},
+        {"a fetch kept as a pack",
+         [&] {
+             upstream.write("theirs.txt", "theirs\n");
+             upstream.commit_all("Their work");
+             repo.git({"-c", "fetch.unpackLimit=1", "fetch", "-q", "origin"});
+         }},
+        {"everything repacked",
+         [&] {
+             repo.git({"repack", "-q", "-a", "-d", "-f"});
+         }},
+        {"a commit, then gc",
+         [&] {
+             repo.write("after-gc.txt", "after\n");
+             repo.commit_all("Before gc");
+             repo.git({"gc", "-q", "--prune=now"});
+         }},
+        {"a commit-graph written",
+         [&] {
+             repo.git({"commit-graph", "write", "--reachable"});
+         }},
+        {"an upstream configured",
+         [&] {
+             repo.git({"branch", "-q", "-u", "origin/main", "main"});
+         }},
+        {"the upstream configured away",
+         [&] {
+             repo.git({"config", "--unset", "branch.main.merge"});
+         }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.change();
+        expect_answers_as_git(repo);
+    }
+}
+
+// A repository deleted after a call is let go at the next call for any repository: its pack is not
+// kept mapped until the kept folders turn over.
+TEST(KeptRepository, ADeletedRepositoryIsLetGoByTheNextCall) {
+    auto gone = test::TempRepo::with_commits(3);
+    auto other = test::TempRepo::with_commits(1);
+    gone.git({"gc", "-q"});
+    ASSERT_TRUE(log_page(gone.path_text(), 0, 10, {}).has_value());
+    std::string prefix = std::filesystem::canonical(gone.path()).string();
+    std::filesystem::remove_all(gone.path());
+    ASSERT_TRUE(working_changes(other.path_text()).has_value());
+    EXPECT_EQ(deleted_files_held(prefix), std::vector<std::string>{});
+}
+
+// Calls for one repository on several threads at once each get a database of their own.
+TEST(KeptRepository, ConcurrentCallsAnswerAsOneCallAlone) {
+    auto repo = test::TempRepo::with_commits(5);
+    repo.write("file2.txt", "changed\n");
+    auto alone = working_changes(repo.path_text());
+    ASSERT_TRUE(alone.has_value()) << alone.error();
+    auto page_alone = log_page(repo.path_text(), 0, 100, {});
+    ASSERT_TRUE(page_alone.has_value());
+    std::vector<std::jthread> threads;
+    std::vector<int> mismatches(6, 0);
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 15; ++i) {
+                auto changes = working_changes(repo.path_text());
+                auto page = log_page(repo.path_text(), 0, 100, {});
+                if (!changes || *changes != *alone || !page || page->rows.size() != page_alone->rows.size())
+                    ++mismatches[t];
+            }
+        });
+    threads.clear();
+    EXPECT_EQ(mismatches, std::vector<int>(6, 0));
+}
+
+}  // namespace
+}  // namespace morvik::git
