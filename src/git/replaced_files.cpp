@@ -1,6 +1,14 @@
 #include "git/replaced_files.hpp"
 
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/file_descriptor.hpp"
 
 namespace morvik::git {
 namespace {
@@ -9,7 +17,53 @@ bool is_regular_blob(std::uint32_t mode) {
     return mode == GIT_FILEMODE_BLOB || mode == GIT_FILEMODE_BLOB_EXECUTABLE;
 }
 
+std::string error_text(int error) {
+    return std::strerror(error);
+}
+
+// Copies `from` into the new file `to`, both open; false with errno set on a failure.
+bool copy_bytes(int from, int to) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0) return true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (!write_all(to, std::string_view{buffer, static_cast<std::size_t>(got)})) return false;
+    }
+}
+
+Status replace_with_copy(const std::filesystem::path& file, const std::string& shown) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    auto failed = [&](int error) {
+        return fail(fmt::format("could not replace {}: {}", shown, error_text(error)));
+    };
+    FileDescriptor from{::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    if (!from.is_open()) return failed(errno);
+    std::filesystem::path copy = file;
+    copy.replace_filename(fmt::format(".{}.morvik-copy", file.filename().string()));
+    ::unlink(copy.c_str());
+    const mode_t mode = (info.st_mode & S_IXUSR) ? 0777 : 0666;
+    FileDescriptor to{::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
+    if (!to.is_open()) return failed(errno);
+    if (!copy_bytes(from.get(), to.get()) || ::rename(copy.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(copy.c_str());
+        return failed(error);
+    }
+    return {};
+}
+
 }  // namespace
+
+Status replace_with_copies(const std::filesystem::path& work, const std::vector<std::string>& paths) {
+    for (const auto& path : paths)
+        if (auto done = replace_with_copy(work / path, path); !done) return done;
+    return {};
+}
 
 ReplacedFiles::ReplacedFiles(git_repository* repo) {
     const char* workdir = git_repository_workdir(repo);

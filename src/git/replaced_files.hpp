@@ -3,8 +3,11 @@
 
 #include <git2.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "core/result.hpp"
 
 namespace morvik::git {
 
@@ -35,5 +38,11 @@ private:
     std::vector<std::string> paths_;
     bool removed_ = false;
 };
+
+// For a writer that cannot be given a checkout's callbacks (git_apply): the regular files it will
+// rewrite in place are first replaced by copies of themselves, new files with git's modes (0666 or
+// 0777 less the umask), so the write lands in a file of the work tree's own and never in a file
+// another name (a hard link) shares. Error: "could not replace {path}: {cause}".
+Status replace_with_copies(const std::filesystem::path& work, const std::vector<std::string>& paths);
 
 }  // namespace morvik::git
