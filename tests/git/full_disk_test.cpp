@@ -1,12 +1,12 @@
 // A disk that fills up under a write: the answer says what failed, as the system reported it.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "git/stage.hpp"
 #include "support/run_program.hpp"
+#include "support/small_disk.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 
@@ -15,30 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A small file system of its own, mounted for the test; none where mounting is not allowed.
-class SmallDisk {
-public:
-    explicit SmallDisk(const fs::path& at) : at_(at) {
-        fs::create_directories(at_);
-        mounted_ = ::mount("morvik-full", at_.c_str(), "tmpfs", 0, "size=8m") == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-    // Writes until the file system refuses, then frees nothing.
-    void fill() const {
-        std::ofstream out(at_ / "filler", std::ios::binary);
-        const std::string block(64 * 1024, 'x');
-        while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
-        }
-    }
-
-private:
-    fs::path at_;
-    bool mounted_ = false;
-};
+using test::SmallDisk;
 
 TEST(FullDisk, StagingSaysTheDiskIsFull) {
     test::TempDir dir;
