@@ -84,6 +84,34 @@ TEST(ReplacedFiles, ARewrittenFileIsReplacedNotWrittenThrough) {
     }
 }
 
+// Each file is replaced just before libgit2 writes it, in libgit2's order of writes: with many
+// files in many folders, new ones among them, not one is written through.
+TEST(ReplacedFiles, EveryFileOfALargeCheckoutIsReplaced) {
+    test::TempDir outside;
+    auto repo = TempRepo::empty();
+    auto name = [](int i) { return "d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt"; };
+    for (int i = 0; i < 60; ++i) repo.write(name(i), "old\n");
+    repo.commit_all("old");
+    repo.git({"switch", "-q", "-c", "other"});
+    for (int i = 0; i < 60; ++i) repo.write(name(i), "new " + std::to_string(i) + "\n");
+    for (int i = 0; i < 9; ++i) repo.write("n" + std::to_string(i) + "/new.txt", "added\n");
+    repo.commit_all("new");
+    repo.git({"switch", "-q", "main"});
+    for (int i = 0; i < 60; ++i) {
+        const fs::path linked = outside / std::to_string(i);
+        fs::rename(repo.path() / name(i), linked);
+        fs::create_hard_link(linked, repo.path() / name(i));
+    }
+    auto done = checkout_target(repo.path_text(), BranchTarget{"other"});
+    ASSERT_TRUE(done.has_value()) << done.error();
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(name(i));
+        EXPECT_EQ(test::read_file(outside / std::to_string(i)), "old\n");
+        EXPECT_EQ(test::read_file(repo.path() / name(i)), "new " + std::to_string(i) + "\n");
+    }
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+}
+
 std::string error_of(const Result<equiv::Outcome>& done) {
     return done ? std::string{} : done.error();
 }
