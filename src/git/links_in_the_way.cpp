@@ -149,23 +149,40 @@ std::vector<std::string> links_in_the_way(const fs::path& work, const std::vecto
     return links;
 }
 
+namespace {
+
+struct FolderWalk {
+    const fs::path& work;
+    git_index* index;
+    std::vector<std::string> links;
+};
+
+// Each folder of the target is looked at once, and nothing below one that is a link or missing:
+// the files of a tree need no look of their own here.
+int look_at_folder(const char* root, const git_tree_entry* entry, void* payload) {
+    if (git_tree_entry_type(entry) != GIT_OBJECT_TREE) return 0;
+    auto& walk = *static_cast<FolderWalk*>(payload);
+    std::string folder = std::string{root} + git_tree_entry_name(entry);
+    const WorkEntry found = work_entry(walk.work, folder);
+    if (found == WorkEntry::Folder) return 0;
+    if (found == WorkEntry::Link) {
+        const git_index_entry* tracked = git_index_get_bypath(walk.index, folder.c_str(), 0);
+        if (!tracked || tracked->mode != GIT_FILEMODE_LINK) walk.links.push_back(std::move(folder));
+    }
+    return 1;
+}
+
+}  // namespace
+
 Result<std::vector<std::string>> links_blocking_checkout(git_repository* repo, const fs::path& work,
                                                          git_tree* target) {
-    auto written = tree_checkout_paths(target);
-    if (!written) return fail(written.error());
     auto index = repository_index(repo);
     if (!index) return fail(index.error());
-    ParentFolders parents{work};
-    std::vector<std::string> links;
-    for (const auto& p : *written) {
-        std::string above = parents.link_above(p.path);
-        if (above.empty()) continue;
-        const git_index_entry* tracked = git_index_get_bypath(index->get(), above.c_str(), 0);
-        if (!tracked || tracked->mode != GIT_FILEMODE_LINK) links.push_back(std::move(above));
-    }
-    std::sort(links.begin(), links.end());
-    links.erase(std::unique(links.begin(), links.end()), links.end());
-    return links;
+    FolderWalk walk{work, index->get(), {}};
+    if (int rc = git_tree_walk(target, GIT_TREEWALK_PRE, look_at_folder, &walk); rc < 0)
+        return fail(take_git_error(rc).text());
+    std::sort(walk.links.begin(), walk.links.end());
+    return walk.links;
 }
 
 Result<LinksAside> LinksAside::set_aside(git_repository* repo, const fs::path& work,
@@ -276,15 +293,32 @@ std::string put_back_links_left_aside(const std::string& path) {
 
 Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work,
                                               git_commit* target) {
+    auto scan = scan_work_tree(repo);
+    if (!scan) return fail(scan.error());
+    return set_links_aside_for_commit(repo, work, target, *scan);
+}
+
+Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work,
+                                              git_commit* target, const WorkTreeScan& scan) {
+    // A link in the way stands at a path the stat pass lists (a link for a file, an untracked or
+    // ignored one, or at a folder whose files read as deleted), or below a listed folder, or
+    // where the index has a link: only paths there are looked at, and none in a clean folder.
+    auto index = repository_index(repo);
+    if (!index) return fail(index.error());
+    ScanListing listed{scan};
+    for (const auto& p : index_checkout_paths(index->get()))
+        if (p.is_link) listed.add(p.path);
+    if (listed.is_empty()) return LinksAside::set_aside(repo, work, {});
     git_tree* raw = nullptr;
     if (int rc = git_commit_tree(&raw, target); rc < 0) return fail(take_git_error(rc).text());
     Tree tree{raw};
     auto written = tree_checkout_paths(tree.get());
     if (!written) return fail(written.error());
-    auto index = repository_index(repo);
-    if (!index) return fail(index.error());
-    return LinksAside::set_aside(repo, work,
-                                 links_in_the_way(work, *written, index_checkout_paths(index->get())));
+    std::vector<CheckoutPath> removed = index_checkout_paths(index->get());
+    auto not_listed = [&](const CheckoutPath& p) { return !listed.covers(p.path); };
+    std::erase_if(*written, not_listed);
+    std::erase_if(removed, not_listed);
+    return LinksAside::set_aside(repo, work, links_in_the_way(work, *written, removed));
 }
 
 Result<LinksAside> set_links_aside_at(git_repository* repo, const fs::path& work, git_tree* target,

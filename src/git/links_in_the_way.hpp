@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "git/work_tree_scan.hpp"
 
 namespace morvik::git {
 
@@ -72,6 +73,10 @@ private:
 // every forced checkout of a whole tree (a hard reset, a cancelled merge). Error: libgit2's text.
 Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const std::filesystem::path& work,
                                               git_commit* target);
+
+// The same from a stat pass the caller made already.
+Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const std::filesystem::path& work,
+                                              git_commit* target, const WorkTreeScan& scan);
 
 // The same for a hard reset that looks only at `paths`, the only ones that differ from the
 // commit in the index or the work tree (see reset_hard_to). Error: libgit2's text.

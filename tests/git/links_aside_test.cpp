@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "git/discard.hpp"
 #include "git/handles.hpp"
@@ -134,6 +135,50 @@ TEST(LinksAside, AGitFolderOnAnotherFileSystemSetsAsideWithinTheWorkTree) {
         EXPECT_EQ(test::read_file(dir / "outside" / "a.txt"), "outside a\n");
         EXPECT_EQ(test::run_git(work, {"status", "--porcelain", "--ignored"}), "");
         EXPECT_TRUE(aside_folders(git_folder, work).empty());
+    }
+}
+
+// The hard reset looks for links only where one stat pass lists something: an ignored link at a
+// folder the target fills is still found, and what it points to stays as it was, as under git.
+TEST(LinksAside, AHardResetFindsTheLinksTheStatPassLists) {
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& work)> make;  // HEAD~2 holds gen/x.txt, HEAD~1 does not
+    };
+    const Case cases[] = {
+        {"an ignored link at a folder",
+         [](const fs::path& work) {
+             test::write_file(work / ".gitignore", "gen\n");
+             test::run_git(work, {"add", ".gitignore"});
+             test::run_git(work, {"commit", "-q", "-m", "ignore gen"});
+             fs::create_symlink("../outside", work / "gen");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir top;
+        test::write_file(top / "outside" / "x.txt", "outside x\n");
+        test::write_file(top / "outside" / "mine.txt", "mine\n");
+        const auto outside_before = test::folder_listing(top / "outside");
+        for (const char* side : {"ours", "git"}) {
+            const fs::path work = top / side;
+            test::run_git(top.path(), {"init", "-q", "-b", "main", work.string()});
+            test::write_file(work / "gen" / "x.txt", "tracked x\n");
+            test::write_file(work / "a.txt", "a\n");
+            test::run_git(work, {"add", "-A"});
+            test::run_git(work, {"commit", "-q", "-m", "gen"});
+            test::run_git(work, {"rm", "-q", "-r", "gen"});
+            test::run_git(work, {"commit", "-q", "-m", "no gen"});
+            c.make(work);
+        }
+        const std::string target = test::run_git(top / "ours", {"rev-parse", "HEAD~2"}).substr(0, 40);
+        auto done = reset_branch((top / "ours").string(), target, "hard");
+        ASSERT_TRUE(done.has_value()) << done.error();
+        test::run_git(top / "git", {"reset", "-q", "--hard", "HEAD~2"});
+        EXPECT_EQ(test::folder_listing(top / "outside"), outside_before);
+        EXPECT_EQ(test::folder_listing(top / "ours"), test::folder_listing(top / "git"));
+        EXPECT_EQ(test::run_git(top / "ours", {"status", "--porcelain", "--ignored"}),
+                  test::run_git(top / "git", {"status", "--porcelain", "--ignored"}));
     }
 }
 
