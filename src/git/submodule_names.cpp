@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "git/oid_text.hpp"
 #include "git/work_tree_scan.hpp"
@@ -20,11 +21,14 @@ bool has_submodule_config(git_repository* repo) {
     git_config* raw_config = nullptr;
     if (git_repository_config_snapshot(&raw_config, repo) < 0) return true;
     Config config{raw_config};
+    // A plain iteration: libgit2's glob iterators compile a regular expression, whose memory leaks.
     git_config_iterator* raw = nullptr;
-    if (git_config_iterator_glob_new(&raw, config.get(), "^submodule\\.") < 0) return true;
+    if (git_config_iterator_new(&raw, config.get()) < 0) return true;
     ConfigIterator entries{raw};
     git_config_entry* entry = nullptr;
-    return git_config_next(&entry, entries.get()) == 0;
+    while (git_config_next(&entry, entries.get()) == 0)
+        if (std::string_view{entry->name}.starts_with("submodule.")) return true;
+    return false;
 }
 
 bool index_has_submodules(git_repository* repo) {
