@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/app_state.hpp"
 #include "bench_environment.hpp"
+#include "commands/checkout_commands.hpp"
+#include "commands/reset_commands.hpp"
 #include "git/checkout.hpp"
 #include "git/reset.hpp"
 #include "git/stash.hpp"
@@ -140,6 +143,37 @@ void bench_checkout(benchmark::State& state, const WideBranch& repo, bool with_g
     }
 }
 
+// The same through the commands' bodies, as the window calls them: the claim, the work kept before
+// a hard reset, the submodules read before and followed after, the LFS follow-up.
+void bench_reset_command(benchmark::State& state, const WideBranch& repo, bool with_git) {
+    if (with_git) return bench_reset(state, repo, true);
+    app::AppState app;
+    app.jobs = jobs::new_job_registry();
+    for (auto _ : state) {
+        double seconds = 0;
+        for (const auto* id : {&repo.wide_id, &repo.main_id})
+            if (!timed(state, seconds,
+                       [&] { return error_of(commands::run_reset(app, repo.folder.string(), *id, "hard")); }))
+                return;
+        state.SetIterationTime(seconds / 2);
+    }
+}
+
+void bench_checkout_command(benchmark::State& state, const WideBranch& repo, bool with_git) {
+    if (with_git) return bench_checkout(state, repo, true);
+    app::AppState app;
+    app.jobs = jobs::new_job_registry();
+    for (auto _ : state) {
+        double seconds = 0;
+        for (const char* branch : {"wide", "main"})
+            if (!timed(state, seconds, [&] {
+                    return error_of(commands::run_checkout(app, repo.folder.string(), git::BranchTarget{branch}));
+                }))
+                return;
+        state.SetIterationTime(seconds / 2);
+    }
+}
+
 Result<equiv::Outcome> clone_with_program(const std::string& url, const fs::path& destination) {
     sshtrust::KnownHosts working;
     return jobs::clone_repository({url, destination.string()}, {}, working, {}, {},
@@ -243,6 +277,10 @@ int main(int argc, char** argv) {
         "reset_hard", [=](benchmark::State& s, bool g) { bench_reset(s, wide, g); }, 3);
     add_pair(
         "checkout_branch", [=](benchmark::State& s, bool g) { bench_checkout(s, wide, g); }, 3);
+    add_pair(
+        "reset_hard_command", [=](benchmark::State& s, bool g) { bench_reset_command(s, wide, g); }, 5);
+    add_pair(
+        "checkout_command", [=](benchmark::State& s, bool g) { bench_checkout_command(s, wide, g); }, 5);
     add_pair(
         "fetch_nothing_new/path",
         [=](benchmark::State& s, bool g) { bench_fetch(s, path, scratch, g, true); }, 10);

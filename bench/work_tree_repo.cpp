@@ -24,8 +24,9 @@ fs::path file_of(const fs::path& folder, std::uint64_t i) {
 }
 
 int git(const fs::path& folder, std::vector<std::string> args) {
+    // No automatic gc: it would pack the branches, whose ids are read from their loose files.
     args.insert(args.begin(), {"git", "-C", folder.string(), "-c", "user.name=Bench", "-c",
-                               "user.email=bench@example.com"});
+                               "user.email=bench@example.com", "-c", "gc.auto=0"});
     return run_quietly(args);
 }
 

@@ -2,6 +2,7 @@
 #include "commands/repository_reading_commands.hpp"
 
 #include "commands/fleet_commands.hpp"
+#include "commands/guarded_operation.hpp"
 #include "core/panic_hook.hpp"
 #include "git/changed_while_read.hpp"
 #include "jobs/job_snapshot.hpp"
@@ -9,6 +10,8 @@
 namespace morvik::commands {
 
 Result<git::RepoSnapshot> open_repository(app::AppState& state, const std::string& path) {
+    // Taking the claim, when nothing runs there, puts back links an unfinished operation left aside.
+    if (state.jobs) RepositoryClaim::take(*state.jobs, path);
     return jobs::snapshot_with_checks(state, path);
 }
 

@@ -21,13 +21,16 @@ Result<equiv::Outcome> run_reset(app::AppState& state, const std::string& path, 
     if (!claim) return fail(claim.error());
     std::optional<git::KeptNote> kept;
     if (auto free = git::reset_lock_files_free(path, mode); !free) return fail(free.error());
+    // One stat pass of the work tree serves the keeping and the reset (a failed one: each its own).
+    std::optional<git::WorkTreeScan> scan;
     if (mode == "hard") {
-        auto keeping = git::keep_uncommitted_work(path);
+        if (auto scanned = git::scan_work_tree_at(path)) scan = std::move(*scanned);
+        auto keeping = git::keep_uncommitted_work(path, scan ? &*scan : nullptr);
         if (!keeping) return fail(keeping.error());
         kept = std::move(*keeping);
     }
     const SubmoduleStatesBefore before = read_submodule_states(path);
-    auto done = git::reset_branch(path, id, mode);
+    auto done = git::reset_branch(path, id, mode, scan ? &*scan : nullptr);
     if (!done) return done;
     equiv::Outcome outcome = kept ? note_kept_work(std::move(*done), *kept) : std::move(*done);
     return update_synced_submodules(state, path, before, std::move(outcome));

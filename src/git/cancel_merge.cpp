@@ -6,6 +6,7 @@
 #include "git/lock_files.hpp"
 #include "git/merge.hpp"
 #include "git/open_repo.hpp"
+#include "git/replaced_files.hpp"
 #include "git/repo_checks.hpp"
 
 namespace morvik::git {
@@ -29,6 +30,8 @@ Result<equiv::Outcome> cancel_merge(const std::string& path) {
     git_checkout_options checkout;
     git_checkout_options_init(&checkout, GIT_CHECKOUT_OPTIONS_VERSION);
     checkout.checkout_strategy = GIT_CHECKOUT_FORCE;
+    ReplacedFiles replaced{repo->get()};
+    replaced.attach(checkout);
     if (int rc = git_reset(repo->get(), head.get(), GIT_RESET_HARD, &checkout); rc < 0)
         return fail(take_git_error(rc).message);
     if (int rc = git_repository_state_cleanup(repo->get()); rc < 0) return fail(take_git_error(rc).message);

@@ -77,7 +77,10 @@ Status checkout_tree_safely(git_repository* repo, const git_object* target, cons
     auto& blocking = notes.blocking;
     if (rc >= 0) return {};
     auto error = take_git_error(rc);
-    if (blocking.empty()) return fail(error.message);
+    if (blocking.empty()) {
+        replaced.undo_unfinished_write(repo);
+        return fail(error.message);
+    }
     return fail(overwritten_text(operation, std::move(blocking)));
 }
 

@@ -18,6 +18,7 @@
 #include "git/open_repo.hpp"
 #include "git/path_array.hpp"
 #include "git/read_head.hpp"
+#include "git/replaced_files.hpp"
 #include "git/repo_checks.hpp"
 #include "git/repository_index.hpp"
 #include "git/stage.hpp"
@@ -154,6 +155,9 @@ Status checkout_paths(git_repository* repo, const fs::path& work, git_commit* fr
     git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
     options.checkout_strategy = GIT_CHECKOUT_FORCE | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
     options.paths = specs.raw;
+    // A tracked file may be a hard link to a file elsewhere: it is replaced, never written through.
+    ReplacedFiles replaced{repo};
+    replaced.attach(options);
     int rc = from_commit ? git_checkout_tree(repo, reinterpret_cast<git_object*>(from_commit), &options)
                          : git_checkout_index(repo, nullptr, &options);
     if (rc < 0) return fail(take_git_error(rc).text());
@@ -246,6 +250,11 @@ DiscardResult discard_unstaged_changes(git_repository* repo, const fs::path& wor
         std::move(commands)};
 }
 
+std::string ending_sentence(std::string text) {
+    if (!text.empty() && text.back() != '.') text += '.';
+    return text;
+}
+
 using Discard = std::function<DiscardResult(git_repository*, const fs::path&, const PathFilter&)>;
 
 // Checks, keeps the work, discards, and settles the kept reference: it goes again when nothing
@@ -269,7 +278,9 @@ Result<equiv::Outcome> discard_keeping_work(const std::string& path, const PathF
         return *done;
     }
     const std::string note = fmt::format(" The uncommitted work is kept as {}.", (*kept)->refname);
-    if (!done) return fail(done.error().error + note);
+    // The failure's text is a clause of its own ("could not set aside a.txt: {cause}"): the note
+    // about the kept work follows it as a new sentence.
+    if (!done) return fail(ending_sentence(done.error().error) + note);
     done->message += note;
     done->commands.insert(done->commands.begin(), (*kept)->command);
     return *done;

@@ -1,10 +1,13 @@
 // A hard reset measured against the index, as git measures it.
 #include "git/hard_reset.hpp"
 
+#include <algorithm>
+
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/path_array.hpp"
 #include "git/replaced_files.hpp"
+#include "git/repository_index.hpp"
 
 namespace morvik::git {
 
@@ -29,6 +32,12 @@ Status reset_hard(git_repository* repo, const git_object* target, const std::vec
     }
     // libgit2's hard reset replaces the strategy, which would read the paths as patterns: its
     // forced checkout is made here, then the mixed reset does the rest as the hard one would.
+    if (paths->empty()) {
+        // Nothing differs from the target: the index is set, and no file needs looking at.
+        if (int rc = git_reset(repo, target, GIT_RESET_MIXED, nullptr); rc < 0)
+            return fail(take_git_error(rc).message);
+        return {};
+    }
     options.checkout_strategy = GIT_CHECKOUT_FORCE;
     PathArray only{*paths};
     limit_checkout(options, only);
@@ -43,6 +52,37 @@ Status reset_hard(git_repository* repo, const git_object* target, const std::vec
 }
 
 }  // namespace
+
+Result<std::optional<std::vector<std::string>>> paths_a_hard_reset_changes(git_repository* repo,
+                                                                           git_commit* target,
+                                                                           const WorkTreeScan& scan) {
+    using Paths = std::optional<std::vector<std::string>>;
+    for (const auto* list : {&scan.changed, &scan.ignored})
+        for (const auto& path : *list)
+            if (path.ends_with('/')) return Paths{};
+    auto index = repository_index(repo);
+    if (!index) return fail(index.error());
+    if (git_index_has_conflicts(index->get())) return Paths{};
+    for (std::size_t i = 0; i < git_index_entrycount(index->get()); ++i)
+        if (git_index_get_byindex(index->get(), i)->mode == GIT_FILEMODE_COMMIT) return Paths{};
+    git_tree* raw_tree = nullptr;
+    if (int rc = git_commit_tree(&raw_tree, target); rc < 0) return fail(take_git_error(rc).text());
+    Tree tree{raw_tree};
+    git_diff* raw = nullptr;
+    if (int rc = git_diff_tree_to_index(&raw, repo, tree.get(), index->get(), nullptr); rc < 0)
+        return fail(take_git_error(rc).text());
+    Diff diff{raw};
+    std::vector<std::string> paths = scan.changed;
+    paths.insert(paths.end(), scan.ignored.begin(), scan.ignored.end());
+    for (std::size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+        for (const char* path : {delta->old_file.path, delta->new_file.path})
+            if (path) paths.emplace_back(path);
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return Paths{std::move(paths)};
+}
 
 Status reset_hard_to(git_repository* repo, const git_object* target) {
     return reset_hard(repo, target, nullptr);

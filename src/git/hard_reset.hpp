@@ -3,10 +3,12 @@
 
 #include <git2.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/result.hpp"
+#include "git/work_tree_scan.hpp"
 
 namespace morvik::git {
 
@@ -18,5 +20,13 @@ Status reset_hard_to(git_repository* repo, const git_object* target);
 // untracked file stands at a path the target holds): the checkout looks at those paths alone.
 // The index is still set to the whole target.
 Status reset_hard_to(git_repository* repo, const git_object* target, const std::vector<std::string>& paths);
+
+// The paths a hard reset to `target` can change, from a stat pass of the work tree: those where
+// the index differs from the target, and those the pass lists. None (look everywhere) where the
+// pass lists a folder (an untracked or ignored one may hide files at the target's paths), or the
+// index holds a submodule or a conflict. Error: libgit2's text.
+Result<std::optional<std::vector<std::string>>> paths_a_hard_reset_changes(git_repository* repo,
+                                                                           git_commit* target,
+                                                                           const WorkTreeScan& scan);
 
 }  // namespace morvik::git

@@ -20,6 +20,7 @@
 #include "git/repository_index.hpp"
 #include "git/status_paths.hpp"
 #include "git/tree_entries.hpp"
+#include "git/work_tree_scan.hpp"
 
 namespace morvik::git {
 namespace {
@@ -177,12 +178,16 @@ Result<std::optional<KeptNote>> keep_agent_backup(const std::string& path,
     return *kept;
 }
 
-Result<std::optional<KeptNote>> keep_uncommitted_work(const std::string& path) {
+Result<std::optional<KeptNote>> keep_uncommitted_work(const std::string& path, const WorkTreeScan* scan) {
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto could_not_keep = [](const std::string& cause) {
         return fail(fmt::format("the uncommitted work could not be kept: {}", cause));
     };
+    // One stat pass tells a clean folder, where staging everything in memory would read it twice.
+    if (scan && is_clean(*scan)) return std::nullopt;
+    if (!scan)
+        if (auto own = scan_work_tree(repo->get()); own && is_clean(*own)) return std::nullopt;
     auto commit = kept_work_commit(repo->get());
     if (!commit) return could_not_keep(commit.error());
     if (!*commit) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/result.hpp"
+#include "git/work_tree_scan.hpp"
 #include "git/kept_list.hpp"
 
 namespace morvik::git {
@@ -42,8 +43,9 @@ Result<std::optional<KeptNote>> keep_agent_backup(const std::string& path,
 // that are not ignored included), leaving the index as it was. Nothing is kept when that equals
 // HEAD's tree, or when there are no commits and no files. Without commits the kept commit has
 // no parent; conflicted paths are kept as their work files hold them. Errors: the open texts,
-// "the uncommitted work could not be kept: {cause}".
-Result<std::optional<KeptNote>> keep_uncommitted_work(const std::string& path);
+// "the uncommitted work could not be kept: {cause}". `scan`: a stat pass of the work tree made
+// just before, with nothing changed since; a clean one keeps nothing without reading further.
+Result<std::optional<KeptNote>> keep_uncommitted_work(const std::string& path, const WorkTreeScan* scan = nullptr);
 
 // Deletes the reference; every failure is ignored.
 void delete_reference_at(const std::string& path, const std::string& refname);

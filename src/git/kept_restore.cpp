@@ -18,6 +18,7 @@
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/read_head.hpp"
+#include "git/replaced_files.hpp"
 #include "git/repo_checks.hpp"
 #include "git/worktree_branches.hpp"
 
@@ -75,6 +76,20 @@ std::string does_not_fit(const std::string& reason) {
         reason);
 }
 
+// The regular files the kept diff changes in place.
+std::vector<std::string> files_rewritten(git_diff* diff) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff, i);
+        const auto regular = [](std::uint32_t mode) {
+            return mode == GIT_FILEMODE_BLOB || mode == GIT_FILEMODE_BLOB_EXECUTABLE;
+        };
+        if (delta->status == GIT_DELTA_MODIFIED && regular(delta->old_file.mode) && regular(delta->new_file.mode))
+            paths.emplace_back(delta->old_file.path);
+    }
+    return paths;
+}
+
 // The kept diff applied to the work tree; its links are put back as links (git_apply would
 // write through them), around git_apply of everything else.
 Status apply_kept_changes(git_repository* repo, const std::filesystem::path& work, git_diff* diff) {
@@ -83,6 +98,7 @@ Status apply_kept_changes(git_repository* repo, const std::filesystem::path& wor
     git_apply_options options;
     git_apply_options_init(&options, GIT_APPLY_OPTIONS_VERSION);
     options.delta_cb = skip_link_delta;
+    if (auto replaced = replace_with_copies(work, files_rewritten(diff)); !replaced) return replaced;
     if (int rc = git_apply(repo, diff, GIT_APPLY_LOCATION_WORKDIR, &options); rc < 0) {
         const std::string reason = take_git_error(rc).text();
         put_old_links_back(repo, work, diff);
@@ -144,6 +160,8 @@ Status check_out_kept(const Restoring& r, const std::string& ref) {
     git_checkout_options options;
     git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
     options.checkout_strategy = GIT_CHECKOUT_SAFE;
+    ReplacedFiles replaced{r.repo};
+    replaced.attach(options);
     if (int rc = git_checkout_tree(r.repo, reinterpret_cast<git_object*>(r.kept), &options); rc < 0)
         return fail(take_git_error(rc).text());
     git_reference* raw = nullptr;

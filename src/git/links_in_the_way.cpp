@@ -2,6 +2,7 @@
 #include "git/links_in_the_way.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <unordered_map>
 
+#include "core/write_atomic.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/open_repo.hpp"
 #include "git/repository_index.hpp"
 
 namespace morvik::git {
@@ -66,6 +70,39 @@ std::string os_error_text() {
     return std::strerror(errno);
 }
 
+constexpr std::string_view aside_folder_prefix = ".morvik-links-";
+constexpr std::string_view aside_record_name = "paths";
+
+// A link moves by a rename, which stays within one file system: links wait in the git folder,
+// or in the work tree itself when the git folder is elsewhere (git init --separate-git-dir).
+fs::path aside_parent(git_repository* repo, const fs::path& work) {
+    const fs::path git_folder{git_repository_path(repo)};
+    struct stat git_info {};
+    struct stat work_info {};
+    if (::stat(git_folder.c_str(), &git_info) == 0 && ::stat(work.c_str(), &work_info) == 0 &&
+        git_info.st_dev != work_info.st_dev)
+        return work;
+    return git_folder;
+}
+
+std::string record_text(const std::vector<std::string>& links) {
+    std::string text;
+    for (const auto& link : links) {
+        text += link;
+        text += '\0';
+    }
+    return text;
+}
+
+// Puts the link at `from` back at its place when that place is still free (its parent a real folder).
+bool put_link_back(const fs::path& work, const fs::path& from, const std::string& link) {
+    const auto slash = link.rfind('/');
+    const bool parent_is_folder =
+        slash == std::string::npos || work_entry(work, link.substr(0, slash)) == WorkEntry::Folder;
+    return parent_is_folder && work_entry(work, link) == WorkEntry::Missing &&
+           ::rename(from.c_str(), (work / link).c_str()) == 0;
+}
+
 }  // namespace
 
 Result<std::vector<CheckoutPath>> tree_checkout_paths(git_tree* tree) {
@@ -112,36 +149,58 @@ std::vector<std::string> links_in_the_way(const fs::path& work, const std::vecto
     return links;
 }
 
+namespace {
+
+struct FolderWalk {
+    const fs::path& work;
+    git_index* index;
+    std::vector<std::string> links;
+};
+
+// Each folder of the target is looked at once, and nothing below one that is a link or missing:
+// the files of a tree need no look of their own here.
+int look_at_folder(const char* root, const git_tree_entry* entry, void* payload) {
+    if (git_tree_entry_type(entry) != GIT_OBJECT_TREE) return 0;
+    auto& walk = *static_cast<FolderWalk*>(payload);
+    std::string folder = std::string{root} + git_tree_entry_name(entry);
+    const WorkEntry found = work_entry(walk.work, folder);
+    if (found == WorkEntry::Folder) return 0;
+    if (found == WorkEntry::Link) {
+        const git_index_entry* tracked = git_index_get_bypath(walk.index, folder.c_str(), 0);
+        if (!tracked || tracked->mode != GIT_FILEMODE_LINK) walk.links.push_back(std::move(folder));
+    }
+    return 1;
+}
+
+}  // namespace
+
 Result<std::vector<std::string>> links_blocking_checkout(git_repository* repo, const fs::path& work,
                                                          git_tree* target) {
-    auto written = tree_checkout_paths(target);
-    if (!written) return fail(written.error());
     auto index = repository_index(repo);
     if (!index) return fail(index.error());
-    ParentFolders parents{work};
-    std::vector<std::string> links;
-    for (const auto& p : *written) {
-        std::string above = parents.link_above(p.path);
-        if (above.empty()) continue;
-        const git_index_entry* tracked = git_index_get_bypath(index->get(), above.c_str(), 0);
-        if (!tracked || tracked->mode != GIT_FILEMODE_LINK) links.push_back(std::move(above));
-    }
-    std::sort(links.begin(), links.end());
-    links.erase(std::unique(links.begin(), links.end()), links.end());
-    return links;
+    FolderWalk walk{work, index->get(), {}};
+    if (int rc = git_tree_walk(target, GIT_TREEWALK_PRE, look_at_folder, &walk); rc < 0)
+        return fail(take_git_error(rc).text());
+    std::sort(walk.links.begin(), walk.links.end());
+    return walk.links;
 }
 
 Result<LinksAside> LinksAside::set_aside(git_repository* repo, const fs::path& work,
                                          const std::vector<std::string>& links) {
     if (links.empty()) return LinksAside{work, {}};
-    std::string folder_template = (fs::path{git_repository_path(repo)} / "morvik-links-XXXXXX").string();
-    if (!::mkdtemp(folder_template.data()))
-        return fail(fmt::format("could not set aside {}: {}", links.front(), os_error_text()));
+    auto could_not = [&](const std::string& link, const std::string& cause) {
+        return fail(fmt::format("could not set aside {}: {}", link, cause));
+    };
+    std::string folder_template = (aside_parent(repo, work) / std::string{aside_folder_prefix}).string() + "XXXXXX";
+    if (!::mkdtemp(folder_template.data())) return could_not(links.front(), os_error_text());
     LinksAside aside{work, folder_template};
+    // The paths go down before the first link moves: after a crash the next operation finds them.
+    if (auto recorded = write_atomic(aside.folder_ / std::string{aside_record_name}, record_text(links));
+        !recorded)
+        return could_not(links.front(), recorded.error());
     for (const auto& link : links) {
         const fs::path to = aside.folder_ / std::to_string(aside.moved_.size());
-        if (::rename((work / link).c_str(), to.c_str()) != 0)
-            return fail(fmt::format("could not set aside {}: {}", link, os_error_text()));
+        if (::rename((work / link).c_str(), to.c_str()) != 0) return could_not(link, os_error_text());
         aside.moved_.push_back(link);
     }
     return aside;
@@ -161,29 +220,105 @@ void LinksAside::put_back() noexcept {
     if (folder_.empty()) return;
     for (std::size_t i = 0; i < moved_.size(); ++i) {
         const fs::path from = folder_ / std::to_string(i);
-        const std::string& link = moved_[i];
-        const auto slash = link.rfind('/');
-        const bool parent_is_folder =
-            slash == std::string::npos || work_entry(work_, link.substr(0, slash)) == WorkEntry::Folder;
-        if (!(parent_is_folder && work_entry(work_, link) == WorkEntry::Missing &&
-              ::rename(from.c_str(), (work_ / link).c_str()) == 0))
-            ::unlink(from.c_str());
+        if (!put_link_back(work_, from, moved_[i])) ::unlink(from.c_str());
     }
+    ::unlink((folder_ / std::string{aside_record_name}).c_str());
     ::rmdir(folder_.c_str());
     folder_.clear();
 }
 
+namespace {
+
+std::vector<std::string> read_record(const fs::path& folder) {
+    std::ifstream in(folder / std::string{aside_record_name}, std::ios::binary);
+    std::vector<std::string> links;
+    for (std::string link; std::getline(in, link, '\0');) links.push_back(std::move(link));
+    return links;
+}
+
+// The links of one folder put back; the text of those that stay, or an empty one.
+std::string put_back_folder(const fs::path& work, const fs::path& folder) {
+    const std::vector<std::string> links = read_record(folder);
+    std::vector<std::string> staying;
+    std::error_code error;
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(folder, error)) entries.push_back(entry.path());
+    for (const auto& entry : entries) {
+        const std::string name = entry.filename().string();
+        if (name == aside_record_name) continue;
+        const bool numbered = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+        const std::size_t at = numbered && name.size() < 10 ? std::stoul(name) : links.size();
+        if (at < links.size() && put_link_back(work, entry, links[at])) continue;
+        staying.push_back(at < links.size() ? fmt::format("{} is {}", links[at], entry.string()) : entry.string());
+    }
+    if (staying.empty()) {
+        ::unlink((folder / std::string{aside_record_name}).c_str());
+        ::rmdir(folder.c_str());
+        return {};
+    }
+    std::sort(staying.begin(), staying.end());
+    return fmt::format("links set aside by an operation that did not finish stay where they are, their places "
+                       "being taken: {}",
+                       fmt::join(staying, ", "));
+}
+
+}  // namespace
+
+std::string LinksAside::put_back_left_over(git_repository* repo, const fs::path& work) {
+    std::vector<std::string> notes;
+    const fs::path git_folder{git_repository_path(repo)};
+    for (const fs::path& parent : {git_folder, work}) {
+        std::error_code error;
+        std::vector<fs::path> folders;
+        for (const auto& entry : fs::directory_iterator(parent, error))
+            if (entry.path().filename().string().starts_with(aside_folder_prefix) &&
+                work_entry(parent, entry.path().filename().string()) == WorkEntry::Folder)
+                folders.push_back(entry.path());
+        for (const auto& folder : folders) {
+            // In the work tree only a folder with its record is ours.
+            if (parent != git_folder && !fs::exists(folder / std::string{aside_record_name}, error)) continue;
+            if (std::string note = put_back_folder(work, folder); !note.empty()) notes.push_back(std::move(note));
+        }
+    }
+    return fmt::format("{}", fmt::join(notes, "; "));
+}
+
+std::string put_back_links_left_aside(const std::string& path) {
+    auto repo = open_repo_at(path);
+    if (!repo) return {};
+    const char* work = git_repository_workdir(repo->get());
+    if (!work) return {};
+    return LinksAside::put_back_left_over(repo->get(), work);
+}
+
 Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work,
                                               git_commit* target) {
+    auto scan = scan_work_tree(repo);
+    if (!scan) return fail(scan.error());
+    return set_links_aside_for_commit(repo, work, target, *scan);
+}
+
+Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work,
+                                              git_commit* target, const WorkTreeScan& scan) {
+    // A link in the way stands at a path the stat pass lists (a link for a file, an untracked or
+    // ignored one, or at a folder whose files read as deleted), or below a listed folder, or
+    // where the index has a link: only paths there are looked at, and none in a clean folder.
+    auto index = repository_index(repo);
+    if (!index) return fail(index.error());
+    ScanListing listed{scan};
+    for (const auto& p : index_checkout_paths(index->get()))
+        if (p.is_link) listed.add(p.path);
+    if (listed.is_empty()) return LinksAside::set_aside(repo, work, {});
     git_tree* raw = nullptr;
     if (int rc = git_commit_tree(&raw, target); rc < 0) return fail(take_git_error(rc).text());
     Tree tree{raw};
     auto written = tree_checkout_paths(tree.get());
     if (!written) return fail(written.error());
-    auto index = repository_index(repo);
-    if (!index) return fail(index.error());
-    return LinksAside::set_aside(repo, work,
-                                 links_in_the_way(work, *written, index_checkout_paths(index->get())));
+    std::vector<CheckoutPath> removed = index_checkout_paths(index->get());
+    auto not_listed = [&](const CheckoutPath& p) { return !listed.covers(p.path); };
+    std::erase_if(*written, not_listed);
+    std::erase_if(removed, not_listed);
+    return LinksAside::set_aside(repo, work, links_in_the_way(work, *written, removed));
 }
 
 Result<LinksAside> set_links_aside_at(git_repository* repo, const fs::path& work, git_tree* target,

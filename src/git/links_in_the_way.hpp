@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "git/work_tree_scan.hpp"
 
 namespace morvik::git {
 
@@ -39,15 +40,20 @@ std::vector<std::string> links_in_the_way(const std::filesystem::path& work,
 Result<std::vector<std::string>> links_blocking_checkout(git_repository* repo,
                                                          const std::filesystem::path& work, git_tree* target);
 
-// Links moved out of the work tree (into a folder of the git folder) for the length of a
-// checkout. When it goes, each link whose place is still free (its parent a real folder) goes
+// Links moved out of the work tree (into a folder of the git folder, or of the work tree's top
+// when the git folder is on another file system) for the length of a checkout. When it goes, each link whose place is still free (its parent a real folder) goes
 // back, as git leaves an untracked link alone; the rest are deleted, the checkout having put a
 // file or folder there. Callers have kept the work first.
 class LinksAside {
 public:
     // Error: "could not set aside {path}: {cause}" (the links moved before it put back).
+    // The paths are recorded beside the links before the first one moves.
     static Result<LinksAside> set_aside(git_repository* repo, const std::filesystem::path& work,
                                         const std::vector<std::string>& links);
+
+    // After a process ended while links were aside: each one goes back where its place is free.
+    // Answers the text naming where the others are, or an empty text when none is left.
+    static std::string put_back_left_over(git_repository* repo, const std::filesystem::path& work);
     LinksAside(LinksAside&& other) noexcept;
     LinksAside& operator=(LinksAside&&) = delete;
     LinksAside(const LinksAside&) = delete;
@@ -68,9 +74,17 @@ private:
 Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const std::filesystem::path& work,
                                               git_commit* target);
 
+// The same from a stat pass the caller made already.
+Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const std::filesystem::path& work,
+                                              git_commit* target, const WorkTreeScan& scan);
+
 // The same for a hard reset that looks only at `paths`, the only ones that differ from the
 // commit in the index or the work tree (see reset_hard_to). Error: libgit2's text.
 Result<LinksAside> set_links_aside_at(git_repository* repo, const std::filesystem::path& work, git_tree* target,
                                       const std::vector<std::string>& paths);
+
+// LinksAside::put_back_left_over for the repository at `path`: nothing for a bare repository or
+// one that does not open.
+std::string put_back_links_left_aside(const std::string& path);
 
 }  // namespace morvik::git

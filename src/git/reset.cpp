@@ -16,6 +16,7 @@
 #include "git/read_head.hpp"
 #include "git/repo_checks.hpp"
 #include "git/resolve_commit_id.hpp"
+#include "git/work_tree_scan.hpp"
 
 namespace morvik::git {
 namespace {
@@ -42,7 +43,8 @@ Status reset_lock_files_free(const std::string& path, const std::string& mode) {
     return require_no_reset_locks(repo->get(), *kind);
 }
 
-Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& id, const std::string& mode) {
+Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& id, const std::string& mode,
+                                    const WorkTreeScan* given_scan) {
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     if (auto clean = require_clean_state(repo->get()); !clean) return fail(clean.error());
@@ -62,10 +64,17 @@ Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& 
     const auto* object = reinterpret_cast<const git_object*>(target->get());
     std::optional<LinksAside> aside;
     if (*kind == GIT_RESET_HARD) {
-        auto set = set_links_aside_for_commit(repo->get(), work, target->get());
+        // One stat pass finds the links in the way and the paths the reset can change, so the
+        // checkout looks at those alone, as git's reset looks only where the index says.
+        auto scan = given_scan ? Result<WorkTreeScan>{*given_scan} : scan_work_tree(repo->get());
+        if (!scan) return fail(scan.error());
+        auto set = set_links_aside_for_commit(repo->get(), work, target->get(), *scan);
         if (!set) return fail(set.error());
         aside.emplace(std::move(*set));
-        if (auto done = reset_hard_to(repo->get(), object); !done) return fail(done.error());
+        auto paths = paths_a_hard_reset_changes(repo->get(), target->get(), *scan);
+        if (!paths) return fail(paths.error());
+        auto done = *paths ? reset_hard_to(repo->get(), object, **paths) : reset_hard_to(repo->get(), object);
+        if (!done) return fail(done.error());
     } else if (int rc = git_reset(repo->get(), object, *kind, nullptr); rc < 0) {
         return fail(take_git_error(rc).message);
     }

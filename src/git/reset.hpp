@@ -5,6 +5,7 @@
 
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
+#include "git/work_tree_scan.hpp"
 
 namespace morvik::git {
 
@@ -13,7 +14,9 @@ namespace morvik::git {
 // progress", "not a reset mode: {mode}", "a bare repository has no working tree" (mixed, hard),
 // "this repository has no commits yet", "no such commit", "could not set aside {path}: {cause}",
 // libgit2's message. A hard reset replaces the links in its way, never writes through them.
-Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& id, const std::string& mode);
+// `scan`: for a hard reset, a stat pass of the work tree made just before, with nothing changed since.
+Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& id, const std::string& mode,
+                                    const WorkTreeScan* scan = nullptr);
 
 // Whether the lock files a reset in `mode` takes are free, so the reset command can ask before it
 // keeps the work. Errors: the open texts, the lock file's text of require_no_lock_files.

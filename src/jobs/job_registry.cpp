@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "core/logging.hpp"
+#include "git/links_in_the_way.hpp"
 #include "jobs/claim_key.hpp"
 
 namespace morvik::jobs {
@@ -12,6 +14,13 @@ namespace morvik::jobs {
 namespace {
 
 constexpr auto claim_retry_step = std::chrono::milliseconds{200};
+
+// With the claim held nothing of ours is at work there: links that an operation which did not
+// finish (the process ended) left aside go back first, or the log says where they are.
+void put_back_links_left_aside(const std::string& path) {
+    if (std::string left = git::put_back_links_left_aside(path); !left.empty())
+        log_warn("morvik_lib::jobs", "{}: {}", path, left);
+}
 
 }  // namespace
 
@@ -23,10 +32,13 @@ std::shared_ptr<JobRegistry> new_job_registry() {
 
 Status JobRegistry::claim_repository(const std::string& path) {
     std::string key = claim_key(path);  // the file system is asked before the lock is taken
-    auto busy = busy_.lock();
-    if (!busy) return fail(busy.error());
-    if (!(*busy)->try_emplace(std::move(key), path).second)
-        return fail(fmt::format("a job is already running for {}", path));
+    {
+        auto busy = busy_.lock();
+        if (!busy) return fail(busy.error());
+        if (!(*busy)->try_emplace(std::move(key), path).second)
+            return fail(fmt::format("a job is already running for {}", path));
+    }
+    put_back_links_left_aside(path);
     return {};
 }
 

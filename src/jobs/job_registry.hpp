@@ -23,7 +23,8 @@ public:
 
     // Marks the folder busy, keyed by the folder itself (claim_key.hpp), so that two spellings of
     // one folder are one claim. Errors: "job lock poisoned", "a job is already running for {path}"
-    // ({path} as passed); on error nothing changes.
+    // ({path} as passed); on error nothing changes. Once claimed, links that an operation which did
+    // not finish (the process was killed) left aside there go back where their places are free.
     Status claim_repository(const std::string& path);
 
     // Ends the claim made with the same text, also when the folder has moved or gone since. A

@@ -1,12 +1,14 @@
 // A disk that fills up under a write: the answer says what failed, as the system reported it.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "git/checkout.hpp"
 #include "git/stage.hpp"
 #include "support/run_program.hpp"
+#include "support/small_disk.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 
@@ -15,30 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A small file system of its own, mounted for the test; none where mounting is not allowed.
-class SmallDisk {
-public:
-    explicit SmallDisk(const fs::path& at) : at_(at) {
-        fs::create_directories(at_);
-        mounted_ = ::mount("morvik-full", at_.c_str(), "tmpfs", 0, "size=8m") == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-    // Writes until the file system refuses, then frees nothing.
-    void fill() const {
-        std::ofstream out(at_ / "filler", std::ios::binary);
-        const std::string block(64 * 1024, 'x');
-        while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
-        }
-    }
-
-private:
-    fs::path at_;
-    bool mounted_ = false;
-};
+using test::SmallDisk;
 
 TEST(FullDisk, StagingSaysTheDiskIsFull) {
     test::TempDir dir;
@@ -60,6 +39,47 @@ TEST(FullDisk, StagingSaysTheDiskIsFull) {
         ASSERT_FALSE(staged.has_value());
         EXPECT_NE(staged.error().find("No space left on device"), std::string::npos) << staged.error();
     }
+}
+
+// Bytes that do not compress, so the objects of a branch take as much room as its files.
+std::string noise(std::uint32_t seed, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (auto& byte : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<char>('a' + (seed >> 24) % 26);
+    }
+    return bytes;
+}
+
+// A checkout that ran out of room, tried again once there is room: the files the failed attempt
+// half wrote are its own, not the user's changes, and the retry switches as git's does.
+TEST(FullDisk, ACheckoutTriedAgainAfterTheDiskFilledUpSwitches) {
+    test::TempDir dir;
+    SmallDisk disk{dir / "disk", 16};
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs the right to mount";
+    const fs::path repo = dir / "disk" / "repo";
+    test::run_git(dir / "disk", {"init", "-q", "-b", "main", repo.string()});
+    for (int i = 0; i < 100; ++i) test::write_file(repo / fmt::format("f{:03}.txt", i), "small\n");
+    test::run_git(repo, {"add", "-A"});
+    test::run_git(repo, {"commit", "-q", "-m", "small"});
+    test::run_git(repo, {"switch", "-q", "-c", "big"});
+    for (int i = 0; i < 100; ++i) test::write_file(repo / fmt::format("f{:03}.txt", i), noise(i, 40000));
+    for (int i = 0; i < 20; ++i) test::write_file(repo / fmt::format("new{:02}.txt", i), noise(500 + i, 40000));
+    test::run_git(repo, {"add", "-A"});
+    test::run_git(repo, {"commit", "-q", "-m", "big"});
+    test::run_git(repo, {"switch", "-q", "main"});
+    test::run_git(repo, {"gc", "-q"});
+
+    disk.fill();
+    auto failed = checkout_target(repo.string(), BranchTarget{"big"});
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_NE(failed.error().find("No space left on device"), std::string::npos) << failed.error();
+    disk.free_filler();
+
+    auto retried = checkout_target(repo.string(), BranchTarget{"big"});
+    ASSERT_TRUE(retried.has_value()) << retried.error().substr(0, 400);
+    EXPECT_EQ(test::run_git(repo, {"status", "--porcelain"}), "");
+    EXPECT_EQ(test::run_git(repo, {"rev-parse", "--abbrev-ref", "HEAD"}), "big\n");
 }
 
 }  // namespace

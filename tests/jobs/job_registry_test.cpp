@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/temp_dir.hpp"
+#include "support/temp_repo.hpp"
 
 using namespace morvik::jobs;
 using morvik::test::TempDir;
@@ -169,4 +170,19 @@ TEST(Channel, HandsTheValueBackWhenTheReceiverIsGone) {
     auto sent = channel.sender.send(5);
     ASSERT_FALSE(sent.has_value());
     EXPECT_EQ(sent.error(), 5);
+}
+
+// A process killed while links were set aside left them in the git folder with their record: the
+// next claim of the repository, whatever command or job takes it, puts them back.
+TEST(ClaimRepository, PutsBackLinksAKilledOperationLeftAside) {
+    auto repo = morvik::test::TempRepo::with_commits(1);
+    fs::remove(repo.path() / "file1.txt");
+    const fs::path aside = repo.path() / ".git" / ".morvik-links-x1y2z3";
+    fs::create_directories(aside);
+    fs::create_symlink("../elsewhere.txt", aside / "0");
+    morvik::test::write_file(aside / "paths", std::string{"file1.txt", 9} + '\0');
+    auto registry = new_job_registry();
+    ASSERT_TRUE(registry->claim_repository(repo.path_text()).has_value());
+    EXPECT_EQ(fs::read_symlink(repo.path() / "file1.txt"), "../elsewhere.txt");
+    EXPECT_FALSE(fs::exists(aside));
 }
