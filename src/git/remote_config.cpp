@@ -148,6 +148,12 @@ Result<std::optional<ConfiguredRemote>> configured_remote(git_repository* repo, 
     return remote;
 }
 
+Result<std::string> rewritten_fetch_url(git_repository* repo, const std::string& url) {
+    auto found = read_remote_entries(repo);
+    if (!found) return std::unexpected(found.error());
+    return rewritten(url, found->rewrites);
+}
+
 Result<std::vector<std::string>> remote_names(git_repository* repo) {
     auto found = read_remote_entries(repo);
     if (!found) return std::unexpected(found.error());

@@ -54,6 +54,10 @@ struct ConfiguredRemote {
 // folder (the work tree, or the folder of a bare repository), as git reads it. Error: libgit2's text.
 Result<std::optional<ConfiguredRemote>> configured_remote(git_repository* repo, const std::string& name);
 
+// The address as a fetch from it reaches it: the configuration's "url.{base}.insteadOf" rewrites
+// applied, as configured_remote applies them. Error: libgit2's text.
+Result<std::string> rewritten_fetch_url(git_repository* repo, const std::string& url);
+
 // A relative local address made absolute against `folder`; any other address unchanged. An
 // address is local when it has no "://" and no ':' before its first '/' (scp-like "host:path").
 std::string absolute_local_address(const std::string& url, const std::string& folder);

@@ -45,6 +45,29 @@ std::expected<JobRemote, git::GitError> open_job_remote(git_repository* repo, co
     return remote;
 }
 
+std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, const std::string& url) {
+    // libgit2's own pass over the rewrites is the leaking one: the handle gets the address they
+    // make, the configuration keeps the address as given, as git clone writes it.
+    auto reached = git::rewritten_fetch_url(repo, url);
+    if (!reached) return std::unexpected(read_error(reached.error()));
+    git_remote_create_options options = GIT_REMOTE_CREATE_OPTIONS_INIT;
+    options.repository = repo;
+    options.name = "origin";
+    options.flags = GIT_REMOTE_CREATE_SKIP_INSTEADOF;
+    git_remote* raw = nullptr;
+    if (int rc = git_remote_create_with_opts(&raw, reached->c_str(), &options); rc < 0)
+        return std::unexpected(git::take_git_error(rc));
+    JobRemote remote{git::Remote{raw}, {}, GIT_FETCH_PRUNE_UNSPECIFIED, GIT_REMOTE_DOWNLOAD_TAGS_AUTO};
+    if (*reached == url) return remote;
+    git_config* config_raw = nullptr;
+    if (int rc = git_repository_config(&config_raw, repo); rc < 0)
+        return std::unexpected(git::take_git_error(rc));
+    git::Config config{config_raw};
+    if (int rc = git_config_set_string(config.get(), "remote.origin.url", url.c_str()); rc < 0)
+        return std::unexpected(git::take_git_error(rc));
+    return remote;
+}
+
 int fetch_job_remote(JobRemote& remote, const std::string& name, git_fetch_options& options) {
     if (options.prune == GIT_FETCH_PRUNE_UNSPECIFIED) options.prune = remote.prune;
     if (options.download_tags == GIT_REMOTE_DOWNLOAD_TAGS_UNSPECIFIED)

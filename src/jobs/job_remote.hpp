@@ -29,6 +29,11 @@ struct JobRemote {
 std::expected<JobRemote, git::GitError> open_job_remote(git_repository* repo, const std::string& name,
                                                         git_direction direction);
 
+// A new clone's "origin", written to its configuration as git clone writes it (the address as
+// given, git's default refspec), reaching the address the configuration's rewrites make of it.
+// Errors: libgit2's.
+std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, const std::string& url);
+
 // Fetches the remote's configured refspecs (libgit2's default when none) with the options, which
 // get the remote's pruning and tag following when they leave them open; the reflog names the remote
 // as git's does ("fetch {name}").

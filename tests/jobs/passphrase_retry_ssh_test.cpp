@@ -48,7 +48,7 @@ struct EncryptedKeyFixture {
         Json event = app.wait_for_event(id, index++);
         ASSERT_EQ(event["kind"], "question") << event.dump();
         ASSERT_EQ(event["question"]["kind"], kind) << event.dump();
-        auto answered = app.state().jobs->answer_job(id, std::move(given));
+        auto answered = app.state().jobs->answer_job(id, {std::nullopt, std::move(given)});
         ASSERT_TRUE(answered.has_value()) << answered.error();
     }
 };
