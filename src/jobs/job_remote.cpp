@@ -19,6 +19,21 @@ git_remote_autotag_option_t tag_following(const std::optional<std::string>& opti
     return GIT_REMOTE_DOWNLOAD_TAGS_AUTO;
 }
 
+std::expected<git::Remote, git::GitError> make_handle(git_repository* repo, const std::string& url) {
+    git_remote_create_options options = GIT_REMOTE_CREATE_OPTIONS_INIT;
+    options.repository = repo;
+    // The rewrites are applied already; libgit2's own pass over them is the leaking one.
+    options.flags = GIT_REMOTE_CREATE_SKIP_INSTEADOF | GIT_REMOTE_CREATE_SKIP_DEFAULT_FETCHSPEC;
+    git_remote* raw = nullptr;
+    if (int rc = git_remote_create_with_opts(&raw, url.c_str(), &options); rc < 0)
+        return std::unexpected(git::take_git_error(rc));
+    return git::Remote{raw};
+}
+
+git::GitError missing(const std::string& name) {
+    return git::GitError{GIT_ENOTFOUND, GIT_ERROR_CONFIG, fmt::format("remote '{}' does not exist", name)};
+}
+
 }  // namespace
 
 std::expected<JobRemote, git::GitError> open_job_remote(git_repository* repo, const std::string& name,
@@ -28,21 +43,29 @@ std::expected<JobRemote, git::GitError> open_job_remote(git_repository* repo, co
     const std::string* url = nullptr;
     if (*configured)
         url = direction == GIT_DIRECTION_PUSH ? &(*configured)->push_url : &(*configured)->fetch_url;
-    if (!url || url->empty())
-        return std::unexpected(
-            git::GitError{GIT_ENOTFOUND, GIT_ERROR_CONFIG, fmt::format("remote '{}' does not exist", name)});
-
-    git_remote_create_options options = GIT_REMOTE_CREATE_OPTIONS_INIT;
-    options.repository = repo;
-    // The rewrites are applied already; libgit2's own pass over them is the leaking one.
-    options.flags = GIT_REMOTE_CREATE_SKIP_INSTEADOF | GIT_REMOTE_CREATE_SKIP_DEFAULT_FETCHSPEC;
-    git_remote* raw = nullptr;
-    if (int rc = git_remote_create_with_opts(&raw, url->c_str(), &options); rc < 0)
-        return std::unexpected(git::take_git_error(rc));
-    JobRemote remote{git::Remote{raw}, std::move((*configured)->refspecs), GIT_FETCH_PRUNE_UNSPECIFIED,
+    if (!url || url->empty()) return std::unexpected(missing(name));
+    auto handle = make_handle(repo, *url);
+    if (!handle) return std::unexpected(handle.error());
+    JobRemote remote{std::move(*handle), std::move((*configured)->refspecs), GIT_FETCH_PRUNE_UNSPECIFIED,
                      tag_following((*configured)->tag_option)};
     if ((*configured)->prune) remote.prune = *(*configured)->prune ? GIT_FETCH_PRUNE : GIT_FETCH_NO_PRUNE;
     return remote;
+}
+
+std::expected<std::vector<git::Remote>, git::GitError> open_push_remotes(git_repository* repo,
+                                                                         const std::string& name) {
+    auto configured = git::configured_remote(repo, name);
+    if (!configured) return std::unexpected(read_error(configured.error()));
+    std::vector<git::Remote> handles;
+    if (*configured)
+        for (const std::string& url : (*configured)->push_urls) {
+            if (url.empty()) continue;
+            auto handle = make_handle(repo, url);
+            if (!handle) return std::unexpected(handle.error());
+            handles.push_back(std::move(*handle));
+        }
+    if (handles.empty()) return std::unexpected(missing(name));
+    return handles;
 }
 
 std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, const std::string& url) {

@@ -29,6 +29,11 @@ struct JobRemote {
 std::expected<JobRemote, git::GitError> open_job_remote(git_repository* repo, const std::string& name,
                                                         git_direction direction);
 
+// One handle for each address git pushes the remote to (every "pushurl", else every "url"), in
+// the configuration's order. Errors as open_job_remote's.
+std::expected<std::vector<git::Remote>, git::GitError> open_push_remotes(git_repository* repo,
+                                                                         const std::string& name);
+
 // A new clone's "origin", written to its configuration as git clone writes it (the address as
 // given, git's default refspec), reaching the address the configuration's rewrites make of it.
 // Errors: libgit2's.
