@@ -4,6 +4,8 @@
 
 #include "git/path_array.hpp"
 #include "git/remote_config.hpp"
+#include "jobs/local_source.hpp"
+#include "jobs/local_tag_following.hpp"
 
 namespace morvik::jobs {
 namespace {
@@ -95,10 +97,18 @@ int fetch_job_remote(JobRemote& remote, const std::string& name, git_fetch_optio
     if (options.prune == GIT_FETCH_PRUNE_UNSPECIFIED) options.prune = remote.prune;
     if (options.download_tags == GIT_REMOTE_DOWNLOAD_TAGS_UNSPECIFIED)
         options.download_tags = remote.download_tags;
+    // From this machine, libgit2 brings every object and would follow every tag: the tags are
+    // followed here instead, by history.
+    const bool follows_locally = options.download_tags == GIT_REMOTE_DOWNLOAD_TAGS_AUTO &&
+                                 local_source_folder(git_remote_url(remote.handle.get()));
+    if (follows_locally) options.download_tags = GIT_REMOTE_DOWNLOAD_TAGS_NONE;
     const git::PathArray refspecs{remote.refspecs};
     const std::string reflog = fmt::format("fetch {}", name);
-    return git_remote_fetch(remote.handle.get(), remote.refspecs.empty() ? nullptr : &refspecs.raw, &options,
-                            reflog.c_str());
+    int rc = git_remote_fetch(remote.handle.get(), remote.refspecs.empty() ? nullptr : &refspecs.raw,
+                              &options, reflog.c_str());
+    if (rc == 0 && follows_locally)
+        rc = follow_local_tags(git_remote_owner(remote.handle.get()), remote.handle.get(), reflog);
+    return rc;
 }
 
 }  // namespace morvik::jobs
