@@ -108,18 +108,6 @@ bool clone_lfs_files(git_repository* repo, const std::string& destination, const
     return false;
 }
 
-// libgit2's clone makes its "origin" here, with the rewrites applied as fetches apply them, instead
-// of through its own remote creation, whose regular expressions leak their match data.
-int create_origin(git_remote** out, git_repository* repo, const char*, const char* url, void*) {
-    auto origin = make_clone_origin(repo, url);
-    if (!origin) {
-        git_error_set_str(origin.error().klass, origin.error().message.c_str());
-        return origin.error().code;
-    }
-    *out = origin->handle.release();
-    return 0;
-}
-
 }  // namespace
 
 Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialSettings settings,
@@ -153,7 +141,7 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
         callbacks.reach(url);
         git_clone_options options = GIT_CLONE_OPTIONS_INIT;
         options.fetch_opts.callbacks = callbacks.callbacks();
-        options.remote_cb = create_origin;
+        options.remote_cb = create_clone_origin;
         // A repository on this machine, by path or file:// URL, is cloned by linking (or copying)
         // its object files, as git clones a local path, instead of packing its whole history anew.
         options.local = GIT_CLONE_LOCAL;

@@ -93,6 +93,16 @@ std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, 
     return remote;
 }
 
+int create_clone_origin(git_remote** out, git_repository* repo, const char*, const char* url, void*) {
+    auto origin = make_clone_origin(repo, url);
+    if (!origin) {
+        git_error_set_str(origin.error().klass, origin.error().message.c_str());
+        return origin.error().code;
+    }
+    *out = origin->handle.release();
+    return 0;
+}
+
 int fetch_job_remote(JobRemote& remote, const std::string& name, git_fetch_options& options) {
     if (options.prune == GIT_FETCH_PRUNE_UNSPECIFIED) options.prune = remote.prune;
     if (options.download_tags == GIT_REMOTE_DOWNLOAD_TAGS_UNSPECIFIED)

@@ -1,6 +1,7 @@
 // The leak check of the command paths: the host linked with LeakSanitizer is driven through the
-// library edits, the repository reads (also of branches with upstreams), a fetch, a clone with a
-// Git LFS file and the SSH-host list that once leaked inside libgit2, and
+// library edits, the repository reads (also of branches with upstreams), a fetch, clones of a
+// repository with a Git LFS file and a submodule, a submodule update and the SSH-host list that
+// once leaked inside libgit2, and
 // must end with exit code 0 (LeakSanitizer ends a leaking process with 23 and its report).
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST(LeakCheck, TheCommandPathsLeakNothing) {
     LfsServer lfs;
     const fs::path four = repository_with_submodule_and_lfs(dir / "four", lfs);
     const std::string suppressions = std::string(MORVIK_SOURCE_DIR) + "/tests/host/leak_suppressions.txt";
-    ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions + ":malloc_context_size=40").c_str(), 1);
+    ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions + ":malloc_context_size=40:fast_unwind_on_malloc=0").c_str(), 1);
     RunningHost host{dir / "data", dir / "host.log", {}, leak_checked_host};
     ::unsetenv("LSAN_OPTIONS");
     ASSERT_TRUE(host.is_serving()) << host.log();
@@ -107,16 +108,29 @@ TEST(LeakCheck, TheCommandPathsLeakNothing) {
                  {{"repoPath", three.string()}, {"sshKeyPath", nullptr}, {"useAgent", false}});
         auto fetched = stream.wait_for_job(fetch);
         EXPECT_EQ(fetched.back()["kind"], "done") << fetched.back().dump();
-        const fs::path dest = dir / "clones" / std::to_string(round);
-        const std::string clone = call(host, "start_clone_job",
-                                       {{"url", four.string()},
-                                        {"dest", dest.string()},
-                                        {"submodules", false},
-                                        {"sshKeyPath", nullptr},
-                                        {"useAgent", false}});
-        auto cloned = stream.wait_for_job(clone);
-        EXPECT_EQ(cloned.back()["kind"], "cloned") << cloned.back().dump();
-        EXPECT_EQ(read_file(dest / "big.bin"), std::string(5000, 'z'));
+        // Cloned with its submodule, then without it and the submodule set up by an update.
+        for (bool submodules : {true, false}) {
+            const fs::path dest =
+                dir / "clones" / (std::to_string(round) + (submodules ? "-with" : "-without"));
+            const std::string clone = call(host, "start_clone_job",
+                                           {{"url", four.string()},
+                                            {"dest", dest.string()},
+                                            {"submodules", submodules},
+                                            {"sshKeyPath", nullptr},
+                                            {"useAgent", false}});
+            auto cloned = stream.wait_for_job(clone);
+            EXPECT_EQ(cloned.back()["kind"], "cloned") << cloned.back().dump();
+            EXPECT_EQ(read_file(dest / "big.bin"), std::string(5000, 'z'));
+            if (submodules) continue;
+            const std::string update = call(host, "start_update_submodules_job",
+                                            {{"repoPath", dest.string()},
+                                             {"paths", {"lib"}},
+                                             {"sshKeyPath", nullptr},
+                                             {"useAgent", false}});
+            auto updated = stream.wait_for_job(update);
+            EXPECT_EQ(updated.back()["kind"], "synced") << updated.back().dump();
+            EXPECT_EQ(run_git(dest, {"submodule", "status"}).substr(0, 1), " ");
+        }
         for (const fs::path& repo : {one, two, three}) {
             const Json at = {{"path", repo.string()}};
             Json snapshot = call(host, "open_repository", at);
