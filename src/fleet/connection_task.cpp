@@ -151,7 +151,6 @@ void clean_up(FleetState& state, const ConnectionEnd& end, std::uint64_t delay) 
     state.pending_replies.clear();
     for (auto& [id, slot] : state.pending_calls) slot->complete(fail("the connection to Grendak dropped"));
     state.pending_calls.clear();
-    state.served_calls.clear();
     for (auto& machine : state.machines) machine.online = false;
     if (std::holds_alternative<Dropped>(end)) state.note = "the connection dropped";
     if (const auto* failed = std::get_if<Failed>(&end)) state.note = failed->note;

@@ -25,6 +25,7 @@
 #include "fleet/identity.hpp"
 #include "fleet/outgoing_queue.hpp"
 #include "fleet/reply_slot.hpp"
+#include "fleet/served_calls.hpp"
 #include "wire/grend_cert.hpp"
 #include "wire/server_messages.hpp"
 
@@ -73,7 +74,7 @@ struct FleetState {
     std::map<std::string, LocalStatus> local_statuses;
     std::map<std::pair<std::string, std::string>, json::Value> statuses;  // (machine, URL key)
     std::map<std::string, std::string> served_jobs;  // job id to the machine that started it here
-    std::set<std::string> served_calls;              // "{caller} {nonce}" served on this connection
+    ServedCalls served_calls;                        // the calls served, until their sessions end
     std::deque<LocalJobEvents> local_job_events;     // at most 16
     std::map<std::string, RemoteJob> remote_jobs;    // by job id
     std::deque<EarlyJobEvents> early_job_events;     // at most 16

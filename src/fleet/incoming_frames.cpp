@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "core/json_record.hpp"
 #include "fleet/remote_calls.hpp"
 #include "fleet/remote_url_key.hpp"
 #include "fleet/repo_statuses.hpp"
 #include "fleet/serve_remote_call.hpp"
 #include "wire/grend_cert.hpp"
 #include "wire/peer_message.hpp"
+#include "wire/sealed.hpp"
 
 namespace morvik::fleet {
 namespace {
@@ -59,13 +61,16 @@ void on_peer_message(app::EventSink& events, FleetShared& shared, FleetGuard gua
                      const std::shared_ptr<OutgoingQueue>& own, const wire::RelayFrame& relay,
                      const std::string& sender_key, const wire::Peer& message) {
     if (const auto* call = std::get_if<wire::PeerCall>(&message)) {
-        // Whoever runs the fleet server sees every sealed call pass and could send it again. A
-        // caller seals each call under a fresh nonce, so a nonce served before is a replay.
-        const bool replayed = !guard->served_calls.insert(relay.from + " " + relay.sealed.nonce).second;
+        // Whoever runs the fleet server sees every sealed call pass and could send it again, on
+        // this connection or a later one. A caller seals each call under a fresh nonce, so a nonce
+        // served before is a replay; it is remembered while the call's session lasts, since a
+        // replay after that fails the session check.
+        const std::int64_t now = unix_now();
+        auto checked = wire::check_grend_cert(call->cert, seen.identity.server_sign, relay.from, now);
+        if (checked &&
+            !guard->served_calls.record(relay.from + " " + relay.sealed.nonce, call->cert.expires, now))
+            checked = fail("this call was served already");
         guard.lock.unlock();
-        auto checked =
-            replayed ? Status{fail("this call was served already")}
-                     : wire::check_grend_cert(call->cert, seen.identity.server_sign, relay.from, unix_now());
         serve_remote_call(shared, own,
                           RemoteCall{relay.id, relay.from, sender_key, seen.secret, checked, call->command,
                                      call->args.value});
@@ -119,6 +124,13 @@ void on_job_event(app::EventSink& events, FleetGuard guard, const std::string& f
     if (early.size() > max_early_jobs) early.pop_front();
 }
 
+void answer_unreadable(const Seen& seen, const std::shared_ptr<OutgoingQueue>& own,
+                       const wire::RelayFrame& relay, const std::string& sender_key,
+                       const std::string& error) {
+    auto sealed = wire::seal_peer_message(seen.secret, sender_key, wire::PeerReply{std::unexpected(error)});
+    if (sealed && own) (void)own->send(wire::RelayFrame{relay.id, "", relay.from, *sealed, std::nullopt});
+}
+
 void on_undelivered(FleetGuard guard, const wire::UndeliveredFrame& undelivered) {
     auto entry = guard->pending_calls.find(undelivered.id);
     if (entry == guard->pending_calls.end()) return;
@@ -148,8 +160,17 @@ std::optional<ConnectionEnd> handle_incoming_frame(app::EventSink& events, Fleet
         if (sender == guard->machines.end() || guard->revoked_keys.contains(sender->box_key))
             return std::nullopt;
         const std::string sender_key = sender->box_key;
-        auto message = wire::open_peer_message(seen.secret, sender_key, relay->sealed);
-        if (!message) return std::nullopt;
+        auto plaintext = wire::open_sealed(seen.secret, sender_key, relay->sealed);
+        if (!plaintext) return std::nullopt;  // not the sender's: nothing to answer
+        const std::string_view text(reinterpret_cast<const char*>(plaintext->data()), plaintext->size());
+        auto message = json::read_json<wire::Peer>(text);
+        if (!message) {
+            // The sender's own message that cannot be read (nested too deep, say): it hears why,
+            // as the local path answers a request it cannot read, rather than waiting it out.
+            guard.lock.unlock();
+            answer_unreadable(seen, own, *relay, sender_key, message.error());
+            return std::nullopt;
+        }
         on_peer_message(events, shared, std::move(guard), seen, own, *relay, sender_key, *message);
         return std::nullopt;
     }

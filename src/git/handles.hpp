@@ -28,6 +28,7 @@ using Index = std::unique_ptr<git_index, FreeWith<git_index_free>>;
 using IndexConflictIterator =
     std::unique_ptr<git_index_conflict_iterator, FreeWith<git_index_conflict_iterator_free>>;
 using Revwalk = std::unique_ptr<git_revwalk, FreeWith<git_revwalk_free>>;
+using Packbuilder = std::unique_ptr<git_packbuilder, FreeWith<git_packbuilder_free>>;
 using Diff = std::unique_ptr<git_diff, FreeWith<git_diff_free>>;
 using DiffStats = std::unique_ptr<git_diff_stats, FreeWith<git_diff_stats_free>>;
 using Patch = std::unique_ptr<git_patch, FreeWith<git_patch_free>>;

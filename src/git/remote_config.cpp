@@ -19,12 +19,12 @@ struct Rewrite {
 };
 
 struct RemoteEntries {
-    std::map<std::string, std::optional<std::string>> urls;  // remote name to its last "url"
-    std::map<std::string, std::string> push_urls;            // remote name to its last "pushurl"
-    std::map<std::string, std::string> prune;                // remote name ("" for fetch.prune) to a value
-    std::map<std::string, std::string> tag_options;          // remote name to its last "tagopt"
-    std::map<std::string, std::vector<std::string>> fetch;   // remote name to its "fetch" values
-    std::map<std::string, UpstreamSetting> branches;         // branch name to its last values
+    std::map<std::string, std::vector<std::string>> urls;       // remote name to its "url" values, in order
+    std::map<std::string, std::vector<std::string>> push_urls;  // remote name to its "pushurl" values
+    std::map<std::string, std::string> prune;                   // remote name ("" for fetch.prune) to a value
+    std::map<std::string, std::string> tag_options;             // remote name to its last "tagopt"
+    std::map<std::string, std::vector<std::string>> fetch;      // remote name to its "fetch" values
+    std::map<std::string, UpstreamSetting> branches;            // branch name to its last values
     std::vector<Rewrite> rewrites;
     std::vector<Rewrite> push_rewrites;
 };
@@ -42,10 +42,11 @@ void take_entry(RemoteEntries& found, const git_config_entry& entry) {
     const std::string_view name = entry.name;
     const std::string value = entry.value ? entry.value : "";
     if (auto remote = between(name, "remote.", ".url")) {
-        found.urls[std::string(*remote)] = value;  // a later level wins
+        // As git keeps them: every value of every level, the first one fetched from.
+        found.urls[std::string(*remote)].push_back(value);
     } else if (auto remote = between(name, "remote.", ".pushurl")) {
         found.urls.try_emplace(std::string(*remote));
-        found.push_urls[std::string(*remote)] = value;
+        found.push_urls[std::string(*remote)].push_back(value);
     } else if (auto remote = between(name, "remote.", ".prune")) {
         found.prune[std::string(*remote)] = entry.value ? value : "true";
     } else if (name == "fetch.prune") {
@@ -136,16 +137,27 @@ Result<std::optional<ConfiguredRemote>> configured_remote(git_repository* repo, 
     if (url == found->urls.end()) return std::optional<ConfiguredRemote>{};
     const std::string folder = repository_folder(repo);
     ConfiguredRemote remote;
-    if (url->second)
-        remote.fetch_url = absolute_local_address(rewritten(*url->second, found->rewrites), folder);
-    if (const std::string* push = find_value(found->push_urls, name))
-        remote.push_url = absolute_local_address(rewritten(*push, found->rewrites), folder);
-    else if (url->second)
-        remote.push_url = absolute_local_address(push_rewritten(*url->second, *found), folder);
+    if (!url->second.empty())
+        remote.fetch_url = absolute_local_address(rewritten(url->second.front(), found->rewrites), folder);
+    // git pushes to every "pushurl", else to every "url".
+    auto push = found->push_urls.find(name);
+    if (push != found->push_urls.end())
+        for (const std::string& address : push->second)
+            remote.push_urls.push_back(absolute_local_address(rewritten(address, found->rewrites), folder));
+    else
+        for (const std::string& address : url->second)
+            remote.push_urls.push_back(absolute_local_address(push_rewritten(address, *found), folder));
+    if (!remote.push_urls.empty()) remote.push_url = remote.push_urls.front();
     remote.refspecs = found->fetch[name];
     remote.prune = prune_setting(*found, name);
     if (const std::string* tags = find_value(found->tag_options, name)) remote.tag_option = *tags;
     return remote;
+}
+
+Result<std::string> rewritten_fetch_url(git_repository* repo, const std::string& url) {
+    auto found = read_remote_entries(repo);
+    if (!found) return std::unexpected(found.error());
+    return rewritten(url, found->rewrites);
 }
 
 Result<std::vector<std::string>> remote_names(git_repository* repo) {
@@ -169,8 +181,8 @@ Result<std::vector<std::string>> remote_fetch_urls(git_repository* repo) {
     auto found = read_remote_entries(repo);
     if (!found) return std::unexpected(found.error());
     std::vector<std::string> urls;
-    for (const auto& [name, url] : found->urls)
-        if (url) urls.push_back(rewritten(*url, found->rewrites));
+    for (const auto& [name, values] : found->urls)
+        if (!values.empty()) urls.push_back(rewritten(values.front(), found->rewrites));
     return urls;
 }
 

@@ -34,18 +34,19 @@ struct UpstreamConfig {
 // Error: libgit2's text.
 Result<UpstreamConfig> upstream_config(git_repository* repo);
 
-// Each remote's fetch address with the configuration's "url.{base}.insteadOf" rewrites applied
-// (the longest matching prefix wins, as libgit2 and git do), in the order of remote_names; remotes
+// Each remote's fetch address (its first "url") with the configuration's "url.{base}.insteadOf" rewrites
+// applied (the longest matching prefix wins, as libgit2 and git do), in the order of remote_names; remotes
 // without a "url" are left out. Error: libgit2's text.
 Result<std::vector<std::string>> remote_fetch_urls(git_repository* repo);
 
 // One remote as a network operation reaches it, read with the same plain walk: libgit2's remote
 // lookup is left out for its leak.
 struct ConfiguredRemote {
-    std::string fetch_url;                  // "url", rewritten by "url.{base}.insteadOf"
-    std::string push_url;                   // "pushurl", else "url" (pushInsteadOf, else insteadOf)
-    std::vector<std::string> refspecs;      // its "fetch" values, in the configuration's order
-    std::optional<bool> prune;              // "remote.{name}.prune", else "fetch.prune"
+    std::string fetch_url;               // the first "url", rewritten by "url.{base}.insteadOf"
+    std::vector<std::string> push_urls;  // every "pushurl", else every "url" (pushInsteadOf, else insteadOf)
+    std::string push_url;                // the first of push_urls
+    std::vector<std::string> refspecs;   // its "fetch" values, in the configuration's order
+    std::optional<bool> prune;           // "remote.{name}.prune", else "fetch.prune"
     std::optional<std::string> tag_option;  // "remote.{name}.tagOpt": "--tags" or "--no-tags"
 };
 
@@ -53,6 +54,10 @@ struct ConfiguredRemote {
 // relative ("../origin.git", as git remote add takes it) is made absolute against the repository's
 // folder (the work tree, or the folder of a bare repository), as git reads it. Error: libgit2's text.
 Result<std::optional<ConfiguredRemote>> configured_remote(git_repository* repo, const std::string& name);
+
+// The address as a fetch from it reaches it: the configuration's "url.{base}.insteadOf" rewrites
+// applied, as configured_remote applies them. Error: libgit2's text.
+Result<std::string> rewritten_fetch_url(git_repository* repo, const std::string& url);
 
 // A relative local address made absolute against `folder`; any other address unchanged. An
 // address is local when it has no "://" and no ':' before its first '/' (scp-like "host:path").

@@ -1,66 +1,85 @@
-// Submodule names are collected first, so no libgit2 call runs inside its iteration.
+// Submodule names read from .gitmodules, the index and the configuration, then each looked up.
 #include "git/submodule_names.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <set>
 #include <string_view>
 
 #include "git/oid_text.hpp"
-#include "git/work_tree_scan.hpp"
 
 namespace morvik::git {
 namespace {
 
-int collect_name(git_submodule*, const char* name, void* payload) {
-    static_cast<std::vector<std::string>*>(payload)->emplace_back(name);
-    return 0;
+// The middle of "submodule.{name}.{key}", or none.
+std::optional<std::string> submodule_key(std::string_view entry, std::string_view key) {
+    constexpr std::string_view prefix = "submodule.";
+    if (entry.size() <= prefix.size() + key.size() + 1 || !entry.starts_with(prefix) ||
+        !entry.ends_with(key) || entry[entry.size() - key.size() - 1] != '.')
+        return std::nullopt;
+    return std::string(entry.substr(prefix.size(), entry.size() - prefix.size() - key.size() - 1));
 }
 
-bool has_submodule_config(git_repository* repo) {
-    git_config* raw_config = nullptr;
-    if (git_repository_config_snapshot(&raw_config, repo) < 0) return true;
-    Config config{raw_config};
-    // A plain iteration: libgit2's glob iterators compile a regular expression, whose memory leaks.
+// Calls each(name, value) for the configuration's entries, in order, with a plain iterator.
+template <class Each>
+bool each_entry(git_config* config, Each each) {
     git_config_iterator* raw = nullptr;
-    if (git_config_iterator_new(&raw, config.get()) < 0) return true;
-    ConfigIterator entries{raw};
+    if (git_config_iterator_new(&raw, config) < 0) return false;
+    ConfigIterator iterator{raw};
     git_config_entry* entry = nullptr;
-    while (git_config_next(&entry, entries.get()) == 0)
-        if (std::string_view{entry->name}.starts_with("submodule.")) return true;
-    return false;
+    int rc = 0;
+    while ((rc = git_config_next(&entry, iterator.get())) == 0)
+        each(entry->name, entry->value ? entry->value : "");
+    return rc == GIT_ITEROVER;
 }
 
-bool index_has_submodules(git_repository* repo) {
+// The paths of the gitlinks (submodule commits) of the index.
+std::vector<std::string> index_gitlinks(git_repository* repo) {
+    std::vector<std::string> paths;
     git_index* raw = nullptr;
-    if (git_repository_index(&raw, repo) < 0) return true;
+    if (git_repository_index(&raw, repo) < 0) return paths;
     Index index{raw};
-    if (git_index_get_bypath(index.get(), ".gitmodules", 0)) return true;
-    for (std::size_t i = 0; i < git_index_entrycount(index.get()); ++i)
-        if (git_index_get_byindex(index.get(), i)->mode == GIT_FILEMODE_COMMIT) return true;
-    // libgit2 also walks HEAD's whole tree for them: one the index holds as it is needs no walk.
-    return !index_writes_head_tree(repo, index.get());
-}
-
-// libgit2's listing reads .gitmodules, the configuration, the index and HEAD's whole tree; a
-// work tree where none of them can name one (the usual repository) skips it.
-bool may_have_submodules(git_repository* repo) {
-    const char* work = git_repository_workdir(repo);
-    if (!work) return true;
-    struct stat info {};
-    if (::lstat((std::string{work} + ".gitmodules").c_str(), &info) == 0) return true;
-    const bool found = has_submodule_config(repo) || index_has_submodules(repo);
-    git_error_clear();
-    return found;
+    for (std::size_t i = 0, n = git_index_entrycount(index.get()); i < n; ++i) {
+        const git_index_entry* entry = git_index_get_byindex(index.get(), i);
+        if (entry && entry->mode == GIT_FILEMODE_COMMIT && git_index_entry_stage(entry) == 0)
+            paths.emplace_back(entry->path);
+    }
+    return paths;
 }
 
 }  // namespace
 
+// The names libgit2's listing gives, sorted as it sorts them, read without it: its listing
+// matches the configuration with regular expressions whose match data it never frees. A
+// submodule is named in .gitmodules by its path, else by the path of its gitlink in the index;
+// one that is only in the repository's configuration counts too.
 std::optional<std::vector<std::string>> submodule_names(git_repository* repo) {
-    std::vector<std::string> names;
-    if (!may_have_submodules(repo)) return names;
-    if (git_submodule_foreach(repo, collect_name, &names) < 0) return std::nullopt;
-    return names;
+    std::set<std::string> names;
+    std::set<std::string> named_paths;
+    if (const char* workdir = git_repository_workdir(repo)) {
+        const std::string modules = std::string(workdir) + ".gitmodules";
+        git_config* raw = nullptr;
+        if (git_config_open_ondisk(&raw, modules.c_str()) == 0) {
+            Config config{raw};
+            each_entry(config.get(), [&](std::string_view entry, std::string_view value) {
+                if (auto name = submodule_key(entry, "path")) {
+                    names.insert(*name);
+                    named_paths.insert(std::string(value));
+                }
+            });
+        }
+        git_error_clear();
+    }
+    for (const std::string& path : index_gitlinks(repo))
+        if (!named_paths.contains(path)) names.insert(path);
+    git_config* raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repo) < 0) return std::nullopt;
+    Config config{raw};
+    if (!each_entry(config.get(), [&](std::string_view entry, std::string_view) {
+            if (auto name = submodule_key(entry, "url")) names.insert(*name);
+        }))
+        return std::nullopt;
+    git_error_clear();
+    return std::vector<std::string>(names.begin(), names.end());
 }
 
 std::optional<Submodule> lookup_submodule(git_repository* repo, const std::string& name) {

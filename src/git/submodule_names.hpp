@@ -11,7 +11,8 @@
 
 namespace morvik::git {
 
-// The names in libgit2's order (git_submodule_foreach); none when listing fails.
+// The names libgit2's listing gives, sorted by name, without its leaking listing; none when the
+// configuration cannot be read.
 std::optional<std::vector<std::string>> submodule_names(git_repository* repo);
 
 // The submodule of that name; none when libgit2 cannot look it up.
@@ -23,8 +24,8 @@ std::string full_submodule_path(const std::string& prefix, git_submodule* submod
 // The first seven hexadecimal digits, or "" without a commit.
 std::string short_commit(const git_oid* oid);
 
-// Calls each(submodule, name, full path) for every submodule that can be looked up, in libgit2's
-// order; nothing when listing fails.
+// Calls each(submodule, name, full path) for every submodule that can be looked up, by name;
+// nothing when listing fails.
 template <class Each>
 void for_each_submodule(git_repository* repo, const std::string& prefix, Each each) {
     auto names = submodule_names(repo);

@@ -23,7 +23,7 @@ public:
     AgentJob(app::AppHandle& app, const std::string& repo_id, const std::string& kind,
              const AgentJobWaits& waits)
         : app_(app), registry_(*job_state(app).jobs), id_(new_uuid_v4()) {
-        auto answers = make_channel<AnswerDto>();
+        auto answers = make_answer_channel();
         registry_.register_job(id_, std::move(answers.sender));
         answers_.emplace(std::move(answers.receiver));
         auto adoption = make_channel<AdoptionSignal>();
@@ -39,7 +39,7 @@ public:
     ~AgentJob() { unregister(); }
 
     const std::string& id() const { return id_; }
-    Receiver<AnswerDto>& answers() { return *answers_; }
+    AnswerReceiver& answers() { return *answers_; }
     void unregister() {
         if (!registered_) return;
         registered_ = false;
@@ -50,7 +50,7 @@ private:
     app::AppHandle& app_;
     JobRegistry& registry_;
     std::string id_;
-    std::optional<Receiver<AnswerDto>> answers_;
+    std::optional<AnswerReceiver> answers_;
     bool registered_ = true;
 };
 
@@ -71,7 +71,7 @@ private:
     bool held_ = true;
 };
 
-using AgentJobWork = std::function<void(const std::string& job_id, Receiver<AnswerDto>& answers)>;
+using AgentJobWork = std::function<void(const std::string& job_id, AnswerReceiver& answers)>;
 
 // Claims the repository (waiting for it), announces the job and runs the work, then releases the
 // repository and unregisters the job; the caller publishes the final event. Answers the job's
@@ -99,7 +99,7 @@ Result<AgentFetch> start_agent_fetch_job(app::AppHandle& app, const std::string&
     app::AppState& state = job_state(app);
     std::optional<Result<FetchSummary>> ran;
     auto id = run_as_agent_job(app, repo_id, repo_path, "fetch", waits,
-                               [&](const std::string& job_id, Receiver<AnswerDto>& answers) {
+                               [&](const std::string& job_id, AnswerReceiver& answers) {
                                    ran = run_fetch_job(app, job_id, state.known_hosts_path, repo_path,
                                                        key_path, use_agent, answers, waits.answer);
                                });
@@ -128,7 +128,7 @@ Result<equiv::Outcome> start_agent_repo_job(app::AppHandle& app, const std::stri
     app::AppState& state = job_state(app);
     std::optional<Result<RepoJobResult>> ran;
     auto id = run_as_agent_job(
-        app, repo_id, repo_path, kind, waits, [&](const std::string& job_id, Receiver<AnswerDto>& answers) {
+        app, repo_id, repo_path, kind, waits, [&](const std::string& job_id, AnswerReceiver& answers) {
             ran = run_repo_job(app, job_id, state.known_hosts_path, repo_path,
                                credential_settings(key_path, use_agent), answers, waits.answer, repo_job);
         });

@@ -18,6 +18,8 @@
 #include "git/open_repo.hpp"
 #include "gitconfig/url_password.hpp"
 #include "jobs/first_branch.hpp"
+#include "jobs/job_remote.hpp"
+#include "jobs/local_source.hpp"
 #include "jobs/passphrase_retry.hpp"
 #include "jobs/remote_access.hpp"
 #include "jobs/remote_callbacks.hpp"
@@ -116,6 +118,13 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
     if (request.destination.empty()) return fail("choose a folder to clone into");
     auto existed = check_destination(request.destination);
     if (!existed) return fail(existed.error());
+    // libgit2 knows nothing of shallow histories: it would copy the cut-off history as if it were
+    // whole, and the clone would lack the parents of its oldest commits.
+    if (is_shallow_local_source(url))
+        return fail(
+            fmt::format("{} is a shallow repository: its history stops short, so it can't be cloned whole. "
+                        "Nothing was cloned.",
+                        url));
 
     const std::string prefix = network_prefix(settings);
     const lfs::LfsSshContext lfs_context{&working_copy, passphrases, asker, settings.key_path,
@@ -132,6 +141,7 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
         callbacks.reach(url);
         git_clone_options options = GIT_CLONE_OPTIONS_INIT;
         options.fetch_opts.callbacks = callbacks.callbacks();
+        options.remote_cb = create_clone_origin;
         // A repository on this machine, by path or file:// URL, is cloned by linking (or copying)
         // its object files, as git clones a local path, instead of packing its whole history anew.
         options.local = GIT_CLONE_LOCAL;

@@ -47,7 +47,7 @@ Result<std::string> spawn_fetch_job(JobStart start) {
 Result<FetchSummary> run_fetch_job(app::AppHandle& app, const std::string& job_id,
                                    const std::filesystem::path& known_hosts_path,
                                    const std::string& repo_path, const std::optional<std::string>& key_path,
-                                   bool use_agent, Receiver<AnswerDto>& answers,
+                                   bool use_agent, AnswerReceiver& answers,
                                    std::optional<std::chrono::milliseconds> timeout) {
     publish_job_event(app, job_id, ProgressEvent{"Connecting…"});
     app::AppState& state = job_state(app);

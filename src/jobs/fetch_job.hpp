@@ -11,7 +11,7 @@
 #include "app/app_state.hpp"
 #include "core/result.hpp"
 #include "git/snapshot.hpp"
-#include "jobs/channel.hpp"
+#include "jobs/answer_channel.hpp"
 #include "jobs/fetch_summary.hpp"
 #include "jobs/job_thread.hpp"
 
@@ -27,7 +27,7 @@ Result<std::string> spawn_fetch_job(JobStart start);
 Result<FetchSummary> run_fetch_job(app::AppHandle& app, const std::string& job_id,
                                    const std::filesystem::path& known_hosts_path,
                                    const std::string& repo_path, const std::optional<std::string>& key_path,
-                                   bool use_agent, Receiver<AnswerDto>& answers,
+                                   bool use_agent, AnswerReceiver& answers,
                                    std::optional<std::chrono::milliseconds> timeout);
 
 // The snapshot a fetch's "done" carries, with the repository's remote checks. Errors: "remote

@@ -30,6 +30,7 @@ struct ProgressEvent {
     std::string message;
 };
 struct QuestionEvent {
+    std::string question_id;  // new for every question; the answer names it
     PeerJobQuestion question;
 };
 // The fetch job's end.
@@ -90,7 +91,9 @@ constexpr auto json_shape(json::Tag<ProgressEvent>) {
     return json::record<ProgressEvent>("ProgressEvent", json::field("message", &ProgressEvent::message));
 }
 constexpr auto json_shape(json::Tag<QuestionEvent>) {
-    return json::record<QuestionEvent>("QuestionEvent", json::field("question", &QuestionEvent::question));
+    return json::record<QuestionEvent>("QuestionEvent",
+                                       json::field("question_id", &QuestionEvent::question_id),
+                                       json::field("question", &QuestionEvent::question));
 }
 constexpr auto json_shape(json::Tag<DoneEvent>) {
     using json::field;

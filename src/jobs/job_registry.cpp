@@ -58,7 +58,7 @@ Status JobRegistry::claim_repository_waiting(const std::string& path, std::chron
     return {};
 }
 
-void JobRegistry::register_job(const std::string& id, Sender<AnswerDto> answers) {
+void JobRegistry::register_job(const std::string& id, AnswerSender answers) {
     auto waiting = waiting_.lock();
     if (waiting) (*waiting)->insert_or_assign(id, std::move(answers));
 }
@@ -68,13 +68,12 @@ void JobRegistry::unregister_job(const std::string& id) {
     if (waiting) (*waiting)->erase(id);
 }
 
-Status JobRegistry::answer_job(const std::string& id, AnswerDto answer) {
+Status JobRegistry::answer_job(const std::string& id, const JobAnswer& answer) {
     auto waiting = waiting_.lock();
     if (!waiting) return fail(waiting.error());
     auto entry = (*waiting)->find(id);
     if (entry == (*waiting)->end()) return fail(fmt::format("no job waiting for an answer with id {}", id));
-    if (!entry->second.send(std::move(answer))) return fail("the job is no longer listening");
-    return {};
+    return entry->second.send(answer);
 }
 
 void JobRegistry::enter_agent_job(const std::string& id, Sender<AdoptionSignal> adoption) {

@@ -9,6 +9,7 @@
 
 #include "core/locked.hpp"
 #include "core/result.hpp"
+#include "jobs/answer_channel.hpp"
 #include "jobs/answer_dto.hpp"
 #include "jobs/channel.hpp"
 #include "jobs/keyed_hash.hpp"
@@ -38,12 +39,13 @@ public:
 
     // Enters the job's answer sender under its id, replacing (and dropping) an earlier one. On a
     // poisoned lock the sender is dropped, so the job finds its channel closed.
-    void register_job(const std::string& id, Sender<AnswerDto> answers);
+    void register_job(const std::string& id, AnswerSender answers);
     void unregister_job(const std::string& id);
 
-    // Hands the answer to the job waiting under the id. Errors, in this order: "job lock
-    // poisoned", "no job waiting for an answer with id {id}", "the job is no longer listening".
-    Status answer_job(const std::string& id, AnswerDto answer);
+    // Hands the answer to the question the job under the id is asking. Errors, in this order: "job
+    // lock poisoned", "no job waiting for an answer with id {id}", "the job is no longer
+    // listening", "that question was already answered" (no question open, or another one).
+    Status answer_job(const std::string& id, const JobAnswer& answer);
 
     // The agent-job table's counterparts of register_job and unregister_job.
     void enter_agent_job(const std::string& id, Sender<AdoptionSignal> adoption);
@@ -60,7 +62,7 @@ private:
 
     // Claim key to the path text it was claimed with, which the release names.
     Locked<Table<std::string>> busy_;
-    Locked<Table<Sender<AnswerDto>>> waiting_;
+    Locked<Table<AnswerSender>> waiting_;
     Locked<Table<Sender<AdoptionSignal>>> agent_jobs_;
 };
 

@@ -29,6 +29,21 @@ struct JobRemote {
 std::expected<JobRemote, git::GitError> open_job_remote(git_repository* repo, const std::string& name,
                                                         git_direction direction);
 
+// One handle for each address git pushes the remote to (every "pushurl", else every "url"), in
+// the configuration's order. Errors as open_job_remote's.
+std::expected<std::vector<git::Remote>, git::GitError> open_push_remotes(git_repository* repo,
+                                                                         const std::string& name);
+
+// A new clone's "origin", written to its configuration as git clone writes it (the address as
+// given, git's default refspec), reaching the address the configuration's rewrites make of it.
+// Errors: libgit2's.
+std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, const std::string& url);
+
+// make_clone_origin as libgit2's clone options take it (`remote_cb`), in place of libgit2's own
+// remote creation, whose regular expressions leak their match data.
+int create_clone_origin(git_remote** out, git_repository* repo, const char* name, const char* url,
+                        void* payload);
+
 // Fetches the remote's configured refspecs (libgit2's default when none) with the options, which
 // get the remote's pruning and tag following when they leave them open; the reflog names the remote
 // as git's does ("fetch {name}").

@@ -43,7 +43,7 @@ Status start_thread(std::unique_ptr<ThreadWork>& work) {
 
 }  // namespace
 
-RunningJob::RunningJob(JobStart start, std::string id, Receiver<AnswerDto> answers)
+RunningJob::RunningJob(JobStart start, std::string id, AnswerReceiver answers)
     : start_(std::move(start)), id_(std::move(id)), answers_(std::move(answers)) {}
 
 void RunningJob::publish(const JobEvent& event) const {
@@ -68,7 +68,7 @@ Result<std::string> spawn_job(JobStart start, JobBody body) {
     JobRegistry& registry = *start.registry;
     if (auto claimed = registry.claim_repository(start.claim); !claimed) return fail(claimed.error());
     std::string id = new_uuid_v4();
-    auto channel = make_channel<AnswerDto>();
+    auto channel = make_answer_channel();
     registry.register_job(id, std::move(channel.sender));
 
     const std::string claim = start.claim;

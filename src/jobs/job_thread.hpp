@@ -11,8 +11,8 @@
 
 #include "app/app_handle.hpp"
 #include "core/result.hpp"
+#include "jobs/answer_channel.hpp"
 #include "jobs/answer_dto.hpp"
-#include "jobs/channel.hpp"
 #include "jobs/job_event.hpp"
 #include "jobs/job_registry.hpp"
 
@@ -31,14 +31,14 @@ struct JobStart {
 // A running job as its thread sees it; owned by the thread.
 class RunningJob {
 public:
-    RunningJob(JobStart start, std::string id, Receiver<AnswerDto> answers);
+    RunningJob(JobStart start, std::string id, AnswerReceiver answers);
     RunningJob(const RunningJob&) = delete;
     RunningJob& operator=(const RunningJob&) = delete;
 
     const JobStart& start() const { return start_; }
     app::AppHandle& app() const { return *start_.app; }
     const std::string& id() const { return id_; }
-    Receiver<AnswerDto>& answers() { return answers_; }
+    AnswerReceiver& answers() { return answers_; }
 
     void publish(const JobEvent& event) const;
     // Releases the claim, then unregisters the id; once. From here a new job for the path can
@@ -50,7 +50,7 @@ public:
 private:
     JobStart start_;
     std::string id_;
-    Receiver<AnswerDto> answers_;
+    AnswerReceiver answers_;
     bool closed_ = false;
     bool finished_ = false;
 };

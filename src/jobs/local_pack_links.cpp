@@ -6,25 +6,12 @@
 #include <vector>
 
 #include "git/handles.hpp"
+#include "jobs/local_source.hpp"
 
 namespace morvik::jobs {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The folder a local URL names; percent-escapes and other hosts are left to libgit2.
-std::optional<fs::path> local_folder(const std::string& url) {
-    std::string path = url;
-    if (url.starts_with("file://")) {
-        path = url.substr(7);
-        if (!path.starts_with("/") || path.find('%') != std::string::npos) return std::nullopt;
-    } else if (url.find("://") != std::string::npos) {
-        return std::nullopt;
-    }
-    std::error_code error;
-    if (path.empty() || !fs::is_directory(path, error)) return std::nullopt;
-    return fs::path{path};
-}
 
 fs::path objects_folder(git_repository* repo) {
     return fs::path{git_repository_commondir(repo)} / "objects";
@@ -66,7 +53,7 @@ std::vector<fs::path> pack_files(const fs::path& pack_folder) {
 }  // namespace
 
 bool link_local_packs(git_repository* repo, const std::string& url) {
-    auto folder = local_folder(url);
+    auto folder = local_source_folder(url);
     if (!folder) return false;
     git_repository* raw = nullptr;
     if (git_repository_open_ext(&raw, folder->c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) < 0) {

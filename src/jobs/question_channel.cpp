@@ -1,16 +1,19 @@
 #include "jobs/question_channel.hpp"
 
 #include "core/unicode_text.hpp"
+#include "core/uuid.hpp"
 #include "jobs/publish_job_event.hpp"
 
 namespace morvik::jobs {
 namespace {
 
-// Answers are not matched to questions: the next one in the queue is this question's.
+// The question is open before its event goes out, so that an answer sent at once finds it.
 std::optional<AnswerDto> ask(const QuestionChannel& channel, PeerJobQuestion question) {
-    publish_job_event(*channel.app, channel.job_id, QuestionEvent{std::move(question)});
-    if (channel.timeout) return channel.answers->receive_for(*channel.timeout);
-    return channel.answers->receive();
+    std::string question_id = new_uuid_v4();
+    channel.answers->open_question(question_id);
+    publish_job_event(*channel.app, channel.job_id,
+                      QuestionEvent{std::move(question_id), std::move(question)});
+    return channel.answers->receive(channel.timeout);
 }
 
 }  // namespace

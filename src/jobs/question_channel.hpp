@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/app_handle.hpp"
+#include "jobs/answer_channel.hpp"
 #include "jobs/answer_dto.hpp"
-#include "jobs/channel.hpp"
 #include "sshtrust/host_key_check.hpp"
 
 namespace morvik::jobs {
@@ -19,7 +19,7 @@ namespace morvik::jobs {
 struct QuestionChannel {
     app::AppHandle* app = nullptr;
     std::string job_id;
-    Receiver<AnswerDto>* answers = nullptr;
+    AnswerReceiver* answers = nullptr;
     // None for jobs of the window and the fleet, which wait as long as it takes.
     std::optional<std::chrono::milliseconds> timeout;
 };

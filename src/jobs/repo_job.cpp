@@ -139,8 +139,8 @@ Result<RepoJobResult> snapshot_after(app::AppState& state, const std::string& pa
 Result<RepoJobResult> run_repo_job(app::AppHandle& app, const std::string& job_id,
                                    const std::filesystem::path& known_hosts_path,
                                    const std::string& repo_path, CredentialSettings settings,
-                                   Receiver<AnswerDto>& answers,
-                                   std::optional<std::chrono::milliseconds> timeout, const RepoJob& job) {
+                                   AnswerReceiver& answers, std::optional<std::chrono::milliseconds> timeout,
+                                   const RepoJob& job) {
     app::AppState& state = job_state(app);
     auto working = sshtrust::working_copy(state.known_hosts_store);
     if (!working) return fail(working.error());

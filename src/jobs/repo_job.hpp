@@ -11,7 +11,7 @@
 
 #include "app/app_handle.hpp"
 #include "core/result.hpp"
-#include "jobs/channel.hpp"
+#include "jobs/answer_channel.hpp"
 #include "jobs/credential_callback.hpp"
 #include "jobs/finish_job.hpp"
 #include "jobs/job_thread.hpp"
@@ -54,8 +54,8 @@ struct AlignJob {
     submodules::AlignPlan plan;
 };
 
-using RepoJob = std::variant<PullJob, PullAllJob, PushJob, PushTagJob, DeleteOnRemoteJob, LfsPullJob, LfsLockJob,
-                             UpdateSubmodulesJob, AlignJob>;
+using RepoJob = std::variant<PullJob, PullAllJob, PushJob, PushTagJob, DeleteOnRemoteJob, LfsPullJob,
+                             LfsLockJob, UpdateSubmodulesJob, AlignJob>;
 
 // The job's work on the calling thread: its first progress text, the operation with the job's
 // credentials and questions, the host keys saved whatever it answered, then the snapshot taken
@@ -64,8 +64,8 @@ using RepoJob = std::variant<PullJob, PullAllJob, PushJob, PushTagJob, DeleteOnR
 Result<RepoJobResult> run_repo_job(app::AppHandle& app, const std::string& job_id,
                                    const std::filesystem::path& known_hosts_path,
                                    const std::string& repo_path, CredentialSettings settings,
-                                   Receiver<AnswerDto>& answers,
-                                   std::optional<std::chrono::milliseconds> timeout, const RepoJob& job);
+                                   AnswerReceiver& answers, std::optional<std::chrono::milliseconds> timeout,
+                                   const RepoJob& job);
 
 // Starts the job on the repository start.claim; answers the job id or spawn_job's errors.
 Result<std::string> spawn_repo_job(JobStart start, RepoJob job);

@@ -5,7 +5,10 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <mutex>
+#include <thread>
 
 namespace morvik::lfs {
 namespace {
@@ -13,6 +16,7 @@ namespace {
 constexpr const char* user_agent = "morvik/0.2.0 (Git LFS)";
 constexpr std::size_t error_body_limit = 65537;
 constexpr int max_redirects = 10;
+constexpr std::chrono::seconds longest_retry_wait{60};
 
 struct Exchange {
     CURL* curl = nullptr;
@@ -76,6 +80,22 @@ std::optional<std::string> host_of(const std::string& url) {
     return host;
 }
 
+// Seconds, or an HTTP date; a date passed already is no wait.
+std::optional<std::chrono::seconds> retry_after(CURL* curl) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(curl, "Retry-After", 0, CURLH_HEADER, -1, &header) != CURLHE_OK) return std::nullopt;
+    const std::string value = header->value;
+    if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+        return value.size() > 9 ? std::chrono::seconds::max() : std::chrono::seconds{std::stol(value)};
+    const time_t at = curl_getdate(value.c_str(), nullptr);
+    if (at < 0) return std::nullopt;
+    return std::chrono::seconds{std::max<time_t>(0, at - ::time(nullptr))};
+}
+
+bool is_busy(long status) {
+    return status == 429 || status == 503;
+}
+
 bool http_scheme(const std::string& url) {
     return url.starts_with("http://") || url.starts_with("https://");
 }
@@ -101,6 +121,17 @@ HttpAgent::~HttpAgent() {
 }
 
 Result<HttpAnswer> HttpAgent::send(const HttpRequest& request) {
+    auto answer = send_once(request);
+    if (!answer || !is_busy(answer->status) || !answer->retry_after ||
+        *answer->retry_after > longest_retry_wait)
+        return answer;
+    // An unsuccessful body never reached the sink, and an upload starts again from the file's
+    // start: the second request is the first one again.
+    std::this_thread::sleep_for(*answer->retry_after);
+    return send_once(request);
+}
+
+Result<HttpAnswer> HttpAgent::send_once(const HttpRequest& request) {
     CURL* curl = handle_->curl;
     if (!curl) return fail(std::string{"could not start the HTTP client"});
     const auto first_host = host_of(request.url);
@@ -146,6 +177,7 @@ Result<HttpAnswer> HttpAgent::send(const HttpRequest& request) {
         if (exchange.sink_stopped) return fail(std::string{"the transfer was stopped"});
         if (code != CURLE_OK) return fail(std::string{error_text[0] ? error_text : curl_easy_strerror(code)});
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+        if (is_busy(answer.status)) answer.retry_after = retry_after(curl);
         char* location = nullptr;
         curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
         if (!is_redirect(answer.status) || !location) return answer;

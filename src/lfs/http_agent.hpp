@@ -3,6 +3,7 @@
 // another; no time-out but the connect time-out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@ struct HttpRequest {
 struct HttpAnswer {
     long status = 0;
     std::string body;  // for a sink request, only an unsuccessful answer's first 65,537 bytes
+    std::optional<std::chrono::seconds> retry_after;  // a 429 or 503 answer's "Retry-After"
 };
 
 bool is_success(long status);
@@ -49,10 +51,13 @@ public:
     HttpAgent(const HttpAgent&) = delete;
     HttpAgent& operator=(const HttpAgent&) = delete;
 
-    // Any status is an answer; the error is the transport fault's description.
+    // Any status is an answer; the error is the transport fault's description. A server that is
+    // busy (429 or 503) and says when to come back within a minute is asked once more after that
+    // wait, as git-lfs does; a longer wait is not taken and the answer stands.
     Result<HttpAnswer> send(const HttpRequest& request);
 
 private:
+    Result<HttpAnswer> send_once(const HttpRequest& request);
     struct Handle;
     std::unique_ptr<Handle> handle_;
 };

@@ -1,5 +1,5 @@
-// One submodule update: keep an unreferenced checkout, libgit2's update with init and a safe
-// checkout, then read the submodule's HEAD again to say what really happened.
+// One submodule update: keep an unreferenced checkout, the update with init and a safe checkout, then read
+// the submodule's HEAD again to say what really happened.
 #include "submodules/submodule_update.hpp"
 
 #include <fmt/format.h>
@@ -15,6 +15,7 @@
 #include "git/reference_iteration.hpp"
 #include "git/submodule_names.hpp"
 #include "jobs/remote_callbacks.hpp"
+#include "submodules/update_one_submodule.hpp"
 
 namespace morvik::submodules {
 namespace {
@@ -93,9 +94,9 @@ std::optional<std::string> run_update(git_submodule* submodule, const SubmoduleN
     auto callbacks = jobs::build_remote_callbacks(network.settings, network.working_copy, network.passphrases,
                                                   network.asker);
     if (const char* url = git_submodule_url(submodule)) callbacks->reach(url);
-    git_submodule_update_options options = GIT_SUBMODULE_UPDATE_OPTIONS_INIT;
-    options.fetch_opts.callbacks = callbacks->callbacks();
-    const int rc = git_submodule_update(submodule, 1, &options);
+    git_fetch_options fetch = GIT_FETCH_OPTIONS_INIT;
+    fetch.callbacks = callbacks->callbacks();
+    const int rc = update_one_submodule(submodule, fetch);
     std::optional<std::string> failure;
     if (rc < 0) failure = message_without_stops(rc);
     callbacks->record_host_keys_into(network.working_copy);

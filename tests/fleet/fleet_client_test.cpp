@@ -3,20 +3,26 @@
 // repository statuses between two machines.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_future.hpp>
 #include <future>
+#include <nlohmann/json.hpp>
 
 #include "fleet/connection_task.hpp"
 #include "fleet/fleet_state.hpp"
 #include "fleet/join_fleet.hpp"
 #include "fleet/remote_calls.hpp"
 #include "fleet/repo_statuses.hpp"
+#include "fleet/served_calls.hpp"
 #include "recording_sink.hpp"
 #include "support/fleet_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
+#include "wire/frame.hpp"
+#include "wire/peer_message.hpp"
+#include "wire/sealed.hpp"
 
 using namespace morvik;
 using namespace morvik::fleet;
@@ -386,4 +392,126 @@ TEST(RepoStatuses, AreKeptInNoFleetWithoutAnEvent) {
     ASSERT_EQ(grid.find("reports")->items.size(), 1u);
     EXPECT_EQ(grid.find("reports")->items[0].find("machine")->text, "");
     EXPECT_EQ(grid.find("reports")->items[0].find("key")->text, "host/x/y");
+}
+
+namespace {
+
+// The relays the server passed from one machine to another, in order.
+std::vector<wire::RelayFrame> relays_between(const FleetServer& server, const std::string& from,
+                                             const std::string& to) {
+    std::vector<wire::RelayFrame> found;
+    for (const auto& line : server.events()) {
+        auto event = nlohmann::json::parse(line);
+        if (!event.contains("relay")) continue;
+        auto frame = wire::decode_frame(event["relay"].dump());
+        if (!frame) continue;
+        const auto& relay = std::get<wire::RelayFrame>(*frame);
+        if (relay.from == from && relay.to == to) found.push_back(relay);
+    }
+    return found;
+}
+
+// Alpha calling, beta serving with a runner that counts the calls it runs.
+struct CallingPair {
+    FleetServer server;
+    std::unique_ptr<Machine> alpha = joined_machine(server, "alpha", "100001");
+    std::unique_ptr<Machine> beta = std::make_unique<Machine>();
+    std::shared_ptr<std::atomic<int>> runs = std::make_shared<std::atomic<int>>(0);
+
+    CallingPair() {
+        beta->fleet.shared->run_remote_command = [runs = runs](const std::string&, const std::string&,
+                                                               const json::Value&) -> Result<json::Value> {
+            ++*runs;
+            return json::Value::from_string("made");
+        };
+        EXPECT_TRUE(beta->join(server, "beta", "100002").has_value());
+        EXPECT_TRUE(beta->reaches("online"));
+        EXPECT_TRUE(eventually([&] { return alpha->status().machines.size() == 2; }));
+        auto taken =
+            request_reply(*alpha->fleet.shared, wire::TakeCommandRequest{server.password(), "100003"});
+        EXPECT_TRUE(taken.has_value() && std::holds_alternative<wire::CommandMessage>(*taken));
+        if (taken && std::holds_alternative<wire::CommandMessage>(*taken))
+            lock_fleet(*alpha->fleet.shared)->cert = std::get<wire::CommandMessage>(*taken).cert;
+    }
+    wire::BoxSecret alpha_secret() const { return *identity_box_secret(*lock_fleet(alpha->fleet)->identity); }
+    std::string beta_key() const {
+        return wire::box_public_key(*identity_box_secret(*lock_fleet(beta->fleet)->identity));
+    }
+};
+
+}  // namespace
+
+// The fleet server closes beta's connection after a call and plays the sealed call again once beta
+// is back: beta refuses it, as it would on the same connection.
+TEST(ServedCalls, ACallReplayedOnALaterConnectionIsRefused) {
+    CallingPair pair;
+    auto answer = remote_call(pair.alpha->events, *pair.alpha->fleet.shared, "beta", "create_branch",
+                              json::Value::object());
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(*pair.runs, 1);
+    auto calls = relays_between(pair.server, "alpha", "beta");
+    ASSERT_EQ(calls.size(), 1u);
+    const std::string replay = wire::encode_frame(calls.front());
+
+    pair.server.close("beta", 4000, "gone for a moment");
+    {
+        ASSERT_TRUE(eventually([&] {
+            auto guard = lock_fleet(pair.beta->fleet);
+            return guard->state == "online" && guard->outgoing;
+        }));
+        const auto answered = relays_between(pair.server, "beta", "alpha").size();
+        pair.server.send_text("beta", replay);
+        ASSERT_TRUE(
+            eventually([&] { return relays_between(pair.server, "beta", "alpha").size() > answered; }));
+        const auto refusal = relays_between(pair.server, "beta", "alpha").back();
+        auto opened = wire::open_peer_message(pair.alpha_secret(), pair.beta_key(), refusal.sealed);
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+        const auto& reply = std::get<wire::PeerReply>(*opened);
+        ASSERT_FALSE(reply.result.has_value());
+        EXPECT_EQ(reply.result.error(), "this call was served already");
+        EXPECT_EQ(*pair.runs, 1);
+    }
+    EXPECT_TRUE(std::filesystem::exists(pair.beta->dir / "served_calls.json"));
+}
+
+// What was served is read back by the next program on the data folder, and forgotten once the
+// call's session has ended, when the session check refuses a replay anyway.
+TEST(ServedCalls, AreKeptInTheDataFolderWhileTheirSessionLasts) {
+    TempDir dir;
+    const auto file = dir / "served_calls.json";
+    const std::int64_t now = 1'800'000'000;
+    EXPECT_TRUE(ServedCalls{file}.record("alpha n1", now + 60, now));
+    EXPECT_TRUE(ServedCalls{file}.record("alpha n2", now + 3600, now));
+    ServedCalls later{file};
+    EXPECT_FALSE(later.record("alpha n1", now + 60, now + 59));
+    EXPECT_FALSE(later.record("alpha n2", now + 3600, now + 59));
+    EXPECT_TRUE(later.record("beta n1", now + 3600, now + 59));  // another caller's nonce
+    ServedCalls after_the_session{file};
+    EXPECT_TRUE(after_the_session.record("alpha n1", now + 3660, now + 60));
+    EXPECT_FALSE(after_the_session.record("alpha n2", now + 3600, now + 60));
+}
+
+// A message nested deeper than the reader takes is answered with the reader's fault at once, not
+// left for the caller to wait out.
+TEST(ServedCalls, AMessageTooDeepToReadIsAnsweredWithTheReadersFault) {
+    CallingPair pair;
+    const std::string deep = R"({"call":{"command":"create_branch","args":)" + std::string(1000, '[') +
+                             std::string(1000, ']') + "}}";
+    auto sealed = wire::seal_for(pair.alpha_secret(), pair.beta_key(), deep);
+    ASSERT_TRUE(sealed.has_value()) << sealed.error();
+    const std::string id = wire::new_relay_id();
+    ASSERT_TRUE(lock_fleet(pair.alpha->fleet)
+                    ->outgoing->send(wire::RelayFrame{id, "", "beta", *sealed, std::nullopt}));
+    std::optional<wire::RelayFrame> answer;
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& relay : relays_between(pair.server, "beta", "alpha"))
+            if (relay.id == id) answer = relay;
+        return answer.has_value();
+    }));
+    auto opened = wire::open_peer_message(pair.alpha_secret(), pair.beta_key(), answer->sealed);
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    const auto& reply = std::get<wire::PeerReply>(*opened);
+    ASSERT_FALSE(reply.result.has_value());
+    EXPECT_TRUE(reply.result.error().starts_with("recursion limit exceeded")) << reply.result.error();
+    EXPECT_EQ(*pair.runs, 0);
 }

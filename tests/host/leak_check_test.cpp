@@ -1,6 +1,7 @@
 // The leak check of the command paths: the host linked with LeakSanitizer is driven through the
-// library edits, the repository reads (also of branches with upstreams), a fetch and the SSH-host
-// list that once leaked inside libgit2, and
+// library edits, the repository reads (also of branches with upstreams), a fetch, clones of a
+// repository with a Git LFS file and a submodule, a submodule update and the SSH-host list that
+// once leaked inside libgit2, and
 // must end with exit code 0 (LeakSanitizer ends a leaking process with 23 and its report).
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/host_event_stream.hpp"
+#include "support/lfs_server.hpp"
 #include "support/run_program.hpp"
 #include "support/running_host.hpp"
 #include "support/temp_dir.hpp"
@@ -46,6 +48,24 @@ fs::path clone_with_upstreams(const fs::path& folder) {
     return folder;
 }
 
+// A repository with a submodule by path and a file in Git LFS on the test server.
+fs::path repository_with_submodule_and_lfs(const fs::path& folder, const LfsServer& server) {
+    const fs::path library = folder.parent_path() / (folder.filename().string() + "-library");
+    run_git(folder.parent_path(), {"init", "-q", "-b", "main", library.string()});
+    run_git(library, {"commit", "-q", "--allow-empty", "-m", "library"});
+    run_git(folder.parent_path(), {"init", "-q", "-b", "main", folder.string()});
+    run_git(folder, {"lfs", "install", "--local"});
+    write_file(folder / ".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n");
+    write_file(folder / ".lfsconfig", "[lfs]\n\turl = " + server.url() + "\n");
+    const std::string content(5000, 'z');
+    write_file(folder / "big.bin", content);
+    server.put_object(content);
+    run_git(folder, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", library.string(), "lib"});
+    run_git(folder, {"add", "-A"});
+    run_git(folder, {"commit", "-q", "-m", "first"});
+    return folder;
+}
+
 Json call(const RunningHost& host, const std::string& command, const Json& record) {
     HostReply reply = host.invoke(command, record.dump());
     EXPECT_EQ(reply.status, "200") << command << ": " << reply.body;
@@ -59,8 +79,10 @@ TEST(LeakCheck, TheCommandPathsLeakNothing) {
     const fs::path one = repository_with_ssh_remotes(dir / "one");
     const fs::path two = repository_with_ssh_remotes(dir / "two");
     const fs::path three = clone_with_upstreams(dir / "three");
+    LfsServer lfs;
+    const fs::path four = repository_with_submodule_and_lfs(dir / "four", lfs);
     const std::string suppressions = std::string(MORVIK_SOURCE_DIR) + "/tests/host/leak_suppressions.txt";
-    ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions + ":malloc_context_size=40").c_str(), 1);
+    ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions + ":malloc_context_size=40:fast_unwind_on_malloc=0").c_str(), 1);
     RunningHost host{dir / "data", dir / "host.log", {}, leak_checked_host};
     ::unsetenv("LSAN_OPTIONS");
     ASSERT_TRUE(host.is_serving()) << host.log();
@@ -86,6 +108,29 @@ TEST(LeakCheck, TheCommandPathsLeakNothing) {
                  {{"repoPath", three.string()}, {"sshKeyPath", nullptr}, {"useAgent", false}});
         auto fetched = stream.wait_for_job(fetch);
         EXPECT_EQ(fetched.back()["kind"], "done") << fetched.back().dump();
+        // Cloned with its submodule, then without it and the submodule set up by an update.
+        for (bool submodules : {true, false}) {
+            const fs::path dest =
+                dir / "clones" / (std::to_string(round) + (submodules ? "-with" : "-without"));
+            const std::string clone = call(host, "start_clone_job",
+                                           {{"url", four.string()},
+                                            {"dest", dest.string()},
+                                            {"submodules", submodules},
+                                            {"sshKeyPath", nullptr},
+                                            {"useAgent", false}});
+            auto cloned = stream.wait_for_job(clone);
+            EXPECT_EQ(cloned.back()["kind"], "cloned") << cloned.back().dump();
+            EXPECT_EQ(read_file(dest / "big.bin"), std::string(5000, 'z'));
+            if (submodules) continue;
+            const std::string update = call(host, "start_update_submodules_job",
+                                            {{"repoPath", dest.string()},
+                                             {"paths", {"lib"}},
+                                             {"sshKeyPath", nullptr},
+                                             {"useAgent", false}});
+            auto updated = stream.wait_for_job(update);
+            EXPECT_EQ(updated.back()["kind"], "synced") << updated.back().dump();
+            EXPECT_EQ(run_git(dest, {"submodule", "status"}).substr(0, 1), " ");
+        }
         for (const fs::path& repo : {one, two, three}) {
             const Json at = {{"path", repo.string()}};
             Json snapshot = call(host, "open_repository", at);

@@ -179,6 +179,26 @@ TEST(CloneJob, RefusesWithoutTouchingTheDestination) {
     EXPECT_FALSE(fs::exists(fixture.target / "x"));
 }
 
+// A shallow source by path or file:// would give a clone whose oldest commits lack their parents
+// (git fsck finds them missing): it is refused, and nothing is made.
+TEST(CloneJob, RefusesAShallowLocalSource) {
+    CloneFixture fixture;
+    const fs::path shallow = fixture.served / "shallow";
+    run_git(fixture.served.path(),
+            {"clone", "-q", "--depth", "1", fixture.daemon->url("project.git"), shallow.string()});
+    ASSERT_TRUE(fs::exists(shallow / ".git" / "shallow"));
+    for (const std::string& url : {shallow.string(), "file://" + shallow.string()}) {
+        SCOPED_TRACE(url);
+        const fs::path dest = fixture.target / "copy";
+        auto failed = fixture.clone(url, dest.string());
+        EXPECT_EQ(failed["kind"], "failed") << failed.dump();
+        EXPECT_EQ(failed["error"], url +
+                                       " is a shallow repository: its history stops short, so it can't be "
+                                       "cloned whole. Nothing was cloned.");
+        EXPECT_FALSE(fs::exists(dest));
+    }
+}
+
 TEST(CloneJob, AFailedCloneRemovesTheFolderItMadeAndEmptiesOneThatWasThere) {
     CloneFixture fixture;
     const std::string missing = fixture.daemon->url("missing.git");

@@ -45,7 +45,7 @@ struct SshFixture {
     std::string start_with_client_key() { return start(sshd.client_key().string()); }
 
     void answer(const std::string& id, jobs::AnswerDto answer) {
-        auto given = app.state().jobs->answer_job(id, std::move(answer));
+        auto given = app.state().jobs->answer_job(id, {std::nullopt, std::move(answer)});
         ASSERT_TRUE(given.has_value()) << given.error();
     }
 
@@ -99,7 +99,7 @@ TEST(FetchJobOverSsh, TrustsAHostOnceAndRefusesItsChangedKey) {
     EXPECT_TRUE(done["commands"][0].get<std::string>().ends_with(" git fetch origin")) << done["commands"];
     EXPECT_NE(read_file(ssh.app.state().known_hosts_path).find(ssh.sshd.host_key("ed25519").key),
               std::string::npos);
-    EXPECT_EQ(ssh.app.state().jobs->answer_job(id, jobs::CancelAnswer{}).error(),
+    EXPECT_EQ(ssh.app.state().jobs->answer_job(id, {std::nullopt, jobs::CancelAnswer{}}).error(),
               "no job waiting for an answer with id " + id);
 
     // Trusted now: the next fetch asks nothing.

@@ -182,5 +182,33 @@ TEST(FetchRemote, ReadsTheRemotesAddressAndTagFollowingAsGitDoes) {
     EXPECT_NE(repos.local.git({"reflog", "-1", "origin/main"}).find("fetch origin"), std::string::npos);
 }
 
+// By path or file:// URL as over the network, the fetch follows the tags on the history it
+// fetched and takes none on no fetched branch, as git's fetch does (git is the oracle here).
+TEST(FetchRemote, FollowsOnlyTheTagsOnTheFetchedHistory) {
+    for (bool as_url : {false, true}) {
+        SCOPED_TRACE(as_url);
+        Cloned repos;
+        TempRepo twin = TempRepo::empty();
+        const std::string url = (as_url ? "file://" : "") + repos.upstream.path_text();
+        repos.local.git({"remote", "set-url", "origin", url});
+        twin.git({"remote", "add", "origin", url});
+        repos.commit_upstream(1);
+        repos.upstream.git({"tag", "-a", "-m", "on main", "on-main"});
+        repos.upstream.git({"checkout", "-q", "-b", "side"});
+        repos.commit_upstream(1);
+        repos.upstream.git({"tag", "on-side"});
+        repos.upstream.git({"tag", "-a", "-m", "annotated", "annotated-side"});
+        repos.upstream.git({"checkout", "-q", "main"});
+        repos.upstream.git({"branch", "-D", "side"});
+
+        auto fetched = fetch(repos.local);
+        ASSERT_TRUE(fetched.has_value()) << fetched.error();
+        twin.git({"fetch", "-q", "origin"});
+        EXPECT_EQ(repos.local.git({"tag", "--list"}), "on-main\n");
+        EXPECT_EQ(repos.local.git({"tag", "--list"}), twin.git({"tag", "--list"}));
+        EXPECT_EQ(repos.local.git({"rev-parse", "on-main"}), twin.git({"rev-parse", "on-main"}));
+    }
+}
+
 }  // namespace
 }  // namespace morvik::test

@@ -17,7 +17,9 @@ using Json = nlohmann::ordered_json;
 Result<AnswerDto> read_answer(const std::string& text) {
     auto value = json::parse_json(text);
     if (!value) return fail(value.error());
-    return jobs::read_answer(*value);
+    auto read = jobs::read_answer(*value);
+    if (!read) return fail(read.error());
+    return read->answer;
 }
 
 std::vector<std::string> keys_of(const Json& object) {
@@ -34,6 +36,26 @@ TEST(AnswerDtoReader, TakesTheThreeKindsAndIgnoresOtherMembers) {
     ASSERT_TRUE(trust.has_value()) << trust.error();
     EXPECT_TRUE(std::get<TrustHostAnswer>(*trust).trust);
     EXPECT_TRUE(std::holds_alternative<CancelAnswer>(read_answer(R"({"kind":"cancel"})").value()));
+}
+
+TEST(AnswerDtoReader, KeepsTheQuestionTheAnswerNames) {
+    const struct {
+        std::string text;
+        std::optional<std::string> question;
+    } cases[] = {
+        {R"({"kind":"cancel","question_id":"q-1"})", "q-1"},
+        {R"({"kind":"cancel","question_id":null})", std::nullopt},
+        {R"({"kind":"cancel"})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto read = jobs::read_answer(json::parse_json(c.text).value());
+        ASSERT_TRUE(read.has_value()) << read.error();
+        EXPECT_EQ(read->question_id, c.question);
+    }
+    auto numbered = jobs::read_answer(json::parse_json(R"({"kind":"cancel","question_id":7})").value());
+    ASSERT_FALSE(numbered.has_value());
+    EXPECT_EQ(numbered.error(), "`question_id` must be a string");
 }
 
 TEST(AnswerDtoReader, RefusesWithTheReadersTexts) {
@@ -67,9 +89,9 @@ TEST(JobEnvelopeWriter, PutsTheSituationsMembersInTheQuestionItself) {
         "example.com", "ssh-ed25519", "SHA256:new",
         sshtrust::ChangedSituation{trusted_key("ssh-ed25519", "SHA256:old"), true},
         sshtrust::ConfirmationOff{}};
-    Json written = json::to_nlohmann(json::encode(JobEnvelope{"id-1", QuestionEvent{changed}}));
+    Json written = json::to_nlohmann(json::encode(JobEnvelope{"id-1", QuestionEvent{"question-1", changed}}));
     EXPECT_EQ(keys_of(written), (std::vector<std::string>{"job_id", "event"}));
-    EXPECT_EQ(keys_of(written["event"]), (std::vector<std::string>{"kind", "question"}));
+    EXPECT_EQ(keys_of(written["event"]), (std::vector<std::string>{"kind", "question_id", "question"}));
     const Json& question = written["event"]["question"];
     EXPECT_EQ(keys_of(question),
               (std::vector<std::string>{"kind", "host", "key_type", "fingerprint", "situation", "old",

@@ -88,48 +88,71 @@ TEST(ClaimRepositoryWaiting, GivesUpOnAFolderThatStaysBusy) {
 TEST(AnswerJob, RefusesAnIdNeverRegisteredOrFinished) {
     auto registry = new_job_registry();
     const std::string id = "4f1c2f8e-0b5e-4d43-9a55-8f0c3c1d2e7a";
-    auto answered = registry->answer_job(id, CancelAnswer{});
+    auto answered = registry->answer_job(id, {std::nullopt, CancelAnswer{}});
     ASSERT_FALSE(answered.has_value());
     EXPECT_EQ(answered.error(), "no job waiting for an answer with id " + id);
 
-    auto channel = make_channel<AnswerDto>();
+    auto channel = make_answer_channel();
     registry->register_job(id, std::move(channel.sender));
     registry->unregister_job(id);
-    EXPECT_EQ(registry->answer_job(id, CancelAnswer{}).error(), "no job waiting for an answer with id " + id);
+    EXPECT_EQ(registry->answer_job(id, {std::nullopt, CancelAnswer{}}).error(),
+              "no job waiting for an answer with id " + id);
 }
 
-TEST(AnswerJob, QueuesAnswersInOrderForTheJob) {
+TEST(AnswerJob, TakesOneAnswerForTheOpenQuestionAndKeepsNoneForLater) {
     auto registry = new_job_registry();
-    auto channel = make_channel<AnswerDto>();
+    auto channel = make_answer_channel();
     registry->register_job("job", std::move(channel.sender));
-    ASSERT_TRUE(registry->answer_job("job", PassphraseAnswer{"first"}).has_value());
-    ASSERT_TRUE(registry->answer_job("job", TrustHostAnswer{true}).has_value());
+    const std::string already = "that question was already answered";
+    // Nothing is being asked: an answer has no question to go to.
+    EXPECT_EQ(registry->answer_job("job", {std::nullopt, CancelAnswer{}}).error(), already);
+
+    channel.receiver.open_question("q1");
+    ASSERT_TRUE(registry->answer_job("job", {"q1", PassphraseAnswer{"first"}}).has_value());
+    const struct {
+        std::optional<std::string> question;
+        const char* why;
+    } refused[] = {{"q1", "the same question twice"}, {std::nullopt, "a second answer naming none"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(registry->answer_job("job", {c.question, TrustHostAnswer{true}}).error(), already);
+    }
     auto first = channel.receiver.receive();
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(std::get<PassphraseAnswer>(*first).passphrase, "first");
-    auto second = channel.receiver.receive();
-    ASSERT_TRUE(second.has_value());
-    EXPECT_TRUE(std::get<TrustHostAnswer>(*second).trust);
+
+    // The next question takes only its own answer, not one left over from the first.
+    channel.receiver.open_question("q2");
+    EXPECT_EQ(registry->answer_job("job", {"q1", TrustHostAnswer{true}}).error(), already);
+    EXPECT_FALSE(channel.receiver.receive(std::chrono::milliseconds{0}).has_value());
+    channel.receiver.open_question("q3");
+    ASSERT_TRUE(registry->answer_job("job", {"q3", TrustHostAnswer{true}}).has_value());
+    auto third = channel.receiver.receive();
+    ASSERT_TRUE(third.has_value());
+    EXPECT_TRUE(std::get<TrustHostAnswer>(*third).trust);
 }
 
 TEST(AnswerJob, ReportsAJobThatNoLongerListensAndKeepsItsEntry) {
     auto registry = new_job_registry();
     {
-        auto channel = make_channel<AnswerDto>();
+        auto channel = make_answer_channel();
         registry->register_job("job", std::move(channel.sender));
     }  // the job's receiving end is gone
-    EXPECT_EQ(registry->answer_job("job", CancelAnswer{}).error(), "the job is no longer listening");
-    EXPECT_EQ(registry->answer_job("job", CancelAnswer{}).error(), "the job is no longer listening");
+    EXPECT_EQ(registry->answer_job("job", {std::nullopt, CancelAnswer{}}).error(),
+              "the job is no longer listening");
+    EXPECT_EQ(registry->answer_job("job", {std::nullopt, CancelAnswer{}}).error(),
+              "the job is no longer listening");
 }
 
 TEST(RegisterJob, ReplacesAnEarlierSenderAndClosesItsChannel) {
     auto registry = new_job_registry();
-    auto earlier = make_channel<AnswerDto>();
-    auto later = make_channel<AnswerDto>();
+    auto earlier = make_answer_channel();
+    auto later = make_answer_channel();
     registry->register_job("job", std::move(earlier.sender));
     registry->register_job("job", std::move(later.sender));
     EXPECT_FALSE(earlier.receiver.receive().has_value());  // closed, not waiting forever
-    ASSERT_TRUE(registry->answer_job("job", CancelAnswer{}).has_value());
+    later.receiver.open_question("q");
+    ASSERT_TRUE(registry->answer_job("job", {std::nullopt, CancelAnswer{}}).has_value());
     EXPECT_TRUE(later.receiver.receive().has_value());
 }
 

@@ -131,6 +131,32 @@ TEST(LfsPullJob, GetsTheMissingFilesWithProgressAndThenHasNothingToGet) {
     EXPECT_EQ(failed["error"], "this repository has no Git LFS files checked out");
 }
 
+// A busy server that says when to come back is asked again after that wait, once, as git-lfs
+// does, for the batch call and for a download alike; a wait longer than a minute is not taken.
+TEST(LfsPullJob, WaitsAsABusyServerAsksAndTriesOnceMore) {
+    const struct {
+        nlohmann::json busy;
+        bool comes;
+    } cases[] = {
+        {{{"status", 429}, {"retry_after", "1"}, {"where", "batch"}}, true},
+        {{{"status", 503}, {"retry_after", "1"}, {"where", "download"}}, true},
+        {{{"status", 429}, {"retry_after", "0"}, {"where", "batch"}, {"times", 2}}, false},
+        {{{"status", 429}, {"retry_after", "3600"}, {"where", "batch"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.busy.dump());
+        LfsFixture fixture;
+        const std::string dest = (fixture.target / "c").string();
+        run_program({"env", "GIT_LFS_SKIP_SMUDGE=1", "git", "clone", "-q",
+                     (fixture.served / "project.git").string(), dest});
+        for (const auto& content : fixture.contents) fixture.server.put_object(content);
+        fixture.server.set_knobs({{"busy", c.busy}});
+        auto pulled = fixture.run(dest, jobs::LfsPullJob{});
+        EXPECT_EQ(pulled["kind"], c.comes ? "synced" : "failed") << pulled.dump();
+        EXPECT_EQ(read_file(fs::path{dest} / "f0.bin") == fixture.contents[0], c.comes);
+    }
+}
+
 TEST(PullJobLfs, GetsTheLfsFilesOfTheNewCheckout) {
     LfsFixture fixture;
     for (const auto& content : fixture.contents) fixture.server.put_object(content);

@@ -50,7 +50,7 @@ struct EncryptedKeyFixture {
         ASSERT_EQ(event["kind"], "question") << event.dump();
         ASSERT_EQ(event["question"]["kind"], kind) << event.dump();
         last_question = event["question"];
-        auto answered = app.state().jobs->answer_job(id, std::move(given));
+        auto answered = app.state().jobs->answer_job(id, {std::nullopt, std::move(given)});
         ASSERT_TRUE(answered.has_value()) << answered.error();
     }
 };

@@ -32,6 +32,11 @@ void write_hook(const fs::path& repo, const std::string& name, const char* scrip
     fs::permissions(repo / "hooks" / name, fs::perms::owner_all);
 }
 
+// How the job reaches the bare repository: through git daemon, or on this machine by its path or
+// a file:// URL, where git runs the same hooks itself.
+enum class Route { Daemon, Path, FileUrl };
+constexpr Route every_route[] = {Route::Daemon, Route::Path, Route::FileUrl};
+
 struct PushFixture {
     TempDir served;
     fs::path bare = served / "project.git";
@@ -39,12 +44,15 @@ struct PushFixture {
     TempRepo local = TempRepo::with_commits(2);
     JobTestApp app;
 
-    PushFixture() {
+    explicit PushFixture(Route route = Route::Daemon) {
         run_git(served.path(), {"init", "-q", "--bare", "-b", "main", bare.string()});
         write_hook(bare, "pre-receive", pre_receive);
         write_hook(bare, "update", update_hook);
         daemon = std::make_unique<GitDaemon>(served.path());
-        local.git({"remote", "add", "origin", daemon->url("project.git")});
+        const std::string url = route == Route::Daemon ? daemon->url("project.git")
+                                : route == Route::Path ? bare.string()
+                                                       : "file://" + bare.string();
+        local.git({"remote", "add", "origin", url});
     }
 
     Json run(jobs::RepoJob job) {
@@ -106,35 +114,40 @@ TEST(PushJob, AStepAfterTheRemoteTookThePushIsANoteNotAFailure) {
 }
 
 TEST(PushJob, EveryRefusalSaysNothingWasPushed) {
-    PushFixture fixture;
-    TempRepo other = TempRepo::with_commits(1);
-    other.write("theirs.txt", "theirs");
-    other.commit_all("theirs");
-    other.git({"push", "-q", fixture.bare.string(), "main"});
-    fixture.local.git({"branch", "locked"});
-    const struct {
-        jobs::PushJob job;
-        std::string error;
-    } cases[] = {
-        {PushFixture::push("main", "main"),
-         "origin refused: origin/main has commits main doesn't — pull first. Nothing was pushed."},
-        {PushFixture::push("locked", "locked"),
-         "origin refused locked: pre-receive hook declined. Nothing was pushed."},
-        {PushFixture::push("nope", "main"), "no such branch: nope"},
-        {PushFixture::push("main", "  "), "a branch name must not be empty"},
-        {PushFixture::push("main", "a..b"), "not a valid branch name: a..b"},
-        {jobs::PushJob{"main", "upstream", "main", std::nullopt, false}, "no remote named upstream"},
-        {jobs::PushJob{"main", "origin", "main", "abc1234", false},
-         "main moved since this push was approved. Nothing was pushed."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.error);
-        auto failed = fixture.run(c.job);
-        EXPECT_EQ(failed["kind"], "failed");
-        EXPECT_EQ(failed["error"], c.error);
+    for (Route route : every_route) {
+        SCOPED_TRACE(static_cast<int>(route));
+        PushFixture fixture{route};
+        TempRepo other = TempRepo::with_commits(1);
+        other.write("theirs.txt", "theirs");
+        other.commit_all("theirs");
+        other.git({"push", "-q", fixture.bare.string(), "main"});
+        fixture.local.git({"branch", "locked"});
+        const struct {
+            jobs::PushJob job;
+            std::string error;
+        } cases[] = {
+            {PushFixture::push("main", "main"),
+             "origin refused: origin/main has commits main doesn't — pull first. Nothing was pushed."},
+            {PushFixture::push("locked", "locked"),
+             "origin refused locked: pre-receive hook declined. Nothing was pushed."},
+            {PushFixture::push("nope", "main"), "no such branch: nope"},
+            {PushFixture::push("main", "  "), "a branch name must not be empty"},
+            {PushFixture::push("main", "a..b"), "not a valid branch name: a..b"},
+            {jobs::PushJob{"main", "upstream", "main", std::nullopt, false}, "no remote named upstream"},
+            {jobs::PushJob{"main", "origin", "main", "abc1234", false},
+             "main moved since this push was approved. Nothing was pushed."},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.error);
+            auto failed = fixture.run(c.job);
+            EXPECT_EQ(failed["kind"], "failed");
+            EXPECT_EQ(failed["error"], c.error);
+        }
+        EXPECT_EQ(fixture.on_server("main"), other.git({"rev-parse", "main"}));
+        EXPECT_THROW(fixture.on_server("locked"), std::exception);
+        // git is refused the same way.
+        EXPECT_THROW(fixture.local.git({"push", "-q", "origin", "locked"}), std::exception);
     }
-    EXPECT_EQ(fixture.on_server("main"), other.git({"rev-parse", "main"}));
-    EXPECT_THROW(fixture.on_server("locked"), std::exception);
 }
 
 TEST(PushTagJob, PushesATagAndRefusesOneTheServerHasElsewhere) {
@@ -195,66 +208,151 @@ TEST(PushTagJob, KeepsTheRemoteCheckOfThatRemoteAndNotesAStoreItCannotWrite) {
 }
 
 TEST(DeleteOnRemoteJob, DeletesABranchOrATagAndHonoursTheServersRefusal) {
-    PushFixture fixture;
-    for (const char* branch : {"feature", "protected"}) fixture.local.git({"branch", branch});
-    fixture.local.git({"tag", "release-1"});
-    fixture.local.git({"push", "-q", "origin", "main", "feature", "protected", "release-1"});
-    fixture.local.git({"fetch", "-q", "origin"});
+    for (Route route : every_route) {
+        SCOPED_TRACE(static_cast<int>(route));
+        PushFixture fixture{route};
+        for (const char* branch : {"feature", "protected"}) fixture.local.git({"branch", branch});
+        fixture.local.git({"tag", "release-1"});
+        fixture.local.git({"push", "-q", "origin", "main", "feature", "protected", "release-1"});
+        fixture.local.git({"fetch", "-q", "origin"});
 
-    {
-        auto checks = fixture.app.state().remote_checks.lock();
-        jobs::put_remote_check(
-            **checks, fixture.local.path_text(), "origin",
-            git::RemoteCheck{
-                7, {}, std::map<std::string, std::string>{{"release-1", "x"}, {"feature", "y"}}});
+        {
+            auto checks = fixture.app.state().remote_checks.lock();
+            jobs::put_remote_check(
+                **checks, fixture.local.path_text(), "origin",
+                git::RemoteCheck{
+                    7, {}, std::map<std::string, std::string>{{"release-1", "x"}, {"feature", "y"}}});
+        }
+        auto branch = fixture.run(jobs::DeleteOnRemoteJob{"origin", "branch", "feature"});
+        EXPECT_FALSE(fs::exists(fixture.app.state().remote_checks_path));  // a branch changes no record
+        ASSERT_EQ(branch["kind"], "synced") << branch.dump();
+        EXPECT_EQ(branch["message"], "Deleted branch feature on origin.");
+        EXPECT_EQ(branch["commands"], Json::array({"git push origin --delete feature"}));
+        EXPECT_THROW(fixture.local.git({"rev-parse", "--verify", "-q", "refs/remotes/origin/feature"}),
+                     std::exception);
+
+        auto tag = fixture.run(jobs::DeleteOnRemoteJob{"origin", "tag", "release-1"});
+        EXPECT_EQ(tag["commands"], Json::array({"git push origin --delete refs/tags/release-1"}));
+        EXPECT_NO_THROW(fixture.local.git({"rev-parse", "release-1"}));
+        EXPECT_EQ(fixture.ls_remote().find("release-1"), std::string::npos);
+        auto stored = jobs::load_remote_checks(fixture.app.state().remote_checks_path);
+        ASSERT_TRUE(stored.has_value()) << stored.error();
+        EXPECT_EQ(*stored->repos.at(fixture.local.path_text()).at("origin").tags,
+                  (std::map<std::string, std::string>{{"feature", "y"}}));
+
+        EXPECT_EQ(fixture.run(jobs::DeleteOnRemoteJob{"origin", "branch", "protected"})["error"],
+                  "origin refused to delete branch protected: hook declined.");
+        EXPECT_NO_THROW(fixture.local.git({"rev-parse", "refs/remotes/origin/protected"}));
+        EXPECT_EQ(fixture.run(jobs::DeleteOnRemoteJob{"origin", "Branch", "main"})["error"],
+                  "can't delete a Branch on a remote");
+        EXPECT_EQ(fixture.run(jobs::DeleteOnRemoteJob{"nowhere", "tag", "x"})["error"],
+                  "no remote named nowhere");
+        EXPECT_NO_THROW(fixture.on_server("protected"));
     }
-    auto branch = fixture.run(jobs::DeleteOnRemoteJob{"origin", "branch", "feature"});
-    EXPECT_FALSE(fs::exists(fixture.app.state().remote_checks_path));  // a branch changes no record
-    ASSERT_EQ(branch["kind"], "synced") << branch.dump();
-    EXPECT_EQ(branch["message"], "Deleted branch feature on origin.");
-    EXPECT_EQ(branch["commands"], Json::array({"git push origin --delete feature"}));
-    EXPECT_THROW(fixture.local.git({"rev-parse", "--verify", "-q", "refs/remotes/origin/feature"}),
-                 std::exception);
-
-    auto tag = fixture.run(jobs::DeleteOnRemoteJob{"origin", "tag", "release-1"});
-    EXPECT_EQ(tag["commands"], Json::array({"git push origin --delete refs/tags/release-1"}));
-    EXPECT_NO_THROW(fixture.local.git({"rev-parse", "release-1"}));
-    EXPECT_EQ(fixture.ls_remote().find("release-1"), std::string::npos);
-    auto stored = jobs::load_remote_checks(fixture.app.state().remote_checks_path);
-    ASSERT_TRUE(stored.has_value()) << stored.error();
-    EXPECT_EQ(*stored->repos.at(fixture.local.path_text()).at("origin").tags,
-              (std::map<std::string, std::string>{{"feature", "y"}}));
-
-    EXPECT_EQ(fixture.run(jobs::DeleteOnRemoteJob{"origin", "branch", "protected"})["error"],
-              "origin refused to delete branch protected: hook declined.");
-    EXPECT_NO_THROW(fixture.local.git({"rev-parse", "refs/remotes/origin/protected"}));
-    EXPECT_EQ(fixture.run(jobs::DeleteOnRemoteJob{"origin", "Branch", "main"})["error"],
-              "can't delete a Branch on a remote");
-    EXPECT_EQ(fixture.run(jobs::DeleteOnRemoteJob{"nowhere", "tag", "x"})["error"],
-              "no remote named nowhere");
-    EXPECT_NO_THROW(fixture.on_server("protected"));
 }
 
 TEST(DeleteOnRemoteJob, RefusesWhatTheRemoteDoesNotHaveAndSendsNothing) {
-    PushFixture fixture;
-    fixture.local.git({"push", "-q", "origin", "main"});
-    // Any update the server receives, a deletion included, leaves a line here.
-    write_hook(fixture.bare, "pre-receive", "#!/bin/sh\ncat >> \"$GIT_DIR/received\"\n");
-    const struct {
-        std::string kind, name, error;
-    } cases[] = {
-        {"branch", "no-such-branch", "origin has no branch no-such-branch. Nothing was deleted."},
-        {"tag", "no-such-tag", "origin has no tag no-such-tag. Nothing was deleted."},
-        {"tag", "main", "origin has no tag main. Nothing was deleted."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto refused = fixture.run(jobs::DeleteOnRemoteJob{"origin", c.kind, c.name});
-        EXPECT_EQ(refused["kind"], "failed") << refused.dump();
-        EXPECT_EQ(refused["error"], c.error);
+    for (Route route : every_route) {
+        SCOPED_TRACE(static_cast<int>(route));
+        PushFixture fixture{route};
+        fixture.local.git({"push", "-q", "origin", "main"});
+        // Any update the server receives, a deletion included, leaves a line here.
+        write_hook(fixture.bare, "pre-receive", "#!/bin/sh\ncat >> \"$GIT_DIR/received\"\n");
+        const struct {
+            std::string kind, name, error;
+        } cases[] = {
+            {"branch", "no-such-branch", "origin has no branch no-such-branch. Nothing was deleted."},
+            {"tag", "no-such-tag", "origin has no tag no-such-tag. Nothing was deleted."},
+            {"tag", "main", "origin has no tag main. Nothing was deleted."},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto refused = fixture.run(jobs::DeleteOnRemoteJob{"origin", c.kind, c.name});
+            EXPECT_EQ(refused["kind"], "failed") << refused.dump();
+            EXPECT_EQ(refused["error"], c.error);
+        }
+        EXPECT_FALSE(fs::exists(fixture.bare / "received"));
+        EXPECT_NO_THROW(fixture.on_server("main"));
     }
-    EXPECT_FALSE(fs::exists(fixture.bare / "received"));
-    EXPECT_NO_THROW(fixture.on_server("main"));
+}
+
+// On this machine the hooks hear what git's receive side tells them: pre-receive the update line
+// with the pushed objects already readable (put aside until it agrees), update its arguments, and
+// after the move post-receive and post-update; a refused update leaves no objects behind.
+TEST(PushJob, ALocalRemotesHooksRunAsGitRunsThem) {
+    for (Route route : {Route::Path, Route::FileUrl}) {
+        SCOPED_TRACE(static_cast<int>(route));
+        PushFixture fixture{route};
+        write_hook(fixture.bare, "pre-receive",
+                   "#!/bin/sh\nwhile read old new ref; do\n"
+                   "  git cat-file -e \"$new\" || exit 1\n"
+                   "  [ -n \"$GIT_QUARANTINE_PATH\" ] || exit 1\n"
+                   "  echo \"$old $new $ref\" >> \"$GIT_DIR/pre-received\"\n"
+                   "  [ \"$ref\" != refs/heads/locked ] || exit 1\n"
+                   "done\n");
+        write_hook(fixture.bare, "update", "#!/bin/sh\necho \"$1 $2 $3\" >> updated\n");
+        write_hook(fixture.bare, "post-receive", "#!/bin/sh\ncat >> post-received\n");
+        write_hook(fixture.bare, "post-update", "#!/bin/sh\necho \"$@\" >> post-updated\n");
+        const std::string zero(40, '0');
+        const std::string tip = fixture.local.git({"rev-parse", "main"}).substr(0, 40);
+
+        auto pushed = fixture.run(PushFixture::push("main", "main"));
+        ASSERT_EQ(pushed["kind"], "synced") << pushed.dump();
+        const std::string line = zero + " " + tip + " refs/heads/main\n";
+        EXPECT_EQ(read_file(fixture.bare / "pre-received"), line);
+        EXPECT_EQ(read_file(fixture.bare / "updated"), "refs/heads/main " + zero + " " + tip + "\n");
+        EXPECT_EQ(read_file(fixture.bare / "post-received"), line);
+        EXPECT_EQ(read_file(fixture.bare / "post-updated"), "refs/heads/main\n");
+        run_git(fixture.bare, {"fsck", "--no-progress"});
+
+        fixture.local.git({"checkout", "-q", "-b", "locked"});
+        fixture.local.write("frozen.txt", "frozen");
+        fixture.local.commit_all("frozen");
+        const std::string frozen = fixture.local.git({"rev-parse", "locked"}).substr(0, 40);
+        auto refused = fixture.run(PushFixture::push("locked", "locked"));
+        EXPECT_EQ(refused["error"], "origin refused locked: pre-receive hook declined. Nothing was pushed.");
+        EXPECT_THROW(run_git(fixture.bare, {"cat-file", "-e", frozen}), std::exception);
+        EXPECT_EQ(read_file(fixture.bare / "post-updated"), "refs/heads/main\n");
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator{fixture.bare / "objects"})
+            if (entry.path().filename().string().starts_with("incoming-")) left.push_back(entry.path());
+        EXPECT_TRUE(left.empty());
+    }
+}
+
+// Two "url" lines: git fetches from the first and pushes to both; two "pushurl" lines: it pushes
+// to each of them.
+TEST(PushJob, PushesToEveryAddressOfTheRemote) {
+    PushFixture fixture;
+    TempDir second_folder;
+    const fs::path second = second_folder / "second.git";
+    run_git(second_folder.path(), {"init", "-q", "--bare", "-b", "main", second.string()});
+    fixture.local.git({"config", "--add", "remote.origin.url", second.string()});
+    auto pushed = fixture.run(PushFixture::push("main", "main", true));
+    ASSERT_EQ(pushed["kind"], "synced") << pushed.dump();
+    const std::string tip = fixture.local.git({"rev-parse", "main"});
+    EXPECT_EQ(fixture.on_server("main"), tip);
+    EXPECT_EQ(run_git(second, {"rev-parse", "main"}), tip);
+
+    // The fetch takes the first address's branches only.
+    TempRepo elsewhere = TempRepo::with_commits(1);
+    elsewhere.git({"push", "-q", second.string(), "main:only-second"});
+    auto fetched = fixture.run(jobs::PullAllJob{});
+    EXPECT_EQ(fetched["kind"], "synced") << fetched.dump();
+    EXPECT_THROW(fixture.local.git({"rev-parse", "--verify", "-q", "refs/remotes/origin/only-second"}),
+                 std::exception);
+
+    TempDir pushurl_folder;
+    const fs::path third = pushurl_folder / "third.git";
+    run_git(pushurl_folder.path(), {"init", "-q", "--bare", "-b", "main", third.string()});
+    fixture.local.git({"config", "--add", "remote.origin.pushurl", third.string()});
+    fixture.local.git({"config", "--add", "remote.origin.pushurl", second.string()});
+    fixture.local.git({"branch", "topic"});
+    auto topic = fixture.run(PushFixture::push("topic", "topic"));
+    ASSERT_EQ(topic["kind"], "synced") << topic.dump();
+    EXPECT_EQ(run_git(third, {"rev-parse", "topic"}), tip);
+    EXPECT_EQ(run_git(second, {"rev-parse", "topic"}), tip);
+    EXPECT_THROW(fixture.on_server("topic"), std::exception);  // a pushurl replaces the urls
 }
 
 TEST(RepoJobs, ReachARemoteWrittenRelativeToTheRepositoryFolder) {

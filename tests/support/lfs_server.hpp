@@ -10,7 +10,10 @@
 //   "action_header": {name: value} goes into every upload and download action;
 //   "user": the lock owner the caller counts as; "page_size": n pages the lock listing;
 //   "repeat_cursor": true answers every listing page with the same cursor;
-//   "no_verify": true answers the verify call with 404, as a server without it does.
+//   "no_verify": true answers the verify call with 404, as a server without it does;
+//   "busy": {"status": n, "retry_after": "text", "times": n, "where": "batch" or "download"}
+//   answers the first `times` (1) such requests of the server's life with that status (429) and
+//   the Retry-After header.
 #pragma once
 
 #include <filesystem>

@@ -20,6 +20,7 @@ class State:
         self.folder = folder
         self.locks = []
         self.next_lock = 1
+        self.busy_answers = 0
 
     def knobs(self):
         try:
@@ -62,6 +63,27 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def busy(self, knobs, method):
+        """Answers with the "busy" knob's status and Retry-After while it has answers left."""
+        busy = knobs.get("busy")
+        if not busy:
+            return False
+        where = busy.get("where", "batch")
+        matches = (self.path.endswith("/objects/batch") if where == "batch"
+                   else self.path.startswith("/objects/") and method == "GET")
+        with lock:
+            if not matches or self.state.busy_answers >= busy.get("times", 1):
+                return False
+            self.state.busy_answers += 1
+        body = b'{"message":"slow down"}'
+        self.send_response(busy.get("status", 429))
+        self.send_header("Content-Type", LFS_JSON)
+        self.send_header("Retry-After", str(busy.get("retry_after", "1")))
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+        return True
+
     def handle_any(self, method):
         body = self.read_body()
         knobs = self.state.knobs()
@@ -72,6 +94,8 @@ class Handler(BaseHTTPRequestHandler):
         wanted = knobs.get("require_auth")
         if wanted and self.headers.get("Authorization") != wanted:
             return self.answer(401, {"message": "Credentials needed"})
+        if self.busy(knobs, method):
+            return
         if "status" in knobs and self.path.endswith("/objects/batch"):
             return self.answer(knobs["status"], knobs.get("status_body", "").encode())
         if self.path.endswith("/objects/batch") and method == "POST":

@@ -17,9 +17,10 @@ export function dropQuestionsOf(jobId) {
   }
 }
 
-// A refused answer means the job has gone; its own end is reported on its own.
-export function sendAnswer(jobId, answer) {
-  return answerJobQuestion(jobId, answer).catch(() => {});
+// The answer names its question, so that the job never takes it for a later one. A refused
+// answer means the job has gone or the question was answered; either is reported on its own.
+export function sendAnswer(jobId, questionId, answer) {
+  return answerJobQuestion(jobId, { ...answer, question_id: questionId }).catch(() => {});
 }
 
 export async function readStatus(repo) {
@@ -57,23 +58,23 @@ export function runJob(repo, run, start, onEnd, agent = false) {
       resolve();
     }
 
-    function onQuestion(question, id) {
+    function onQuestion(question, questionId, id) {
       const key = questionKey(question);
       const stored = autoAnswered.has(key) ? null : reuseAnswer(run, question);
       if (stored) {
         autoAnswered.add(key);
-        sendAnswer(id, stored);
+        sendAnswer(id, questionId, stored);
         return;
       }
       state.progress = null;
-      questions.push({ jobId: id, repoId: repo.id, repoName: repo.name, question, run, agent });
+      questions.push({ jobId: id, questionId, repoId: repo.id, repoName: repo.name, question, run, agent });
     }
 
     function onEvent(event, id) {
       jobId = id;
       if (ended) return;
       if (event.kind === 'progress') state.progress = event.message;
-      else if (event.kind === 'question') onQuestion(event.question, id);
+      else if (event.kind === 'question') onQuestion(event.question, event.questionId, id);
       else if (endingKinds.has(event.kind)) end(event);
     }
 

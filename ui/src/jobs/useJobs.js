@@ -119,7 +119,7 @@ async function answer(pending, given) {
     (entry) => entry === pending || (shared && entry.run === pending.run && questionKey(entry.question) === key),
   );
   for (const target of targets) questions.splice(questions.indexOf(target), 1);
-  await Promise.all(targets.map((target) => sendAnswer(target.jobId, given)));
+  await Promise.all(targets.map((target) => sendAnswer(target.jobId, target.questionId, given)));
 }
 
 // Follows the jobs agents start on library repositories, as the window's own.

@@ -96,7 +96,8 @@ async function startClone(openRepo) {
   const onEvent = (event, jobId) => {
     if (ended) return;
     if (event.kind === 'progress') clone.value = { jobId, progress: event.message, question: null };
-    else if (event.kind === 'question') clone.value = { ...clone.value, jobId, question: event.question };
+    else if (event.kind === 'question')
+      clone.value = { ...clone.value, jobId, question: event.question, questionId: event.questionId };
     else {
       ended = true;
       unlisten?.();
@@ -123,7 +124,7 @@ async function answerClone(answer) {
   const running = clone.value;
   if (!running) return;
   clone.value = { ...running, question: null };
-  await answerJobQuestion(running.jobId, answer).catch(() => {});
+  await answerJobQuestion(running.jobId, { ...answer, question_id: running.questionId }).catch(() => {});
 }
 
 // Opening: the folder is cleared every time; the clone's fields only when no clone runs.

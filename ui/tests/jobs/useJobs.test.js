@@ -96,22 +96,26 @@ describe('jobs store', () => {
     const repos = makeRepos(3);
     jobs.refresh(repos);
     await settle();
-    emit('job-1', { kind: 'question', question: passphraseQuestion });
-    emit('job-2', { kind: 'question', question: passphraseQuestion });
+    emit('job-1', { kind: 'question', question_id: 'q-1', question: passphraseQuestion });
+    emit('job-2', { kind: 'question', question_id: 'q-2', question: passphraseQuestion });
     expect(jobs.questions.map((q) => q.repoName)).toEqual(['repo-0', 'repo-1']);
     expect(jobs.stateOf(repos[0].id).progress).toBe(null);
 
     await jobs.answer(jobs.questions[0], { kind: 'passphrase', passphrase: 'secret' });
     expect(jobs.questions).toEqual([]);
-    const answered = () => bridge.callsOf('answer_job_question').map((c) => [c.args.jobId, c.args.answer.passphrase]);
+    // Each answer names the question of its own job.
+    const answered = () =>
+      bridge
+        .callsOf('answer_job_question')
+        .map((c) => [c.args.jobId, c.args.answer.question_id, c.args.answer.passphrase]);
     expect(answered()).toEqual([
-      ['job-1', 'secret'],
-      ['job-2', 'secret'],
+      ['job-1', 'q-1', 'secret'],
+      ['job-2', 'q-2', 'secret'],
     ]);
 
-    emit('job-3', { kind: 'question', question: passphraseQuestion });
+    emit('job-3', { kind: 'question', question_id: 'q-3', question: passphraseQuestion });
     expect(jobs.questions).toEqual([]);
-    expect(answered().at(-1)).toEqual(['job-3', 'secret']);
+    expect(answered().at(-1)).toEqual(['job-3', 'q-3', 'secret']);
     // The passphrase was wrong: the same job asks again and this time the user is asked, told so.
     emit('job-3', { kind: 'question', question: { ...passphraseQuestion, attempt: 2, attempts: 3 } });
     expect(jobs.questions.map((q) => q.jobId)).toEqual(['job-3']);

@@ -68,7 +68,7 @@ export function toJobEvent(e) {
     case 'progress':
       return { kind: e.kind, message: e.message };
     case 'question':
-      return { kind: e.kind, question: toJobQuestion(e.question) };
+      return { kind: e.kind, questionId: e.question_id, question: toJobQuestion(e.question) };
     case 'done':
       return withSnapshot({ kind: e.kind, summary: toFetchSummary(e.summary), commands: e.commands ?? [] }, e);
     case 'checked':
