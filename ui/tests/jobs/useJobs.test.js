@@ -117,7 +117,7 @@ describe('jobs store', () => {
     expect(jobs.questions).toEqual([]);
     expect(answered().at(-1)).toEqual(['job-3', 'q-3', 'secret']);
     // The passphrase was wrong: the same job asks again and this time the user is asked, told so.
-    emit('job-3', { kind: 'question', question: { ...passphraseQuestion, attempt: 2, attempts: 3 } });
+    emit('job-3', { kind: 'question', question_id: 'q-4', question: { ...passphraseQuestion, attempt: 2, attempts: 3 } });
     expect(jobs.questions.map((q) => q.jobId)).toEqual(['job-3']);
     expect(jobs.questions[0].question).toMatchObject({ keyPath: '/keys/team', attempt: 2, attempts: 3 });
 
