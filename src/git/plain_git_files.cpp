@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
+#include "core/read_bounded_file.hpp"
 #include "core/unicode_text.hpp"
 
 namespace morvik::git {
@@ -22,13 +22,17 @@ Status require_regular_if_present(const fs::path& file) {
     return fail(fmt::format("{} is not a regular file", file.string()));
 }
 
-// The first line of a small regular file, without its line end; none when it cannot be read.
-std::optional<std::string> first_line(const fs::path& file) {
-    std::ifstream in{file};
-    std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
+// A file that names a folder holds one path; git reads no more of it either.
+constexpr std::uint64_t largest_folder_file = 64 * 1024;
+
+// The first line of a small regular file, without its line end; none when it does not exist.
+Result<std::optional<std::string>> first_line(const fs::path& file) {
+    auto text = read_bounded_file(file, largest_folder_file);
+    if (!text) return fail(text.error());
+    if (!*text) return std::optional<std::string>{};
+    std::string line = (*text)->substr(0, (*text)->find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    return std::optional<std::string>{std::move(line)};
 }
 
 // A folder named by a file (`.git`'s "gitdir: …", `commondir`), relative to the file's folder.
@@ -46,9 +50,10 @@ Result<std::optional<fs::path>> git_folder_of(const fs::path& path) {
     if (!fs::exists(dot_git, ec)) return std::optional<fs::path>{path};
     if (auto plain = require_regular_if_present(dot_git); !plain) return fail(plain.error());
     auto line = first_line(dot_git);
+    if (!line) return fail(line.error());
     constexpr std::string_view prefix = "gitdir:";
-    if (!line || !line->starts_with(prefix)) return std::optional<fs::path>{};
-    return named_folder(path, trim(line->substr(prefix.size())));
+    if (!*line || !(*line)->starts_with(prefix)) return std::optional<fs::path>{};
+    return named_folder(path, trim((*line)->substr(prefix.size())));
 }
 
 Status require_plain_files_in(const fs::path& folder, std::initializer_list<const char*> names) {
@@ -67,11 +72,10 @@ Status require_plain_git_files(const std::string& path) {
     if (auto plain = require_plain_files_in(folder, {"commondir", "HEAD", "index", "packed-refs", "config"});
         !plain)
         return plain;
-    std::error_code ec;
-    if (!fs::exists(folder / "commondir", ec)) return {};
     auto common = first_line(folder / "commondir");
-    if (!common || trim(*common).empty()) return {};
-    return require_plain_files_in(named_folder(folder, trim(*common)), {"packed-refs", "config"});
+    if (!common) return fail(common.error());
+    if (!*common || trim(**common).empty()) return {};
+    return require_plain_files_in(named_folder(folder, trim(**common)), {"packed-refs", "config"});
 }
 
 }  // namespace morvik::git
