@@ -41,7 +41,7 @@ std::optional<std::string> repository_of(const CommandCall& call) {
     const auto* record = std::get_if<json::Value>(&call.body);
     const json::Value* path = record ? record->find("path") : nullptr;
     if (!path || path->kind != json::Kind::String || path->text.empty()) return std::nullopt;
-    return jobs::claim_key(path->text);
+    return jobs::claim_keys(path->text).repository;
 }
 
 // A plain body blocks its thread for as long as it reads or writes: on the blocking pool, within

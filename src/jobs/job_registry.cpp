@@ -21,29 +21,33 @@ std::shared_ptr<JobRegistry> new_job_registry() {
     return std::make_shared<JobRegistry>();
 }
 
-Status JobRegistry::claim_repository(const std::string& path) {
-    std::string key = claim_key(path);  // the file system is asked before the lock is taken
+Result<ClaimTicket> JobRegistry::claim_repository(const std::string& path) {
+    // The file system is asked before the lock is taken.
+    ClaimTicket ticket{claim_keys(path).folder, ++last_ticket_};
     auto busy = busy_.lock();
     if (!busy) return fail(busy.error());
-    if (!(*busy)->try_emplace(std::move(key), path).second)
+    if (!(*busy)->try_emplace(ticket.key, ticket.number).second)
         return fail(fmt::format("a job is already running for {}", path));
-    return {};
+    return ticket;
 }
 
-void JobRegistry::release_repository(const std::string& path) {
+void JobRegistry::release_repository(const ClaimTicket& ticket) {
     auto busy = busy_.lock();
-    if (busy) std::erase_if(**busy, [&](const auto& claim) { return claim.second == path; });
+    if (!busy) return;
+    auto held = (*busy)->find(ticket.key);
+    if (held != (*busy)->end() && held->second == ticket.number) (*busy)->erase(held);
 }
 
-Status JobRegistry::claim_repository_waiting(const std::string& path, std::chrono::milliseconds timeout) {
+Result<ClaimTicket> JobRegistry::claim_repository_waiting(const std::string& path,
+                                                          std::chrono::milliseconds timeout) {
     // The deadline is fixed before the first try, on a clock that never jumps.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!claim_repository(path)) {
+    for (;;) {
+        if (auto claimed = claim_repository(path)) return claimed;
         if (std::chrono::steady_clock::now() >= deadline)
             return fail("Morvik is still busy with this repository: try again in a moment");
         std::this_thread::sleep_for(claim_retry_step);
     }
-    return {};
 }
 
 void JobRegistry::register_job(const std::string& id, Sender<AnswerDto> answers) {

@@ -2,7 +2,9 @@
 // question, and the agent jobs that wait for the window to adopt them. Nothing of it is stored.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,25 +17,33 @@
 
 namespace morvik::jobs {
 
+// What a successful claim hands back, to release that claim and no other.
+struct ClaimTicket {
+    std::string key;
+    std::uint64_t number = 0;
+};
+
 class JobRegistry {
 public:
     JobRegistry();
     JobRegistry(const JobRegistry&) = delete;
     JobRegistry& operator=(const JobRegistry&) = delete;
 
-    // Marks the folder busy, keyed by the folder itself (claim_key.hpp), so that two spellings of
-    // one folder are one claim. Errors: "job lock poisoned", "a job is already running for {path}"
-    // ({path} as passed); on error nothing changes.
-    Status claim_repository(const std::string& path);
+    // Marks the folder busy, keyed by what the folder is (claim_key.hpp), so that two spellings, a
+    // link or a bind mount of one folder are one claim; answers the ticket that releases it.
+    // Errors: "job lock poisoned", "a job is already running for {path}" ({path} as passed); on
+    // error nothing changes.
+    Result<ClaimTicket> claim_repository(const std::string& path);
 
-    // Ends the claim made with the same text, also when the folder has moved or gone since. A
-    // folder that is not busy, or a poisoned lock, is left alone without a report.
-    void release_repository(const std::string& path);
+    // Ends exactly the claim the ticket was given for, also when the folder has moved, gone or
+    // been replaced by a link elsewhere since. A ticket whose claim has ended, or a poisoned lock,
+    // is left alone without a report.
+    void release_repository(const ClaimTicket& ticket);
 
     // Claims, retrying every 200 ms while the folder is busy (any refusal counts as busy), until
     // a try fails at or after the deadline: "Morvik is still busy with this repository: try again
     // in a moment". Blocks its thread.
-    Status claim_repository_waiting(const std::string& path, std::chrono::milliseconds timeout);
+    Result<ClaimTicket> claim_repository_waiting(const std::string& path, std::chrono::milliseconds timeout);
 
     // Enters the job's answer sender under its id, replacing (and dropping) an earlier one. On a
     // poisoned lock the sender is dropped, so the job finds its channel closed.
@@ -57,8 +67,9 @@ private:
     template <class V>
     using Table = std::unordered_map<std::string, V, KeyedHash>;
 
-    // Claim key to the path text it was claimed with, which the release names.
-    Locked<Table<std::string>> busy_;
+    // Claim key to the number of the ticket it was claimed with.
+    Locked<Table<std::uint64_t>> busy_;
+    std::atomic<std::uint64_t> last_ticket_{0};
     Locked<Table<Sender<AnswerDto>>> waiting_;
     Locked<Table<Sender<AdoptionSignal>>> agent_jobs_;
 };

@@ -43,8 +43,8 @@ Status start_thread(std::unique_ptr<ThreadWork>& work) {
 
 }  // namespace
 
-RunningJob::RunningJob(JobStart start, std::string id, Receiver<AnswerDto> answers)
-    : start_(std::move(start)), id_(std::move(id)), answers_(std::move(answers)) {}
+RunningJob::RunningJob(JobStart start, ClaimTicket ticket, std::string id, Receiver<AnswerDto> answers)
+    : start_(std::move(start)), ticket_(std::move(ticket)), id_(std::move(id)), answers_(std::move(answers)) {}
 
 void RunningJob::publish(const JobEvent& event) const {
     publish_job_event(*start_.app, id_, event);
@@ -53,7 +53,7 @@ void RunningJob::publish(const JobEvent& event) const {
 void RunningJob::close() {
     if (closed_) return;
     closed_ = true;
-    start_.registry->release_repository(start_.claim);
+    start_.registry->release_repository(ticket_);
     start_.registry->unregister_job(id_);
 }
 
@@ -66,17 +66,19 @@ void RunningJob::finish(const JobEvent& event) {
 
 Result<std::string> spawn_job(JobStart start, JobBody body) {
     JobRegistry& registry = *start.registry;
-    if (auto claimed = registry.claim_repository(start.claim); !claimed) return fail(claimed.error());
+    auto claimed = registry.claim_repository(start.claim);
+    if (!claimed) return fail(claimed.error());
     std::string id = new_uuid_v4();
     auto channel = make_channel<AnswerDto>();
     registry.register_job(id, std::move(channel.sender));
 
-    const std::string claim = start.claim;
-    auto work = std::make_unique<ThreadWork>(ThreadWork{
-        std::make_unique<RunningJob>(std::move(start), id, std::move(channel.receiver)), std::move(body)});
+    const ClaimTicket ticket = *claimed;
+    auto work = std::make_unique<ThreadWork>(
+        ThreadWork{std::make_unique<RunningJob>(std::move(start), ticket, id, std::move(channel.receiver)),
+                   std::move(body)});
     if (auto started = start_thread(work); !started) {
         registry.unregister_job(id);
-        registry.release_repository(claim);
+        registry.release_repository(ticket);
         return fail(started.error());
     }
     return id;
