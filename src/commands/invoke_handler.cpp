@@ -9,6 +9,7 @@
 
 #include "commands/command_table.hpp"
 #include "core/panic_hook.hpp"
+#include "core/waiting_calls.hpp"
 #include "jobs/claim_key.hpp"
 
 namespace morvik::commands {
@@ -28,6 +29,7 @@ void drop_positions(CommandCall& call) {
 }
 
 Reply run_guarded(const Command& command, CommandCall& call) {
+    WatchedThread watched;
     try {
         drop_positions(call);
         return reply_of(command.run(call));

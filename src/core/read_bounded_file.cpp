@@ -26,7 +26,8 @@ std::string too_large_text(const std::filesystem::path& path, std::uint64_t larg
 
 }  // namespace
 
-Result<std::optional<std::string>> read_bounded_file(const std::filesystem::path& path, std::uint64_t largest) {
+Result<std::optional<std::string>> read_bounded_file(const std::filesystem::path& path,
+                                                     std::uint64_t largest) {
     // O_NONBLOCK: opening a FIFO without a writer would wait for one for ever.
     FileDescriptor fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     if (!fd.is_open()) {
@@ -48,7 +49,8 @@ Result<std::optional<std::string>> read_bounded_file(const std::filesystem::path
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return fail(os_error_text(errno));
         if (got == 0) return std::optional<std::string>{std::move(bytes)};
-        if (bytes.size() + static_cast<std::size_t>(got) > largest) return fail(too_large_text(path, largest));
+        if (bytes.size() + static_cast<std::size_t>(got) > largest)
+            return fail(too_large_text(path, largest));
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
 }

@@ -44,7 +44,7 @@ Result<ClaimTicket> JobRegistry::claim_repository_waiting(const std::string& pat
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (auto claimed = claim_repository(path)) return claimed;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline || stopping_)
             return fail("Morvik is still busy with this repository: try again in a moment");
         std::this_thread::sleep_for(claim_retry_step);
     }
@@ -52,7 +52,7 @@ Result<ClaimTicket> JobRegistry::claim_repository_waiting(const std::string& pat
 
 void JobRegistry::register_job(const std::string& id, Sender<AnswerDto> answers) {
     auto waiting = waiting_.lock();
-    if (waiting) (*waiting)->insert_or_assign(id, std::move(answers));
+    if (waiting && !stopping_) (*waiting)->insert_or_assign(id, std::move(answers));
 }
 
 void JobRegistry::unregister_job(const std::string& id) {
@@ -71,7 +71,7 @@ Status JobRegistry::answer_job(const std::string& id, AnswerDto answer) {
 
 void JobRegistry::enter_agent_job(const std::string& id, Sender<AdoptionSignal> adoption) {
     auto agent_jobs = agent_jobs_.lock();
-    if (agent_jobs) (*agent_jobs)->insert_or_assign(id, std::move(adoption));
+    if (agent_jobs && !stopping_) (*agent_jobs)->insert_or_assign(id, std::move(adoption));
 }
 
 void JobRegistry::remove_agent_job(const std::string& id) {
@@ -86,6 +86,25 @@ Status JobRegistry::adopt_agent_job(const std::string& id) {
     if (entry == (*agent_jobs)->end()) return fail(fmt::format("no agent job waiting with id {}", id));
     if (!entry->second.send(AdoptionSignal{})) return fail("the job is no longer waiting");
     return {};
+}
+
+void JobRegistry::job_thread_started() {
+    std::lock_guard lock{threads_mutex_};
+    ++running_threads_;
+}
+
+void JobRegistry::job_thread_ended() {
+    std::lock_guard lock{threads_mutex_};
+    if (--running_threads_ == 0) threads_ended_.notify_all();
+}
+
+bool JobRegistry::stop_jobs(std::chrono::milliseconds limit) {
+    stopping_ = true;
+    // Dropping the senders wakes every receiver that waits: it finds its channel closed.
+    if (auto waiting = waiting_.lock()) (*waiting)->clear();
+    if (auto agent_jobs = agent_jobs_.lock()) (*agent_jobs)->clear();
+    std::unique_lock lock{threads_mutex_};
+    return threads_ended_.wait_for(lock, limit, [&] { return running_threads_ == 0; });
 }
 
 }  // namespace morvik::jobs

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -63,6 +65,17 @@ public:
     // no longer waiting".
     Status adopt_agent_job(const std::string& id);
 
+    // Job threads, counted from before they start to their very end, so that the end of the
+    // program can stop them and wait for them before the state they use goes.
+    void job_thread_started();
+    void job_thread_ended();
+
+    // The end of the program: from now on no answer channel or adoption signal is kept and a
+    // waiting claim gives up at once; every channel kept so far is closed, so a question waiting
+    // for an answer ends as if cancelled. Then waits until no job thread runs, at most `limit`;
+    // true when none runs.
+    bool stop_jobs(std::chrono::milliseconds limit);
+
 private:
     template <class V>
     using Table = std::unordered_map<std::string, V, KeyedHash>;
@@ -72,6 +85,10 @@ private:
     std::atomic<std::uint64_t> last_ticket_{0};
     Locked<Table<Sender<AnswerDto>>> waiting_;
     Locked<Table<Sender<AdoptionSignal>>> agent_jobs_;
+    std::atomic<bool> stopping_{false};
+    std::mutex threads_mutex_;
+    std::condition_variable threads_ended_;
+    unsigned running_threads_ = 0;
 };
 
 // An empty registry, made once by the setup step and shared by every thread that runs work.

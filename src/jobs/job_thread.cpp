@@ -7,6 +7,7 @@
 
 #include "core/panic_hook.hpp"
 #include "core/uuid.hpp"
+#include "core/waiting_calls.hpp"
 #include "jobs/publish_job_event.hpp"
 
 namespace morvik::jobs {
@@ -19,11 +20,18 @@ struct ThreadWork {
     JobBody body;
 };
 
-void* run_job_thread(void* raw) {
-    std::unique_ptr<ThreadWork> work{static_cast<ThreadWork*>(raw)};
+void run_job(std::unique_ptr<ThreadWork> work) {
     RunningJob& job = *work->job;
     auto ran = run_guarded([&] { work->body(job); });
     if (!ran) job.finish(FailedEvent{ran.error()});
+}
+
+void* run_job_thread(void* raw) {
+    std::unique_ptr<ThreadWork> work{static_cast<ThreadWork*>(raw)};
+    WatchedThread watched;  // an open that waits on a FIFO ends the job instead of holding its claim
+    std::shared_ptr<JobRegistry> registry = work->job->start().registry;
+    run_job(std::move(work));  // all of the job, its inputs too, is gone before it counts as ended
+    registry->job_thread_ended();
     return nullptr;
 }
 
@@ -44,7 +52,10 @@ Status start_thread(std::unique_ptr<ThreadWork>& work) {
 }  // namespace
 
 RunningJob::RunningJob(JobStart start, ClaimTicket ticket, std::string id, Receiver<AnswerDto> answers)
-    : start_(std::move(start)), ticket_(std::move(ticket)), id_(std::move(id)), answers_(std::move(answers)) {}
+    : start_(std::move(start)),
+      ticket_(std::move(ticket)),
+      id_(std::move(id)),
+      answers_(std::move(answers)) {}
 
 void RunningJob::publish(const JobEvent& event) const {
     publish_job_event(*start_.app, id_, event);
@@ -76,7 +87,9 @@ Result<std::string> spawn_job(JobStart start, JobBody body) {
     auto work = std::make_unique<ThreadWork>(
         ThreadWork{std::make_unique<RunningJob>(std::move(start), ticket, id, std::move(channel.receiver)),
                    std::move(body)});
+    registry.job_thread_started();
     if (auto started = start_thread(work); !started) {
+        registry.job_thread_ended();
         registry.unregister_job(id);
         registry.release_repository(ticket);
         return fail(started.error());

@@ -19,11 +19,18 @@ namespace fs = std::filesystem;
 TEST(ReadBoundedFile, RefusesWhatIsNotARegularFileOrIsTooLarge) {
     test::TempDir dir;
     const fs::path plain = dir / "plain", fifo = dir / "fifo", zero = dir / "zero", sparse = dir / "sparse";
-    { std::FILE* f = std::fopen(plain.c_str(), "w"); std::fputs("abc\n", f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(plain.c_str(), "w");
+        std::fputs("abc\n", f);
+        std::fclose(f);
+    }
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", zero);
     fs::create_symlink("/dev/urandom", dir / "urandom");
-    { std::FILE* f = std::fopen(sparse.c_str(), "w"); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(sparse.c_str(), "w");
+        std::fclose(f);
+    }
     ASSERT_EQ(::truncate(sparse.c_str(), 1ll << 30), 0);  // 1 GiB of nothing, no disk used
 
     EXPECT_EQ(read_bounded_file(plain, 4).value(), std::optional<std::string>{"abc\n"});

@@ -83,9 +83,11 @@ TEST(HostileGitFiles, AnIgnorePatternIsNotAddedToAnEndlessExcludeFile) {
     auto repo = test::TempRepo::with_commits(1);
     const fs::path exclude = repo.path() / ".git" / "info" / "exclude";
     link_to(exclude, "/dev/zero");
-    auto added = answered_within([&] { return add_ignore_pattern(repo.path_text(), "*.log", IgnoreFile::Local); });
+    auto added =
+        answered_within([&] { return add_ignore_pattern(repo.path_text(), "*.log", IgnoreFile::Local); });
     ASSERT_FALSE(added.has_value());
-    EXPECT_EQ(added.error(), "could not read .git/info/exclude: " + exclude.string() + " is not a regular file");
+    EXPECT_EQ(added.error(),
+              "could not read .git/info/exclude: " + exclude.string() + " is not a regular file");
     EXPECT_TRUE(fs::is_symlink(exclude));
     EXPECT_EQ(fs::read_symlink(exclude), "/dev/zero");
 }
@@ -104,8 +106,8 @@ TEST(HostileGitFiles, OpeningRefusesAHugeFolderFile) {
         ASSERT_EQ(::truncate(file.c_str(), 1ll << 30), 0);
         auto opened = answered_within([&] { return open_repo_at(linked.string()); });
         ASSERT_FALSE(opened.has_value());
-        EXPECT_EQ(opened.error(), "could not open " + linked.string() + ": " + file.string() +
-                                      " is larger than 65536 bytes");
+        EXPECT_EQ(opened.error(),
+                  "could not open " + linked.string() + ": " + file.string() + " is larger than 65536 bytes");
         fs::rename(kept, file);
         EXPECT_TRUE(open_repo_at(linked.string()).has_value());
     }

@@ -104,7 +104,8 @@ TEST(ClaimRepository, KeysARepositoryByWhatItsGitFolderIs) {
     // A bind mount of a busy folder, where this system lets us mount.
     const fs::path mounted = dir / "mounted";
     fs::create_directories(mounted);
-    if (std::system(("mount --bind " + other.path_text() + " " + mounted.string() + " 2>/dev/null").c_str()) != 0)
+    if (std::system(
+            ("mount --bind " + other.path_text() + " " + mounted.string() + " 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "mount is refused here";
     auto through_mount = registry->claim_repository(mounted.string());
     std::system(("umount " + mounted.string()).c_str());
