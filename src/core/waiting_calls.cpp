@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -57,11 +58,8 @@ std::string waiting_call(pid_t tid) {
 
 bool is_an_open(const std::string& line) {
     long number = -1;
-    try {
-        number = std::stol(line);
-    } catch (...) {
-        return false;  // "running", or nothing
-    }
+    auto parsed = std::from_chars(line.data(), line.data() + line.size(), number);
+    if (parsed.ec != std::errc{}) return false;  // "running", or nothing
 #ifdef SYS_open
     if (number == SYS_open) return true;
 #endif
