@@ -5,8 +5,8 @@
 #include <atomic>
 #include <chrono>
 
-#include "jobs/job_thread.hpp"
 #include "job_test_app.hpp"
+#include "jobs/job_thread.hpp"
 
 namespace morvik::jobs {
 namespace {
