@@ -54,8 +54,9 @@ Result<LogPhases> measure_log_phases(const std::string& path, std::uint64_t skip
     auto start = git::log_start_points(repo->get(), graph ? &*graph : nullptr);
     if (!start) return std::unexpected(start.error());
     auto shallow = git::read_shallow_commits(repo->get());
+    if (!shallow) return std::unexpected(shallow.error());
     phases.milliseconds.emplace_back("start_ms", watch.lap());
-    auto order = git::sort_history(repo->get(), start->pushes, graph ? &*graph : nullptr, shallow);
+    auto order = git::sort_history(repo->get(), start->pushes, graph ? &*graph : nullptr, *shallow);
     if (!order) return std::unexpected(order.error());
     phases.milliseconds.emplace_back("sort_ms", watch.lap());
 

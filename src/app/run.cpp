@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/app_data_folder.hpp"
@@ -13,6 +14,7 @@
 #include "app/context_thread.hpp"
 #include "app/limit_malloc_arenas.hpp"
 #include "app/start_logging.hpp"
+#include "app/stop_running_work.hpp"
 #include "commands/invoke_handler.hpp"
 #include "commands/runtime.hpp"
 #include "core/logging.hpp"
@@ -53,16 +55,23 @@ int run() {
     commands::Runtime runtime;
     shell.set_invoke_handler(
         [&runtime](commands::CommandCall call) { commands::invoke_handler(std::move(call), runtime); });
-    shell.set_setup(app_setup);
+    AppHandle* started = nullptr;  // the application the setup step ran for, to stop its work
+    shell.set_setup([&started](AppHandle& app) {
+        started = &app;
+        return app_setup(app);
+    });
 
     auto context = generate_context_on_thread(shell::generate_context);
     if (!context) return stop(context.error());
 
     try {
-        if (auto ran = shell.run(std::move(*context)); !ran)
-            return stop(fmt::format("error while running the application: {}", ran.error()));
+        auto ran = shell.run(std::move(*context));
+        // The window has closed: running jobs are cancelled and waited for before their state goes.
+        if (started && !stop_running_work(*started)) std::_Exit(ran ? 0 : fault_exit_code);
+        if (!ran) return stop(fmt::format("error while running the application: {}", ran.error()));
     } catch (...) {
         // A failed setup step, or a fault on the main loop: logged as a panic, then the end.
+        if (started && !stop_running_work(*started)) std::_Exit(fault_exit_code);
         return stop(log_panic(std::current_exception()));
     }
     return 0;

@@ -89,15 +89,13 @@ public:
 
     Result<Json> run_claimed(const agent_tools::AgentRepo& repo,
                              const agent_tools::ClaimedWork& work) const override {
-        if (auto claimed =
-                state_.jobs->claim_repository_waiting(repo.path, state_.agent_job_waits.repository);
-            !claimed)
-            return fail(claimed.error());
+        auto claimed = state_.jobs->claim_repository_waiting(repo.path, state_.agent_job_waits.repository);
+        if (!claimed) return fail(claimed.error());
         struct Release {
             jobs::JobRegistry& jobs;
-            const std::string& path;
-            ~Release() { jobs.release_repository(path); }
-        } release{*state_.jobs, repo.path};
+            const jobs::ClaimTicket& ticket;
+            ~Release() { jobs.release_repository(ticket); }
+        } release{*state_.jobs, *claimed};
         return work();
     }
 

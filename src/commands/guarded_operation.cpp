@@ -4,15 +4,16 @@
 namespace morvik::commands {
 
 Result<RepositoryClaim> RepositoryClaim::take(jobs::JobRegistry& jobs, std::string path) {
-    if (auto claimed = jobs.claim_repository(path); !claimed) return fail(claimed.error());
-    return RepositoryClaim{jobs, std::move(path)};
+    auto claimed = jobs.claim_repository(path);
+    if (!claimed) return fail(claimed.error());
+    return RepositoryClaim{jobs, std::move(*claimed)};
 }
 
 RepositoryClaim::RepositoryClaim(RepositoryClaim&& other) noexcept
-    : jobs_(std::exchange(other.jobs_, nullptr)), path_(std::move(other.path_)) {}
+    : jobs_(std::exchange(other.jobs_, nullptr)), ticket_(std::move(other.ticket_)) {}
 
 RepositoryClaim::~RepositoryClaim() {
-    if (jobs_) jobs_->release_repository(path_);
+    if (jobs_) jobs_->release_repository(ticket_);
 }
 
 }  // namespace morvik::commands

@@ -10,7 +10,7 @@
 
 namespace morvik::commands {
 
-// A claim on one folder, keyed by the path text exactly as given; the destructor releases it.
+// A claim on one folder (keyed by what the folder is, claim_key.hpp); the destructor releases it.
 class RepositoryClaim {
 public:
     // Errors: "job lock poisoned", "a job is already running for {path}".
@@ -23,9 +23,9 @@ public:
     ~RepositoryClaim();
 
 private:
-    RepositoryClaim(jobs::JobRegistry& jobs, std::string path) : jobs_(&jobs), path_(std::move(path)) {}
+    RepositoryClaim(jobs::JobRegistry& jobs, jobs::ClaimTicket ticket) : jobs_(&jobs), ticket_(std::move(ticket)) {}
     jobs::JobRegistry* jobs_;  // none once moved from
-    std::string path_;
+    jobs::ClaimTicket ticket_;
 };
 
 // The plain shape: claim, run `work` (answering Result<T>), release. A refused claim is the

@@ -9,6 +9,7 @@
 
 #include "commands/command_table.hpp"
 #include "core/panic_hook.hpp"
+#include "core/waiting_calls.hpp"
 #include "jobs/claim_key.hpp"
 
 namespace morvik::commands {
@@ -28,6 +29,7 @@ void drop_positions(CommandCall& call) {
 }
 
 Reply run_guarded(const Command& command, CommandCall& call) {
+    WatchedThread watched;
     try {
         drop_positions(call);
         return reply_of(command.run(call));
@@ -41,7 +43,7 @@ std::optional<std::string> repository_of(const CommandCall& call) {
     const auto* record = std::get_if<json::Value>(&call.body);
     const json::Value* path = record ? record->find("path") : nullptr;
     if (!path || path->kind != json::Kind::String || path->text.empty()) return std::nullopt;
-    return jobs::claim_key(path->text);
+    return jobs::claim_keys(path->text).repository;
 }
 
 // A plain body blocks its thread for as long as it reads or writes: on the blocking pool, within

@@ -1,10 +1,12 @@
-// The per-repository bound, counted under one mutex that is never held while waiting.
+// The per-repository bound and the slow share, counted under one mutex that is never held while
+// waiting. Slowness is seen from the places' ages each time a place is asked for: a slow
+// repository stays slow for a while after its place is given back, so that its next calls do not
+// take the pool again before they are seen to be slow.
 #include "commands/repository_gate.hpp"
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <chrono>
 
 namespace morvik::commands {
 
@@ -16,26 +18,49 @@ constexpr auto retry_step = std::chrono::milliseconds{50};
 
 boost::asio::awaitable<RepositoryGate::Pass> RepositoryGate::enter(std::string key) {
     boost::asio::steady_timer timer{co_await boost::asio::this_coro::executor};
-    while (!try_take(key)) {
+    for (;;) {
+        if (auto place = try_take(key)) co_return Pass{*this, std::move(key), *place};
         timer.expires_after(retry_step);
         co_await timer.async_wait(boost::asio::use_awaitable);
     }
-    co_return Pass{*this, std::move(key)};
 }
 
-bool RepositoryGate::try_take(const std::string& key) {
-    std::lock_guard lock{mutex_};
-    unsigned& held = held_[key];
-    if (held >= per_repository_) return false;
-    ++held;
-    return true;
+bool RepositoryGate::is_slow(Repository& repository, Clock::time_point now) const {
+    for (const auto& [place, taken] : repository.places)
+        if (now - taken >= bounds_.slow_after)
+            repository.slow_until = std::max(repository.slow_until, now + bounds_.slow_for);
+    return now < repository.slow_until;
 }
 
-void RepositoryGate::leave(const std::string& key) {
+unsigned RepositoryGate::slow_places(Clock::time_point now) {
+    unsigned held = 0;
+    for (auto& [key, repository] : repositories_)
+        if (is_slow(repository, now)) held += static_cast<unsigned>(repository.places.size());
+    return held;
+}
+
+std::optional<std::uint64_t> RepositoryGate::try_take(const std::string& key) {
     std::lock_guard lock{mutex_};
-    auto found = held_.find(key);
-    if (found == held_.end()) return;
-    if (--found->second == 0) held_.erase(found);
+    const auto now = Clock::now();
+    std::erase_if(repositories_, [&](const auto& entry) {
+        return entry.second.places.empty() && now >= entry.second.slow_until;
+    });
+    Repository& repository = repositories_[key];
+    if (repository.places.size() >= bounds_.per_repository) return std::nullopt;
+    if (is_slow(repository, now) && slow_places(now) >= bounds_.slow_share) return std::nullopt;
+    const std::uint64_t place = ++last_place_;
+    repository.places.emplace(place, now);
+    return place;
+}
+
+void RepositoryGate::leave(const std::string& key, std::uint64_t place) {
+    std::lock_guard lock{mutex_};
+    auto found = repositories_.find(key);
+    if (found == repositories_.end()) return;
+    Repository& repository = found->second;
+    const auto now = Clock::now();
+    is_slow(repository, now);  // a place that ends slow marks its repository for a while
+    repository.places.erase(place);
 }
 
 }  // namespace morvik::commands

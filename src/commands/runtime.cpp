@@ -43,7 +43,7 @@ void run_worker(asio::io_context& io) {
 }  // namespace
 
 Runtime::Runtime(RuntimeSize size)
-    : gate_(std::max(1u, size.per_repository)),
+    : gate_(size.gate),
       keep_running_(std::in_place, io_.get_executor()),
       blocking_(std::max(1u, size.blocking_threads)) {
     asio::use_service<RuntimeLink>(io_).runtime = this;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/repository_gate.hpp"
+#include "core/waiting_calls.hpp"
 
 namespace morvik::commands {
 
@@ -23,7 +24,7 @@ namespace asio = boost::asio;
 struct RuntimeSize {
     unsigned workers = 0;            // 0: one per processor
     unsigned blocking_threads = 32;  // blocking work waits on disks, dialogs and agents' jobs
-    unsigned per_repository = 4;     // commands of one repository at a time (repository_gate.hpp)
+    GateBounds gate{};               // commands of one repository at a time (repository_gate.hpp)
 };
 
 class Runtime {
@@ -60,7 +61,10 @@ asio::awaitable<std::invoke_result_t<Work>> run_blocking(Work work) {
     using R = std::invoke_result_t<Work>;
     auto executor = co_await asio::this_coro::executor;
     auto& io = static_cast<asio::io_context&>(asio::query(executor, asio::execution::context));
-    auto on_pool = [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); };
+    auto on_pool = [work = std::move(work)]() mutable -> asio::awaitable<R> {
+        WatchedThread watched;  // an open that waits on a FIFO gives the thread back
+        co_return work();
+    };
     co_return co_await asio::co_spawn(Runtime::of(io).blocking_pool(), std::move(on_pool),
                                       asio::use_awaitable);
 }

@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 
 #include "core/panic_hook.hpp"
+#include "core/waiting_calls.hpp"
 #include "wire/peer_message.hpp"
 
 namespace morvik::fleet {
@@ -24,6 +25,7 @@ void serve_remote_call(FleetShared& shared, std::shared_ptr<OutgoingQueue> own, 
     const RemoteCommandRunner& runner = shared.run_remote_command;
     boost::asio::post(
         shared.runtime.blocking_pool(), [&runner, own = std::move(own), call = std::move(call)] {
+            WatchedThread watched;  // a FIFO in the repository must not hold the thread for ever
             auto answer = answer_of(runner, call);
             wire::PeerResult result = answer ? wire::PeerResult{wire::FreeValue{*answer}}
                                              : wire::PeerResult{std::unexpected(answer.error())};

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "core/logging.hpp"
+#include "core/read_bounded_file.hpp"
 
 #include "git/object_id_table.hpp"
 
@@ -109,10 +112,17 @@ std::unique_ptr<Layer> open_layer(const std::filesystem::path& file, std::uint32
     return layer;
 }
 
-// The names of the split files, base first, from the chain file.
+// A line per split file; git keeps the chain far shorter.
+constexpr std::uint64_t largest_chain_file = 1ull << 20;
+
+// The names of the split files, base first, from the chain file. A chain that cannot be read is
+// passed over with a warning, as git does: the history is then read without the graph.
 std::vector<std::string> chain_hashes(const std::filesystem::path& chain) {
     std::vector<std::string> hashes;
-    std::ifstream in(chain);
+    auto text = read_bounded_file(chain, largest_chain_file);
+    if (!text) log_warn("morvik_lib::git", "ignoring the commit-graph chain: {}", text.error());
+    if (!text || !*text) return hashes;
+    std::istringstream in(**text);
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) hashes.push_back(line);
     return hashes;

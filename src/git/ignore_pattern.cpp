@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/read_stored_file.hpp"
+#include "core/read_bounded_file.hpp"
 #include "core/unicode_text.hpp"
 #include "core/write_atomic.hpp"
 #include "equiv/append_line_command.hpp"
@@ -46,7 +46,7 @@ Result<equiv::Outcome> add_ignore_pattern(const std::string& path, const std::st
               : *work / ".gitignore";
     const std::string shown = local ? ".git/info/exclude" : ".gitignore";
     // A file that is not UTF-8 gets the line added to its bytes as they are, so nothing of it is lost.
-    auto stored = read_stored_file(target);
+    auto stored = read_bounded_file(target, largest_pattern_file);
     if (!stored) return fail(fmt::format("could not read {}: {}", shown, stored.error()));
     std::string text = stored->value_or("");
     if (holds_line(text, line)) return equiv::Outcome{fmt::format("{} is in {} already.", line, shown), {}};

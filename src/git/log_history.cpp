@@ -31,7 +31,9 @@ Result<LogStartPoints> log_start_points(git_repository* repo, const CommitGraph*
 Result<std::shared_ptr<const HistoryOrder>> sorted_history(git_repository* repo,
                                                            const std::vector<git_oid>& pushes) {
     std::optional<CommitGraph> graph = CommitGraph::open(repo);
-    ShallowCommits shallow = read_shallow_commits(repo);
+    auto read = read_shallow_commits(repo);
+    if (!read) return std::unexpected(read.error());
+    ShallowCommits shallow = std::move(*read);
     HistoryKey key{git_repository_commondir(repo), pushes,
                    graph ? graph->file_stamps() : std::vector<CommitGraph::FileStamp>{}, shallow.text};
     auto kept = find_kept_history(key);

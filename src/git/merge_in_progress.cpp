@@ -1,9 +1,9 @@
 // Reading MERGE_HEAD and MERGE_MSG from the git folder.
 #include "git/merge_in_progress.hpp"
 
-#include <fstream>
 #include <sstream>
 
+#include "core/read_bounded_file.hpp"
 #include "core/unicode_text.hpp"
 #include "git/branch_iteration.hpp"
 #include "git/current_head.hpp"
@@ -13,13 +13,13 @@
 namespace morvik::git {
 namespace {
 
+// Room for any message a person writes; MERGE_HEAD needs far less.
+constexpr std::uint64_t largest_merge_file = 64ull << 20;
+
 std::optional<std::string> read_git_file(git_repository* repo, const char* name) {
-    std::ifstream in(std::string(git_repository_path(repo)) + name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return bytes.str();
+    auto bytes = read_bounded_file(std::string(git_repository_path(repo)) + name, largest_merge_file);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 std::string merge_message(git_repository* repo) {

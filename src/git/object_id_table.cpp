@@ -29,11 +29,12 @@ std::optional<std::uint32_t> IdTable::find(const git_oid& id) const {
 }
 
 std::optional<MappedFile> MappedFile::open(const std::filesystem::path& file, std::size_t least_size) {
-    FileDescriptor fd{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Without blocking, and only a regular file: a FIFO in its place would hold the open for ever.
+    FileDescriptor fd{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     if (!fd.is_open()) return std::nullopt;
     MappedFile mapped;
-    if (fstat(fd.get(), &mapped.info_) != 0 || mapped.info_.st_size < static_cast<off_t>(least_size) ||
-        mapped.info_.st_size == 0)
+    if (fstat(fd.get(), &mapped.info_) != 0 || !S_ISREG(mapped.info_.st_mode) ||
+        mapped.info_.st_size < static_cast<off_t>(least_size) || mapped.info_.st_size == 0)
         return std::nullopt;
     mapped.size_ = static_cast<std::size_t>(mapped.info_.st_size);
     void* map = mmap(nullptr, mapped.size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);

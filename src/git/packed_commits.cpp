@@ -175,8 +175,9 @@ std::unique_ptr<Pack> open_pack(const std::filesystem::path& index_file) {
     pack->large_count = (size - fixed - trailer) / 8;
     auto data_file = index_file;
     data_file.replace_extension(".pack");
-    pack->data = FileDescriptor{::open(data_file.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (!pack->data.is_open()) return nullptr;
+    pack->data = FileDescriptor{::open(data_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    struct stat info {};
+    if (!pack->data.is_open() || ::fstat(pack->data.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     pack->reader = std::make_unique<BlockReader>(pack->data.get());
     return pack;
 }

@@ -4,10 +4,8 @@
 #include <fmt/format.h>
 
 #include <filesystem>
-#include <fstream>
-#include <optional>
 
-#include "core/unicode_text.hpp"
+#include "git/git_folder_location.hpp"
 
 namespace morvik::git {
 
@@ -22,35 +20,6 @@ Status require_regular_if_present(const fs::path& file) {
     return fail(fmt::format("{} is not a regular file", file.string()));
 }
 
-// The first line of a small regular file, without its line end; none when it cannot be read.
-std::optional<std::string> first_line(const fs::path& file) {
-    std::ifstream in{file};
-    std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
-// A folder named by a file (`.git`'s "gitdir: …", `commondir`), relative to the file's folder.
-fs::path named_folder(const fs::path& base, const std::string& text) {
-    fs::path named{text};
-    return (named.is_absolute() ? named : base / named).lexically_normal();
-}
-
-// The git folder libgit2 would read for `path`, once the `.git` file on the way is known to be
-// plain; none when there is nothing to check.
-Result<std::optional<fs::path>> git_folder_of(const fs::path& path) {
-    const fs::path dot_git = path / ".git";
-    std::error_code ec;
-    if (fs::is_directory(dot_git, ec)) return dot_git;
-    if (!fs::exists(dot_git, ec)) return std::optional<fs::path>{path};
-    if (auto plain = require_regular_if_present(dot_git); !plain) return fail(plain.error());
-    auto line = first_line(dot_git);
-    constexpr std::string_view prefix = "gitdir:";
-    if (!line || !line->starts_with(prefix)) return std::optional<fs::path>{};
-    return named_folder(path, trim(line->substr(prefix.size())));
-}
-
 Status require_plain_files_in(const fs::path& folder, std::initializer_list<const char*> names) {
     for (const char* name : names)
         if (auto plain = require_regular_if_present(folder / name); !plain) return plain;
@@ -60,18 +29,14 @@ Status require_plain_files_in(const fs::path& folder, std::initializer_list<cons
 }  // namespace
 
 Status require_plain_git_files(const std::string& path) {
-    auto git_folder = git_folder_of(fs::path{path});
-    if (!git_folder) return fail(git_folder.error());
-    if (!*git_folder) return {};
-    const fs::path& folder = **git_folder;
-    if (auto plain = require_plain_files_in(folder, {"commondir", "HEAD", "index", "packed-refs", "config"});
-        !plain)
+    // Locating reads the `.git` file and `commondir` through the bounded reader.
+    auto folders = locate_git_folders(fs::path{path});
+    if (!folders) return fail(folders.error());
+    if (!*folders) return {};
+    if (auto plain = require_plain_files_in((*folders)->git, {"HEAD", "index", "packed-refs", "config"}); !plain)
         return plain;
-    std::error_code ec;
-    if (!fs::exists(folder / "commondir", ec)) return {};
-    auto common = first_line(folder / "commondir");
-    if (!common || trim(*common).empty()) return {};
-    return require_plain_files_in(named_folder(folder, trim(*common)), {"packed-refs", "config"});
+    if ((*folders)->common == (*folders)->git) return {};
+    return require_plain_files_in((*folders)->common, {"packed-refs", "config"});
 }
 
 }  // namespace morvik::git

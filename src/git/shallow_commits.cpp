@@ -2,19 +2,27 @@
 #include "git/shallow_commits.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "core/read_bounded_file.hpp"
 
 namespace morvik::git {
 
-ShallowCommits read_shallow_commits(git_repository* repo) {
+namespace {
+
+// A line per cut commit: room for tens of millions of them.
+constexpr std::uint64_t largest_shallow_file = 1ull << 30;
+
+}  // namespace
+
+Result<ShallowCommits> read_shallow_commits(git_repository* repo) {
     ShallowCommits shallow;
     // The file belongs to the repository, not to one worktree: it sits in the common folder.
-    std::ifstream in(std::filesystem::path(git_repository_commondir(repo)) / "shallow", std::ios::binary);
-    if (!in) return shallow;
-    std::ostringstream text;
-    text << in.rdbuf();
-    shallow.text = text.str();
+    auto text = read_bounded_file(std::filesystem::path(git_repository_commondir(repo)) / "shallow",
+                                  largest_shallow_file);
+    if (!text) return fail(text.error());
+    if (!*text) return shallow;
+    shallow.text = std::move(**text);
     std::istringstream lines(shallow.text);
     for (std::string line; std::getline(lines, line);) {
         git_oid id;

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/result.hpp"
 #include "git/graph_lanes.hpp"
 
 namespace morvik::git {
@@ -19,7 +20,8 @@ struct ShallowCommits {
 };
 
 // The repository's shallow commits; none when it has no such file. Lines that are not ids are
-// passed over, as git does.
-ShallowCommits read_shallow_commits(git_repository* repo);
+// passed over. Errors: the bounded reader's, naming the file ("{file} is not a regular file",
+// "{file} is larger than {n} bytes").
+Result<ShallowCommits> read_shallow_commits(git_repository* repo);
 
 }  // namespace morvik::git

@@ -57,17 +57,17 @@ private:
 // The claim of the repository for the job, released when it goes.
 class WaitedClaim {
 public:
-    WaitedClaim(JobRegistry& registry, std::string path) : registry_(registry), path_(std::move(path)) {}
+    WaitedClaim(JobRegistry& registry, ClaimTicket ticket) : registry_(registry), ticket_(std::move(ticket)) {}
     WaitedClaim(const WaitedClaim&) = delete;
     WaitedClaim& operator=(const WaitedClaim&) = delete;
     ~WaitedClaim() { release(); }
     void release() {
-        if (std::exchange(held_, false)) registry_.release_repository(path_);
+        if (std::exchange(held_, false)) registry_.release_repository(ticket_);
     }
 
 private:
     JobRegistry& registry_;
-    std::string path_;
+    ClaimTicket ticket_;
     bool held_ = true;
 };
 
@@ -80,9 +80,9 @@ Result<std::string> run_as_agent_job(app::AppHandle& app, const std::string& rep
                                      const std::string& repo_path, const std::string& kind,
                                      const AgentJobWaits& waits, const AgentJobWork& work) {
     app::AppState& state = job_state(app);
-    if (auto claimed = state.jobs->claim_repository_waiting(repo_path, waits.repository); !claimed)
-        return fail(claimed.error());
-    WaitedClaim claim{*state.jobs, repo_path};
+    auto claimed = state.jobs->claim_repository_waiting(repo_path, waits.repository);
+    if (!claimed) return fail(claimed.error());
+    WaitedClaim claim{*state.jobs, std::move(*claimed)};
     AgentJob job{app, repo_id, kind, waits};
     work(job.id(), job.answers());
     claim.release();

@@ -30,37 +30,41 @@ std::shared_ptr<JobRegistry> new_job_registry() {
     return std::make_shared<JobRegistry>();
 }
 
-Status JobRegistry::claim_repository(const std::string& path) {
-    std::string key = claim_key(path);  // the file system is asked before the lock is taken
+Result<ClaimTicket> JobRegistry::claim_repository(const std::string& path) {
+    // The file system is asked before the lock is taken.
+    ClaimTicket ticket{claim_keys(path).folder, ++last_ticket_};
     {
         auto busy = busy_.lock();
         if (!busy) return fail(busy.error());
-        if (!(*busy)->try_emplace(std::move(key), path).second)
+        if (!(*busy)->try_emplace(ticket.key, ticket.number).second)
             return fail(fmt::format("a job is already running for {}", path));
     }
     put_back_links_left_aside(path);
-    return {};
+    return ticket;
 }
 
-void JobRegistry::release_repository(const std::string& path) {
+void JobRegistry::release_repository(const ClaimTicket& ticket) {
     auto busy = busy_.lock();
-    if (busy) std::erase_if(**busy, [&](const auto& claim) { return claim.second == path; });
+    if (!busy) return;
+    auto held = (*busy)->find(ticket.key);
+    if (held != (*busy)->end() && held->second == ticket.number) (*busy)->erase(held);
 }
 
-Status JobRegistry::claim_repository_waiting(const std::string& path, std::chrono::milliseconds timeout) {
+Result<ClaimTicket> JobRegistry::claim_repository_waiting(const std::string& path,
+                                                          std::chrono::milliseconds timeout) {
     // The deadline is fixed before the first try, on a clock that never jumps.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!claim_repository(path)) {
-        if (std::chrono::steady_clock::now() >= deadline)
+    for (;;) {
+        if (auto claimed = claim_repository(path)) return claimed;
+        if (std::chrono::steady_clock::now() >= deadline || stopping_)
             return fail("Morvik is still busy with this repository: try again in a moment");
         std::this_thread::sleep_for(claim_retry_step);
     }
-    return {};
 }
 
 void JobRegistry::register_job(const std::string& id, AnswerSender answers) {
     auto waiting = waiting_.lock();
-    if (waiting) (*waiting)->insert_or_assign(id, std::move(answers));
+    if (waiting && !stopping_) (*waiting)->insert_or_assign(id, std::move(answers));
 }
 
 void JobRegistry::unregister_job(const std::string& id) {
@@ -78,7 +82,7 @@ Status JobRegistry::answer_job(const std::string& id, const JobAnswer& answer) {
 
 void JobRegistry::enter_agent_job(const std::string& id, Sender<AdoptionSignal> adoption) {
     auto agent_jobs = agent_jobs_.lock();
-    if (agent_jobs) (*agent_jobs)->insert_or_assign(id, std::move(adoption));
+    if (agent_jobs && !stopping_) (*agent_jobs)->insert_or_assign(id, std::move(adoption));
 }
 
 void JobRegistry::remove_agent_job(const std::string& id) {
@@ -93,6 +97,25 @@ Status JobRegistry::adopt_agent_job(const std::string& id) {
     if (entry == (*agent_jobs)->end()) return fail(fmt::format("no agent job waiting with id {}", id));
     if (!entry->second.send(AdoptionSignal{})) return fail("the job is no longer waiting");
     return {};
+}
+
+void JobRegistry::job_thread_started() {
+    std::lock_guard lock{threads_mutex_};
+    ++running_threads_;
+}
+
+void JobRegistry::job_thread_ended() {
+    std::lock_guard lock{threads_mutex_};
+    if (--running_threads_ == 0) threads_ended_.notify_all();
+}
+
+bool JobRegistry::stop_jobs(std::chrono::milliseconds limit) {
+    stopping_ = true;
+    // Dropping the senders wakes every receiver that waits: it finds its channel closed.
+    if (auto waiting = waiting_.lock()) (*waiting)->clear();
+    if (auto agent_jobs = agent_jobs_.lock()) (*agent_jobs)->clear();
+    std::unique_lock lock{threads_mutex_};
+    return threads_ended_.wait_for(lock, limit, [&] { return running_threads_ == 0; });
 }
 
 }  // namespace morvik::jobs

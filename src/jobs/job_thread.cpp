@@ -7,6 +7,7 @@
 
 #include "core/panic_hook.hpp"
 #include "core/uuid.hpp"
+#include "core/waiting_calls.hpp"
 #include "jobs/publish_job_event.hpp"
 
 namespace morvik::jobs {
@@ -19,11 +20,18 @@ struct ThreadWork {
     JobBody body;
 };
 
-void* run_job_thread(void* raw) {
-    std::unique_ptr<ThreadWork> work{static_cast<ThreadWork*>(raw)};
+void run_job(std::unique_ptr<ThreadWork> work) {
     RunningJob& job = *work->job;
     auto ran = run_guarded([&] { work->body(job); });
     if (!ran) job.finish(FailedEvent{ran.error()});
+}
+
+void* run_job_thread(void* raw) {
+    std::unique_ptr<ThreadWork> work{static_cast<ThreadWork*>(raw)};
+    WatchedThread watched;  // an open that waits on a FIFO ends the job instead of holding its claim
+    std::shared_ptr<JobRegistry> registry = work->job->start().registry;
+    run_job(std::move(work));  // all of the job, its inputs too, is gone before it counts as ended
+    registry->job_thread_ended();
     return nullptr;
 }
 
@@ -43,8 +51,11 @@ Status start_thread(std::unique_ptr<ThreadWork>& work) {
 
 }  // namespace
 
-RunningJob::RunningJob(JobStart start, std::string id, AnswerReceiver answers)
-    : start_(std::move(start)), id_(std::move(id)), answers_(std::move(answers)) {}
+RunningJob::RunningJob(JobStart start, ClaimTicket ticket, std::string id, AnswerReceiver answers)
+    : start_(std::move(start)),
+      ticket_(std::move(ticket)),
+      id_(std::move(id)),
+      answers_(std::move(answers)) {}
 
 void RunningJob::publish(const JobEvent& event) const {
     publish_job_event(*start_.app, id_, event);
@@ -53,7 +64,7 @@ void RunningJob::publish(const JobEvent& event) const {
 void RunningJob::close() {
     if (closed_) return;
     closed_ = true;
-    start_.registry->release_repository(start_.claim);
+    start_.registry->release_repository(ticket_);
     start_.registry->unregister_job(id_);
 }
 
@@ -66,17 +77,21 @@ void RunningJob::finish(const JobEvent& event) {
 
 Result<std::string> spawn_job(JobStart start, JobBody body) {
     JobRegistry& registry = *start.registry;
-    if (auto claimed = registry.claim_repository(start.claim); !claimed) return fail(claimed.error());
+    auto claimed = registry.claim_repository(start.claim);
+    if (!claimed) return fail(claimed.error());
     std::string id = new_uuid_v4();
     auto channel = make_answer_channel();
     registry.register_job(id, std::move(channel.sender));
 
-    const std::string claim = start.claim;
-    auto work = std::make_unique<ThreadWork>(ThreadWork{
-        std::make_unique<RunningJob>(std::move(start), id, std::move(channel.receiver)), std::move(body)});
+    const ClaimTicket ticket = *claimed;
+    auto work = std::make_unique<ThreadWork>(
+        ThreadWork{std::make_unique<RunningJob>(std::move(start), ticket, id, std::move(channel.receiver)),
+                   std::move(body)});
+    registry.job_thread_started();
     if (auto started = start_thread(work); !started) {
+        registry.job_thread_ended();
         registry.unregister_job(id);
-        registry.release_repository(claim);
+        registry.release_repository(ticket);
         return fail(started.error());
     }
     return id;

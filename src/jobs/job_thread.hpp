@@ -31,7 +31,7 @@ struct JobStart {
 // A running job as its thread sees it; owned by the thread.
 class RunningJob {
 public:
-    RunningJob(JobStart start, std::string id, AnswerReceiver answers);
+    RunningJob(JobStart start, ClaimTicket ticket, std::string id, AnswerReceiver answers);
     RunningJob(const RunningJob&) = delete;
     RunningJob& operator=(const RunningJob&) = delete;
 
@@ -49,6 +49,7 @@ public:
 
 private:
     JobStart start_;
+    ClaimTicket ticket_;
     std::string id_;
     AnswerReceiver answers_;
     bool closed_ = false;

@@ -1,9 +1,11 @@
 // Whether a repository uses Git LFS, and the LFS files of HEAD.
 #include "lfs/lfs_attributes.hpp"
 
-#include "core/read_stored_file.hpp"
+#include "core/logging.hpp"
+#include "core/read_bounded_file.hpp"
 #include "core/unicode_text.hpp"
 #include "git/handles.hpp"
+#include "git/ignore_pattern.hpp"
 
 namespace morvik::lfs {
 namespace {
@@ -64,8 +66,11 @@ std::vector<std::string_view> split_words(std::string_view line) {
 
 bool attributes_contain(git_repository* repo, const git_oid& commit, const AttributesPredicate& predicate) {
     auto info = std::filesystem::path(git_repository_commondir(repo)) / "info" / "attributes";
-    if (auto text = read_stored_file(info); text && *text && is_valid_utf8(**text) && predicate(**text))
-        return true;
+    auto text = read_bounded_file(info, git::largest_pattern_file);
+    // Passed over with a warning when it cannot be read, as git passes over an attributes file
+    // too large to read.
+    if (!text) log_warn("morvik_lib::lfs", "ignoring the attributes file: {}", text.error());
+    if (text && *text && is_valid_utf8(**text) && predicate(**text)) return true;
     bool found = tree_attributes_contain(repo, commit, predicate);
     git_error_clear();
     return found;

@@ -4,9 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-
+#include "core/read_bounded_file.hpp"
 #include "core/unicode_text.hpp"
 #include "core/write_atomic.hpp"
 #include "equiv/append_line_command.hpp"
@@ -15,6 +13,7 @@
 #include "git/branches.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/ignore_pattern.hpp"
 #include "git/worktree_branches.hpp"
 #include "git/worktree_paths.hpp"
 #include "lfs/lfs_checkout.hpp"
@@ -107,12 +106,6 @@ std::vector<std::string> command_lines(const AddWorktree& request, const std::st
     return lines;
 }
 
-std::string read_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return in ? text.str() : std::string{};
-}
 
 }  // namespace
 
@@ -124,7 +117,10 @@ Result<IgnoreLineAdded> ensure_worktrees_ignored(git_repository* main, const fs:
     }
     if (ignored) return IgnoreLineAdded{};
     const fs::path file = main_folder / ".gitignore";
-    std::string text = read_text(file);
+    // A file that cannot be read is not replaced: its lines would be lost.
+    auto stored = read_bounded_file(file, git::largest_pattern_file);
+    if (!stored) return fail(fmt::format("could not read .gitignore: {}", stored.error()));
+    std::string text = stored->value_or("");
     const bool after_unended_line = equiv::lacks_final_line_feed(text);
     if (after_unended_line) text += '\n';
     text += fmt::format("{}\n", kIgnoreLine);

@@ -100,7 +100,8 @@ TEST_F(ConflictCommands, RefuseWritesOutsideTheConflictsAndWriteNothing) {
 }
 
 TEST_F(ConflictCommands, ABusyRepositoryIsRefusedAndEveryOutcomeReleasesTheClaim) {
-    ASSERT_TRUE(state->jobs->claim_repository(repo.path_text()).has_value());
+    auto held = state->jobs->claim_repository(repo.path_text());
+    ASSERT_TRUE(held.has_value());
     for (const char* name : {"save_conflict_result", "resolve_conflict"}) {
         auto busy = call(name, file_and("a.txt", "content", "x\n"));
         EXPECT_EQ(busy.json, error_json("a job is already running for " + repo.path_text()));
@@ -108,7 +109,7 @@ TEST_F(ConflictCommands, ABusyRepositoryIsRefusedAndEveryOutcomeReleasesTheClaim
     auto busy = call("take_conflict_side", file_and("a.txt", "side", "ours"));
     EXPECT_EQ(busy.json, error_json("a job is already running for " + repo.path_text()));
     EXPECT_EQ(call("conflict_file", R"(,"file":"a.txt")").status, ReplyStatus::Success);  // no claim
-    state->jobs->release_repository(repo.path_text());
+    state->jobs->release_repository(*held);
     EXPECT_NE(repo.git({"ls-files", "-u"}), "");
 
     EXPECT_EQ(call("take_conflict_side", file_and("a.txt", "side", "both")).status, ReplyStatus::Failure);

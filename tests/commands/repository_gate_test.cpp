@@ -4,6 +4,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <optional>
@@ -24,7 +25,7 @@ bool run_until(asio::io_context& io, Done done) {
 
 TEST(RepositoryGate, AdmitsTheBoundPerRepositoryAndTheNextWhenOneLeaves) {
     asio::io_context io;
-    RepositoryGate gate{2};
+    RepositoryGate gate{GateBounds{.per_repository = 2}};
     std::vector<std::optional<RepositoryGate::Pass>> held(4);
     auto enter = [&](std::size_t slot, std::string key) {
         asio::co_spawn(
@@ -40,6 +41,44 @@ TEST(RepositoryGate, AdmitsTheBoundPerRepositoryAndTheNextWhenOneLeaves) {
     EXPECT_FALSE(held[2].has_value()) << "a third place of /r waits";
     held[0].reset();
     EXPECT_TRUE(run_until(io, [&] { return held[2].has_value(); }));
+}
+
+// Every held place counts as slow at once here, so that what is tested is the share, not a clock:
+// slow repositories together hold no more than the share, while a repository not seen slow is
+// still let in, and a slow one stays held to the share after its places are given back.
+TEST(RepositoryGate, SlowRepositoriesTogetherHoldNoMoreThanTheirShare) {
+    asio::io_context io;
+    RepositoryGate gate{GateBounds{.per_repository = 4,
+                                   .slow_share = 3,
+                                   .slow_after = std::chrono::milliseconds{0},
+                                   .slow_for = std::chrono::hours{1}}};
+    auto keep_running = asio::make_work_guard(io);  // the context runs out of work between steps
+    std::vector<std::optional<RepositoryGate::Pass>> held(7);
+    auto enter = [&](std::size_t slot, std::string key) {
+        asio::co_spawn(
+            io, [&, slot, key]() -> asio::awaitable<void> { held[slot].emplace(co_await gate.enter(key)); },
+            asio::detached);
+        io.run_for(std::chrono::milliseconds(20));
+    };
+    enter(0, "/a");
+    enter(1, "/a");     // /a is slow now: 1 of the share
+    enter(2, "/b");     // not seen slow yet: in, and the share is used up
+    enter(3, "/b");     // slow, and the share is used up: waits
+    enter(4, "/a");     // the same
+    enter(5, "/good");  // first place of a repository not seen slow
+    ASSERT_TRUE(run_until(io, [&] { return held[0] && held[1] && held[2] && held[5]; }));
+    io.run_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(held[3].has_value());
+    EXPECT_FALSE(held[4].has_value());
+
+    held[0].reset();
+    held[1].reset();
+    held[5].reset();  // /good is slow too by now: every place is, here
+    ASSERT_TRUE(run_until(io, [&] { return held[3] && held[4]; })) << "the share's places came free";
+    held[2].reset();
+    held[3].reset();
+    enter(6, "/a");  // /a holds one and is still slow: within the share of 3 it gets a second
+    EXPECT_TRUE(run_until(io, [&] { return held[6].has_value(); }));
 }
 
 }  // namespace

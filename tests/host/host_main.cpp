@@ -13,6 +13,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "app/app_setup.hpp"
@@ -20,6 +21,7 @@
 #include "app/ignore_broken_pipes.hpp"
 #include "app/limit_malloc_arenas.hpp"
 #include "app/start_logging.hpp"
+#include "app/stop_running_work.hpp"
 #include "commands/runtime.hpp"
 #include "event_hub.hpp"
 #include "git/libgit2_options.hpp"
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
     stop_signals.async_wait([&](auto, int) { main_loop.stop(); });
     auto keep_running = asio::make_work_guard(main_loop);
     main_loop.run();
+    // Jobs still report while they stop, so the network loop runs until they have.
+    if (!app::stop_running_work(app)) std::_Exit(0);
     network.stop();
     return 0;
 }

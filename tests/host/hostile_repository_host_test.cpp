@@ -43,6 +43,28 @@ std::string start_fetch(const RunningHost& host, const std::string& path) {
     return started.status == "200" ? Json::parse(started.body).get<std::string>() : "";
 }
 
+// `count` calls of open_repository on the path at once, each counted in `answered` when it returns.
+std::vector<std::future<HostReply>> open_many(const RunningHost& host, const std::string& path, int count,
+                                              std::atomic<int>& answered) {
+    std::vector<std::future<HostReply>> calls;
+    for (int i = 0; i < count; ++i)
+        calls.push_back(std::async(std::launch::async, [&host, path, &answered] {
+            auto reply = host.invoke("open_repository", Json{{"path", path}}.dump());
+            ++answered;
+            return reply;
+        }));
+    return calls;
+}
+
+// The good repository's reads, each answered with a value.
+void expect_reads_answered(const RunningHost& host, const TempRepo& good) {
+    for (const char* command : {"open_repository", "working_changes", "repo_status"}) {
+        SCOPED_TRACE(command);
+        auto read = host.invoke(command, Json{{"path", good.path_text()}}.dump());
+        EXPECT_EQ(read.status, "200") << read.body;
+    }
+}
+
 TEST(HostileRepositoryThroughTheHost, AFifoConfigIsRefusedWhileGoodRepositoriesWorkOn) {
     TempDir dir;
     auto upstream = TempRepo::bare();
@@ -100,34 +122,70 @@ TEST(HostileRepositoryThroughTheHost, AFifoConfigIsRefusedWhileGoodRepositoriesW
 TEST(HostileRepositoryThroughTheHost, ReadsWaitingOnOneRepositoryLeaveThreadsForTheOthers) {
     TempDir dir;
     auto good = TempRepo::with_commits(1);
-    auto hostile = TempRepo::with_commits(1);
+    auto hostile = TempRepo::with_fifo_branch();
     const fs::path branch = hostile.path() / ".git" / "refs" / "heads" / "main";
-    fs::remove(branch);
-    ASSERT_EQ(::mkfifo(branch.c_str(), 0600), 0);
     fs::create_directories(dir / "data");
     RunningHost host{dir / "data", dir / "host.log"};
     ASSERT_TRUE(host.is_serving()) << host.log();
 
     std::atomic<int> answered = 0;
-    std::vector<std::future<HostReply>> waiting;
-    for (int i = 0; i < 40; ++i)
-        waiting.push_back(std::async(std::launch::async, [&] {
-            auto reply = host.invoke("open_repository", Json{{"path", hostile.path_text()}}.dump());
-            ++answered;
-            return reply;
-        }));
+    auto waiting = open_many(host, hostile.path_text(), 40, answered);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the calls are in
-    for (const char* command : {"open_repository", "working_changes", "repo_status"}) {
-        SCOPED_TRACE(command);
-        auto read = host.invoke(command, Json{{"path", good.path_text()}}.dump());
-        EXPECT_EQ(read.status, "200") << read.body;
-    }
+    expect_reads_answered(host, good);
     // Each writer that comes and goes lets one waiting reader see the end of the FIFO.
     while (answered < 40) {
         if (int fd = ::open(branch.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (auto& call : waiting) EXPECT_NE(call.get().status, "") << "every call got an answer";
+}
+
+// Nine repositories whose branch is a FIFO, five reads each, take more threads than the pool has
+// if nothing bounds them: a good repository is still read while they wait, and every one of them
+// is answered in the end, none waits for ever.
+TEST(HostileRepositoryThroughTheHost, ManyWaitingRepositoriesLeaveThePoolToTheOthers) {
+    TempDir dir;
+    auto good = TempRepo::with_commits(1);
+    std::vector<TempRepo> hostile;
+    for (int i = 0; i < 9; ++i) hostile.push_back(TempRepo::with_fifo_branch());
+    fs::create_directories(dir / "data");
+    RunningHost host{dir / "data", dir / "host.log"};
+    ASSERT_TRUE(host.is_serving()) << host.log();
+
+    std::atomic<int> answered = 0;
+    std::vector<std::future<HostReply>> waiting;
+    for (const auto& repo : hostile)
+        for (auto& call : open_many(host, repo.path_text(), 5, answered)) waiting.push_back(std::move(call));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the calls are in
+    expect_reads_answered(host, good);
+    EXPECT_LT(answered.load(), 45) << "the good repository was read while the others still waited";
+    for (auto& call : waiting) EXPECT_NE(call.get().status, "") << "every call got an answer";
+}
+
+// A fetch job whose repository has a FIFO for a branch: the job's reads are bounded too, so it
+// ends and lets the repository go instead of holding its claim for ever.
+TEST(HostileRepositoryThroughTheHost, AJobOnAWaitingRepositoryEndsAndReleasesIt) {
+    TempDir dir;
+    auto upstream = TempRepo::bare();
+    TempRepo::with_commits(1).git({"push", "-q", upstream.path_text(), "main"});
+    GitDaemon daemon{upstream.path().parent_path()};
+    auto hostile = TempRepo::with_commits(1);
+    // Added before the branch becomes a FIFO: git itself would wait on it.
+    hostile.git({"remote", "add", "origin", daemon.url(upstream.path().filename().string())});
+    const fs::path branch = hostile.path() / ".git" / "refs" / "heads" / "main";
+    fs::remove(branch);
+    ASSERT_EQ(::mkfifo(branch.c_str(), 0600), 0);
+    fs::create_directories(dir / "data");
+    RunningHost host{dir / "data", dir / "host.log"};
+    ASSERT_TRUE(host.is_serving()) << host.log();
+    HostEventStream stream{host};
+
+    const std::string job = start_fetch(host, hostile.path_text());
+    const Json ended = final_event(stream, job);
+    EXPECT_TRUE(ended["kind"] == "failed" || ended["kind"] == "done") << ended.dump();
+    const std::string again = start_fetch(host, hostile.path_text());
+    EXPECT_NE(again, "") << "the claim was released";
+    final_event(stream, again);
 }
 
 }  // namespace

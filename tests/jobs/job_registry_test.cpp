@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -36,29 +37,80 @@ TEST(ReleaseRepository, EndsTheClaimOfAFolderThatMovedMeanwhile) {
     fs::create_directories(dir / "app");
     auto registry = new_job_registry();
     const std::string path = (dir / "app").string() + "/";
-    ASSERT_TRUE(registry->claim_repository(path).has_value());
+    auto held = registry->claim_repository(path);
+    ASSERT_TRUE(held.has_value());
     fs::rename(dir / "app", dir / "moved");
-    registry->release_repository(path);
+    registry->release_repository(*held);
     fs::rename(dir / "moved", dir / "app");
     EXPECT_TRUE(registry->claim_repository((dir / "app").string()).has_value());
 }
 
 TEST(ClaimRepository, RefusesABusyFolderUntilItIsReleased) {
     auto registry = new_job_registry();
-    ASSERT_TRUE(registry->claim_repository("/src/app").has_value());
+    auto held = registry->claim_repository("/src/app");
+    ASSERT_TRUE(held.has_value());
     auto again = registry->claim_repository("/src/app");
     ASSERT_FALSE(again.has_value());
     EXPECT_EQ(again.error(), "a job is already running for /src/app");
     // The first claim is still in force.
     EXPECT_FALSE(registry->claim_repository("/src/app").has_value());
-    registry->release_repository("/src/app");
-    EXPECT_TRUE(registry->claim_repository("/src/app").has_value());
+    registry->release_repository(*held);
+    auto next = registry->claim_repository("/src/app");
+    EXPECT_TRUE(next.has_value());
+    // A ticket releases its own claim once: used again, it leaves the next claim alone.
+    registry->release_repository(*held);
+    EXPECT_FALSE(registry->claim_repository("/src/app").has_value());
 }
 
 TEST(ReleaseRepository, OfAFolderNeverClaimedDoesNothing) {
     auto registry = new_job_registry();
-    registry->release_repository("/never");
+    registry->release_repository(ClaimTicket{"text:/never", 99});
     EXPECT_TRUE(registry->claim_repository("/never").has_value());
+}
+
+// One repository reached through a link, a bind mount or its git folder is one claim, however the
+// link changes afterwards; each linked worktree is a claim of its own.
+TEST(ClaimRepository, KeysARepositoryByWhatItsGitFolderIs) {
+    TempDir dir;
+    auto repo = morvik::test::TempRepo::with_commits(1);
+    auto other = morvik::test::TempRepo::with_commits(1);
+    const fs::path linked = repo.path() / "linked";
+    repo.git({"worktree", "add", "-q", "-b", "side", linked.string()});
+    const fs::path link = dir / "link";
+    fs::create_symlink(repo.path(), link);
+    auto registry = new_job_registry();
+
+    auto first = registry->claim_repository(link.string());
+    ASSERT_TRUE(first.has_value());
+    for (const fs::path& spelling : {repo.path(), repo.path() / ".git"}) {
+        SCOPED_TRACE(spelling.string());
+        EXPECT_FALSE(registry->claim_repository(spelling.string()).has_value());
+    }
+    auto worktree = registry->claim_repository(linked.string());
+    EXPECT_TRUE(worktree.has_value()) << "a linked worktree has a git folder of its own";
+
+    // The link now names another repository: its claim is another, and ending the first claim
+    // leaves it in force.
+    fs::remove(link);
+    fs::create_symlink(other.path(), link);
+    auto second = registry->claim_repository(link.string());
+    ASSERT_TRUE(second.has_value());
+    registry->release_repository(*first);
+    auto again = registry->claim_repository(other.path_text());
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error(), "a job is already running for " + other.path_text());
+    EXPECT_TRUE(registry->claim_repository(repo.path_text()).has_value());
+
+    // A bind mount of a busy folder, where this system lets us mount.
+    const fs::path mounted = dir / "mounted";
+    fs::create_directories(mounted);
+    if (std::system(
+            ("mount --bind " + other.path_text() + " " + mounted.string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "mount is refused here";
+    auto through_mount = registry->claim_repository(mounted.string());
+    std::system(("umount " + mounted.string()).c_str());
+    ASSERT_FALSE(through_mount.has_value());
+    EXPECT_EQ(through_mount.error(), "a job is already running for " + mounted.string());
 }
 
 TEST(ClaimRepositoryWaiting, TakesAFreeFolderAtOnce) {
@@ -69,10 +121,11 @@ TEST(ClaimRepositoryWaiting, TakesAFreeFolderAtOnce) {
 
 TEST(ClaimRepositoryWaiting, TakesAFolderReleasedWhileItWaits) {
     auto registry = new_job_registry();
-    ASSERT_TRUE(registry->claim_repository("/src/app").has_value());
+    auto held = registry->claim_repository("/src/app");
+    ASSERT_TRUE(held.has_value());
     std::jthread holder{[&] {
         std::this_thread::sleep_for(std::chrono::milliseconds{300});
-        registry->release_repository("/src/app");
+        registry->release_repository(*held);
     }};
     EXPECT_TRUE(registry->claim_repository_waiting("/src/app", std::chrono::seconds{30}).has_value());
 }

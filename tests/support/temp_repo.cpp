@@ -1,5 +1,7 @@
 #include "support/temp_repo.hpp"
 
+#include <sys/stat.h>
+
 #include <stdexcept>
 
 #include "support/run_program.hpp"
@@ -7,15 +9,23 @@
 namespace morvik::test {
 
 std::string run_git(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"git", "-c", "user.name=Test Author", "-c",
-                                  "user.email=author@example.com", "-c", "init.defaultBranch=main",
-                                  "-c", "protocol.file.allow=always"};
+    std::vector<std::string> argv{"git",
+                                  "-c",
+                                  "user.name=Test Author",
+                                  "-c",
+                                  "user.email=author@example.com",
+                                  "-c",
+                                  "init.defaultBranch=main",
+                                  "-c",
+                                  "protocol.file.allow=always"};
     argv.insert(argv.end(), args.begin(), args.end());
     RunOptions options;
     options.cwd = cwd;
-    options.env = {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"},
+    options.env = {{"GIT_CONFIG_NOSYSTEM", "1"},
+                   {"GIT_CONFIG_GLOBAL", "/dev/null"},
                    {"GIT_AUTHOR_DATE", "2024-01-02T03:04:05Z"},
-                   {"GIT_COMMITTER_DATE", "2024-01-02T03:04:05Z"}, {"LC_ALL", "C"}};
+                   {"GIT_COMMITTER_DATE", "2024-01-02T03:04:05Z"},
+                   {"LC_ALL", "C"}};
     ProgramRun run = run_program(argv, options);
     if (run.exit_code != 0) {
         std::string line;
@@ -49,7 +59,18 @@ TempRepo TempRepo::with_commits(int n) {
     return repo;
 }
 
-std::string TempRepo::git(const std::vector<std::string>& args) const { return run_git(path_, args); }
+TempRepo TempRepo::with_fifo_branch() {
+    TempRepo repo = with_commits(1);
+    const std::filesystem::path branch = repo.path() / ".git" / "refs" / "heads" / "main";
+    std::filesystem::remove(branch);
+    if (::mkfifo(branch.c_str(), 0600) != 0)
+        throw std::runtime_error("cannot make a FIFO at " + branch.string());
+    return repo;
+}
+
+std::string TempRepo::git(const std::vector<std::string>& args) const {
+    return run_git(path_, args);
+}
 
 void TempRepo::write(const std::string& relative, const std::string& content) const {
     write_file(path_ / relative, content);

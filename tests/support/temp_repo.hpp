@@ -17,6 +17,9 @@ public:
     static TempRepo with_commits(int n);
     // A bare repository (a remote for clones).
     static TempRepo bare();
+    // A repository with one commit whose branch "main" is a FIFO: libgit2 opens it and waits for a
+    // writer that never comes.
+    static TempRepo with_fifo_branch();
 
     const std::filesystem::path& path() const { return path_; }
     std::string path_text() const { return path_.string(); }

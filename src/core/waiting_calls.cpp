@@ -1,0 +1,138 @@
+// The watcher: one thread that looks, a few times a second, at what each watched thread waits in
+// (Linux's /proc/self/task/{tid}/syscall: the call's number and arguments while it waits, else
+// "running"), and signals the thread that has waited in the same open for too long.
+#include "core/waiting_calls.hpp"
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace morvik {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto look_every = std::chrono::milliseconds{100};
+
+struct Watched {
+    pthread_t thread;
+    std::string waiting_in;  // the last line read, while it named an open
+    Clock::time_point since;
+};
+
+struct Watch {
+    std::mutex mutex;
+    std::map<pid_t, Watched> threads;  // by thread id
+    std::atomic<bool> stopping{false};
+};
+
+Watch& watch() {
+    static Watch* the_watch = new Watch;  // never freed: threads may be watched until the very end
+    return *the_watch;
+}
+
+thread_local bool this_thread_watched = false;
+
+int interrupt_signal() {
+    return SIGRTMIN + 4;
+}
+
+void do_nothing(int) {}
+
+// The line of the call the thread waits in; empty when it runs or cannot be read.
+std::string waiting_call(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+bool is_an_open(const std::string& line) {
+    long number = -1;
+    auto parsed = std::from_chars(line.data(), line.data() + line.size(), number);
+    if (parsed.ec != std::errc{}) return false;  // "running", or nothing
+#ifdef SYS_open
+    if (number == SYS_open) return true;
+#endif
+    return number == SYS_openat || number == SYS_openat2;
+}
+
+// Whether the thread is to be interrupted now; keeps what it waits in for the next look.
+bool is_due(pid_t tid, Watched& watched, Clock::time_point now, bool stopping) {
+    if (stopping) return true;
+    std::string line = waiting_call(tid);
+    if (!is_an_open(line)) {
+        watched.waiting_in.clear();
+        return false;
+    }
+    if (line != watched.waiting_in) {
+        watched.waiting_in = std::move(line);
+        watched.since = now;
+        return false;
+    }
+    return now - watched.since >= longest_open_wait;
+}
+
+void look_forever() {
+    Watch& w = watch();
+    for (;;) {
+        std::this_thread::sleep_for(look_every);
+        const bool stopping = w.stopping.load();
+        std::lock_guard lock{w.mutex};
+        const auto now = Clock::now();
+        for (auto& [tid, watched] : w.threads)
+            if (is_due(tid, watched, now, stopping)) pthread_kill(watched.thread, interrupt_signal());
+    }
+}
+
+void start_watcher() {
+    struct sigaction action {};
+    action.sa_handler = do_nothing;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: the interrupted call fails with EINTR
+    sigaction(interrupt_signal(), &action, nullptr);
+    std::thread{look_forever}.detach();
+}
+
+}  // namespace
+
+WatchedThread::WatchedThread() {
+    if (this_thread_watched) return;
+    static std::once_flag started;
+    std::call_once(started, start_watcher);
+    sigset_t interrupt;  // a pool may have made its threads with signals blocked
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, interrupt_signal());
+    pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+    Watch& w = watch();
+    std::lock_guard lock{w.mutex};
+    w.threads[static_cast<pid_t>(::gettid())] = Watched{pthread_self(), {}, Clock::now()};
+    this_thread_watched = registered_ = true;
+}
+
+WatchedThread::~WatchedThread() {
+    if (!registered_) return;
+    Watch& w = watch();
+    std::lock_guard lock{w.mutex};
+    w.threads.erase(static_cast<pid_t>(::gettid()));
+    this_thread_watched = false;
+}
+
+void interrupt_waiting_calls_for_stop() {
+    watch().stopping = true;
+}
+
+bool is_stopping_waiting_calls() {
+    return watch().stopping.load();
+}
+
+}  // namespace morvik

@@ -1,0 +1,117 @@
+// Files of a repository that the program reads itself, made endless or huge: each read answers at
+// once with a text naming the file, where libgit2 or an unbounded read would wait or fill memory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+
+#include "git/commit_log.hpp"
+#include "git/ignore_pattern.hpp"
+#include "git/open_repo.hpp"
+#include "support/temp_repo.hpp"
+
+namespace morvik::git {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the call aside, so that a read that never ends fails the test instead of hanging it.
+template <class Call>
+auto answered_within(Call call) {
+    auto running = std::async(std::launch::async, std::move(call));
+    bool answered = running.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "no answer";
+    if (!answered) std::_Exit(1);  // the read cannot be called back; the test run ends here
+    return running.get();
+}
+
+void make_fifo(const fs::path& at) {
+    fs::remove(at);
+    ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+}
+
+void link_to(const fs::path& at, const fs::path& target) {
+    fs::remove(at);
+    fs::create_symlink(target, at);
+}
+
+// git answers "bad shallow line" at once for a shallow file that is /dev/zero; the log answers a
+// text naming the file, and the history reads again once the file is back.
+TEST(HostileGitFiles, TheLogRefusesAnEndlessShallowFile) {
+    auto repo = test::TempRepo::with_commits(2);
+    const fs::path shallow = repo.path() / ".git" / "shallow";
+    for (const char* target : {"/dev/zero", "/dev/urandom"}) {
+        SCOPED_TRACE(target);
+        link_to(shallow, target);
+        auto log = answered_within([&] { return log_page(repo.path_text(), 0, 50, {}); });
+        ASSERT_FALSE(log.has_value());
+        EXPECT_EQ(log.error(), shallow.string() + " is not a regular file");
+    }
+    fs::remove(shallow);
+    auto log = log_page(repo.path_text(), 0, 50, {});
+    ASSERT_TRUE(log.has_value()) << log.error();
+    EXPECT_EQ(log->rows.size(), 2u);
+}
+
+// A commit-graph chain or an attributes file that is endless is passed over, as git passes over
+// files it cannot use: the log is the same as without them.
+TEST(HostileGitFiles, TheLogPassesOverAnEndlessChainOrAttributesFile) {
+    auto repo = test::TempRepo::with_commits(3);
+    const fs::path git_folder = repo.path() / ".git";
+    fs::create_directories(git_folder / "objects" / "info" / "commit-graphs");
+    fs::create_directories(git_folder / "info");
+    const fs::path files[] = {git_folder / "objects" / "info" / "commit-graphs" / "commit-graph-chain",
+                              git_folder / "info" / "attributes"};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        link_to(file, "/dev/zero");
+        auto log = answered_within([&] { return log_page(repo.path_text(), 0, 50, {}); });
+        ASSERT_TRUE(log.has_value()) << log.error();
+        EXPECT_EQ(log->rows.size(), 3u);
+        make_fifo(file);
+        log = answered_within([&] { return log_page(repo.path_text(), 0, 50, {}); });
+        ASSERT_TRUE(log.has_value()) << log.error();
+        fs::remove(file);
+    }
+}
+
+// A pattern is never added over a file that could not be read: its lines would be lost.
+TEST(HostileGitFiles, AnIgnorePatternIsNotAddedToAnEndlessExcludeFile) {
+    auto repo = test::TempRepo::with_commits(1);
+    const fs::path exclude = repo.path() / ".git" / "info" / "exclude";
+    link_to(exclude, "/dev/zero");
+    auto added =
+        answered_within([&] { return add_ignore_pattern(repo.path_text(), "*.log", IgnoreFile::Local); });
+    ASSERT_FALSE(added.has_value());
+    EXPECT_EQ(added.error(),
+              "could not read .git/info/exclude: " + exclude.string() + " is not a regular file");
+    EXPECT_TRUE(fs::is_symlink(exclude));
+    EXPECT_EQ(fs::read_symlink(exclude), "/dev/zero");
+}
+
+// A linked worktree's `commondir` (or its `.git` file) made a huge sparse file: git reads a path
+// from it, libgit2 would read the whole gigabyte on every open.
+TEST(HostileGitFiles, OpeningRefusesAHugeFolderFile) {
+    auto repo = test::TempRepo::with_commits(1);
+    const fs::path linked = repo.path() / "linked";
+    repo.git({"worktree", "add", "-q", "-b", "side", linked.string()});
+    const fs::path files[] = {repo.path() / ".git" / "worktrees" / "linked" / "commondir", linked / ".git"};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        const fs::path kept = file.string() + ".kept";
+        fs::copy_file(file, kept);
+        ASSERT_EQ(::truncate(file.c_str(), 1ll << 30), 0);
+        auto opened = answered_within([&] { return open_repo_at(linked.string()); });
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error(),
+                  "could not open " + linked.string() + ": " + file.string() + " is larger than 65536 bytes");
+        fs::rename(kept, file);
+        EXPECT_TRUE(open_repo_at(linked.string()).has_value());
+    }
+}
+
+}  // namespace
+}  // namespace morvik::git
