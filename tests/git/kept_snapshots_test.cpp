@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 
+#include "aged_files.hpp"
 #include "clone_fixture.hpp"
 #include "core/json_writer.hpp"
 #include "git/kept_answers.hpp"
@@ -19,16 +20,8 @@ namespace morvik::git {
 namespace {
 
 namespace fs = std::filesystem;
+using test::age_files;
 using test::Clone;
-
-// As if the repository's files were written an hour ago: only settled files are trusted to show
-// a later change, so a snapshot of files just written is never kept.
-void age_files(const fs::path& folder) {
-    auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (!entry.is_symlink()) fs::last_write_time(entry.path(), old);
-    fs::last_write_time(folder, old);
-}
 
 std::string json_of(const RepoSnapshot& snapshot) {
     return json::write_json(snapshot, json::Layout::Compact);
