@@ -30,14 +30,14 @@ Locked<std::list<KeptStartPoints>>& kept() {
 }
 
 // The folders identified (another repository moved into the path is another one), the references
-// of the repository and of its worktree, and the pack folder, whose time moves with a new pack
-// that may bring a commit a reference named before it arrived.
+// of the repository and of its worktree, the pack folder, whose time moves with a new pack that may
+// bring a commit a reference named before it arrived, and the alternates, which lend objects.
 StampPlan references_plan(git_repository* repo) {
     fs::path git_folder = git_repository_path(repo);
     fs::path common = git_repository_commondir(repo);
     StampPlan plan;
     plan.leads = {git_folder, common};
-    plan.files = {common / "packed-refs", common / "objects/pack"};
+    plan.files = {common / "packed-refs", common / "objects/pack", common / "objects/info/alternates"};
     plan.folders.push_back(common / "refs");
     if (git_folder != common) plan.folders.push_back(git_folder / "refs");
     return plan;

@@ -1,7 +1,7 @@
 // The log's start points kept between calls: while the files the references are read from
-// (packed-refs, the loose references of the repository and its worktree, and the pack folder)
-// stand as they did, a later page takes them as they were instead of reading and peeling every
-// reference again. Bounded: the most recently used repositories only.
+// (packed-refs, the loose references of the repository and its worktree, the pack folder and the
+// alternates) stand as they did, a later page takes them as they were instead of reading and
+// peeling every reference again. Bounded: the most recently used repositories only.
 #pragma once
 
 #include <git2.h>
