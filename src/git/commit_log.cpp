@@ -10,6 +10,7 @@
 #include "git/graph_lanes.hpp"
 #include "git/handles.hpp"
 #include "git/kept_repository.hpp"
+#include "git/kept_start_points.hpp"
 #include "git/log_history.hpp"
 #include "git/lookup_commit.hpp"
 #include "git/oid_text.hpp"
@@ -18,7 +19,8 @@
 namespace morvik::git {
 namespace {
 
-LogRow make_row(git_commit* commit, std::span<const git_oid> parents, LabelMap& labels, LaneRecord lanes) {
+LogRow make_row(git_commit* commit, std::span<const git_oid> parents, const LabelMap& labels,
+               LaneRecord lanes) {
     LogRow row;
     row.id = oid_text(*git_commit_id(commit));
     row.short_id = short_id_of(row.id);
@@ -29,8 +31,7 @@ LogRow make_row(git_commit* commit, std::span<const git_oid> parents, LabelMap& 
     row.parents.reserve(parents.size());
     for (const git_oid& parent : parents) row.parents.push_back(oid_text(parent));
     if (auto found = labels.find(*git_commit_id(commit)); found != labels.end()) {
-        row.refs = std::move(found->second);
-        labels.erase(found);
+        row.refs = found->second;
         if (row.refs.size() > 1) sort_labels(row.refs);
     }
     row.lane = lanes.lane;
@@ -54,7 +55,7 @@ std::vector<git_oid> parent_ids_of(const HistoryOrder& order, std::uint32_t inde
 // Lanes depend only on the commits before a row, so one pass in walk order assigns them, skips
 // the first `skip` commits and builds the rows of the rest; only those rows are looked up. The
 // parents come from the sorted history, so a shallow clone's cut commits have none, as git shows.
-Result<LogPage> unfiltered_page(git_repository* repo, const HistoryOrder& order, LabelMap& labels,
+Result<LogPage> unfiltered_page(git_repository* repo, const HistoryOrder& order, const LabelMap& labels,
                                 std::uint64_t skip, std::uint64_t target) {
     LogPage page;
     GraphLanes lanes;
@@ -77,7 +78,7 @@ Result<LogPage> unfiltered_page(git_repository* repo, const HistoryOrder& order,
 }
 
 // Matching commits only, counted by `skip` and `limit`, without lanes.
-Result<LogPage> filtered_page(git_repository* repo, const HistoryOrder& order, LabelMap& labels,
+Result<LogPage> filtered_page(git_repository* repo, const HistoryOrder& order, const LabelMap& labels,
                               std::uint64_t skip, std::uint64_t target, const LogFilter& filter) {
     LogFilterMatch match{filter};
     LogPage page;
@@ -104,14 +105,15 @@ Result<LogPage> log_page(const std::string& path, std::uint64_t skip, std::uint6
     auto repo = KeptRepository::open(path);
     if (!repo) return std::unexpected(repo.error());
     std::optional<CommitGraph> graph = CommitGraph::open(repo->get());
-    auto start = log_start_points(repo->get(), graph ? &*graph : nullptr);
+    auto start = kept_log_start_points(repo->get(), graph ? &*graph : nullptr);
     if (!start) return std::unexpected(start.error());
-    auto order = sorted_history(repo->get(), start->pushes);
+    const LogStartPoints& points = **start;
+    auto order = sorted_history(repo->get(), points.pushes);
     if (!order) return std::unexpected(order.error());
     std::uint64_t target = saturating_sum(skip, limit);
     if (log_filter_is_empty(filter))
-        return unfiltered_page(repo->get(), **order, start->labels, skip, target);
-    return filtered_page(repo->get(), **order, start->labels, skip, target, filter);
+        return unfiltered_page(repo->get(), **order, points.labels, skip, target);
+    return filtered_page(repo->get(), **order, points.labels, skip, target, filter);
 }
 
 }  // namespace morvik::git

@@ -3,11 +3,26 @@
 
 #include "core/unicode_text.hpp"
 #include "git/commit_graph.hpp"
+#include "git/handles.hpp"
 #include "git/history_order_cache.hpp"
 #include "git/reference_iteration.hpp"
 #include "git/shallow_commits.hpp"
 
 namespace morvik::git {
+namespace {
+
+// Whether `ref` leads to an object that is there (a tree, a blob): one that is not may arrive.
+bool peels_to_an_object(git_reference* ref) {
+    git_object* raw = nullptr;
+    if (git_reference_peel(&raw, ref, GIT_OBJECT_ANY) < 0) {
+        git_error_clear();
+        return false;
+    }
+    Object object(raw);
+    return true;
+}
+
+}  // namespace
 
 Result<LogStartPoints> log_start_points(git_repository* repo, const CommitGraph* graph) {
     LogStartPoints start;
@@ -19,7 +34,10 @@ Result<LogStartPoints> log_start_points(git_repository* repo, const CommitGraph*
         auto label = label_of_reference(name);
         if (!label) return {};  // stash, notes, the program's own kept references
         auto commit = peeler.commit_of(ref);
-        if (!commit) return {};
+        if (!commit) {
+            start.objects_missing = start.objects_missing || !peels_to_an_object(ref);
+            return {};
+        }
         start.labels[*commit].push_back(std::move(*label));
         start.pushes.push_back(*commit);
         return {};

@@ -21,6 +21,7 @@ using LabelMap = std::unordered_map<git_oid, std::vector<RefLabel>, OidHash, Oid
 struct LogStartPoints {
     std::vector<git_oid> pushes;  // in the reference iterator's order, one per reference
     LabelMap labels;
+    bool objects_missing = false;  // a reference names an object not (yet) in the repository
 };
 
 // The start points: non-symbolic references of the three namespaces with a valid UTF-8 name that

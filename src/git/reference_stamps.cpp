@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -59,8 +61,26 @@ void stamp_tree(const fs::path& folder, std::vector<FileStamp>& out) {
     if (ec) out.push_back({folder / "(unreadable)"});
 }
 
+// The folders libgit2 searches at `level`, in order.
+std::vector<fs::path> search_path_of(git_config_level_t level) {
+    std::vector<fs::path> out;
+    Buf dirs;
+    if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, level, &dirs.raw) < 0) {
+        git_error_clear();
+        return out;
+    }
+    std::string_view list(dirs.raw.ptr ? dirs.raw.ptr : "", dirs.raw.size);
+    while (!list.empty()) {
+        auto end = list.find(GIT_PATH_LIST_SEPARATOR);
+        auto dir = list.substr(0, end);
+        if (!dir.empty()) out.emplace_back(dir);
+        list = end == std::string_view::npos ? std::string_view{} : list.substr(end + 1);
+    }
+    return out;
+}
+
 // The configuration files libgit2 looks for at the global, XDG, system and program-data levels.
-void add_config_levels(StampPlan& plan) {
+void add_config_levels(std::vector<fs::path>& configs) {
     const struct {
         git_config_level_t level;
         const char* file;
@@ -68,19 +88,62 @@ void add_config_levels(StampPlan& plan) {
                   {GIT_CONFIG_LEVEL_XDG, "config"},
                   {GIT_CONFIG_LEVEL_SYSTEM, "gitconfig"},
                   {GIT_CONFIG_LEVEL_PROGRAMDATA, "config"}};
-    for (const auto& [level, file] : levels) {
-        Buf dirs;
-        if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, level, &dirs.raw) < 0) {
-            git_error_clear();
-            continue;
+    for (const auto& [level, file] : levels)
+        for (const auto& dir : search_path_of(level)) configs.push_back(dir / file);
+}
+
+// An include's path as libgit2 resolves it: "~/" from the first global folder, anything else
+// from the folder of the file that names it.
+std::optional<fs::path> included_path(const fs::path& from, std::string_view value) {
+    if (value.starts_with("~/")) {
+        auto home = search_path_of(GIT_CONFIG_LEVEL_GLOBAL);
+        if (home.empty()) return std::nullopt;
+        return home.front() / value.substr(2);
+    }
+    return from.parent_path() / value;
+}
+
+// The files `file` includes itself, conditional or not: a condition that does not hold today
+// (the git folder, the branch) can hold tomorrow, and the condition's own inputs are stamped.
+std::vector<fs::path> includes_of(const fs::path& file) {
+    std::vector<fs::path> out;
+    git_config* raw_config = nullptr;
+    if (git_config_new(&raw_config) < 0) {
+        git_error_clear();
+        return out;
+    }
+    Config config(raw_config);
+    git_config_iterator* raw_entries = nullptr;
+    if (git_config_add_file_ondisk(config.get(), file.c_str(), GIT_CONFIG_LEVEL_APP, nullptr, 0) < 0 ||
+        git_config_iterator_new(&raw_entries, config.get()) < 0) {
+        git_error_clear();
+        return out;
+    }
+    ConfigIterator entries(raw_entries);
+    git_config_entry* entry = nullptr;
+    while (git_config_next(&entry, entries.get()) == 0) {
+        std::string_view name = entry->name;
+        bool include = name == "include.path" || (name.starts_with("includeif.") && name.ends_with(".path"));
+        if (entry->include_depth != 0 || !include || !entry->value) continue;
+        if (auto path = included_path(file, entry->value)) out.push_back(std::move(*path));
+    }
+    git_error_clear();
+    return out;
+}
+
+// Every configuration file and the files they include, to libgit2's depth of ten; missing ones
+// too, so that their appearance is seen.
+void add_configs_and_includes(StampPlan& plan, std::vector<fs::path> configs) {
+    constexpr int include_depth = 10;
+    std::set<fs::path> seen;
+    for (int depth = 0; depth <= include_depth && !configs.empty(); ++depth) {
+        std::vector<fs::path> next;
+        for (auto& file : configs) {
+            if (!seen.insert(file).second) continue;
+            for (auto& included : includes_of(file)) next.push_back(std::move(included));
+            plan.files.push_back(std::move(file));
         }
-        std::string_view list(dirs.raw.ptr ? dirs.raw.ptr : "", dirs.raw.size);
-        while (!list.empty()) {
-            auto end = list.find(GIT_PATH_LIST_SEPARATOR);
-            auto dir = list.substr(0, end);
-            if (!dir.empty()) plan.files.push_back(fs::path(dir) / file);
-            list = end == std::string_view::npos ? std::string_view{} : list.substr(end + 1);
-        }
+        configs = std::move(next);
     }
 }
 
@@ -124,23 +187,26 @@ StampPlan stamp_plan_of(git_repository* repo, const std::string& path) {
     plan.leads.push_back(fs::path(path) / ".git");
     const char* work = git_repository_workdir(repo);
     if (work) plan.leads.push_back(fs::path(work) / ".git");
+    std::vector<fs::path> configs;
     for (const fs::path& folder : {git_folder, common}) {
         plan.files.push_back(folder / "HEAD");
-        plan.files.push_back(folder / "config.worktree");
+        configs.push_back(folder / "config.worktree");
     }
     if (git_folder != common) plan.folders.push_back(git_folder / "refs");
-    for (const char* name : {"packed-refs", "config", "shallow", "commondir", "info/grafts",
+    configs.push_back(common / "config");
+    for (const char* name : {"packed-refs", "shallow", "commondir", "info/grafts",
                              "objects/info/alternates", "objects/info/commit-graph", "objects/pack"})
         plan.files.push_back(common / name);
     plan.folders.push_back(common / "refs");
     plan.folders.push_back(common / "objects/info/commit-graphs");
     add_worktrees(plan, common);
-    add_config_levels(plan);
+    add_config_levels(configs);
     plan.config_folder = work ? fs::path(work) : git_folder;
     if (auto generated = generated_files_for(plan.config_folder)) {
-        if (generated->gitconfig) plan.files.push_back(*generated->gitconfig);
-        if (generated->over) plan.files.push_back(*generated->over);
+        if (generated->gitconfig) configs.push_back(*generated->gitconfig);
+        if (generated->over) configs.push_back(*generated->over);
     }
+    add_configs_and_includes(plan, std::move(configs));
     return plan;
 }
 

@@ -37,8 +37,8 @@ struct StampPlan {
 
 // The plan for a repository opened from the path text `path`: the path itself and its ".git",
 // HEAD, packed-refs and refs of the repository and its worktrees, the configuration files
-// libgit2 reads at every level, shallow, grafts, alternates, the commit-graph files and the pack
-// folder.
+// libgit2 reads at every level and the files they include, shallow, grafts, alternates, the
+// commit-graph files and the pack folder.
 StampPlan stamp_plan_of(git_repository* repo, const std::string& path);
 
 // Every file of the plan now, the folders' trees in name order.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 
+#include "aged_files.hpp"
 #include "clone_fixture.hpp"
 #include "core/json_writer.hpp"
 #include "git/kept_answers.hpp"
@@ -19,16 +20,8 @@ namespace morvik::git {
 namespace {
 
 namespace fs = std::filesystem;
+using test::age_files;
 using test::Clone;
-
-// As if the repository's files were written an hour ago: only settled files are trusted to show
-// a later change, so a snapshot of files just written is never kept.
-void age_files(const fs::path& folder) {
-    auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (!entry.is_symlink()) fs::last_write_time(entry.path(), old);
-    fs::last_write_time(folder, old);
-}
 
 std::string json_of(const RepoSnapshot& snapshot) {
     return json::write_json(snapshot, json::Layout::Compact);
@@ -52,7 +45,8 @@ std::string snapshot_now(const std::string& path, const RepoRemoteChecks* checks
 }
 
 // A clone with a published branch, a local branch, a namesake, tags, a second remote's worth of
-// configuration and a linked worktree; references packed as a clone has them.
+// configuration and a linked worktree; references packed as a clone has them. The configuration
+// includes a file (which includes one not yet written) and, on a condition, another.
 struct Fixture {
     Clone clone{3};
     Fixture() {
@@ -64,6 +58,13 @@ struct Fixture {
         clone.git({"tag", "-a", "-m", "release", "v2", "HEAD"});
         clone.git({"worktree", "add", "-q", "-b", "side", clone.folder("side").string()});
         clone.git({"pack-refs", "--all"});
+        fs::path git_folder = clone.work() / ".git";
+        fs::create_directories(git_folder / "extra");
+        clone.git({"config", "-f", (git_folder / "extra/remotes.config").string(), "include.path", "nested.config"});
+        clone.git({"config", "-f", (git_folder / "extra/conditional.config").string(), "core.abbrev", "12"});
+        clone.git({"config", "include.path", "extra/remotes.config"});
+        clone.git({"config", fmt::format("includeIf.gitdir:{}/.path", clone.work().string()),
+                   "extra/conditional.config"});
         age_files(clone.work() / ".git");
         age_files(clone.folder("side"));
     }
@@ -116,6 +117,23 @@ TEST(KeptSnapshots, SeeEveryChangeToTheFilesTheyWereReadFrom) {
              c.git({"commit-graph", "write", "--reachable"});
          },
          false},
+        {"a remote added in an included file",
+         [](const Clone& c) {
+             c.git({"config", "-f", ".git/extra/remotes.config", "remote.other.url", c.remote().string()});
+         },
+         true},
+        {"a file an included file names written",
+         [](const Clone& c) {
+             c.git({"config", "-f", ".git/extra/nested.config", "remote.other.url", c.remote().string()});
+         },
+         true},
+        {"an upstream configured in a file included on a condition",
+         [](const Clone& c) {
+             c.git({"config", "-f", ".git/extra/conditional.config", "branch.local-only.remote", "origin"});
+             c.git({"config", "-f", ".git/extra/conditional.config", "branch.local-only.merge",
+                    "refs/heads/main"});
+         },
+         true},
         {"a worktree added",
          [](const Clone& c) {
              c.git({"worktree", "add", "-q", "-b", "more", c.folder("more").string()});
