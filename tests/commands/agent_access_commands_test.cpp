@@ -13,6 +13,7 @@
 #include "command_test_app.hpp"
 #include "commands/agent_open_repositories.hpp"
 #include "commands/agent_session_commands.hpp"
+#include "core/clock.hpp"
 #include "jobs/job_registry.hpp"
 #include "mcp/agent_pipe_name.hpp"
 #include "mcp/current_agent.hpp"
@@ -64,6 +65,9 @@ library::RepoEntry repo(const std::string& id, const std::string& profile,
 }
 
 struct AgentAccessCommands : ::testing::Test {
+    // Connection times ("connected just now") are read from this clock, never the machine's.
+    ManualClock clock{TimePoint{std::chrono::seconds{1718000000}}};
+    ClockOverride use_clock{clock};
     test::TempDir dir;
     AgentApp app{dir.path()};
     std::shared_ptr<app::AppState> state;

@@ -9,13 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <thread>
 
 #include "mcp/agent_pipe_name.hpp"
 #include "support/child_process.hpp"
+#include "support/host_event_stream.hpp"
 #include "support/mcp_bridge.hpp"
 #include "support/run_program.hpp"
 #include "support/running_host.hpp"
@@ -33,7 +36,7 @@ struct AgentEndpointThroughTheHost : ::testing::Test {
     fs::path runtime = dir / "run";
     fs::path work = dir / "work";
     std::unique_ptr<RunningHost> host;
-    std::unique_ptr<ChildProcess> events;
+    std::unique_ptr<HostEventStream> events;
 
     void SetUp() override {
         fs::create_directory(runtime);
@@ -45,11 +48,7 @@ struct AgentEndpointThroughTheHost : ::testing::Test {
         host = std::make_unique<RunningHost>(data, dir / "host.log",
                                              std::vector<std::string>{"--dialogs", "decline,accept"});
         ASSERT_TRUE(host->is_serving()) << host->log();
-        events = std::make_unique<ChildProcess>(
-            std::vector<std::string>{
-                "curl", "-s", "-N", "--max-time", "60",
-                fmt::format("http://127.0.0.1:{}/events?token={}", host->port(), host->token())},
-            dir / "events.log");
+        events = std::make_unique<HostEventStream>(*host);
     }
 
     Json status(const std::string& command, const std::string& record = "{}") {
@@ -58,23 +57,21 @@ struct AgentEndpointThroughTheHost : ::testing::Test {
         return reply.status == "200" ? Json::parse(reply.body) : Json();
     }
     fs::path socket_path() const { return runtime / mcp::agent_pipe_name(data); }
-    std::size_t status_events() const {
-        const std::string log = read_file(dir / "events.log");
-        std::size_t count = 0;
-        for (auto at = log.find("agent-status"); at != std::string::npos;
-             at = log.find("agent-status", at + 1))
-            ++count;
-        return count;
+    std::size_t status_events() const { return status_events_in(events->events()); }
+    static std::size_t status_events_in(const std::vector<HostEvent>& seen) {
+        return std::count_if(seen.begin(), seen.end(), [](const HostEvent& e) { return e.name == "agent-status"; });
     }
     bool wait_for_events(std::size_t count) const {
-        for (int i = 0; i < 500 && status_events() < count; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return status_events() >= count;
+        try {
+            events->wait_until([&](const std::vector<HostEvent>& seen) { return status_events_in(seen) >= count; });
+            return true;
+        } catch (const std::runtime_error&) {
+            return false;
+        }
     }
 };
 
 TEST_F(AgentEndpointThroughTheHost, ServesBridgesOnceTheUserTurnedAccessOn) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the event stream is subscribed
     // Declined: nothing stored, nothing listening.
     EXPECT_EQ(status("enable_agent_access")["enabled"], false);
     EXPECT_FALSE(fs::exists(socket_path()));

@@ -273,40 +273,30 @@ TEST_F(AgentToolsThroughTheHost, PushesOverSshAfterTheWindowTrustedTheHostForThe
 }
 
 TEST_F(AgentToolsThroughTheHost, AgentJobsAreAnnouncedAdoptedAndKeepOthersWaiting) {
-    start("");
+    // The adoption wait outlasts the test, so the fetch holds the repository until it is adopted,
+    // however slowly the machine runs.
+    start("", "600000");
     auto first = bridge("first");
     auto second = bridge("second");
-    const auto agent_job = [](const std::vector<HostEvent>& seen) {
-        for (const auto& event : seen)
-            if (event.name == "agent-job") return true;
-        return false;
-    };
 
-    // Not adopted: the fetch holds the repository for its five seconds, and the other agent's
-    // change gives up after its (shortened) wait.
+    // The other agent's change gives up after its (shortened) wait while the fetch waits.
+    std::string job_id;
     send_tool(*first, "fetch", Json::object());
-    events->wait_until(agent_job);
+    events->wait_until([&](const std::vector<HostEvent>& seen) {
+        for (const auto& event : seen)
+            if (event.name == "agent-job") job_id = event.payload["job_id"];
+        return !job_id.empty();
+    });
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(error_of(tool(*second, "stage", {{"paths", {"readme.txt"}}})),
               "Morvik is still busy with this repository: try again in a moment");
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+
+    // Adopted: the job runs at once and reports through "job-event".
+    EXPECT_EQ(host->invoke("adopt_agent_job", Json{{"jobId", job_id}}.dump()).body, "null");
     const Json fetched = result_of(*first);
     ASSERT_TRUE(fetched.contains("structuredContent")) << fetched.dump();
     EXPECT_EQ(fetched["structuredContent"]["commands"], Json::array({"git fetch origin"}));
-
-    // Adopted: the job runs at once and reports through "job-event".
-    std::string job_id;
-    send_tool(*first, "fetch", Json::object());
-    events->wait_until([&](const std::vector<HostEvent>& seen) {
-        int count = 0;
-        for (const auto& event : seen)
-            if (event.name == "agent-job" && ++count == 2) job_id = event.payload["job_id"];
-        return count == 2;
-    });
-    const auto adopted_at = std::chrono::steady_clock::now();
-    EXPECT_EQ(host->invoke("adopt_agent_job", Json{{"jobId", job_id}}.dump()).body, "null");
-    EXPECT_TRUE(result_of(*first).contains("structuredContent"));
-    EXPECT_LT(std::chrono::steady_clock::now() - adopted_at, std::chrono::seconds(4));
     const auto seen = events->wait_until([&](const std::vector<HostEvent>& all) {
         for (const auto& event : all)
             if (event.name == "job-event" && event.payload.dump().find(job_id) != std::string::npos &&

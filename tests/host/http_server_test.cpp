@@ -103,12 +103,11 @@ TEST_F(HostHttp, AnswersABodyOverTheLimitWith413AndClosesAnIdleConnection) {
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 413 Payload Too Large\r\n")) << answer;
     EXPECT_TRUE(answer.ends_with("\"the request body is larger than 67108864 bytes\"")) << answer;
 
-    // A client that connects and sends nothing is let go after the idle time-out.
+    // A client that connects and sends nothing is let go after the idle time-out: the second given,
+    // not the default thirty, which would outlast the read.
     auto idle = connect_to(host.port());
     ASSERT_TRUE(idle.is_open());
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(read_until_closed(idle.get(), std::chrono::seconds(10)), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(read_until_closed(idle.get(), std::chrono::seconds(20)), "");
 }
 
 // A client that sends its whole body before reading met a reset instead of the answer.

@@ -46,17 +46,22 @@ TEST(CheckoutLfsFiles, ADiscardedLfsFileGetsItsContentBackAndShowsUnchanged) {
     checkout_from_index(repo.path(), "big.bin");
     EXPECT_EQ(read_file(repo.path() / "big.bin"), pointer_text_of_head(repo, "big.bin"));
 
-    auto before = std::chrono::system_clock::now();
+    const auto unix_seconds = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const auto before = unix_seconds();
     EXPECT_EQ(lfs::lfs_follow_up(repo.path_text()), "git lfs checkout");
+    const auto after = unix_seconds();
     EXPECT_EQ(read_file(repo.path() / "big.bin"), content);
     EXPECT_EQ(unstaged_paths(repo.path()), std::vector<std::string>{});
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
 
     struct stat info {};
     ASSERT_EQ(::lstat((repo.path() / "big.bin").c_str(), &info), 0);
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch()).count();
-    EXPECT_LE(info.st_mtim.tv_sec, seconds - 1);
-    EXPECT_GE(info.st_mtim.tv_sec, seconds - 3);
+    // Two seconds before the moment it was written, however long the checkout took.
+    EXPECT_GE(info.st_mtim.tv_sec, before - 2);
+    EXPECT_LE(info.st_mtim.tv_sec, after - 2);
     EXPECT_EQ(lfs::checkout_lfs_files(repo.path_text()), std::nullopt);  // every file real now
 }
 
