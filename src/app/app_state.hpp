@@ -17,7 +17,6 @@
 #include "agent/agent_access.hpp"
 #include "core/locked.hpp"
 #include "jobs/agent_job_waits.hpp"
-#include "jobs/job_registry.hpp"
 #include "jobs/remote_checks.hpp"
 #include "library/activity_log.hpp"
 #include "library/library.hpp"
@@ -26,6 +25,11 @@
 
 namespace morvik::mcp {
 class AgentEndpoint;
+}
+
+// The registry belongs to the jobs, which stand above the state: it is only named here.
+namespace morvik::jobs {
+class JobRegistry;
 }
 
 namespace morvik::app {

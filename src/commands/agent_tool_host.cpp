@@ -9,6 +9,7 @@
 #include "commands/submodule_follow_up.hpp"
 #include "jobs/agent_jobs.hpp"
 #include "jobs/finish_job.hpp"
+#include "jobs/job_registry.hpp"
 #include "library/inherited_settings.hpp"
 
 namespace morvik::commands {

@@ -9,6 +9,7 @@
 #include "git/ignore_pattern.hpp"
 #include "git/remove_branches.hpp"
 #include "git/tags.hpp"
+#include "jobs/job_registry.hpp"
 
 namespace morvik::commands {
 

@@ -4,6 +4,7 @@
 #include "commands/guarded_operation.hpp"
 #include "git/commit.hpp"
 #include "git/undo_commit.hpp"
+#include "jobs/job_registry.hpp"
 
 namespace morvik::commands {
 

@@ -5,6 +5,7 @@
 #include "jobs/check_job.hpp"
 #include "jobs/clone_job.hpp"
 #include "jobs/fetch_job.hpp"
+#include "jobs/job_registry.hpp"
 #include "jobs/repo_job.hpp"
 
 namespace morvik::commands {

@@ -20,6 +20,7 @@
 #include "git/snapshot.hpp"
 #include "git/working_changes.hpp"
 #include "jobs/answer_dto.hpp"
+#include "jobs/job_registry.hpp"
 #include "library/inherited_settings.hpp"
 
 namespace morvik::commands {

@@ -11,6 +11,7 @@
 #include "jobs/credential_callback.hpp"
 #include "jobs/fetch_job.hpp"
 #include "jobs/finish_job.hpp"
+#include "jobs/job_registry.hpp"
 #include "jobs/job_state.hpp"
 #include "jobs/publish_job_event.hpp"
 

@@ -9,7 +9,7 @@
 #include "jobs/job_state.hpp"
 #include "jobs/publish_job_event.hpp"
 #include "jobs/question_channel.hpp"
-#include "jobs/remote_check_recorder.hpp"
+#include "jobs/job_check_recorder.hpp"
 #include "sshtrust/known_hosts_store.hpp"
 
 namespace morvik::jobs {

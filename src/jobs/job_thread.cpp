@@ -8,6 +8,7 @@
 #include "core/panic_hook.hpp"
 #include "core/uuid.hpp"
 #include "core/waiting_calls.hpp"
+#include "jobs/job_registry.hpp"
 #include "jobs/publish_job_event.hpp"
 
 namespace morvik::jobs {

@@ -7,12 +7,12 @@ namespace morvik::jobs {
 namespace {
 
 // Counts the passphrases found wrong, so that the next question says so.
-struct AskingProvider {
-    QuestionChannel channel;
+struct CountingProvider {
+    PassphraseAsker ask;
     std::shared_ptr<std::uint32_t> wrong;
 
     std::optional<std::string> operator()(const std::filesystem::path& key_path) const {
-        return ask_passphrase(channel, key_path, *wrong);
+        return ask(key_path, *wrong);
     }
 };
 
@@ -31,8 +31,8 @@ struct KeepingProvider {
 
 }  // namespace
 
-PassphraseProvider asking_provider(QuestionChannel channel) {
-    return AskingProvider{std::move(channel), std::make_shared<std::uint32_t>(0)};
+PassphraseProvider counting_provider(PassphraseAsker ask) {
+    return CountingProvider{std::move(ask), std::make_shared<std::uint32_t>(0)};
 }
 
 PassphraseProvider keeping_provider(PassphraseProvider inner) {
@@ -40,7 +40,7 @@ PassphraseProvider keeping_provider(PassphraseProvider inner) {
 }
 
 void forget_kept_passphrase(PassphraseProvider& provider) {
-    if (auto* asking = provider.target<AskingProvider>()) ++*asking->wrong;
+    if (auto* asking = provider.target<CountingProvider>()) ++*asking->wrong;
     if (auto* keeping = provider.target<KeepingProvider>()) {
         keeping->kept->reset();
         forget_kept_passphrase(keeping->inner);

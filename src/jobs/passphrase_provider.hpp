@@ -1,21 +1,27 @@
-// Where a key file's passphrase comes from when a network operation needs it: asked of the
-// job's user, or kept from an earlier answer of the same job or operation.
+// Where a key file's passphrase comes from when a network operation needs it: a provider the
+// caller gives (a job asks its user, see question_channel), or one kept from an earlier answer of
+// the same job or operation.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "jobs/question_channel.hpp"
-
 namespace morvik::jobs {
+
+// Attempts at a key's passphrase within one network operation.
+inline constexpr int passphrase_attempts = 3;
 
 // The key file's path in, a passphrase or none out.
 using PassphraseProvider = std::function<std::optional<std::string>(const std::filesystem::path&)>;
 
+// Asks someone, told how many passphrases were found wrong for the operation before.
+using PassphraseAsker = std::function<std::optional<std::string>(const std::filesystem::path&, std::uint32_t wrong)>;
+
 // Asks on every call; copies share the count of wrong passphrases.
-PassphraseProvider asking_provider(QuestionChannel channel);
+PassphraseProvider counting_provider(PassphraseAsker ask);
 
 // Answers a kept passphrase when it holds one (for whatever key path), else calls the inner
 // provider and keeps what it gives; none is never kept, so the next call asks again. Copies

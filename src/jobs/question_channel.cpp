@@ -42,4 +42,10 @@ sshtrust::JobQuestionAsker question_asker(QuestionChannel channel) {
     return [channel](const sshtrust::TrustQuestion& question) { return ask_job_question(channel, question); };
 }
 
+PassphraseProvider asking_provider(QuestionChannel channel) {
+    return counting_provider([channel](const std::filesystem::path& key_path, std::uint32_t wrong) {
+        return ask_passphrase(channel, key_path, wrong);
+    });
+}
+
 }  // namespace morvik::jobs

@@ -11,6 +11,8 @@
 #include "app/app_handle.hpp"
 #include "jobs/answer_channel.hpp"
 #include "jobs/answer_dto.hpp"
+#include "jobs/channel.hpp"
+#include "jobs/passphrase_provider.hpp"
 #include "sshtrust/host_key_check.hpp"
 
 namespace morvik::jobs {
@@ -24,9 +26,6 @@ struct QuestionChannel {
     std::optional<std::chrono::milliseconds> timeout;
 };
 
-// Attempts at a key's passphrase within one network operation.
-inline constexpr int passphrase_attempts = 3;
-
 // Asks for the key's passphrase; `wrong` passphrases were given for it before, which the question
 // then says. A passphrase answer gives its text (an empty one too); any other answer, a closed
 // channel or the time-out give none.
@@ -35,6 +34,9 @@ std::optional<std::string> ask_passphrase(const QuestionChannel& channel, const 
 
 // Asks whether to trust the host key; true only for a trust_host answer that says so.
 bool ask_job_question(const QuestionChannel& channel, const sshtrust::TrustQuestion& question);
+
+// A passphrase provider that asks on every call; copies share the count of wrong passphrases.
+PassphraseProvider asking_provider(QuestionChannel channel);
 
 // A JobQuestionAsker on the channel.
 sshtrust::JobQuestionAsker question_asker(QuestionChannel channel);

@@ -1,26 +1,12 @@
-// The per-thread recorder slot and the recorder a job installs.
+// The per-thread recorder slot.
 #include "jobs/remote_check_recorder.hpp"
 
-#include "core/logging.hpp"
-#include "jobs/job_state.hpp"
-#include "jobs/remote_checks.hpp"
-#include "jobs/remote_ref_scan.hpp"
+#include <utility>
 
 namespace morvik::jobs {
 namespace {
 
 thread_local std::optional<RemoteCheckRecorder> recorder_slot;
-
-Status record_check(app::AppHandle& app, const std::string& path, const std::string& remote,
-                    const AdvertisedRefs& advertised) {
-    auto check = remote_ref_scan(path, remote, advertised, check_time());
-    if (!check) return fail(check.error());
-    app::AppState& state = job_state(app);
-    auto checks = state.remote_checks.lock();
-    if (!checks) return fail(checks.error());
-    put_remote_check(**checks, path, remote, std::move(*check));
-    return save_remote_checks(**checks, state.remote_checks_path);
-}
 
 }  // namespace
 
@@ -34,13 +20,6 @@ void restore_recorder(std::optional<RemoteCheckRecorder> recorder) {
 
 void notify_recorder(const std::string& remote, const AdvertisedRefs& advertised) {
     if (recorder_slot) (*recorder_slot)(remote, advertised);
-}
-
-std::optional<RemoteCheckRecorder> install_job_callback(app::AppHandle& app, const std::string& path) {
-    return install_recorder([&app, path](const std::string& remote, const AdvertisedRefs& advertised) {
-        if (auto recorded = record_check(app, path, remote, advertised); !recorded)
-            log_warn("morvik_lib::jobs", "remote checks: {}", recorded.error());
-    });
 }
 
 }  // namespace morvik::jobs

@@ -14,7 +14,7 @@
 #include "jobs/pull.hpp"
 #include "jobs/push.hpp"
 #include "jobs/question_channel.hpp"
-#include "jobs/remote_check_recorder.hpp"
+#include "jobs/job_check_recorder.hpp"
 #include "jobs/remote_checks.hpp"
 #include "lfs/lfs_progress.hpp"
 #include "lfs/locks_client.hpp"

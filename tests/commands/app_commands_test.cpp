@@ -5,6 +5,7 @@
 
 #include "command_test_app.hpp"
 #include "commands/runtime.hpp"
+#include "jobs/job_registry.hpp"
 #include "support/temp_dir.hpp"
 
 namespace morvik::test {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/app_state.hpp"
+#include "jobs/job_registry.hpp"
 #include "repository_command_fixture.hpp"
 
 namespace morvik::test {

@@ -5,6 +5,7 @@
 
 #include "changing_command_fixture.hpp"
 #include "commands/guarded_operation.hpp"
+#include "jobs/job_registry.hpp"
 #include "lfs/lfs_fixture.hpp"
 #include "support/temp_dir.hpp"
 

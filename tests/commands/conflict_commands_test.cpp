@@ -6,6 +6,7 @@
 #include "commands/command_table.hpp"
 #include "commands/runtime.hpp"
 #include "conflicts/conflict_fixture.hpp"
+#include "jobs/job_registry.hpp"
 
 namespace morvik::test {
 namespace {

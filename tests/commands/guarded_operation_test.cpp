@@ -9,6 +9,7 @@
 #include "app/app_state.hpp"
 #include "commands/commit_commands.hpp"
 #include "commands/staging_commands.hpp"
+#include "jobs/job_registry.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::commands {

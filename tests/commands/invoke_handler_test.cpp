@@ -8,6 +8,7 @@
 #include "commands/command_table.hpp"
 #include "commands/runtime.hpp"
 #include "core/locked.hpp"
+#include "jobs/job_registry.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 

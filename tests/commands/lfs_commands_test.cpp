@@ -7,6 +7,7 @@
 #include "commands/runtime.hpp"
 #include "commands/staging_commands.hpp"
 #include "commands/stash_commands.hpp"
+#include "jobs/job_registry.hpp"
 #include "lfs/lfs_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "jobs/fetch_job.hpp"
+#include "jobs/job_registry.hpp"
 #include "jobs/job_test_app.hpp"
 #include "support/run_program.hpp"
 #include "support/ssh_agent.hpp"

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "jobs/job_registry.hpp"
 #include "jobs/job_test_app.hpp"
 #include "support/temp_repo.hpp"
 

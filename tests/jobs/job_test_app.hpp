@@ -13,6 +13,7 @@
 #include "app/app_handle.hpp"
 #include "app/app_state.hpp"
 #include "core/json_nlohmann.hpp"
+#include "jobs/job_registry.hpp"
 #include "support/temp_dir.hpp"
 
 namespace morvik::test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/clone_job.hpp"
+#include "jobs/job_registry.hpp"
 #include "jobs/job_test_app.hpp"
 #include "jobs/passphrase_provider.hpp"
 #include "jobs/passphrase_retry.hpp"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/clone_job.hpp"
+#include "jobs/job_registry.hpp"
 #include "jobs/job_test_app.hpp"
 #include "jobs/repo_job.hpp"
 #include "support/sshd_server.hpp"

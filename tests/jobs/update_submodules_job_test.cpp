@@ -1,6 +1,7 @@
 // The submodule update job against local-path submodules: its events and its final snapshot.
 #include <gtest/gtest.h>
 
+#include "jobs/job_registry.hpp"
 #include "jobs/job_test_app.hpp"
 #include "jobs/repo_job.hpp"
 #include "submodules/submodule_fixture.hpp"
