@@ -20,7 +20,8 @@
 #include "git/stash.hpp"
 #include "history_repos.hpp"
 #include "jobs/clone_repository.hpp"
-#include "jobs/fetch_remote.hpp"
+#include "jobs/job_registry.hpp"
+#include "network/fetch_remote.hpp"
 #include "run_quietly.hpp"
 #include "work_tree_repo.hpp"
 
@@ -180,9 +181,9 @@ Result<equiv::Outcome> clone_with_program(const std::string& url, const fs::path
                                   [](const std::string&) {});
 }
 
-Result<jobs::FetchSummary> fetch_with_program(const fs::path& folder) {
+Result<network::FetchSummary> fetch_with_program(const fs::path& folder) {
     sshtrust::KnownHosts working;
-    return jobs::fetch_remote(folder.string(), "origin", {}, working, {}, {});
+    return network::fetch_remote(folder.string(), "origin", {}, working, {}, {});
 }
 
 void bench_clone(benchmark::State& state, const std::string& url, const fs::path& scratch, bool with_git) {

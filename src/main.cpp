@@ -1,6 +1,6 @@
 // Process entry: the version line, the agent bridge, or the desktop application.
-#include "app/choose_mode.hpp"
+#include "startup/choose_mode.hpp"
 
 int main() {
-    return morvik::app::choose_mode();
+    return morvik::startup::choose_mode();
 }

@@ -11,9 +11,9 @@
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
 #include "git/commits_to_push.hpp"
-#include "jobs/fetch_summary.hpp"
 #include "lfs/lock_action.hpp"
 #include "library/agent_repo_views.hpp"
+#include "network/fetch_summary.hpp"
 
 namespace morvik::agent_tools {
 
@@ -28,7 +28,7 @@ struct Identity {
 
 // What a fetch of origin for an agent brought, and its equivalent command line.
 struct OriginFetch {
-    jobs::FetchSummary summary;
+    network::FetchSummary summary;
     std::vector<std::string> commands;
 };
 

@@ -14,7 +14,7 @@
 namespace morvik::agent_tools {
 namespace {
 
-std::vector<std::string> origin_change_lines(const jobs::FetchSummary& summary) {
+std::vector<std::string> origin_change_lines(const network::FetchSummary& summary) {
     std::vector<std::string> lines;
     for (const auto& ref : summary.updated_refs) lines.push_back(fmt::format("{} moved", ref));
     for (const auto& ref : summary.new_refs) lines.push_back(fmt::format("{} is new", ref));

@@ -15,12 +15,12 @@
 #include <optional>
 
 #include "agent/agent_access.hpp"
+#include "app/agent_job_waits.hpp"
 #include "core/locked.hpp"
-#include "jobs/agent_job_waits.hpp"
-#include "jobs/remote_checks.hpp"
 #include "library/activity_log.hpp"
 #include "library/library.hpp"
 #include "mcp/agent_registry.hpp"
+#include "network/remote_checks.hpp"
 #include "sshtrust/known_hosts_store.hpp"
 
 namespace morvik::mcp {
@@ -64,9 +64,9 @@ struct AppState {
     Locked<library::ActivityLog> activity_log{"activity log"};
     // The last remote check of each repository and remote, stored in remote_checks_path; held
     // while a snapshot that shows them is built.
-    Locked<jobs::RemoteChecks> remote_checks{"remote checks"};
+    Locked<network::RemoteChecks> remote_checks{"remote checks"};
     // How long agents' changes and jobs wait for a busy repository, adoption and answers.
-    jobs::AgentJobWaits agent_job_waits{};
+    app::AgentJobWaits agent_job_waits{};
 };
 
 // The data folder of the state: the folder of library_path, "." when that path has none.

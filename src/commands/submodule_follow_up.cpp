@@ -15,14 +15,14 @@ namespace {
 
 // The key and agent flag of the library repository that holds the path; none without one, or
 // with a poisoned library lock. The lock is held only for the look-up.
-jobs::CredentialSettings credentials_for(app::AppState& state, const std::string& path) {
+network::CredentialSettings credentials_for(app::AppState& state, const std::string& path) {
     auto library = state.library.lock();
     if (!library) return {};
     const auto* entry = library_repo_for_path((*library)->repos, normalize_slashes(path));
     if (!entry) return {};
     auto auth = library::repository_auth(**library, entry->id);
     if (!auth) return {};
-    jobs::CredentialSettings settings;
+    network::CredentialSettings settings;
     if (auth->ssh_key_path) settings.key_path = *auth->ssh_key_path;
     settings.use_agent = auth->use_agent;
     return settings;

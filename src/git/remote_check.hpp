@@ -1,5 +1,5 @@
 // What the last remote check of one remote found, as the snapshot reads it. The check jobs make
-// and store these records (jobs/remote_checks.hpp); the engine only reads them.
+// and store these records (network/remote_checks.hpp); the engine only reads them.
 #pragma once
 
 #include <algorithm>

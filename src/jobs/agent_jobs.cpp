@@ -8,12 +8,12 @@
 #include "core/uuid.hpp"
 #include "equiv/git_command_line.hpp"
 #include "equiv/ssh_command_prefix.hpp"
-#include "jobs/credential_callback.hpp"
 #include "jobs/fetch_job.hpp"
 #include "jobs/finish_job.hpp"
 #include "jobs/job_registry.hpp"
 #include "jobs/job_state.hpp"
 #include "jobs/publish_job_event.hpp"
+#include "network/credential_callback.hpp"
 
 namespace morvik::jobs {
 namespace {
@@ -22,7 +22,7 @@ namespace {
 class AgentJob {
 public:
     AgentJob(app::AppHandle& app, const std::string& repo_id, const std::string& kind,
-             const AgentJobWaits& waits)
+             const app::AgentJobWaits& waits)
         : app_(app), registry_(*job_state(app).jobs), id_(new_uuid_v4()) {
         auto answers = make_answer_channel();
         registry_.register_job(id_, std::move(answers.sender));
@@ -79,7 +79,7 @@ using AgentJobWork = std::function<void(const std::string& job_id, AnswerReceive
 // id, or the claim's error (then no job was made).
 Result<std::string> run_as_agent_job(app::AppHandle& app, const std::string& repo_id,
                                      const std::string& repo_path, const std::string& kind,
-                                     const AgentJobWaits& waits, const AgentJobWork& work) {
+                                     const app::AgentJobWaits& waits, const AgentJobWork& work) {
     app::AppState& state = job_state(app);
     auto claimed = state.jobs->claim_repository_waiting(repo_path, waits.repository);
     if (!claimed) return fail(claimed.error());
@@ -96,16 +96,16 @@ Result<std::string> run_as_agent_job(app::AppHandle& app, const std::string& rep
 Result<AgentFetch> start_agent_fetch_job(app::AppHandle& app, const std::string& repo_id,
                                          const std::string& repo_path,
                                          const std::optional<std::string>& key_path, bool use_agent,
-                                         const AgentJobWaits& waits) {
+                                         const app::AgentJobWaits& waits) {
     app::AppState& state = job_state(app);
-    std::optional<Result<FetchSummary>> ran;
+    std::optional<Result<network::FetchSummary>> ran;
     auto id = run_as_agent_job(app, repo_id, repo_path, "fetch", waits,
                                [&](const std::string& job_id, AnswerReceiver& answers) {
                                    ran = run_fetch_job(app, job_id, state.known_hosts_path, repo_path,
                                                        key_path, use_agent, answers, waits.answer);
                                });
     if (!id) return fail(id.error());
-    const Result<FetchSummary>& fetched = *ran;
+    const Result<network::FetchSummary>& fetched = *ran;
     std::string line =
         equiv::ssh_command_prefix(key_path, use_agent) + equiv::git_command_line({"fetch", "origin"});
     if (!fetched) {
@@ -125,14 +125,15 @@ Result<equiv::Outcome> start_agent_repo_job(app::AppHandle& app, const std::stri
                                             const std::string& repo_path, const std::string& kind,
                                             const RepoJob& repo_job,
                                             const std::optional<std::string>& key_path, bool use_agent,
-                                            const AgentJobWaits& waits) {
+                                            const app::AgentJobWaits& waits) {
     app::AppState& state = job_state(app);
     std::optional<Result<RepoJobResult>> ran;
-    auto id = run_as_agent_job(
-        app, repo_id, repo_path, kind, waits, [&](const std::string& job_id, AnswerReceiver& answers) {
-            ran = run_repo_job(app, job_id, state.known_hosts_path, repo_path,
-                               credential_settings(key_path, use_agent), answers, waits.answer, repo_job);
-        });
+    auto id = run_as_agent_job(app, repo_id, repo_path, kind, waits,
+                               [&](const std::string& job_id, AnswerReceiver& answers) {
+                                   ran = run_repo_job(app, job_id, state.known_hosts_path, repo_path,
+                                                      network::credential_settings(key_path, use_agent),
+                                                      answers, waits.answer, repo_job);
+                               });
     if (!id) return fail(id.error());
     Result<RepoJobResult>& done = *ran;
     finish_job(app, *id, done);

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_job_waits.hpp"
 #include "app/app_handle.hpp"
 #include "core/result.hpp"
-#include "jobs/agent_job_waits.hpp"
-#include "jobs/fetch_summary.hpp"
 #include "jobs/repo_job.hpp"
+#include "network/fetch_summary.hpp"
 
 namespace morvik::jobs {
 
 struct AgentFetch {
-    FetchSummary summary;
+    network::FetchSummary summary;
     std::vector<std::string> commands;
 };
 
@@ -26,7 +26,7 @@ struct AgentFetch {
 Result<AgentFetch> start_agent_fetch_job(app::AppHandle& app, const std::string& repo_id,
                                          const std::string& repo_path,
                                          const std::optional<std::string>& key_path, bool use_agent,
-                                         const AgentJobWaits& waits);
+                                         const app::AgentJobWaits& waits);
 
 // Runs the repository job for an agent on the calling thread, announced with the kind ("push",
 // "lfs", "submodules"); its final event ("synced" or "failed") comes after the release. Errors:
@@ -34,6 +34,6 @@ Result<AgentFetch> start_agent_fetch_job(app::AppHandle& app, const std::string&
 Result<equiv::Outcome> start_agent_repo_job(app::AppHandle& app, const std::string& repo_id,
                                             const std::string& repo_path, const std::string& kind,
                                             const RepoJob& job, const std::optional<std::string>& key_path,
-                                            bool use_agent, const AgentJobWaits& waits);
+                                            bool use_agent, const app::AgentJobWaits& waits);
 
 }  // namespace morvik::jobs

@@ -8,10 +8,10 @@
 #include "git/snapshot.hpp"
 #include "jobs/job_snapshot.hpp"
 #include "jobs/job_state.hpp"
-#include "jobs/list_remote_refs.hpp"
 #include "jobs/question_channel.hpp"
-#include "jobs/remote_checks.hpp"
-#include "jobs/remote_ref_scan.hpp"
+#include "network/list_remote_refs.hpp"
+#include "network/remote_checks.hpp"
+#include "network/remote_ref_scan.hpp"
 #include "sshtrust/known_hosts_store.hpp"
 
 namespace morvik::jobs {
@@ -28,14 +28,15 @@ Result<std::vector<std::string>> remotes_to_check(const std::string& path,
 }
 
 // The listing of one remote; its host keys are saved whatever it answered.
-Result<Result<AdvertisedRefs>> list_one(RunningJob& job, const std::string& remote,
-                                        CredentialSettings settings) {
+Result<Result<network::AdvertisedRefs>> list_one(RunningJob& job, const std::string& remote,
+                                                 network::CredentialSettings settings) {
     app::AppState& state = job_state(job.app());
     auto working = sshtrust::working_copy(state.known_hosts_store);
     if (!working) return fail(working.error());
     QuestionChannel channel{&job.app(), job.id(), &job.answers(), std::nullopt};
-    RemoteAccess access{std::move(settings), *working, asking_provider(channel), question_asker(channel)};
-    auto listed = list_remote_refs(job.start().claim, remote, access);
+    network::RemoteAccess access{std::move(settings), *working, asking_provider(channel),
+                                 question_asker(channel)};
+    auto listed = network::list_remote_refs(job.start().claim, remote, access);
     sshtrust::apply_pending_host_keys(state.known_hosts_store, *working, job.start().known_hosts_path);
     return listed;
 }
@@ -44,8 +45,8 @@ Status store_check(app::AppState& state, const std::string& path, const std::str
                    git::RemoteCheck check) {
     auto checks = state.remote_checks.lock();
     if (!checks) return fail(checks.error());
-    put_remote_check(**checks, path, remote, std::move(check));
-    return save_remote_checks(**checks, state.remote_checks_path);
+    network::put_remote_check(**checks, path, remote, std::move(check));
+    return network::save_remote_checks(**checks, state.remote_checks_path);
 }
 
 }  // namespace
@@ -53,8 +54,8 @@ Status store_check(app::AppState& state, const std::string& path, const std::str
 Result<CheckedEvent> run_remote_checks(RunningJob& job, const std::optional<std::string>& remote) {
     const JobStart& start = job.start();
     const std::string& path = start.claim;
-    CredentialSettings settings = credential_settings(start.key_path, start.use_agent);
-    const std::string prefix = network_prefix(settings);
+    network::CredentialSettings settings = network::credential_settings(start.key_path, start.use_agent);
+    const std::string prefix = network::network_prefix(settings);
     auto remotes = remotes_to_check(path, remote);
     if (!remotes) return fail(remotes.error());
     app::AppState& state = job_state(job.app());
@@ -67,7 +68,7 @@ Result<CheckedEvent> run_remote_checks(RunningJob& job, const std::optional<std:
             checked.failures.push_back({name, listed->error()});
             continue;
         }
-        auto check = remote_ref_scan(path, name, **listed, check_time());
+        auto check = network::remote_ref_scan(path, name, **listed, network::check_time());
         if (!check) {
             checked.failures.push_back({name, check.error()});
             continue;

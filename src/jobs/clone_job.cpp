@@ -15,10 +15,10 @@ Result<equiv::Outcome> run_clone(RunningJob& job, const CloneRequest& request) {
     auto working = sshtrust::working_copy(state.known_hosts_store);
     if (!working) return fail(working.error());
     QuestionChannel channel{&job.app(), job.id(), &job.answers(), std::nullopt};
-    CredentialSettings settings = credential_settings(start.key_path, start.use_agent);
-    auto cloned =
-        clone_repository(request, std::move(settings), *working, keeping_provider(asking_provider(channel)),
-                         question_asker(channel), progress_reporter(job.app(), job.id()));
+    network::CredentialSettings settings = network::credential_settings(start.key_path, start.use_agent);
+    auto cloned = clone_repository(request, std::move(settings), *working,
+                                   network::keeping_provider(asking_provider(channel)),
+                                   question_asker(channel), progress_reporter(job.app(), job.id()));
     sshtrust::apply_pending_host_keys(state.known_hosts_store, *working, start.known_hosts_path);
     return cloned;
 }

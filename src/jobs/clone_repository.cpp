@@ -18,13 +18,13 @@
 #include "git/open_repo.hpp"
 #include "gitconfig/url_password.hpp"
 #include "jobs/first_branch.hpp"
-#include "jobs/job_remote.hpp"
-#include "jobs/local_source.hpp"
-#include "jobs/passphrase_retry.hpp"
-#include "jobs/remote_access.hpp"
-#include "jobs/remote_callbacks.hpp"
 #include "lfs/lfs_attributes.hpp"
 #include "lfs/lfs_pull.hpp"
+#include "network/job_remote.hpp"
+#include "network/local_source.hpp"
+#include "network/passphrase_retry.hpp"
+#include "network/remote_access.hpp"
+#include "network/remote_callbacks.hpp"
 #include "submodules/submodule_update.hpp"
 
 namespace morvik::jobs {
@@ -89,8 +89,8 @@ std::string checkout_part(git_repository* repo, const std::string& destination) 
 // When HEAD's attributes route files to LFS, their content comes from "origin"; the LFS line is
 // added to the commands and what did not come to the notes. True when every file came.
 bool clone_lfs_files(git_repository* repo, const std::string& destination, const std::string& command,
-                     const lfs::LfsSshContext& context, const ProgressSink& progress, equiv::Outcome& outcome,
-                     std::vector<std::string>& notes) {
+                     const lfs::LfsSshContext& context, const network::ProgressSink& progress,
+                     equiv::Outcome& outcome, std::vector<std::string>& notes) {
     auto head = lfs::head_commit(repo);
     if (!head || !lfs::attributes_contain(repo, *git_commit_id(head->get()), lfs::uses_lfs_filter))
         return false;
@@ -110,9 +110,11 @@ bool clone_lfs_files(git_repository* repo, const std::string& destination, const
 
 }  // namespace
 
-Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialSettings settings,
-                                        sshtrust::KnownHosts& working_copy, PassphraseProvider passphrases,
-                                        sshtrust::JobQuestionAsker asker, const ProgressSink& progress) {
+Result<equiv::Outcome> clone_repository(const CloneRequest& request, network::CredentialSettings settings,
+                                        sshtrust::KnownHosts& working_copy,
+                                        network::PassphraseProvider passphrases,
+                                        sshtrust::JobQuestionAsker asker,
+                                        const network::ProgressSink& progress) {
     const std::string url = trim(request.url);
     if (url.empty()) return fail("the URL must not be empty");
     if (request.destination.empty()) return fail("choose a folder to clone into");
@@ -120,33 +122,34 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
     if (!existed) return fail(existed.error());
     // libgit2 knows nothing of shallow histories: it would copy the cut-off history as if it were
     // whole, and the clone would lack the parents of its oldest commits.
-    if (is_shallow_local_source(url))
+    if (network::is_shallow_local_source(url))
         return fail(
             fmt::format("{} is a shallow repository: its history stops short, so it can't be cloned whole. "
                         "Nothing was cloned.",
                         url));
 
-    const std::string prefix = network_prefix(settings);
+    const std::string prefix = network::network_prefix(settings);
     const lfs::LfsSshContext lfs_context{&working_copy, passphrases, asker, settings.key_path,
                                          settings.use_agent};
     // The submodules share the clone's passphrase cell and questions.
-    RemoteAccess access{std::move(settings), working_copy, std::move(passphrases), std::move(asker)};
+    network::RemoteAccess access{std::move(settings), working_copy, std::move(passphrases), std::move(asker)};
     git::ensure_libgit2_initialised();
     git_repository* raw = nullptr;
     int attempts = 0;
-    const auto called = call_with_passphrase_retries(access, [&](RemoteCallbacks& callbacks) {
-        // An attempt that failed may have left what it had begun to write.
-        if (attempts++ > 0) clean_up(request.destination, *existed);
-        callbacks.report_transfer_progress(progress);
-        callbacks.reach(url);
-        git_clone_options options = GIT_CLONE_OPTIONS_INIT;
-        options.fetch_opts.callbacks = callbacks.callbacks();
-        options.remote_cb = create_clone_origin;
-        // A repository on this machine, by path or file:// URL, is cloned by linking (or copying)
-        // its object files, as git clones a local path, instead of packing its whole history anew.
-        options.local = GIT_CLONE_LOCAL;
-        return git_clone(&raw, url.c_str(), request.destination.c_str(), &options);
-    });
+    const auto called =
+        network::call_with_passphrase_retries(access, [&](network::RemoteCallbacks& callbacks) {
+            // An attempt that failed may have left what it had begun to write.
+            if (attempts++ > 0) clean_up(request.destination, *existed);
+            callbacks.report_transfer_progress(progress);
+            callbacks.reach(url);
+            git_clone_options options = GIT_CLONE_OPTIONS_INIT;
+            options.fetch_opts.callbacks = callbacks.callbacks();
+            options.remote_cb = network::create_clone_origin;
+            // A repository on this machine, by path or file:// URL, is cloned by linking (or copying)
+            // its object files, as git clones a local path, instead of packing its whole history anew.
+            options.local = GIT_CLONE_LOCAL;
+            return git_clone(&raw, url.c_str(), request.destination.c_str(), &options);
+        });
     git::Repository cloned{raw};
     if (called.failure) {
         cloned.reset();
@@ -154,7 +157,7 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialS
         return fail(fmt::format("clone failed: {}. Nothing was cloned.",
                                 without_trailing_stops(called.failure->message)));
     }
-    const RemoteAccess& submodule_access = access;
+    const network::RemoteAccess& submodule_access = access;
 
     std::string shown = replace_invalid_utf8(request.destination);
     std::replace(shown.begin(), shown.end(), '\\', '/');

@@ -5,9 +5,9 @@
 
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
-#include "jobs/credential_callback.hpp"
-#include "jobs/passphrase_provider.hpp"
-#include "jobs/progress_sink.hpp"
+#include "network/credential_callback.hpp"
+#include "network/passphrase_provider.hpp"
+#include "network/progress_sink.hpp"
 #include "sshtrust/host_key_check.hpp"
 #include "sshtrust/known_hosts.hpp"
 
@@ -26,8 +26,10 @@ struct CloneRequest {
 // folder it made is removed, an empty one that was there is emptied. Errors: "the URL must not be empty",
 // "choose a folder to clone into", "{destination} already exists and isn't empty: choose another folder.
 // Nothing was cloned.", "clone failed: {libgit2's message}. Nothing was cloned."
-Result<equiv::Outcome> clone_repository(const CloneRequest& request, CredentialSettings settings,
-                                        sshtrust::KnownHosts& working_copy, PassphraseProvider passphrases,
-                                        sshtrust::JobQuestionAsker asker, const ProgressSink& progress);
+Result<equiv::Outcome> clone_repository(const CloneRequest& request, network::CredentialSettings settings,
+                                        sshtrust::KnownHosts& working_copy,
+                                        network::PassphraseProvider passphrases,
+                                        sshtrust::JobQuestionAsker asker,
+                                        const network::ProgressSink& progress);
 
 }  // namespace morvik::jobs

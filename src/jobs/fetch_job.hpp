@@ -12,8 +12,8 @@
 #include "core/result.hpp"
 #include "git/snapshot.hpp"
 #include "jobs/answer_channel.hpp"
-#include "jobs/fetch_summary.hpp"
 #include "jobs/job_thread.hpp"
+#include "network/fetch_summary.hpp"
 
 namespace morvik::jobs {
 
@@ -24,11 +24,12 @@ Result<std::string> spawn_fetch_job(JobStart start);
 // the known hosts, fetch_remote of "origin" asking on the job's answer channel (a passphrase
 // anew on every request), then the host keys saved whatever the fetch answered. Errors: "known
 // hosts lock poisoned" (nothing fetched), and fetch_remote's.
-Result<FetchSummary> run_fetch_job(app::AppHandle& app, const std::string& job_id,
-                                   const std::filesystem::path& known_hosts_path,
-                                   const std::string& repo_path, const std::optional<std::string>& key_path,
-                                   bool use_agent, AnswerReceiver& answers,
-                                   std::optional<std::chrono::milliseconds> timeout);
+Result<network::FetchSummary> run_fetch_job(app::AppHandle& app, const std::string& job_id,
+                                            const std::filesystem::path& known_hosts_path,
+                                            const std::string& repo_path,
+                                            const std::optional<std::string>& key_path, bool use_agent,
+                                            AnswerReceiver& answers,
+                                            std::optional<std::chrono::milliseconds> timeout);
 
 // The snapshot a fetch's "done" carries, with the repository's remote checks. Errors: "remote
 // checks lock poisoned", the snapshot's.

@@ -10,7 +10,7 @@
 
 #include "core/json_record.hpp"
 #include "git/snapshot.hpp"
-#include "jobs/fetch_summary.hpp"
+#include "network/fetch_summary.hpp"
 #include "sshtrust/host_key_check.hpp"
 
 namespace morvik::jobs {
@@ -36,7 +36,7 @@ struct QuestionEvent {
 // The fetch job's end.
 struct DoneEvent {
     git::RepoSnapshot snapshot;
-    FetchSummary summary;
+    network::FetchSummary summary;
     std::vector<std::string> commands;
 };
 // One remote whose check failed.

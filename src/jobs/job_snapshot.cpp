@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "git/changed_while_read.hpp"
-#include "jobs/remote_checks.hpp"
+#include "network/remote_checks.hpp"
 
 namespace morvik::jobs {
 
@@ -14,7 +14,7 @@ Result<git::RepoSnapshot> snapshot_with_checks(app::AppState& state, const std::
     {
         auto checks = state.remote_checks.lock();
         if (!checks) return fail(checks.error());
-        if (const auto* found = find_remote_check(**checks, path)) stored = *found;
+        if (const auto* found = network::find_remote_check(**checks, path)) stored = *found;
     }
     return git::retry_changed_read(
         [&] { return git::snapshot_repository(path, stored ? &*stored : nullptr); });

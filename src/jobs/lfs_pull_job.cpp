@@ -12,8 +12,8 @@
 namespace morvik::jobs {
 namespace {
 
-std::string lfs_pull_command(const RemoteAccess& access) {
-    return network_prefix(access.settings) + equiv::git_command_line({"lfs", "pull"});
+std::string lfs_pull_command(const network::RemoteAccess& access) {
+    return network::network_prefix(access.settings) + equiv::git_command_line({"lfs", "pull"});
 }
 
 }  // namespace
@@ -26,23 +26,26 @@ std::string lfs_pull_summary_text(std::uint64_t fetched, std::uint64_t missing) 
     return text;
 }
 
-Result<equiv::Outcome> get_lfs_files(const std::string& path, const RemoteAccess& access) {
+Result<equiv::Outcome> get_lfs_files(const std::string& path, const network::RemoteAccess& access) {
     auto counts = lfs::lfs_file_counts(path);
     const auto* files = std::get_if<lfs::LfsFileCounts>(&counts);
     if (!files) return fail(std::string{"this repository has no Git LFS files checked out"});
     if (files->stubs == 0) return equiv::Outcome{"Nothing to get: every Git LFS file is here already.", {}};
     std::string command = lfs_pull_command(access);
-    auto pulled = lfs::pull_lfs_files(path, "origin", lfs_ssh_context(access), lfs::LfsProgressForwarder{});
+    auto pulled =
+        lfs::pull_lfs_files(path, "origin", network::lfs_ssh_context(access), lfs::LfsProgressForwarder{});
     if (!pulled) return fail(fmt::format("its Git LFS files weren't fetched: {}", pulled.error()));
     return equiv::Outcome{lfs_pull_summary_text(pulled->got, pulled->still), {command}};
 }
 
-std::optional<LfsAfterPull> lfs_pull_after_pull(const std::string& path, const RemoteAccess& access) {
+std::optional<LfsAfterPull> lfs_pull_after_pull(const std::string& path,
+                                                const network::RemoteAccess& access) {
     auto counts = lfs::lfs_file_counts(path);
     const auto* files = std::get_if<lfs::LfsFileCounts>(&counts);
     if (!files || files->stubs == 0) return std::nullopt;
     std::string command = lfs_pull_command(access);
-    auto pulled = lfs::pull_lfs_files(path, "origin", lfs_ssh_context(access), lfs::LfsProgressForwarder{});
+    auto pulled =
+        lfs::pull_lfs_files(path, "origin", network::lfs_ssh_context(access), lfs::LfsProgressForwarder{});
     if (!pulled)
         return LfsAfterPull{
             fmt::format("Not everything came: {}; Get LFS files tries again.", pulled.error()), command};

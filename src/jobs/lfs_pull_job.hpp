@@ -8,7 +8,7 @@
 
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
-#include "jobs/remote_access.hpp"
+#include "network/remote_access.hpp"
 
 namespace morvik::jobs {
 
@@ -17,7 +17,7 @@ std::string lfs_pull_summary_text(std::uint64_t fetched, std::uint64_t missing);
 
 // Errors: "this repository has no Git LFS files checked out", "its Git LFS files weren't
 // fetched: {E}".
-Result<equiv::Outcome> get_lfs_files(const std::string& path, const RemoteAccess& access);
+Result<equiv::Outcome> get_lfs_files(const std::string& path, const network::RemoteAccess& access);
 
 struct LfsAfterPull {
     std::string message;
@@ -25,6 +25,6 @@ struct LfsAfterPull {
 };
 
 // Nothing when no LFS file of HEAD is a stub; a failed download is worded, never an error.
-std::optional<LfsAfterPull> lfs_pull_after_pull(const std::string& path, const RemoteAccess& access);
+std::optional<LfsAfterPull> lfs_pull_after_pull(const std::string& path, const network::RemoteAccess& access);
 
 }  // namespace morvik::jobs

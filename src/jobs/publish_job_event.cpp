@@ -11,7 +11,7 @@ void publish_job_event(app::AppHandle& app, const std::string& job_id, const Job
     app.emit("job-event", envelope);
 }
 
-ProgressSink progress_reporter(app::AppHandle& app, std::string job_id) {
+network::ProgressSink progress_reporter(app::AppHandle& app, std::string job_id) {
     return [&app, job_id = std::move(job_id)](const std::string& text) {
         publish_job_event(app, job_id, ProgressEvent{text});
     };

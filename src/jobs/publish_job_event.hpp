@@ -5,7 +5,7 @@
 
 #include "app/app_handle.hpp"
 #include "jobs/job_event.hpp"
-#include "jobs/progress_sink.hpp"
+#include "network/progress_sink.hpp"
 
 namespace morvik::jobs {
 
@@ -14,6 +14,6 @@ void publish_job_event(app::AppHandle& app, const std::string& job_id, const Job
 
 // Each text it is given becomes one "progress" event of the job, unchanged (the clone job's
 // progress reporter).
-ProgressSink progress_reporter(app::AppHandle& app, std::string job_id);
+network::ProgressSink progress_reporter(app::AppHandle& app, std::string job_id);
 
 }  // namespace morvik::jobs

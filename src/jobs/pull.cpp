@@ -14,7 +14,7 @@
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
 #include "jobs/fast_forward.hpp"
-#include "jobs/fetch_remote.hpp"
+#include "network/fetch_remote.hpp"
 
 namespace morvik::jobs {
 namespace {
@@ -113,9 +113,9 @@ Result<std::vector<Tracked>> tracked_branches(const std::string& path) {
     return tracked;
 }
 
-Status fetch(const std::string& path, const std::string& remote, RemoteAccess& access) {
-    auto fetched =
-        fetch_remote(path, remote, access.settings, access.working_copy, access.passphrases, access.asker);
+Status fetch(const std::string& path, const std::string& remote, network::RemoteAccess& access) {
+    auto fetched = network::fetch_remote(path, remote, access.settings, access.working_copy,
+                                         access.passphrases, access.asker);
     if (!fetched) return fail(fetched.error());
     return {};
 }
@@ -127,8 +127,9 @@ std::string without_trailing(std::string text, std::string_view tail) {
 
 }  // namespace
 
-Result<equiv::Outcome> pull_branch(const std::string& path, const std::string& branch, RemoteAccess& access) {
-    const std::string prefix = network_prefix(access.settings);
+Result<equiv::Outcome> pull_branch(const std::string& path, const std::string& branch,
+                                   network::RemoteAccess& access) {
+    const std::string prefix = network::network_prefix(access.settings);
     auto tracked = tracked_branch(path, branch);
     if (!tracked) return fail(tracked.error());
     if (auto fetched = fetch(path, tracked->remote, access); !fetched) return fail(fetched.error());
@@ -151,8 +152,8 @@ Result<equiv::Outcome> pull_branch(const std::string& path, const std::string& b
         std::move(commands)};
 }
 
-Result<equiv::Outcome> pull_all_branches(const std::string& path, RemoteAccess& access) {
-    const std::string prefix = network_prefix(access.settings);
+Result<equiv::Outcome> pull_all_branches(const std::string& path, network::RemoteAccess& access) {
+    const std::string prefix = network::network_prefix(access.settings);
     auto tracked = tracked_branches(path);
     if (!tracked) return fail(tracked.error());
     if (tracked->empty())

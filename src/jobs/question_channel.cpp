@@ -23,7 +23,7 @@ std::optional<std::string> ask_passphrase(const QuestionChannel& channel, const 
     PassphraseQuestion question{replace_invalid_utf8(key_path.native()), std::nullopt, std::nullopt};
     if (wrong > 0) {
         question.attempt = wrong + 1;
-        question.attempts = passphrase_attempts;
+        question.attempts = network::passphrase_attempts;
     }
     auto answer = ask(channel, question);
     if (!answer) return std::nullopt;
@@ -42,8 +42,8 @@ sshtrust::JobQuestionAsker question_asker(QuestionChannel channel) {
     return [channel](const sshtrust::TrustQuestion& question) { return ask_job_question(channel, question); };
 }
 
-PassphraseProvider asking_provider(QuestionChannel channel) {
-    return counting_provider([channel](const std::filesystem::path& key_path, std::uint32_t wrong) {
+network::PassphraseProvider asking_provider(QuestionChannel channel) {
+    return network::counting_provider([channel](const std::filesystem::path& key_path, std::uint32_t wrong) {
         return ask_passphrase(channel, key_path, wrong);
     });
 }

@@ -12,7 +12,7 @@
 #include "jobs/answer_channel.hpp"
 #include "jobs/answer_dto.hpp"
 #include "jobs/channel.hpp"
-#include "jobs/passphrase_provider.hpp"
+#include "network/passphrase_provider.hpp"
 #include "sshtrust/host_key_check.hpp"
 
 namespace morvik::jobs {
@@ -36,7 +36,7 @@ std::optional<std::string> ask_passphrase(const QuestionChannel& channel, const 
 bool ask_job_question(const QuestionChannel& channel, const sshtrust::TrustQuestion& question);
 
 // A passphrase provider that asks on every call; copies share the count of wrong passphrases.
-PassphraseProvider asking_provider(QuestionChannel channel);
+network::PassphraseProvider asking_provider(QuestionChannel channel);
 
 // A JobQuestionAsker on the channel.
 sshtrust::JobQuestionAsker question_asker(QuestionChannel channel);

@@ -6,18 +6,18 @@
 
 #include "git/read_submodules.hpp"
 #include "git/snapshot.hpp"
-#include "jobs/delete_on_remote.hpp"
+#include "jobs/job_check_recorder.hpp"
 #include "jobs/job_snapshot.hpp"
 #include "jobs/job_state.hpp"
 #include "jobs/lfs_pull_job.hpp"
 #include "jobs/publish_job_event.hpp"
 #include "jobs/pull.hpp"
-#include "jobs/push.hpp"
 #include "jobs/question_channel.hpp"
-#include "jobs/job_check_recorder.hpp"
-#include "jobs/remote_checks.hpp"
 #include "lfs/lfs_progress.hpp"
 #include "lfs/locks_client.hpp"
+#include "network/delete_on_remote.hpp"
+#include "network/push.hpp"
+#include "network/remote_checks.hpp"
 #include "sshtrust/known_hosts_store.hpp"
 #include "submodules/follow_submodules.hpp"
 #include "submodules/run_align_plan.hpp"
@@ -29,7 +29,7 @@ struct JobRun {
     app::AppHandle& app;
     const std::string& job_id;
     const std::string& path;
-    RemoteAccess& access;
+    network::RemoteAccess& access;
 
     void progress(std::string text) const { publish_job_event(app, job_id, ProgressEvent{std::move(text)}); }
 };
@@ -70,22 +70,23 @@ std::string record_tag_change(app::AppHandle& app, const std::string& path, cons
     app::AppState& state = job_state(app);
     auto checks = state.remote_checks.lock();
     Status recorded = checks ? Status{} : fail(checks.error());
-    if (checks && change_recorded_tag(**checks, path, remote, tag, commit))
-        recorded = save_remote_checks(**checks, state.remote_checks_path);
+    if (checks && network::change_recorded_tag(**checks, path, remote, tag, commit))
+        recorded = network::save_remote_checks(**checks, state.remote_checks_path);
     if (recorded) return {};
     return fmt::format(" The remote check of {} wasn't updated: {}.", remote, recorded.error());
 }
 
 Result<equiv::Outcome> run_kind(const JobRun& run, const PushJob& job) {
     run.progress(fmt::format("Pushing {} to {}…", job.branch, job.remote));
-    return push_branch_approved(
-        run.path, BranchPush{job.branch, job.remote, job.remote_branch, job.set_upstream, job.expected},
+    return network::push_branch_approved(
+        run.path,
+        network::BranchPush{job.branch, job.remote, job.remote_branch, job.set_upstream, job.expected},
         run.access);
 }
 
 Result<equiv::Outcome> run_kind(const JobRun& run, const PushTagJob& job) {
     run.progress(fmt::format("Pushing tag {} to {}…", job.tag, job.remote));
-    auto pushed = push_tag_checked(run.path, job.tag, job.remote, run.access);
+    auto pushed = network::push_tag_checked(run.path, job.tag, job.remote, run.access);
     if (!pushed) return fail(pushed.error());
     pushed->outcome.message += record_tag_change(run.app, run.path, job.remote, job.tag, pushed->commit);
     return pushed->outcome;
@@ -93,7 +94,7 @@ Result<equiv::Outcome> run_kind(const JobRun& run, const PushTagJob& job) {
 
 Result<equiv::Outcome> run_kind(const JobRun& run, const DeleteOnRemoteJob& job) {
     run.progress(fmt::format("Deleting {} {} on {}…", job.kind, job.name, job.remote));
-    auto deleted = delete_on_remote(run.path, job.remote, job.kind, job.name, run.access);
+    auto deleted = network::delete_on_remote(run.path, job.remote, job.kind, job.name, run.access);
     if (!deleted) return fail(deleted.error());
     if (job.kind == "tag")
         deleted->message += record_tag_change(run.app, run.path, job.remote, job.name, std::nullopt);
@@ -114,7 +115,7 @@ std::string lock_progress(const lfs::LockAction& action) {
 
 Result<equiv::Outcome> run_kind(const JobRun& run, const LfsLockJob& job) {
     run.progress(lock_progress(job.action));
-    return lfs::lfs_locks_client(run.path, "origin", job.action, lfs_ssh_context(run.access));
+    return lfs::lfs_locks_client(run.path, "origin", job.action, network::lfs_ssh_context(run.access));
 }
 
 Result<equiv::Outcome> run_kind(const JobRun& run, const UpdateSubmodulesJob& job) {
@@ -138,15 +139,16 @@ Result<RepoJobResult> snapshot_after(app::AppState& state, const std::string& pa
 
 Result<RepoJobResult> run_repo_job(app::AppHandle& app, const std::string& job_id,
                                    const std::filesystem::path& known_hosts_path,
-                                   const std::string& repo_path, CredentialSettings settings,
+                                   const std::string& repo_path, network::CredentialSettings settings,
                                    AnswerReceiver& answers, std::optional<std::chrono::milliseconds> timeout,
                                    const RepoJob& job) {
     app::AppState& state = job_state(app);
     auto working = sshtrust::working_copy(state.known_hosts_store);
     if (!working) return fail(working.error());
     QuestionChannel channel{&app, job_id, &answers, timeout};
-    RemoteAccess access{std::move(settings), *working, keeping_provider(asking_provider(channel)),
-                        question_asker(channel)};
+    network::RemoteAccess access{std::move(settings), *working,
+                                 network::keeping_provider(asking_provider(channel)),
+                                 question_asker(channel)};
     Result<equiv::Outcome> outcome = fail(std::string{});
     {
         JobRecorderScope recorder{app, repo_path};
@@ -164,7 +166,7 @@ Result<RepoJobResult> run_repo_job(app::AppHandle& app, const std::string& job_i
 Result<std::string> spawn_repo_job(JobStart start, RepoJob job) {
     return spawn_job(std::move(start), [job = std::move(job)](RunningJob& running) {
         const JobStart& start = running.start();
-        CredentialSettings settings = credential_settings(start.key_path, start.use_agent);
+        network::CredentialSettings settings = network::credential_settings(start.key_path, start.use_agent);
         auto result = run_repo_job(running.app(), running.id(), start.known_hosts_path, start.claim,
                                    std::move(settings), running.answers(), std::nullopt, job);
         running.close();

@@ -12,10 +12,10 @@
 #include "app/app_handle.hpp"
 #include "core/result.hpp"
 #include "jobs/answer_channel.hpp"
-#include "jobs/credential_callback.hpp"
 #include "jobs/finish_job.hpp"
 #include "jobs/job_thread.hpp"
 #include "lfs/lock_action.hpp"
+#include "network/credential_callback.hpp"
 #include "submodules/align_plan.hpp"
 
 namespace morvik::jobs {
@@ -63,7 +63,7 @@ using RepoJob = std::variant<PullJob, PullAllJob, PushJob, PushTagJob, DeleteOnR
 // the operation's, "remote checks lock poisoned", the snapshot's.
 Result<RepoJobResult> run_repo_job(app::AppHandle& app, const std::string& job_id,
                                    const std::filesystem::path& known_hosts_path,
-                                   const std::string& repo_path, CredentialSettings settings,
+                                   const std::string& repo_path, network::CredentialSettings settings,
                                    AnswerReceiver& answers, std::optional<std::chrono::milliseconds> timeout,
                                    const RepoJob& job);
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "git/submodule_row.hpp"
-#include "jobs/remote_access.hpp"
+#include "network/remote_access.hpp"
 #include "submodules/align_plan.hpp"
 
 namespace morvik::submodules {
@@ -31,13 +31,13 @@ inline std::unexpected<AlignFailure> align_fail(std::string text, Wording wordin
 }
 
 struct AlignRun {
-    AlignRun(std::string path, const AlignPlan& plan, jobs::RemoteAccess& access,
+    AlignRun(std::string path, const AlignPlan& plan, network::RemoteAccess& access,
              std::function<void(std::string)> progress)
         : path(std::move(path)), plan(plan), access(access), progress(std::move(progress)) {}
 
     std::string path;  // the repository, as claimed
     const AlignPlan& plan;
-    jobs::RemoteAccess& access;
+    network::RemoteAccess& access;
     std::function<void(std::string)> progress;
 
     // Set by the checks.

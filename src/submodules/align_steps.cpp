@@ -13,7 +13,7 @@
 #include "git/open_repo.hpp"
 #include "git/stage.hpp"
 #include "git/tags.hpp"
-#include "jobs/push.hpp"
+#include "network/push.hpp"
 #include "submodules/align_rows.hpp"
 #include "submodules/align_texts.hpp"
 
@@ -137,10 +137,10 @@ std::expected<bool, AlignFailure> on_its_server(git_repository* repo, const git_
 
 // The first local branch that holds the commit and has an upstream, or, in a submodule that got
 // its combined commit in this run, the run's branch, which is then published.
-std::expected<std::optional<jobs::BranchPush>, AlignFailure> branch_to_push(AlignRun& run,
-                                                                            const git::SubmoduleRow& row,
-                                                                            git_repository* repo,
-                                                                            const git_oid& commit) {
+std::expected<std::optional<network::BranchPush>, AlignFailure> branch_to_push(AlignRun& run,
+                                                                               const git::SubmoduleRow& row,
+                                                                               git_repository* repo,
+                                                                               const git_oid& commit) {
     const bool committed = std::ranges::find(run.committed, row.path) != run.committed.end();
     git_branch_iterator* raw = nullptr;
     if (int rc = git_branch_iterator_new(&raw, repo, GIT_BRANCH_LOCAL); rc < 0)
@@ -160,20 +160,20 @@ std::expected<std::optional<jobs::BranchPush>, AlignFailure> branch_to_push(Alig
             continue;
         }
         if (auto upstream = git::configured_upstream(repo, name))
-            return jobs::BranchPush{name, upstream->remote, upstream->remote_branch, false, std::nullopt};
+            return network::BranchPush{name, upstream->remote, upstream->remote_branch, false, std::nullopt};
         if (committed && name == run.branch)
-            return jobs::BranchPush{name, "origin", name, true, std::nullopt};
+            return network::BranchPush{name, "origin", name, true, std::nullopt};
     }
 }
 
 void add_scoped(AlignRun& run, const std::string& path, const std::vector<std::string>& lines) {
-    const std::string prefix = jobs::network_prefix(run.access.settings);
+    const std::string prefix = network::network_prefix(run.access.settings);
     for (const auto& line : lines) run.commands.push_back(scope_command_to_submodule(line, path, prefix));
 }
 
 // What goes out of one submodule: a branch, or nothing when its server has its HEAD already.
 struct SubmodulePush {
-    std::optional<jobs::BranchPush> branch;
+    std::optional<network::BranchPush> branch;
 };
 
 // None: HEAD cannot be read, and the submodule is passed over, its tag too.
@@ -195,9 +195,10 @@ std::expected<std::optional<SubmodulePush>, AlignFailure> plan_submodule_push(Al
     return SubmodulePush{std::move(*picked)};
 }
 
-AlignStep push_submodule_branch(AlignRun& run, const git::SubmoduleRow& row, const jobs::BranchPush& push) {
+AlignStep push_submodule_branch(AlignRun& run, const git::SubmoduleRow& row,
+                                const network::BranchPush& push) {
     run.progress(fmt::format("Pushing {} ({})…", row.path, push.branch));
-    auto pushed = jobs::push_branch(run.folder_of(row.path), push, run.access);
+    auto pushed = network::push_branch(run.folder_of(row.path), push, run.access);
     if (!pushed) return align_fail(align_item_failure_text(row.path, pushed.error()));
     run.done.push_back(fmt::format("{} pushed {}", row.path, push.branch));
     add_scoped(run, row.path, pushed->commands);
@@ -209,7 +210,7 @@ AlignStep push_submodule_tag(AlignRun& run, const git::SubmoduleRow& row) {
     const std::string tag = tag_of(run.plan, row.path);
     if (!item || !item->push_tag || tag.empty()) return {};
     run.progress(fmt::format("Pushing {}'s tag {}…", row.path, tag));
-    auto pushed = jobs::push_align_tag(run.folder_of(row.path), tag, run.access);
+    auto pushed = network::push_align_tag(run.folder_of(row.path), tag, run.access);
     if (!pushed) return align_fail(align_item_failure_text(row.path, pushed.error()));
     run.done.push_back(fmt::format("{} pushed tag {}", row.path, tag));
     add_scoped(run, row.path, pushed->outcome.commands);

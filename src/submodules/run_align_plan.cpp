@@ -12,7 +12,7 @@
 #include "git/open_repo.hpp"
 #include "git/stage.hpp"
 #include "git/tags.hpp"
-#include "jobs/push.hpp"
+#include "network/push.hpp"
 #include "submodules/align_checks.hpp"
 #include "submodules/align_rows.hpp"
 #include "submodules/align_steps.hpp"
@@ -80,25 +80,25 @@ std::expected<RepositoryCommit, AlignFailure> commit_repository(AlignRun& run) {
 
 // Where the branch goes: its upstream when it has one, else origin under its own name, which then
 // becomes its upstream.
-jobs::BranchPush repository_push(const AlignRun& run) {
+network::BranchPush repository_push(const AlignRun& run) {
     if (auto repo = git::open_repo_at(run.path))
         if (auto upstream = git::configured_upstream(repo->get(), run.branch))
-            return jobs::BranchPush{run.branch, upstream->remote, upstream->remote_branch, false,
-                                    std::nullopt};
-    return jobs::BranchPush{run.branch, "origin", run.branch, true, std::nullopt};
+            return network::BranchPush{run.branch, upstream->remote, upstream->remote_branch, false,
+                                       std::nullopt};
+    return network::BranchPush{run.branch, "origin", run.branch, true, std::nullopt};
 }
 
 AlignStep push_repository(AlignRun& run, const RepositoryCommit& made) {
     run.progress(fmt::format("Pushing {}…", run.branch));
     if (auto repo = git::open_repo_at(run.path); !repo) return align_fail(repo.error(), Wording::AsIs);
-    auto pushed = jobs::push_branch(run.path, repository_push(run), run.access);
+    auto pushed = network::push_branch(run.path, repository_push(run), run.access);
     if (!pushed)
         return align_fail(fmt::format("Committed {} on {}, but its push failed: {}", made.short_id,
                                       run.branch, pushed.error()),
                           Wording::AsIs);
     run.commands.insert(run.commands.end(), pushed->commands.begin(), pushed->commands.end());
     if (!made.tag || !run.plan.push_tag) return {};
-    auto tag = jobs::push_align_tag(run.path, *made.tag, run.access);
+    auto tag = network::push_align_tag(run.path, *made.tag, run.access);
     if (!tag)
         return align_fail(fmt::format("Committed and pushed {} on {}, but its tag's push failed: {}",
                                       made.short_id, run.branch, tag.error()),
@@ -115,7 +115,7 @@ std::string answer_of(const AlignFailure& failure, const AlignRun& run) {
 }  // namespace
 
 Result<equiv::Outcome> run_align_plan(const std::string& path, const AlignPlan& plan,
-                                      jobs::RemoteAccess& access,
+                                      network::RemoteAccess& access,
                                       const std::function<void(std::string)>& progress) {
     AlignRun run{path, plan, access, progress};
     if (auto checked = check_align_plan(run); !checked) return fail(checked.error().text);

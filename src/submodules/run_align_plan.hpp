@@ -7,7 +7,7 @@
 
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
-#include "jobs/remote_access.hpp"
+#include "network/remote_access.hpp"
 #include "submodules/align_plan.hpp"
 
 namespace morvik::submodules {
@@ -19,7 +19,7 @@ namespace morvik::submodules {
 // {branch}, but its tag's push failed: {error}", "Committed {R} on {branch}, but its tag {tag}
 // wasn't made: {error}".
 Result<equiv::Outcome> run_align_plan(const std::string& path, const AlignPlan& plan,
-                                      jobs::RemoteAccess& access,
+                                      network::RemoteAccess& access,
                                       const std::function<void(std::string)>& progress);
 
 }  // namespace morvik::submodules

@@ -14,7 +14,7 @@
 #include "git/read_submodules.hpp"
 #include "git/reference_iteration.hpp"
 #include "git/submodule_names.hpp"
-#include "jobs/remote_callbacks.hpp"
+#include "network/remote_callbacks.hpp"
 #include "submodules/update_one_submodule.hpp"
 
 namespace morvik::submodules {
@@ -91,8 +91,8 @@ Result<std::optional<KeptCheckout>> keep_unreferenced_checkout(git_submodule* su
 
 // libgit2's update with init; the error message without its final full stops.
 std::optional<std::string> run_update(git_submodule* submodule, const SubmoduleNetwork& network) {
-    auto callbacks = jobs::build_remote_callbacks(network.settings, network.working_copy, network.passphrases,
-                                                  network.asker);
+    auto callbacks = network::build_remote_callbacks(network.settings, network.working_copy,
+                                                     network.passphrases, network.asker);
     if (const char* url = git_submodule_url(submodule)) callbacks->reach(url);
     git_fetch_options fetch = GIT_FETCH_OPTIONS_INIT;
     fetch.callbacks = callbacks->callbacks();
@@ -104,7 +104,7 @@ std::optional<std::string> run_update(git_submodule* submodule, const SubmoduleN
 }
 
 std::string update_command_line(const SubmoduleNetwork& network, const std::string& path) {
-    return jobs::network_prefix(network.settings) +
+    return network::network_prefix(network.settings) +
            equiv::git_command_line({"submodule", "update", "--init", "--", path});
 }
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "git/submodule_row.hpp"
-#include "jobs/remote_access.hpp"
+#include "network/remote_access.hpp"
 
 namespace morvik::submodules {
 
 // What a network operation on a submodule needs; a command without a job passes a provider that
 // never has a passphrase and an asker that never asks. Host-key events go to its working copy.
-using SubmoduleNetwork = jobs::RemoteAccess;
+using SubmoduleNetwork = network::RemoteAccess;
 
 struct SubmoduleUpdateContext {
     SubmoduleNetwork network;

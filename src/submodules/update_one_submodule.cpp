@@ -3,7 +3,7 @@
 #include <string>
 
 #include "git/handles.hpp"
-#include "jobs/job_remote.hpp"
+#include "network/job_remote.hpp"
 
 namespace morvik::submodules {
 namespace {
@@ -37,7 +37,7 @@ int clone_submodule(git_submodule* submodule, const git_fetch_options& fetch, gi
     options.fetch_opts = fetch;
     options.repository_cb = init_repository;
     options.repository_cb_payload = submodule;
-    options.remote_cb = jobs::create_clone_origin;
+    options.remote_cb = network::create_clone_origin;
     // The recorded commit is checked out below, not the remote's default branch.
     options.checkout_opts.checkout_strategy = GIT_CHECKOUT_NONE;
     const std::string path = std::string(git_repository_workdir(parent)) + git_submodule_path(submodule);
@@ -54,13 +54,13 @@ int recorded_commit(git_repository* repo, const git_oid& id, const git_fetch_opt
     int rc = git_commit_lookup(&raw, repo, &id);
     if (rc == GIT_ENOTFOUND) {
         git_error_clear();
-        auto remote = jobs::open_job_remote(repo, "origin", GIT_DIRECTION_FETCH);
+        auto remote = network::open_job_remote(repo, "origin", GIT_DIRECTION_FETCH);
         if (!remote) {
             git_error_set_str(remote.error().klass, remote.error().message.c_str());
             return remote.error().code;
         }
         git_fetch_options options = fetch;
-        if ((rc = jobs::fetch_job_remote(*remote, "origin", options)) < 0) return rc;
+        if ((rc = network::fetch_job_remote(*remote, "origin", options)) < 0) return rc;
         rc = git_commit_lookup(&raw, repo, &id);
     }
     commit.reset(raw);

@@ -83,7 +83,7 @@ private:
     Result<equiv::Outcome> lfs_job(const AgentRepo& repo, const jobs::RepoJob& job) const {
         ++lfs_jobs;
         if (!jobs_app) return fail("no jobs here");
-        jobs::AgentJobWaits waits;
+        app::AgentJobWaits waits;
         waits.adoption = std::chrono::milliseconds{0};
         return jobs::start_agent_repo_job(*jobs_app, repo.id, repo.path, "lfs", job, std::nullopt, false,
                                           waits);

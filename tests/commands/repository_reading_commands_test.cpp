@@ -45,8 +45,8 @@ TEST_F(RepositoryReadingCommands, OpenRepositoryShowsTheChecksRecordedForThatPat
     repo.git({"remote", "add", "origin", "/nowhere"});
     repo.git({"tag", "v1"});
     auto head = repo.git({"rev-parse", "HEAD"}).substr(0, 40);
-    jobs::put_remote_check(**state->remote_checks.lock(), repo.path_text(), "origin",
-                           {1700000000, {}, std::map<std::string, std::string>{{"v1", head}}});
+    network::put_remote_check(**state->remote_checks.lock(), repo.path_text(), "origin",
+                              {1700000000, {}, std::map<std::string, std::string>{{"v1", head}}});
 
     auto reply = invoke("open_repository", path_record(repo.path_text()));
     ASSERT_EQ(reply.status, ReplyStatus::Success) << reply.json;

@@ -16,12 +16,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/app_setup.hpp"
 #include "app/app_state.hpp"
-#include "app/ignore_broken_pipes.hpp"
-#include "app/limit_malloc_arenas.hpp"
-#include "app/start_logging.hpp"
-#include "app/stop_running_work.hpp"
 #include "commands/runtime.hpp"
 #include "event_hub.hpp"
 #include "git/libgit2_options.hpp"
@@ -29,14 +24,19 @@
 #include "host_options.hpp"
 #include "http_server.hpp"
 #include "scripted_dialogs.hpp"
+#include "startup/app_setup.hpp"
+#include "startup/ignore_broken_pipes.hpp"
+#include "startup/limit_malloc_arenas.hpp"
+#include "startup/start_logging.hpp"
+#include "startup/stop_running_work.hpp"
 
 namespace asio = boost::asio;
 using namespace morvik;
 
 int main(int argc, char** argv) {
     // Before any thread starts, as the desktop program does.
-    app::limit_malloc_arenas();
-    app::ignore_broken_pipes();
+    startup::limit_malloc_arenas();
+    startup::ignore_broken_pipes();
     std::vector<std::string> args(argv + 1, argv + argc);
     auto options = test_host::parse_host_options(args);
     if (!options) {
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (auto logging = app::start_logging(); !logging) {
+    if (auto logging = startup::start_logging(); !logging) {
         fmt::print(stderr, "morvik-test-host: {}\n", logging.error());
         return 1;
     }
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     // Declared last, so its tasks end before anything they reach goes away.
     commands::Runtime runtime;
 
-    if (auto setup = app::app_setup(app); !setup) {
+    if (auto setup = startup::app_setup(app); !setup) {
         fmt::print(stderr, "Failed to setup app: {}\n", setup.error());
         return 1;
     }
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     auto keep_running = asio::make_work_guard(main_loop);
     main_loop.run();
     // Jobs still report while they stop, so the network loop runs until they have.
-    if (!app::stop_running_work(app)) std::_Exit(0);
+    if (!startup::stop_running_work(app)) std::_Exit(0);
     network.stop();
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/job_test_app.hpp"
-#include "jobs/remote_checks.hpp"
+#include "network/remote_checks.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::test {
@@ -44,7 +44,7 @@ TEST(CheckJob, RecordsWhatTheRemoteHasAndWhatItNoLongerHas) {
     EXPECT_EQ(checked["failures"], Json::array());
     EXPECT_EQ(checked["commands"], Json::array({"git ls-remote origin"}));
 
-    auto stored = jobs::load_remote_checks(fixture.app.state().remote_checks_path);
+    auto stored = network::load_remote_checks(fixture.app.state().remote_checks_path);
     ASSERT_TRUE(stored.has_value()) << stored.error();
     const auto& check = stored->repos.at(fixture.local.string()).at("origin");
     EXPECT_GT(check.checked_at, 0u);

@@ -121,8 +121,8 @@ TEST(JobEnvelopeWriter, PutsTheSituationsMembersInTheQuestionItself) {
 TEST(JobEnvelopeWriter, WritesTheFinalEventsMembersInOrder) {
     Json failed = json::to_nlohmann(json::encode(JobEvent{FailedEvent{"fetch failed: x"}}));
     EXPECT_EQ(failed.dump(), R"({"kind":"failed","error":"fetch failed: x"})");
-    Json done = json::to_nlohmann(
-        json::encode(JobEvent{DoneEvent{git::RepoSnapshot{}, FetchSummary{}, {"git fetch origin"}}}));
+    Json done = json::to_nlohmann(json::encode(
+        JobEvent{DoneEvent{git::RepoSnapshot{}, network::FetchSummary{}, {"git fetch origin"}}}));
     EXPECT_EQ(keys_of(done), (std::vector<std::string>{"kind", "snapshot", "summary", "commands"}));
     EXPECT_EQ(done["summary"].dump(),
               R"({"new_commits":0,"updated_refs":[],"new_refs":[],"deleted_refs":[]})");

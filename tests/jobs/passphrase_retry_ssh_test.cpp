@@ -5,8 +5,8 @@
 #include "jobs/clone_job.hpp"
 #include "jobs/job_registry.hpp"
 #include "jobs/job_test_app.hpp"
-#include "jobs/passphrase_provider.hpp"
-#include "jobs/passphrase_retry.hpp"
+#include "network/passphrase_provider.hpp"
+#include "network/passphrase_retry.hpp"
 #include "support/run_program.hpp"
 #include "support/sshd_server.hpp"
 #include "support/temp_repo.hpp"
@@ -79,7 +79,7 @@ TEST(PassphraseRetryOverSsh, ThreeWrongPassphrasesOrAClosedQuestionEndTheCloneIn
     const std::string id = fixture.clone_into(dest);
     std::size_t index = 1;
     fixture.answer(id, index, jobs::TrustHostAnswer{true}, "trust_host");
-    for (int i = 0; i < jobs::passphrase_attempts; ++i) {
+    for (int i = 0; i < network::passphrase_attempts; ++i) {
         fixture.answer(id, index, jobs::PassphraseAnswer{"wrong"}, "passphrase");
         // A question asked again says which attempt it is, so the window can say the last was wrong.
         Json expected = {{"kind", "passphrase"}, {"key_path", fixture.key.string()}};
@@ -106,15 +106,15 @@ TEST(PassphraseRetryOverSsh, ThreeWrongPassphrasesOrAClosedQuestionEndTheCloneIn
 TEST(KeepingProvider, ForgetsAPassphraseThatTurnedOutWrong) {
     int asked = 0;
     auto provider =
-        jobs::keeping_provider([&](const std::filesystem::path&) { return std::to_string(++asked); });
+        network::keeping_provider([&](const std::filesystem::path&) { return std::to_string(++asked); });
     auto copy = provider;  // copies share the one cell
     EXPECT_EQ(provider("/k"), "1");
     EXPECT_EQ(copy("/k"), "1");
-    jobs::forget_kept_passphrase(copy);
+    network::forget_kept_passphrase(copy);
     EXPECT_EQ(provider("/k"), "2");
     auto asking =
-        jobs::PassphraseProvider([&](const std::filesystem::path&) { return std::to_string(++asked); });
-    jobs::forget_kept_passphrase(asking);  // keeps nothing: left as it is
+        network::PassphraseProvider([&](const std::filesystem::path&) { return std::to_string(++asked); });
+    network::forget_kept_passphrase(asking);  // keeps nothing: left as it is
     EXPECT_EQ(asking("/k"), "3");
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "jobs/job_test_app.hpp"
-#include "jobs/remote_checks.hpp"
 #include "jobs/repo_job.hpp"
+#include "network/remote_checks.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::test {
@@ -54,7 +54,7 @@ TEST(PullJob, FastForwardsTheCheckedOutBranchWithItsFiles) {
     EXPECT_EQ(fixture.git({"status", "--porcelain"}), "");
     EXPECT_EQ(fixture.git({"reflog", "-1", "--format=%gs", "main"}), "pull: fast-forward\n");
     // The fetch told the job's recorder what origin has: the snapshot shows it checked.
-    auto stored = jobs::load_remote_checks(fixture.app.state().remote_checks_path);
+    auto stored = network::load_remote_checks(fixture.app.state().remote_checks_path);
     ASSERT_TRUE(stored.has_value()) << stored.error();
     EXPECT_TRUE(stored->repos.at(fixture.local.string()).contains("origin"));
     EXPECT_FALSE(synced["snapshot"]["remotes"][0]["checked_at"].is_null());

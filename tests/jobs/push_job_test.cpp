@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "jobs/job_test_app.hpp"
-#include "jobs/remote_checks.hpp"
 #include "jobs/repo_job.hpp"
+#include "network/remote_checks.hpp"
 #include "support/git_daemon.hpp"
 #include "support/temp_repo.hpp"
 
@@ -184,12 +184,12 @@ TEST(PushTagJob, KeepsTheRemoteCheckOfThatRemoteAndNotesAStoreItCannotWrite) {
     const std::string commit = fixture.local.git({"rev-parse", "HEAD"}).substr(0, 40);
     {
         auto checks = fixture.app.state().remote_checks.lock();
-        jobs::put_remote_check(**checks, fixture.local.path_text(), "origin",
-                               git::RemoteCheck{7, {}, std::map<std::string, std::string>{{"old", "x"}}});
+        network::put_remote_check(**checks, fixture.local.path_text(), "origin",
+                                  git::RemoteCheck{7, {}, std::map<std::string, std::string>{{"old", "x"}}});
     }
     auto pushed = fixture.run(jobs::PushTagJob{"v1", "origin"});
     ASSERT_EQ(pushed["kind"], "synced") << pushed.dump();
-    auto stored = jobs::load_remote_checks(fixture.app.state().remote_checks_path);
+    auto stored = network::load_remote_checks(fixture.app.state().remote_checks_path);
     ASSERT_TRUE(stored.has_value()) << stored.error();
     const auto& check = stored->repos.at(fixture.local.path_text()).at("origin");
     EXPECT_EQ(check.checked_at, 7u);
@@ -218,7 +218,7 @@ TEST(DeleteOnRemoteJob, DeletesABranchOrATagAndHonoursTheServersRefusal) {
 
         {
             auto checks = fixture.app.state().remote_checks.lock();
-            jobs::put_remote_check(
+            network::put_remote_check(
                 **checks, fixture.local.path_text(), "origin",
                 git::RemoteCheck{
                     7, {}, std::map<std::string, std::string>{{"release-1", "x"}, {"feature", "y"}}});
@@ -235,7 +235,7 @@ TEST(DeleteOnRemoteJob, DeletesABranchOrATagAndHonoursTheServersRefusal) {
         EXPECT_EQ(tag["commands"], Json::array({"git push origin --delete refs/tags/release-1"}));
         EXPECT_NO_THROW(fixture.local.git({"rev-parse", "release-1"}));
         EXPECT_EQ(fixture.ls_remote().find("release-1"), std::string::npos);
-        auto stored = jobs::load_remote_checks(fixture.app.state().remote_checks_path);
+        auto stored = network::load_remote_checks(fixture.app.state().remote_checks_path);
         ASSERT_TRUE(stored.has_value()) << stored.error();
         EXPECT_EQ(*stored->repos.at(fixture.local.path_text()).at("origin").tags,
                   (std::map<std::string, std::string>{{"feature", "y"}}));

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "job_test_app.hpp"
+#include "jobs/job_registry.hpp"
 #include "jobs/job_thread.hpp"
 
 namespace morvik::jobs {

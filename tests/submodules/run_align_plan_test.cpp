@@ -13,10 +13,10 @@ using test::AlignFixture;
 
 struct Align {
     sshtrust::KnownHosts hosts;
-    jobs::RemoteAccess access{{},
-                              hosts,
-                              [](const std::filesystem::path&) { return std::optional<std::string>{}; },
-                              [](const sshtrust::TrustQuestion&) { return false; }};
+    network::RemoteAccess access{{},
+                                 hosts,
+                                 [](const std::filesystem::path&) { return std::optional<std::string>{}; },
+                                 [](const sshtrust::TrustQuestion&) { return false; }};
     std::vector<std::string> progress;
     Result<equiv::Outcome> operator()(const AlignFixture& fx, const AlignPlan& plan) {
         return run_align_plan(fx.work.string(), plan, access,

@@ -20,14 +20,14 @@
 #include <cstdio>
 
 #include "app/app_data_folder.hpp"
-#include "app/app_setup.hpp"
-#include "app/start_logging.hpp"
 #include "commands/invoke_handler.hpp"
 #include "commands/reply.hpp"
 #include "commands/runtime.hpp"
 #include "core/json_writer.hpp"
 #include "shell/desktop_clipboard.hpp"
 #include "shell/shell.hpp"
+#include "startup/app_setup.hpp"
+#include "startup/start_logging.hpp"
 
 namespace morvik::test {
 const shell::AssetTable& test_page_assets();
@@ -190,7 +190,7 @@ void handle(commands::CommandCall call, commands::Runtime& runtime) {
 }  // namespace
 
 int main() {
-    if (!app::start_logging()) {
+    if (!startup::start_logging()) {
         print_line("probe: cannot start logging");
         return 2;
     }
@@ -200,7 +200,7 @@ int main() {
     shell::Shell shell{std::move(facilities), app::app_data_folder};
     commands::Runtime runtime;
     shell.set_invoke_handler([&runtime](commands::CommandCall call) { handle(std::move(call), runtime); });
-    shell.set_setup(app::app_setup);
+    shell.set_setup(startup::app_setup);
     try {
         if (auto ran = shell.run(shell::context_with_assets(test::test_page_assets())); !ran) {
             print_line("probe: " + ran.error());

@@ -1,9 +1,0 @@
-// The desktop application mode.
-#pragma once
-
-namespace morvik::app {
-
-// Runs the desktop application and answers the process's exit code.
-int run();
-
-}  // namespace morvik::app

@@ -1,0 +1,52 @@
+// A configured remote as a job's network operation reaches it: an anonymous libgit2 remote made
+// from its address, carrying its configured refspecs, pruning and tag following. libgit2 1.5.1's
+// remote lookup leaks the match data of its regular expressions on every call (about 340 KB a
+// fetch), so the configuration is read with a plain walk instead.
+#pragma once
+
+#include <git2.h>
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+
+namespace morvik::network {
+
+struct JobRemote {
+    git::Remote handle;
+    std::vector<std::string> refspecs;  // the configured fetch refspecs
+    git_fetch_prune_t prune = GIT_FETCH_PRUNE_UNSPECIFIED;
+    git_remote_autotag_option_t download_tags = GIT_REMOTE_DOWNLOAD_TAGS_UNSPECIFIED;
+};
+
+// The remote of that name, made for the direction (the push address for a push). A relative local
+// address is read against the repository's folder, as git does. Errors: a remote without an address
+// answers libgit2's own "remote '{name}' does not exist" (class Config, code NotFound); a failing
+// configuration read or remote creation answers libgit2's error.
+std::expected<JobRemote, git::GitError> open_job_remote(git_repository* repo, const std::string& name,
+                                                        git_direction direction);
+
+// One handle for each address git pushes the remote to (every "pushurl", else every "url"), in
+// the configuration's order. Errors as open_job_remote's.
+std::expected<std::vector<git::Remote>, git::GitError> open_push_remotes(git_repository* repo,
+                                                                         const std::string& name);
+
+// A new clone's "origin", written to its configuration as git clone writes it (the address as
+// given, git's default refspec), reaching the address the configuration's rewrites make of it.
+// Errors: libgit2's.
+std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, const std::string& url);
+
+// make_clone_origin as libgit2's clone options take it (`remote_cb`), in place of libgit2's own
+// remote creation, whose regular expressions leak their match data.
+int create_clone_origin(git_remote** out, git_repository* repo, const char* name, const char* url,
+                        void* payload);
+
+// Fetches the remote's configured refspecs (libgit2's default when none) with the options, which
+// get the remote's pruning and tag following when they leave them open; the reflog names the remote
+// as git's does ("fetch {name}").
+int fetch_job_remote(JobRemote& remote, const std::string& name, git_fetch_options& options);
+
+}  // namespace morvik::network

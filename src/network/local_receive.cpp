@@ -1,0 +1,206 @@
+#include "network/local_receive.hpp"
+
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+#include <vector>
+
+#include "git/git_error.hpp"
+#include "git/handles.hpp"
+#include "git/libgit2_init.hpp"
+#include "git/oid_text.hpp"
+#include "network/local_source.hpp"
+#include "network/receive_hook.hpp"
+
+namespace morvik::network {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array hook_names{"pre-receive", "update", "post-receive", "post-update"};
+const std::string zero_id(GIT_OID_HEXSZ, '0');
+
+std::string libgit2_failure(int rc) {
+    return git::take_git_error(rc).text();
+}
+
+// "core.hooksPath" (relative to the git folder, where these hooks run), else the hooks folder.
+fs::path hooks_folder(git_repository* repo, const fs::path& git_dir) {
+    git_config* raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repo) == 0) {
+        git::Config config{raw};
+        const char* value = nullptr;
+        if (git_config_get_string(&value, config.get(), "core.hookspath") == 0 && *value)
+            return git_dir / value;
+    }
+    git_error_clear();
+    return fs::path{git_repository_commondir(repo)} / "hooks";
+}
+
+std::string target_text(git_repository* repo, const std::string& refname) {
+    git_oid id;
+    if (refname.empty() || git_reference_name_to_id(&id, repo, refname.c_str()) < 0) {
+        git_error_clear();
+        return zero_id;
+    }
+    return git::oid_text(id);
+}
+
+// The objects the receiving repository lacks for the new tip, as one pack in `folder`: the new
+// tip's history without what the receiver's references already reach.
+Status write_pack(git_repository* local, git_repository* receiver, const git_oid& tip,
+                  const fs::path& folder) {
+    git_packbuilder* pb_raw = nullptr;
+    if (int rc = git_packbuilder_new(&pb_raw, local); rc < 0) return fail(libgit2_failure(rc));
+    git::Packbuilder pb{pb_raw};
+    git_revwalk* walk_raw = nullptr;
+    if (int rc = git_revwalk_new(&walk_raw, local); rc < 0) return fail(libgit2_failure(rc));
+    git::Revwalk walk{walk_raw};
+    git_odb* odb_raw = nullptr;
+    if (int rc = git_repository_odb(&odb_raw, local); rc < 0) return fail(libgit2_failure(rc));
+    git::Odb odb{odb_raw};
+    git_object_t type = GIT_OBJECT_INVALID;
+    std::size_t size = 0;
+    if (int rc = git_odb_read_header(&size, &type, odb.get(), &tip); rc < 0) return fail(libgit2_failure(rc));
+    if (type == GIT_OBJECT_TAG)
+        if (int rc = git_packbuilder_insert(pb.get(), &tip, nullptr); rc < 0)
+            return fail(libgit2_failure(rc));
+    if (type == GIT_OBJECT_COMMIT || type == GIT_OBJECT_TAG) {
+        if (int rc = git_revwalk_push(walk.get(), &tip); rc < 0) return fail(libgit2_failure(rc));
+        git::StrArray names;
+        if (git_reference_list(&names.raw, receiver) == 0) {
+            for (std::size_t i = 0; i < names.raw.count; ++i) {
+                git_oid known;
+                if (git_reference_name_to_id(&known, receiver, names.raw.strings[i]) == 0 &&
+                    git_odb_exists(odb.get(), &known))
+                    (void)git_revwalk_hide(walk.get(), &known);  // a tag of a tree or a blob hides nothing
+            }
+        }
+        git_error_clear();
+        if (int rc = git_packbuilder_insert_walk(pb.get(), walk.get()); rc < 0)
+            return fail(libgit2_failure(rc));
+    } else if (int rc = git_packbuilder_insert_recur(pb.get(), &tip, nullptr); rc < 0) {
+        return fail(libgit2_failure(rc));
+    }
+    if (git_packbuilder_object_count(pb.get()) == 0) return {};
+    if (int rc = git_packbuilder_write(pb.get(), folder.c_str(), 0, nullptr, nullptr); rc < 0)
+        return fail(libgit2_failure(rc));
+    return {};
+}
+
+// The folder the received objects wait in, inside the receiver's objects folder, removed when it goes.
+class Quarantine {
+public:
+    explicit Quarantine(const fs::path& objects) {
+        std::string pattern = (objects / "incoming-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~Quarantine() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    Quarantine(const Quarantine&) = delete;
+    Quarantine& operator=(const Quarantine&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Moves the received packs into the receiver's own pack folder, the index of each after its pack.
+Status migrate(const fs::path& quarantine, const fs::path& objects) {
+    std::error_code error;
+    fs::create_directories(objects / "pack", error);
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it{quarantine / "pack", error}, end; !error && it != end; it.increment(error))
+        files.push_back(it->path());
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return (a.extension() == ".idx") < (b.extension() == ".idx");
+    });
+    for (const fs::path& file : files) {
+        fs::rename(file, objects / "pack" / file.filename(), error);
+        if (error)
+            return fail(
+                fmt::format("cannot move '{}' into the repository: {}", file.string(), error.message()));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<LocalReceive> LocalReceive::find(const std::string& url) {
+    auto folder = local_source_folder(url);
+    if (!folder) return std::nullopt;
+    git::ensure_libgit2_initialised();
+    git_repository* raw = nullptr;
+    if (git_repository_open_ext(&raw, folder->c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    git::Repository repo{raw};
+    // libgit2 refuses a local push to a repository with a work tree before anything moves.
+    if (!git_repository_is_bare(repo.get())) return std::nullopt;
+    LocalReceive receive;
+    receive.git_dir_ = fs::path{git_repository_path(repo.get())};
+    receive.hooks_ = hooks_folder(repo.get(), receive.git_dir_);
+    for (const char* name : hook_names)
+        if (find_hook(receive.hooks_, name)) return receive;
+    return std::nullopt;
+}
+
+Result<std::optional<std::string>> LocalReceive::admit(git_repository* local, const std::string& refspec) {
+    std::string spec = refspec.starts_with('+') ? refspec.substr(1) : refspec;
+    const auto colon = spec.find(':');
+    const std::string source = spec.substr(0, colon);
+    refname_ = colon == std::string::npos ? source : spec.substr(colon + 1);
+    new_id_ = target_text(local, source);
+    git_repository* raw = nullptr;
+    if (int rc = git_repository_open_bare(&raw, git_dir_.c_str()); rc < 0) return fail(libgit2_failure(rc));
+    git::Repository receiver{raw};
+    old_id_ = target_text(receiver.get(), refname_);
+    const fs::path objects = git_dir_ / "objects";
+    const std::string git_dir_setting = "GIT_DIR=" + git_dir_.string();
+
+    Quarantine quarantine{objects};
+    if (quarantine.path().empty()) return fail(fmt::format("cannot make a folder in '{}'", objects.string()));
+    if (new_id_ != zero_id) {
+        git_oid tip;
+        git_oid_fromstr(&tip, new_id_.c_str());
+        std::error_code error;
+        fs::create_directory(quarantine.path() / "pack", error);
+        if (auto written = write_pack(local, receiver.get(), tip, quarantine.path() / "pack"); !written)
+            return fail(written.error());
+    }
+    if (auto hook = find_hook(hooks_, "pre-receive")) {
+        const HookRun run{*hook,
+                          git_dir_,
+                          {},
+                          {git_dir_setting, "GIT_QUARANTINE_PATH=" + quarantine.path().string(),
+                           "GIT_OBJECT_DIRECTORY=" + quarantine.path().string(),
+                           "GIT_ALTERNATE_OBJECT_DIRECTORIES=" + objects.string()},
+                          fmt::format("{} {} {}\n", old_id_, new_id_, refname_)};
+        if (!run_receive_hook(run)) return std::optional<std::string>{"pre-receive hook declined"};
+    }
+    // The reference is about to move: the objects must be where every reader finds them.
+    if (auto moved = migrate(quarantine.path(), objects); !moved) return fail(moved.error());
+    if (auto hook = find_hook(hooks_, "update")) {
+        const HookRun run{*hook, git_dir_, {refname_, old_id_, new_id_}, {git_dir_setting}, ""};
+        if (!run_receive_hook(run)) return std::optional<std::string>{"hook declined"};
+    }
+    return std::optional<std::string>{};
+}
+
+void LocalReceive::announce() const {
+    const std::string git_dir_setting = "GIT_DIR=" + git_dir_.string();
+    // Their exit codes change nothing: the reference has moved.
+    if (auto hook = find_hook(hooks_, "post-receive"))
+        (void)run_receive_hook(
+            {*hook, git_dir_, {}, {git_dir_setting}, fmt::format("{} {} {}\n", old_id_, new_id_, refname_)});
+    if (auto hook = find_hook(hooks_, "post-update"))
+        (void)run_receive_hook({*hook, git_dir_, {refname_}, {git_dir_setting}, ""});
+}
+
+}  // namespace morvik::network

@@ -1,0 +1,40 @@
+// A push to a bare repository on this machine taken through that repository's receive hooks, as
+// git's receive-pack takes it: libgit2 would write the objects and move the reference without
+// asking them, and the push would pass where git's is refused.
+#pragma once
+
+#include <git2.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/result.hpp"
+
+namespace morvik::network {
+
+class LocalReceive {
+public:
+    // The receive side of the URL when it names a bare repository on this machine that has one of
+    // the hooks pre-receive, update, post-receive or post-update; none otherwise (libgit2's local
+    // push then does all there is to do).
+    static std::optional<LocalReceive> find(const std::string& url);
+
+    // Before the push of the refspec ("{source}:{destination}", full reference names, an empty
+    // source for a deletion): pre-receive with the objects put aside (quarantined), then, with the
+    // objects given to the repository, the update hook. Answers the refusal as git words it
+    // ("pre-receive hook declined", "hook declined"), or none. Errors: libgit2's text.
+    Result<std::optional<std::string>> admit(git_repository* local, const std::string& refspec);
+
+    // After the push moved the reference: post-receive and post-update.
+    void announce() const;
+
+private:
+    std::filesystem::path git_dir_;
+    std::filesystem::path hooks_;
+    std::string refname_;
+    std::string old_id_;
+    std::string new_id_;
+};
+
+}  // namespace morvik::network
