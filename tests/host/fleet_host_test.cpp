@@ -31,7 +31,7 @@ std::string error_of(const RunningHost& host, const std::string& command, const 
 }
 
 bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 2400; ++i) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }

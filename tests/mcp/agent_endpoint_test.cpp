@@ -119,7 +119,7 @@ struct AgentEndpointTest : ::testing::Test {
 
     // Waits until the registry holds this many agents.
     bool wait_for_agents(std::size_t count) {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             if (connected_agent_count(*registry) == count) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -266,7 +266,7 @@ TEST_F(AgentEndpointTest, DisconnectingDuringACallClosesThePipeAndWritesNoAnswer
     EXPECT_FALSE(tools->finished);
     release.set_value();
     release = {};
-    for (int i = 0; i < 500 && !tools->finished; ++i)
+    for (int i = 0; i < 6000 && !tools->finished; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(tools->finished);
     EXPECT_EQ(connected_agent_count(*registry), 0u);

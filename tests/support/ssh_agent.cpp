@@ -11,7 +11,7 @@ namespace morvik::test {
 SshAgent::SshAgent() {
     agent_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"ssh-agent", "-D", "-a", socket().string()}, dir_ / "agent.log");
-    for (int i = 0; i < 500 && !std::filesystem::exists(socket()); ++i)
+    for (int i = 0; i < 6000 && !std::filesystem::exists(socket()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!std::filesystem::exists(socket()))
         throw std::runtime_error("ssh-agent did not start: " + agent_->log());

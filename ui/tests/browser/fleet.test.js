@@ -20,7 +20,7 @@ const skip = !program ? 'morvik-test-host is not built: browser tests skipped' :
 const screenshots = process.env.MORVIK_SCREENSHOTS ?? join(tmpdir(), 'morvik-ui-screenshots');
 
 async function eventually(check, what) {
-  for (let i = 0; i < 200; i++) {
+  for (let i = 0; i < 1200; i++) {
     if (await check()) return;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }

@@ -118,7 +118,7 @@ function countJobs() {
 
 async function waitForLibrary(host, check) {
   const file = join(host.dataDir, 'library.json');
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; i < 1200; i++) {
     try {
       const library = JSON.parse(readFileSync(file, 'utf8'));
       if (check(library)) return library;

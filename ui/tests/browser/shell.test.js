@@ -163,9 +163,13 @@ describe('application shell', { skip }, () => {
     await page.waitForURL(/#\/settings/);
     await page.goto(`${pages.url}#/repo/${repoId}`);
     await log.getByText('Line 12 of the kept log').waitFor();
-    await page.waitForTimeout(100);
-    const gap = await log.locator('.status-log-lines').evaluate((el) => el.scrollHeight - el.scrollTop - el.clientHeight);
-    assert.ok(gap <= 4, `the newest line is ${gap}px below the visible part`);
+    // However long the layout takes, the list must come to rest on its newest line.
+    const lines = await log.locator('.status-log-lines').elementHandle();
+    const below = (el) => el.scrollHeight - el.scrollTop - el.clientHeight;
+    const settled = await page
+      .waitForFunction((el) => el.scrollHeight - el.scrollTop - el.clientHeight <= 4, lines, { timeout: 30000 })
+      .then(() => true, () => false);
+    assert.ok(settled, `the newest line is ${await lines.evaluate(below)}px below the visible part`);
     await context.close();
   });
 

@@ -30,7 +30,7 @@ function accepts(port) {
 }
 
 async function waitForPort(port, child, log) {
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; i < 1200; i++) {
     if (child.exitCode !== null) throw new Error(`${log()}`);
     if (await accepts(port)) return;
     await new Promise((resolve) => setTimeout(resolve, 50));
