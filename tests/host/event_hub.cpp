@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "core/json_writer.hpp"
@@ -17,7 +18,13 @@ std::string event_frame(std::string_view event, const json::Value& payload) {
 std::deque<std::string> EventQueue::take() {
     std::lock_guard lock{mutex_};
     queued_bytes_ = 0;
+    sending_ = !frames_.empty();
     return std::exchange(frames_, {});
+}
+
+void EventQueue::sent() {
+    std::lock_guard lock{mutex_};
+    sending_ = false;
 }
 
 bool EventQueue::is_dropped() {
@@ -58,6 +65,22 @@ void EventHub::publish(std::string_view event, const json::Value& payload) {
         queue->wake_();  // a dropped subscriber wakes to find it was dropped
         return !kept;
     });
+}
+
+bool EventHub::wait_until_sent(std::chrono::milliseconds longest) {
+    const auto deadline = std::chrono::steady_clock::now() + longest;
+    auto all_sent = [&] {
+        std::lock_guard lock{mutex_};
+        return std::ranges::all_of(queues_, [](const std::shared_ptr<EventQueue>& queue) {
+            std::lock_guard queue_lock{queue->mutex_};
+            return queue->dropped_ || (queue->frames_.empty() && !queue->sending_);
+        });
+    };
+    while (!all_sent()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 }  // namespace morvik::test_host

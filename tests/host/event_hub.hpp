@@ -4,6 +4,7 @@
 // every event the host emits.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -23,8 +24,10 @@ inline constexpr std::size_t max_queued_bytes = 8 * 1024 * 1024;
 class EventQueue {
 public:
     explicit EventQueue(std::function<void()> wake) : wake_(std::move(wake)) {}
-    // Everything queued so far, oldest first.
+    // Everything queued so far, oldest first; the queue counts as sending until `sent`.
     std::deque<std::string> take();
+    // The frames last taken were written (or their stream ended).
+    void sent();
     // Whether the hub dropped this subscriber for falling too far behind; nothing more comes.
     bool is_dropped();
 
@@ -37,6 +40,7 @@ private:
     std::deque<std::string> frames_;
     std::size_t queued_bytes_ = 0;
     bool dropped_ = false;
+    bool sending_ = false;
     std::function<void()> wake_;
 };
 
@@ -45,6 +49,8 @@ public:
     std::shared_ptr<EventQueue> subscribe(std::function<void()> wake);
     void unsubscribe(const std::shared_ptr<EventQueue>& queue);
     void publish(std::string_view event, const json::Value& payload);
+    // Waits, at most `longest`, until every subscriber was sent what was published; false if not.
+    bool wait_until_sent(std::chrono::milliseconds longest);
 
 private:
     // Held while a frame goes to every queue, so that all subscribers see one order.

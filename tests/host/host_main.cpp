@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
     main_loop.run();
     // Jobs still report while they stop, so the network loop runs until they have.
     if (!startup::stop_running_work(app)) std::_Exit(0);
+    // The jobs' last events reach the subscribers before the network loop ends.
+    events.wait_until_sent(std::chrono::seconds{2});
     network.stop();
     return 0;
 }

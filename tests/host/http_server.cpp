@@ -230,6 +230,7 @@ asio::awaitable<void> HttpServer::stream_events(boost::beast::tcp_stream& stream
             co_await asio::async_write(stream, asio::buffer(frame),
                                        asio::redirect_error(asio::use_awaitable, ec));
         }
+        queue->sent();
         stream.expires_never();
     }
     events_.unsubscribe(queue);

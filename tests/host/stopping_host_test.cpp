@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -70,12 +71,14 @@ TEST(StoppingTheHost, CancelsAWaitingJobAndCallsWaitingOnAFifoThenEndsCleanly) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the job waits, the calls are in
 
     EXPECT_EQ(host.stop(), "exit 0") << host.log();
-    bool job_ended = false;
-    for (const auto& event : stream.events())
-        if (event.name == "job-event" && event.payload["job_id"] == job &&
-            event.payload["event"]["kind"] == "failed")
-            job_ended = true;
-    EXPECT_TRUE(job_ended) << "the job was cancelled and ended before the host did";
+    // The host sent the job's end before it exited; the subscriber may still be writing it down.
+    auto job_ended = [&](const std::vector<HostEvent>& events) {
+        return std::ranges::any_of(events, [&](const HostEvent& event) {
+            return event.name == "job-event" && event.payload["job_id"] == job &&
+                   event.payload["event"]["kind"] == "failed";
+        });
+    };
+    EXPECT_NO_THROW(stream.wait_until(job_ended)) << "the job was cancelled and ended before the host did";
     for (auto& call : waiting) call.get();
 }
 
