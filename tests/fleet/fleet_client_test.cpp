@@ -411,6 +411,16 @@ std::vector<wire::RelayFrame> relays_between(const FleetServer& server, const st
     return found;
 }
 
+// The hellos the server was sent, one for each connection a machine opened.
+std::size_t hellos(const FleetServer& server) {
+    std::size_t count = 0;
+    for (const auto& line : server.events()) {
+        auto event = nlohmann::json::parse(line);
+        if (event.contains("request") && event["request"].value("type", "") == "hello") ++count;
+    }
+    return count;
+}
+
 // Alpha calling, beta serving with a runner that counts the calls it runs.
 struct CallingPair {
     FleetServer server;
@@ -453,8 +463,11 @@ TEST(ServedCalls, ACallReplayedOnALaterConnectionIsRefused) {
     ASSERT_EQ(calls.size(), 1u);
     const std::string replay = wire::encode_frame(calls.front());
 
+    const auto hellos_before = hellos(pair.server);
     pair.server.close("beta", 4000, "gone for a moment");
     {
+        // Beta may not have seen the close yet: its new connection is the next hello.
+        ASSERT_TRUE(eventually([&] { return hellos(pair.server) > hellos_before; }));
         ASSERT_TRUE(eventually([&] {
             auto guard = lock_fleet(pair.beta->fleet);
             return guard->state == "online" && guard->outgoing;
