@@ -10,6 +10,7 @@
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/links_in_the_way.hpp"
+#include "git/no_filter_applies.hpp"
 #include "git/replaced_files.hpp"
 
 namespace morvik::git {
@@ -73,6 +74,11 @@ Status checkout_tree_safely(git_repository* repo, const git_object* target, cons
     options.notify_cb = collect_blocking_path;
     options.notify_payload = &notes;
     replaced.attach(options);
+    git_object* raw_tree = nullptr;
+    if (int rc = git_object_peel(&raw_tree, target, GIT_OBJECT_TREE); rc < 0)
+        return fail(take_git_error(rc).message);
+    Object tree{raw_tree};
+    options.disable_filters = no_filter_applies(repo, reinterpret_cast<git_tree*>(tree.get()));
     int rc = git_checkout_tree(repo, target, &options);
     auto& blocking = notes.blocking;
     if (rc >= 0) return {};

@@ -5,6 +5,7 @@
 
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/no_filter_applies.hpp"
 #include "git/path_array.hpp"
 #include "git/replaced_files.hpp"
 #include "git/repository_index.hpp"
@@ -14,6 +15,12 @@ namespace morvik::git {
 namespace {
 
 Status reset_hard(git_repository* repo, const git_object* target, const std::vector<std::string>* paths) {
+    if (paths && paths->empty()) {
+        // Nothing differs from the target: the index is set, and no file needs looking at.
+        if (int rc = git_reset(repo, target, GIT_RESET_MIXED, nullptr); rc < 0)
+            return fail(take_git_error(rc).message);
+        return {};
+    }
     // libgit2 measures the work tree against HEAD by default, so a file removed from the index
     // (git rm --cached) and absent from the target reads as tracked and is deleted; git leaves it.
     git_index* raw = nullptr;
@@ -25,6 +32,11 @@ Status reset_hard(git_repository* repo, const git_object* target, const std::vec
     // libgit2 forces the strategy of a hard reset; the rest of the options are ours.
     ReplacedFiles replaced{repo};
     replaced.attach(options);
+    git_object* raw_tree = nullptr;
+    if (int rc = git_object_peel(&raw_tree, target, GIT_OBJECT_TREE); rc < 0)
+        return fail(take_git_error(rc).message);
+    Object tree{raw_tree};
+    options.disable_filters = no_filter_applies(repo, reinterpret_cast<git_tree*>(tree.get()));
     if (!paths) {
         if (int rc = git_reset(repo, target, GIT_RESET_HARD, &options); rc < 0)
             return fail(take_git_error(rc).message);
@@ -32,19 +44,9 @@ Status reset_hard(git_repository* repo, const git_object* target, const std::vec
     }
     // libgit2's hard reset replaces the strategy, which would read the paths as patterns: its
     // forced checkout is made here, then the mixed reset does the rest as the hard one would.
-    if (paths->empty()) {
-        // Nothing differs from the target: the index is set, and no file needs looking at.
-        if (int rc = git_reset(repo, target, GIT_RESET_MIXED, nullptr); rc < 0)
-            return fail(take_git_error(rc).message);
-        return {};
-    }
     options.checkout_strategy = GIT_CHECKOUT_FORCE;
     PathArray only{*paths};
     limit_checkout(options, only);
-    git_object* raw_tree = nullptr;
-    if (int rc = git_object_peel(&raw_tree, target, GIT_OBJECT_TREE); rc < 0)
-        return fail(take_git_error(rc).message);
-    Object tree{raw_tree};
     if (int rc = git_checkout_tree(repo, tree.get(), &options); rc < 0) return fail(take_git_error(rc).message);
     if (int rc = git_reset(repo, target, GIT_RESET_MIXED, nullptr); rc < 0)
         return fail(take_git_error(rc).message);
