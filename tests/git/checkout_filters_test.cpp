@@ -84,7 +84,9 @@ TEST(CheckoutFilters, CheckoutWritesWhatGitWrites) {
         ASSERT_TRUE(done.has_value()) << done.error();
         EXPECT_EQ(copy.replay({"git switch -q lines"}), repo_state(repo.path()));
         EXPECT_EQ(read_file(repo.path() / "sub/deeper/a.txt"), read_file(copy.path() / "sub/deeper/a.txt"));
-        if (c.filtered) EXPECT_NE(read_file(repo.path() / "sub/deeper/b.txt"), "three\n");
+        if (c.filtered) {
+            EXPECT_NE(read_file(repo.path() / "sub/deeper/b.txt"), "three\n");
+        }
     }
 }
 
@@ -101,7 +103,9 @@ TEST(CheckoutFilters, HardResetWritesWhatGitWrites) {
         copy.replay({"git reset -q --hard " + id});
         for (const char* file : {"sub/deeper/a.txt", "sub/deeper/b.txt"})
             EXPECT_EQ(read_file(repo.path() / file), read_file(copy.path() / file)) << file;
-        if (c.filtered) EXPECT_NE(read_file(repo.path() / "sub/deeper/b.txt"), "three\n");
+        if (c.filtered) {
+            EXPECT_NE(read_file(repo.path() / "sub/deeper/b.txt"), "three\n");
+        }
     }
 }
 
