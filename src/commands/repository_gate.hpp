@@ -4,6 +4,7 @@
 // than their share, never the whole pool.
 #pragma once
 
+#include <algorithm>
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstdint>
@@ -24,9 +25,16 @@ struct GateBounds {
     std::chrono::milliseconds slow_for{30000};
 };
 
+// A bound of none would hold every call for ever: each is at least one place.
+inline GateBounds at_least_one_place(GateBounds bounds) {
+    bounds.per_repository = std::max(1u, bounds.per_repository);
+    bounds.slow_share = std::max(1u, bounds.slow_share);
+    return bounds;
+}
+
 class RepositoryGate {
 public:
-    explicit RepositoryGate(GateBounds bounds) : bounds_(bounds) {}
+    explicit RepositoryGate(GateBounds bounds) : bounds_(at_least_one_place(bounds)) {}
     RepositoryGate(const RepositoryGate&) = delete;
     RepositoryGate& operator=(const RepositoryGate&) = delete;
 

@@ -10,7 +10,8 @@
 namespace morvik::commands {
 
 Result<git::RepoSnapshot> open_repository(app::AppState& state, const std::string& path) {
-    // Taking the claim, when nothing runs there, puts back links an unfinished operation left aside.
+    // The first claim in this process, when nothing runs there, puts back links an unfinished
+    // operation left aside.
     if (state.jobs) RepositoryClaim::take(*state.jobs, path);
     return jobs::snapshot_with_checks(state, path);
 }

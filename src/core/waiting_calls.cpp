@@ -131,8 +131,4 @@ void interrupt_waiting_calls_for_stop() {
     watch().stopping = true;
 }
 
-bool is_stopping_waiting_calls() {
-    return watch().stopping.load();
-}
-
 }  // namespace morvik

@@ -1,8 +1,8 @@
 // Bounds in time the system calls a thread of ours waits in where waiting cannot end by itself:
 // an open of a FIFO without a writer (a FIFO or a device in a repository's folder, where libgit2
-// opens it and waits for ever) is interrupted after a few seconds, so that the call fails and the
-// thread comes back; and once the program is stopping, every blocking call of a watched thread is
-// interrupted, so that the work it does ends instead of holding the end of the program.
+// opens it and waits for ever) is interrupted after `longest_open_wait`, so that the call fails
+// and the thread comes back; and once the program is stopping, every blocking call of a watched
+// thread is interrupted, so that the work it does ends instead of holding the end of the program.
 //
 // Interruption is a signal to the thread, with a handler that does nothing and does not restart
 // the call: the call fails with EINTR, and libgit2 reports the file it could not open.
@@ -33,6 +33,5 @@ private:
 // From now on, every watched thread's blocking calls are interrupted, again and again until the
 // thread's watch ends. Once set, it stays for the rest of the process.
 void interrupt_waiting_calls_for_stop();
-bool is_stopping_waiting_calls();
 
 }  // namespace morvik

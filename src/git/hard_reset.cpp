@@ -36,8 +36,9 @@ Status reset_hard(git_repository* repo, const git_object* target, const std::vec
     if (int rc = git_object_peel(&raw_tree, target, GIT_OBJECT_TREE); rc < 0)
         return fail(take_git_error(rc).message);
     Object tree{raw_tree};
-    options.disable_filters = no_filter_applies(repo, reinterpret_cast<git_tree*>(tree.get()));
     if (!paths) {
+        // Only the whole reset: the check walks every folder of the target.
+        options.disable_filters = no_filter_applies(repo, reinterpret_cast<git_tree*>(tree.get()));
         if (int rc = git_reset(repo, target, GIT_RESET_HARD, &options); rc < 0)
             return fail(take_git_error(rc).message);
         return {};
@@ -47,7 +48,8 @@ Status reset_hard(git_repository* repo, const git_object* target, const std::vec
     options.checkout_strategy = GIT_CHECKOUT_FORCE;
     PathArray only{*paths};
     limit_checkout(options, only);
-    if (int rc = git_checkout_tree(repo, tree.get(), &options); rc < 0) return fail(take_git_error(rc).message);
+    if (int rc = git_checkout_tree(repo, tree.get(), &options); rc < 0)
+        return fail(take_git_error(rc).message);
     if (int rc = git_reset(repo, target, GIT_RESET_MIXED, nullptr); rc < 0)
         return fail(take_git_error(rc).message);
     return {};

@@ -84,7 +84,8 @@ std::vector<std::string> files_rewritten(git_diff* diff) {
         const auto regular = [](std::uint32_t mode) {
             return mode == GIT_FILEMODE_BLOB || mode == GIT_FILEMODE_BLOB_EXECUTABLE;
         };
-        if (delta->status == GIT_DELTA_MODIFIED && regular(delta->old_file.mode) && regular(delta->new_file.mode))
+        if (delta->status == GIT_DELTA_MODIFIED && regular(delta->old_file.mode) &&
+            regular(delta->new_file.mode))
             paths.emplace_back(delta->old_file.path);
     }
     return paths;
@@ -94,11 +95,16 @@ std::vector<std::string> files_rewritten(git_diff* diff) {
 // write through them), around git_apply of everything else.
 Status apply_kept_changes(git_repository* repo, const std::filesystem::path& work, git_diff* diff) {
     if (auto fits = check_links_fit(repo, work, diff); !fits) return fail(does_not_fit(fits.error()));
-    if (auto cleared = clear_old_links(work, diff); !cleared) return cleared;
     git_apply_options options;
     git_apply_options_init(&options, GIT_APPLY_OPTIONS_VERSION);
     options.delta_cb = skip_link_delta;
+    // A diff that does not fit is told before anything changes, links and copies included.
+    options.flags = GIT_APPLY_CHECK;
+    if (int rc = git_apply(repo, diff, GIT_APPLY_LOCATION_WORKDIR, &options); rc < 0)
+        return fail(does_not_fit(take_git_error(rc).text()));
+    options.flags = 0;
     if (auto replaced = replace_with_copies(work, files_rewritten(diff)); !replaced) return replaced;
+    if (auto cleared = clear_old_links(work, diff); !cleared) return cleared;
     if (int rc = git_apply(repo, diff, GIT_APPLY_LOCATION_WORKDIR, &options); rc < 0) {
         const std::string reason = take_git_error(rc).text();
         put_old_links_back(repo, work, diff);

@@ -295,29 +295,28 @@ void measure_bases(TableInput& in, std::vector<RemoteBranchRow>& rows) {
 }
 
 // Remote-tracking branches other than the upstream whose commit is the branch's or descends from
-// it, in the order they were read.
-// Each pair kept from an earlier call, or found by one exploration for the rows with a pair missing.
+// it, in the order they were read: each pair kept from an earlier call (read once, since another
+// call may drop it meanwhile), or found by one exploration for the rows with a pair missing.
 void fill_holders(const TableInput& in, std::vector<RemoteBranchRow>& rows) {
     if (in.pending_holders.empty()) return;
-    auto known = [&](const git_oid& asked, std::size_t i) {
-        return in.kept ? in.kept->holds(asked, in.remote_branches[i].commit) : std::nullopt;
-    };
+    std::vector<std::vector<std::optional<bool>>> kept(in.pending_holders.size());
     std::vector<git_oid> asked;
-    for (const auto& pending : in.pending_holders)
-        for (std::size_t i = 0; i < in.remote_branches.size(); ++i)
-            if (!known(pending.commit, i)) {
-                asked.push_back(pending.commit);
-                break;
-            }
+    for (std::size_t p = 0; p < in.pending_holders.size(); ++p) {
+        const git_oid& commit = in.pending_holders[p].commit;
+        for (const RemoteBranch& rb : in.remote_branches)
+            kept[p].push_back(in.kept ? in.kept->holds(commit, rb.commit) : std::nullopt);
+        if (std::ranges::any_of(kept[p], [](const auto& held) { return !held; })) asked.push_back(commit);
+    }
     std::optional<RemoteHolders> holders;
     if (!asked.empty()) holders = RemoteHolders::explore(in.distances->nodes(), asked, in.remote_commits);
     std::unordered_set<git_oid, OidHash, OidEqual> explored(asked.begin(), asked.end());
-    for (const auto& pending : in.pending_holders) {
+    for (std::size_t p = 0; p < in.pending_holders.size(); ++p) {
+        const auto& pending = in.pending_holders[p];
         auto& held_by = rows[pending.row].local->held_by;
         bool ask = explored.contains(pending.commit);
         for (std::size_t i = 0; i < in.remote_branches.size(); ++i) {
             const RemoteBranch& rb = in.remote_branches[i];
-            bool held = ask ? holders->holds(pending.commit, i) : *known(pending.commit, i);
+            bool held = ask ? holders->holds(pending.commit, i) : *kept[p][i];
             if (ask && in.kept) in.kept->keep_holds(pending.commit, rb.commit, held);
             if (rb.full != pending.upstream && held) held_by.push_back(rb.full);
         }

@@ -33,7 +33,6 @@ std::uint64_t submodules_out_of_step(const std::string& path) {
         if (auto kept = KeptIndex::of(repo->get())) {
             index.emplace(std::move(*kept));
             index->lend_to(repo->get());
-            if (has_no_submodules(repo->get(), *index)) return 0;
         }
     std::vector<git::SubmoduleRow> rows;
     git::read_submodules(repo->get(), "", 1, rows);

@@ -1,4 +1,4 @@
-// The job registry's three tables, each behind its own lock; no operation takes two of them.
+// The job registry's four tables, each behind its own lock; no operation takes two of them.
 #include "jobs/job_registry.hpp"
 
 #include <fmt/format.h>
@@ -24,7 +24,7 @@ void put_back_links_left_aside(const std::string& path) {
 
 }  // namespace
 
-JobRegistry::JobRegistry() : busy_{"job"}, waiting_{"job"}, agent_jobs_{"job"} {}
+JobRegistry::JobRegistry() : busy_{"job"}, claimed_before_{"job"}, waiting_{"job"}, agent_jobs_{"job"} {}
 
 std::shared_ptr<JobRegistry> new_job_registry() {
     return std::make_shared<JobRegistry>();
@@ -39,8 +39,13 @@ Result<ClaimTicket> JobRegistry::claim_repository(const std::string& path) {
         if (!(*busy)->try_emplace(ticket.key, ticket.number).second)
             return fail(fmt::format("a job is already running for {}", path));
     }
-    put_back_links_left_aside(path);
+    if (first_claim_of(ticket.key)) put_back_links_left_aside(path);
     return ticket;
+}
+
+bool JobRegistry::first_claim_of(const std::string& key) {
+    auto claimed = claimed_before_.lock();
+    return claimed && (*claimed)->insert(key).second;
 }
 
 void JobRegistry::release_repository(const ClaimTicket& ticket) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/locked.hpp"
 #include "core/result.hpp"
@@ -80,12 +81,17 @@ public:
     bool stop_jobs(std::chrono::milliseconds limit);
 
 private:
+    bool first_claim_of(const std::string& key);
+
     template <class V>
     using Table = std::unordered_map<std::string, V, KeyedHash>;
 
     // Claim key to the number of the ticket it was claimed with.
     Locked<Table<std::uint64_t>> busy_;
     std::atomic<std::uint64_t> last_ticket_{0};
+    // Claim keys claimed before in this process: links a killed operation left aside are looked
+    // for on the first claim only, since no later one of ours leaves them.
+    Locked<std::unordered_set<std::string, KeyedHash>> claimed_before_;
     Locked<Table<AnswerSender>> waiting_;
     Locked<Table<Sender<AdoptionSignal>>> agent_jobs_;
     std::atomic<bool> stopping_{false};

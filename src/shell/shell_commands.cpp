@@ -7,7 +7,6 @@
 #include "commands/arguments.hpp"
 #include "commands/reply.hpp"
 #include "shell/start_theme.hpp"
-#include "shell/start_theme.hpp"
 
 namespace morvik::shell {
 

@@ -89,7 +89,7 @@ Result<std::optional<KeptCheckout>> keep_unreferenced_checkout(git_submodule* su
     return std::optional<KeptCheckout>{KeptCheckout{kept->refname, git::oid_text(*head)}};
 }
 
-// libgit2's update with init; the error message without its final full stops.
+// The update with init (update_one_submodule); the error message without its final full stops.
 std::optional<std::string> run_update(git_submodule* submodule, const SubmoduleNetwork& network) {
     auto callbacks = network::build_remote_callbacks(network.settings, network.working_copy,
                                                      network.passphrases, network.asker);

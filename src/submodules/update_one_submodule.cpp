@@ -1,8 +1,11 @@
 #include "submodules/update_one_submodule.hpp"
 
+#include <fmt/format.h>
+
 #include <string>
 
 #include "git/handles.hpp"
+#include "git/links_in_the_way.hpp"
 #include "network/job_remote.hpp"
 
 namespace morvik::submodules {
@@ -25,8 +28,15 @@ int init_repository(git_repository** out, const char*, int, void* payload) {
 }
 
 int clone_submodule(git_submodule* submodule, const git_fetch_options& fetch, git::Repository& cloned) {
-    if (int rc = git_submodule_init(submodule, 0); rc < 0) return rc;
     git_repository* parent = git_submodule_owner(submodule);
+    // A clone there would be written through the link, outside the work tree.
+    if (git::is_beyond_link(git_repository_workdir(parent), git_submodule_path(submodule))) {
+        git_error_set_str(
+            GIT_ERROR_FILESYSTEM,
+            fmt::format("'{}' is beyond a symbolic link", git_submodule_path(submodule)).c_str());
+        return GIT_ERROR;
+    }
+    if (int rc = git_submodule_init(submodule, 0); rc < 0) return rc;
     git_config* raw = nullptr;
     if (int rc = git_repository_config_snapshot(&raw, parent); rc < 0) return rc;
     git::Config config{raw};
