@@ -1,7 +1,8 @@
 # make run: install what is missing, build, start the desktop application.
 # make test: install what is missing, build, run every test.
 BUILD ?= build
-JOBS ?= $(shell nproc)
+# Compile jobs: as many as the cores and the memory available allow (scripts/build-jobs).
+JOBS ?= $(shell scripts/build-jobs)
 
 .PHONY: run test build configure deps bench
 
