@@ -15,6 +15,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace morvik {
 
@@ -66,10 +68,10 @@ bool is_an_open(const std::string& line) {
     return number == SYS_openat || number == SYS_openat2;
 }
 
-// Whether the thread is to be interrupted now; keeps what it waits in for the next look.
-bool is_due(pid_t tid, Watched& watched, Clock::time_point now, bool stopping) {
+// Whether the thread is to be interrupted now, given the call it waits in; keeps that call for the
+// next look.
+bool is_due(Watched& watched, std::string line, Clock::time_point now, bool stopping) {
     if (stopping) return true;
-    std::string line = waiting_call(tid);
     if (!is_an_open(line)) {
         watched.waiting_in.clear();
         return false;
@@ -82,15 +84,35 @@ bool is_due(pid_t tid, Watched& watched, Clock::time_point now, bool stopping) {
     return now - watched.since >= longest_open_wait;
 }
 
+std::vector<pid_t> watched_ids(Watch& w) {
+    std::lock_guard lock{w.mutex};
+    std::vector<pid_t> ids;
+    ids.reserve(w.threads.size());
+    for (const auto& [tid, watched] : w.threads) ids.push_back(tid);
+    return ids;
+}
+
+// Reads /proc outside the lock, which every command takes to be watched; signals under it, so a
+// thread is signalled only while it is still watched, and so still alive.
+void look_once(Watch& w) {
+    const bool stopping = w.stopping.load();
+    std::vector<std::pair<pid_t, std::string>> calls;
+    for (pid_t tid : watched_ids(w)) calls.emplace_back(tid, stopping ? std::string{} : waiting_call(tid));
+    std::lock_guard lock{w.mutex};
+    const auto now = Clock::now();
+    for (auto& [tid, line] : calls) {
+        auto found = w.threads.find(tid);
+        if (found == w.threads.end()) continue;  // its watch ended meanwhile
+        if (is_due(found->second, std::move(line), now, stopping))
+            pthread_kill(found->second.thread, interrupt_signal());
+    }
+}
+
 void look_forever() {
     Watch& w = watch();
     for (;;) {
         std::this_thread::sleep_for(look_every);
-        const bool stopping = w.stopping.load();
-        std::lock_guard lock{w.mutex};
-        const auto now = Clock::now();
-        for (auto& [tid, watched] : w.threads)
-            if (is_due(tid, watched, now, stopping)) pthread_kill(watched.thread, interrupt_signal());
+        look_once(w);
     }
 }
 

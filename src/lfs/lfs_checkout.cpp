@@ -71,6 +71,33 @@ std::vector<std::string> changed_work_paths(git_repository* repo) {
     return paths;
 }
 
+// Writes each file's object from the store over its work file, stamped before the index that
+// refreshes its entry. Answers "git lfs checkout" when at least one file was replaced.
+std::optional<std::string> replace_with_objects(git_repository* repo, const std::filesystem::path& work_folder,
+                                                const std::filesystem::path& store,
+                                                const std::vector<LfsFile>& files) {
+    if (files.empty()) return std::nullopt;
+    git_index* raw = nullptr;
+    if (git_repository_index(&raw, repo) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    git::Index index{raw};
+    const auto stamp = checkout_stamp();
+    std::size_t replaced = 0;
+    for (const LfsFile& file : files) {
+        const auto path = work_folder / file.path;
+        if (!copy_object_to(store, file.pointer, path)) continue;
+        set_modified_time(path, stamp);
+        ++replaced;
+        refresh_entry(index.get(), work_folder, file);
+    }
+    git_index_write(index.get());
+    git_error_clear();
+    if (replaced == 0) return std::nullopt;
+    return "git lfs checkout";
+}
+
 }  // namespace
 
 std::optional<std::string> checkout_changed_pointers(const std::string& folder) {
@@ -79,31 +106,18 @@ std::optional<std::string> checkout_changed_pointers(const std::string& folder) 
     auto head = lfs_files_of_head(repo->get());
     if (!head) return std::nullopt;
     const auto store = lfs_store_folder(repo->get());
-    git_index* raw = nullptr;
-    if (git_repository_index(&raw, repo->get()) < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    git::Index index{raw};
-    const auto stamp = checkout_stamp();
-    std::size_t replaced = 0;
+    std::vector<LfsFile> files;
     for (const auto& path : changed_work_paths(repo->get())) {
-        const auto file = head->work_folder / path;
-        auto pointer = pointer_in(file);
+        auto pointer = pointer_in(head->work_folder / path);
         if (!pointer || git::is_beyond_link(head->work_folder, path) || !is_lfs_path(repo->get(), path) ||
-            !object_in_store(store, *pointer) || !copy_object_to(store, *pointer, file))
+            !object_in_store(store, *pointer))
             continue;
-        set_modified_time(file, stamp);
-        ++replaced;
         git_oid blob{};
         const std::string text = format_pointer(*pointer);
-        if (git_odb_hash(&blob, text.data(), text.size(), GIT_OBJECT_BLOB) == 0)
-            refresh_entry(index.get(), head->work_folder, LfsFile{path, *pointer, blob});
+        if (git_odb_hash(&blob, text.data(), text.size(), GIT_OBJECT_BLOB) != 0) continue;
+        files.push_back(LfsFile{path, *pointer, blob});
     }
-    git_index_write(index.get());
-    git_error_clear();
-    if (replaced == 0) return std::nullopt;
-    return "git lfs checkout";
+    return replace_with_objects(repo->get(), head->work_folder, store, files);
 }
 
 std::optional<std::string> checkout_lfs_files(const std::string& folder) {
@@ -111,34 +125,15 @@ std::optional<std::string> checkout_lfs_files(const std::string& folder) {
     if (!repo) return std::nullopt;
     auto head = lfs_files_of_head(repo->get());
     if (!head) return std::nullopt;
-    auto store = lfs_store_folder(repo->get());
-    std::vector<const LfsFile*> candidates;
+    const auto store = lfs_store_folder(repo->get());
+    std::vector<LfsFile> stubs;
     for (const auto& file : *head->files)
         // A stub past a link is outside the work tree, whatever it holds: it is never written.
         if (!git::is_beyond_link(head->work_folder, file.path) && is_stub(head->work_folder, file) &&
             object_in_store(store, file.pointer))
-            candidates.push_back(&file);
-    if (candidates.empty()) return std::nullopt;
-    git_index* raw = nullptr;
-    if (git_repository_index(&raw, repo->get()) < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    git::Index index{raw};
-    auto stamp = checkout_stamp();
-    std::size_t replaced = 0;
-    for (const LfsFile* file : candidates) {
-        auto path = head->work_folder / file->path;
-        set_read_only(path, false);
-        if (!copy_object_to(store, file->pointer, path)) continue;
-        set_modified_time(path, stamp);
-        ++replaced;
-        refresh_entry(index.get(), head->work_folder, *file);
-    }
-    git_index_write(index.get());
-    git_error_clear();
-    if (replaced == 0) return std::nullopt;
-    return "git lfs checkout";
+            stubs.push_back(file);
+    for (const auto& stub : stubs) set_read_only(head->work_folder / stub.path, false);
+    return replace_with_objects(repo->get(), head->work_folder, store, stubs);
 }
 
 std::optional<std::string> lfs_follow_up(const std::string& folder) {
