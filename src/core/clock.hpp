@@ -2,6 +2,7 @@
 // wait through back-offs and time-outs.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -14,6 +15,9 @@ public:
     virtual ~Clock() = default;
     virtual TimePoint now() = 0;
     virtual void sleep_for(std::chrono::milliseconds wait) = 0;
+    // False for a clock whose time moves only when a test moves it: asynchronous waits on it
+    // (clock_wait.hpp) look at it often instead of sleeping the whole wait.
+    virtual bool moves_by_itself() const { return true; }
 };
 
 // The clock in use: the operating system's unless a ClockOverride is alive.
@@ -36,16 +40,21 @@ private:
     Clock* previous_;
 };
 
-// A clock for tests: its time moves only when set or slept on, so a wait returns at once.
+// A clock for tests: its time moves only when set, advanced or slept on, so a wait returns at
+// once. Safe to read from one thread while a test moves it from another.
 class ManualClock : public Clock {
 public:
-    explicit ManualClock(TimePoint start = TimePoint{}) : now_(start) {}
-    TimePoint now() override { return now_; }
-    void sleep_for(std::chrono::milliseconds wait) override { now_ += wait; }
-    void set(TimePoint moment) { now_ = moment; }
+    explicit ManualClock(TimePoint start = TimePoint{}) : now_(start.time_since_epoch().count()) {}
+    TimePoint now() override { return TimePoint{TimePoint::duration{now_.load()}}; }
+    void sleep_for(std::chrono::milliseconds wait) override { advance(wait); }
+    bool moves_by_itself() const override { return false; }
+    void set(TimePoint moment) { now_ = moment.time_since_epoch().count(); }
+    void advance(std::chrono::milliseconds step) {
+        now_ += std::chrono::duration_cast<TimePoint::duration>(step).count();
+    }
 
 private:
-    TimePoint now_;
+    std::atomic<TimePoint::rep> now_;
 };
 
 }  // namespace morvik

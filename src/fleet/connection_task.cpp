@@ -4,11 +4,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/app_identity.hpp"
+#include "fleet/clock_alarm.hpp"
 #include "fleet/incoming_frames.hpp"
 #include "fleet/read_next_frame.hpp"
 #include "fleet/repo_statuses.hpp"
@@ -169,7 +169,6 @@ void clean_up(FleetState& state, const ConnectionEnd& end, std::uint64_t delay) 
 asio::awaitable<void> fleet_connection_task(app::EventSink& events, std::shared_ptr<FleetShared> shared,
                                             std::uint64_t generation) {
     std::uint64_t delay = first_delay;
-    asio::steady_timer timer(co_await asio::this_coro::executor);
     for (;;) {
         const bool starting = change_if_current(*shared, generation, [](FleetState& state) {
             state.state = "connecting";
@@ -185,8 +184,7 @@ asio::awaitable<void> fleet_connection_task(app::EventSink& events, std::shared_
         emit_fleet_status(events, *shared);
         if (std::holds_alternative<Stopped>(end)) co_return;
 
-        timer.expires_after(shared->timing.of(delay));
-        co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+        co_await wait_until(clock_now() + shared->timing.of(delay));
         delay = std::min(delay * 2, longest_delay);
     }
 }

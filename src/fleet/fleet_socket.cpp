@@ -12,6 +12,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "fleet/clock_alarm.hpp"
+
 namespace morvik::fleet {
 namespace {
 
@@ -53,9 +55,9 @@ class Socket : public FleetSocket {
 public:
     template <class... Layers>
     explicit Socket(Layers&&... layers) : ws_(std::forward<Layers>(layers)...) {
+        // A ping restarts the wait for the next message.
         ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
-            if (kind == websocket::frame_type::ping && limit_)
-                beast::get_lowest_layer(ws_).expires_after(*limit_);
+            if (kind == websocket::frame_type::ping && alarm_ && limit_) alarm_->move_to(clock_now() + *limit_);
         });
     }
     websocket::stream<Stream>& ws() { return ws_; }
@@ -63,18 +65,18 @@ public:
     asio::awaitable<SocketMessage> read(std::optional<std::chrono::milliseconds> limit) override {
         limit_ = limit;
         for (;;) {
-            if (limit)
-                beast::get_lowest_layer(ws_).expires_after(*limit);
-            else
-                beast::get_lowest_layer(ws_).expires_never();
             beast::flat_buffer buffer;
+            if (limit) alarm_ = std::make_unique<ClockAlarm>(co_await asio::this_coro::executor,
+                                                             clock_now() + *limit, [this] { cut_short(); });
             auto [ec, size] = co_await ws_.async_read(buffer, use_tuple);
+            const bool timed_out = alarm_ && alarm_->has_rung();
+            alarm_.reset();
+            if (timed_out) co_return SocketTimedOut{};
             if (ec == websocket::error::closed) {
                 const auto& reason = ws_.reason();
                 if (reason.code == websocket::close_code::none) co_return SocketClosed{};
                 co_return SocketClosed{std::string(reason.reason.c_str())};
             }
-            if (ec == beast::error::timeout) co_return SocketTimedOut{};
             if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) co_return SocketEnded{};
             if (ec) co_return SocketFailed{ec.message()};
             if (!ws_.got_text()) continue;
@@ -94,9 +96,13 @@ public:
         co_await ws_.async_close(websocket::close_reason{}, use_tuple);
     }
 
+    // Ends what waits on the socket at once: a limit on the program's clock has passed.
+    void cut_short() { beast::get_lowest_layer(ws_).cancel(); }
+
 private:
     websocket::stream<Stream> ws_;
     std::optional<std::chrono::milliseconds> limit_;
+    std::unique_ptr<ClockAlarm> alarm_;  // while a read with a limit waits
 };
 
 using PlainSocket = Socket<beast::tcp_stream>;
@@ -126,20 +132,24 @@ asio::awaitable<std::optional<std::string>> connect_and_upgrade(S& socket, const
     tcp::resolver resolver(executor);
     auto [rec, endpoints] = co_await resolver.async_resolve(a.host, a.port, use_tuple);
     if (rec) co_return rec.message();
-    lowest.expires_after(limit);
+    // Connecting, TLS and the upgrade, all within the limit on the program's clock.
+    ClockAlarm alarm(executor, clock_now() + limit, [&socket] { socket.cut_short(); });
     auto [cec, endpoint] = co_await lowest.async_connect(endpoints, use_tuple);
-    if (cec) co_return cec == beast::error::timeout ? "timeout" : cec.message();
+    if (alarm.has_rung()) co_return "timeout";
+    if (cec) co_return cec.message();
     if constexpr (std::is_same_v<S, OwnedTlsSocket>) {
         auto& stream = socket.ws().next_layer();
         stream.set_verify_callback(asio::ssl::host_name_verification(a.host));
         if (!SSL_set_tlsext_host_name(stream.native_handle(), a.host.c_str()))
             co_return "cannot name the TLS host";
         auto [tec] = co_await stream.async_handshake(asio::ssl::stream_base::client, use_tuple);
-        if (tec) co_return tec == beast::error::timeout ? "timeout" : tec.message();
+        if (alarm.has_rung()) co_return "timeout";
+        if (tec) co_return tec.message();
     }
     const std::string host = a.port == (a.tls ? "443" : "80") ? a.host : a.host + ":" + a.port;
     auto [hec] = co_await socket.ws().async_handshake(host, a.path, use_tuple);
-    if (hec) co_return hec == beast::error::timeout ? "timeout" : hec.message();
+    if (alarm.has_rung()) co_return "timeout";
+    if (hec) co_return hec.message();
     co_return std::nullopt;
 }
 

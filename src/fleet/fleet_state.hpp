@@ -74,7 +74,9 @@ struct FleetState {
     std::map<std::string, LocalStatus> local_statuses;
     std::map<std::pair<std::string, std::string>, json::Value> statuses;  // (machine, URL key)
     std::map<std::string, std::string> served_jobs;  // job id to the machine that started it here
-    ServedCalls served_calls;                        // the calls served, until their sessions end
+    // The calls served, until their sessions end; locked on its own, so that a call is checked
+    // and recorded without holding the fleet lock.
+    std::shared_ptr<ServedCalls> served_calls = std::make_shared<ServedCalls>();
     std::deque<LocalJobEvents> local_job_events;     // at most 16
     std::map<std::string, RemoteJob> remote_jobs;    // by job id
     std::deque<EarlyJobEvents> early_job_events;     // at most 16
@@ -85,10 +87,9 @@ struct FleetState {
 
 FleetState new_fleet_state();
 
-// The protocol's seconds as real time: a second by default, a few milliseconds in tests, so that
-// back-offs and time-outs run on a scaled clock. Not the program's clock: that one is a wall
-// clock with blocking sleeps, while these waits are monotonic and asynchronous (runtime timers,
-// socket deadlines, reply slots).
+// The protocol's seconds: a second by default, a few milliseconds in tests that run on the real
+// clock. Every wait of the fleet (back-offs, socket limits, reply slots) is measured on the
+// program's clock, so a test that puts a ManualClock in place moves them by hand instead.
 struct FleetTiming {
     std::chrono::milliseconds second{1000};
     std::chrono::milliseconds of(std::uint64_t seconds) const { return second * seconds; }

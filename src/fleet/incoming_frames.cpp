@@ -67,10 +67,12 @@ void on_peer_message(app::EventSink& events, FleetShared& shared, FleetGuard gua
         // replay after that fails the session check.
         const std::int64_t now = unix_now();
         auto checked = wire::check_grend_cert(call->cert, seen.identity.server_sign, relay.from, now);
-        if (checked &&
-            !guard->served_calls.record(relay.from + " " + relay.sealed.nonce, call->cert.expires, now))
-            checked = fail("this call was served already");
+        const auto served = guard->served_calls;
         guard.lock.unlock();
+        if (checked) {
+            auto recorded = served->record(relay.from + " " + relay.sealed.nonce, call->cert.expires, now);
+            if (!recorded) checked = std::unexpected(recorded.error());
+        }
         serve_remote_call(shared, own,
                           RemoteCall{relay.id, relay.from, sender_key, seen.secret, checked, call->command,
                                      call->args.value});

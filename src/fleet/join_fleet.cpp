@@ -109,6 +109,7 @@ Result<FleetStatus> fleet_leave(const Fleet& fleet, app::EventSink& events) {
         fresh.revision = guard->revision;
         fresh.joining = guard->joining;
         fresh.local_statuses = std::move(guard->local_statuses);
+        fresh.served_calls = guard->served_calls;  // a replay stays refused after leaving and joining again
         replies.assign(guard->pending_replies.begin(), guard->pending_replies.end());
         for (auto& [id, slot] : guard->pending_calls) calls.push_back(slot);
         outgoing = std::move(guard->outgoing);

@@ -8,6 +8,8 @@
 #include <optional>
 #include <variant>
 
+#include "core/clock.hpp"
+
 namespace morvik::fleet {
 
 // What a wait brought: the value, the slot closed unanswered, or the time ran out.
@@ -34,11 +36,21 @@ public:
         done_ = true;
         ready_.notify_all();
     }
+    // Waits up to `limit` on the program's clock, so that a test moving a ManualClock drives it.
     Outcome wait_for(std::chrono::milliseconds limit) {
+        const TimePoint deadline = clock_now() + limit;
         std::unique_lock lock{mutex_};
-        if (!ready_.wait_for(lock, limit, [this] { return done_; })) {
-            done_ = true;  // a late answer finds the waiter gone
-            return SlotTimedOut{};
+        while (!done_) {
+            const auto left = deadline - clock_now();
+            if (left <= TimePoint::duration::zero()) {
+                done_ = true;  // a late answer finds the waiter gone
+                return SlotTimedOut{};
+            }
+            const auto look = current_clock().moves_by_itself()
+                                  ? std::chrono::duration_cast<std::chrono::milliseconds>(left) +
+                                        std::chrono::milliseconds(1)
+                                  : std::chrono::milliseconds(5);
+            ready_.wait_for(lock, look);
         }
         if (value_) return std::move(*value_);
         return SlotClosed{};

@@ -1,16 +1,11 @@
 // Appending entries to today's day file, and removing the files of days no longer kept.
 #include "library/activity_log.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <system_error>
 
-#include "core/file_descriptor.hpp"
+#include "core/append_line.hpp"
 #include "core/logging.hpp"
 #include "core/private_folder.hpp"
 #include "core/unicode_text.hpp"
@@ -31,10 +26,6 @@ std::string shown(const fs::path& path) {
     return replace_invalid_utf8(path.native());
 }
 
-std::string last_os_error() {
-    return std::system_category().message(errno);
-}
-
 Entry stamped(const NewEntry& request, const std::vector<std::string>& secrets) {
     Entry entry;
     entry.time = activity_time_now();
@@ -50,26 +41,6 @@ Entry stamped(const NewEntry& request, const std::vector<std::string>& secrets) 
         entry.agent_id = request.agent->id;
     }
     return entry;
-}
-
-// A write that failed half-way leaves a line without its line feed; the next entry must not be
-// glued onto it, or both would be lost to every reader.
-bool ends_in_partial_line(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size == 0) return false;
-    char last = '\n';
-    return ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
-}
-
-Status append_line(const fs::path& file, const std::string& line) {
-    FileDescriptor fd{::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, private_file_mode)};
-    if (!fd.is_open()) return fail(fmt::format("could not open {}: {}", shown(file), last_os_error()));
-    // A day file an earlier version made readable to others becomes the user's alone too.
-    ::fchmod(fd.get(), private_file_mode);
-    std::string bytes = ends_in_partial_line(fd.get()) ? "\n" + line : line;
-    if (!write_all(fd.get(), bytes))
-        return fail(fmt::format("could not write {}: {}", shown(file), last_os_error()));
-    return {};
 }
 
 bool exists_for_sure(const fs::path& file) {
@@ -102,7 +73,7 @@ Result<Entry> ActivityLog::append(const NewEntry& request, const std::vector<std
         if (auto pruned = prune(today); !pruned)
             log_warn("morvik_lib::activity", "activity log: {}", pruned.error());
     }
-    if (auto written = append_line(file, entry_line(entry)); !written)
+    if (auto written = append_line(file, entry_line(entry), AppendSync::None); !written)
         return std::unexpected(written.error());
     return entry;
 }

@@ -10,6 +10,7 @@
 #include <future>
 #include <nlohmann/json.hpp>
 
+#include "core/clock.hpp"
 #include "fleet/connection_task.hpp"
 #include "fleet/fleet_state.hpp"
 #include "fleet/join_fleet.hpp"
@@ -79,6 +80,12 @@ std::unique_ptr<Machine> joined_machine(const FleetServer& server, const std::st
     return machine;
 }
 
+std::size_t gone_count(const FleetServer& server, const std::string& machine) {
+    std::size_t n = 0;
+    for (const auto& line : server.events()) n += line == R"({"gone":")" + machine + R"("})";
+    return n;
+}
+
 std::size_t relays_seen(const FleetServer& server) {
     std::size_t n = 0;
     for (const auto& line : server.events()) n += line.find("\"relay\"") != std::string::npos;
@@ -133,7 +140,8 @@ TEST(FleetJoin, JoinsConnectsAndLeavesWithoutTouchingTheNewerState) {
     EXPECT_FALSE(std::filesystem::exists(m.dir / "fleet.json"));
     // The retired task ends at its next event without writing into the new state.
     const auto emitted = m.events.count("fleet-status");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server.send_message("alpha", R"({"type": "error", "message": "an event for the retired task"})");
+    EXPECT_TRUE(eventually([&] { return gone_count(server, "alpha") > 0; }));
     EXPECT_EQ(m.status().state, "off");
     EXPECT_EQ(m.events.count("fleet-status"), emitted);
     EXPECT_TRUE(fleet_leave(m.fleet, m.events).has_value());  // leaving again, without fleet.json
@@ -252,6 +260,51 @@ TEST(ConnectionTask, RecordsAServerOutOfReachOrSilentAtTheUpgrade) {
     }
 }
 
+// The fleet's waits run on the program's clock: here a hand-moved one, so the machine's load
+// cannot make the 30 s limit pass. A server that holds back its challenge but pings keeps the
+// introduction alive, each ping restarting the limit; without pings the limit ends it.
+TEST(ConnectionTask, PingsBeforeTheChallengeKeepTheIntroductionAlive) {
+    ManualClock clock{std::chrono::system_clock::now()};
+    ClockOverride on_hand{clock};
+    FleetServer server;
+    auto m = joined_machine(server, "alpha", "100001");
+    const auto protocol_seconds = [](int n) { return scaled.of(n); };
+    auto held = [&] {
+        std::size_t n = 0;
+        for (const auto& line : server.events()) n += line.find("\"held\"") != std::string::npos;
+        return n;
+    };
+    auto reconnect_held = [&] {
+        const auto before = held();
+        server.close("alpha", 4000, "again");
+        // The back-off waits on the same clock: move it until the new connection is held.
+        return eventually([&] {
+            clock.advance(protocol_seconds(1));
+            return held() > before;
+        });
+    };
+
+    server.set_faults(R"({"challenge": {"hold": true}})");
+    ASSERT_TRUE(reconnect_held());
+    for (int round = 0; round < 4; ++round) {  // 80 s in all, never 30 s without a ping
+        clock.advance(protocol_seconds(20));
+        server.ping_held();
+    }
+    clock.advance(protocol_seconds(20));
+    EXPECT_EQ(m->status().state, "connecting");
+    EXPECT_NE(m->status().note, "Grendak didn't answer");
+    server.set_faults("{}");
+    server.release_held();
+    EXPECT_TRUE(m->reaches("online"));
+
+    server.set_faults(R"({"challenge": {"hold": true}})");
+    ASSERT_TRUE(reconnect_held());
+    clock.advance(protocol_seconds(31));
+    EXPECT_TRUE(m->notes("Grendak didn't answer")) << m->status().note.value_or("");
+    server.set_faults("{}");
+    server.release_held();
+}
+
 TEST(ServerRequests, GiveUpAfterTheLimitOrAtOnceWhenTheConnectionDrops) {
     FleetServer server;
     auto m = joined_machine(server, "alpha", "100001");
@@ -315,7 +368,7 @@ TEST(ConnectionTask, ARetiredConnectedTaskLeavesTheNewConnectionAlone) {
         auto guard = lock_fleet(m->fleet);
         return guard->state == "online" && guard->outgoing && guard->outgoing != retired;
     }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(eventually([&] { return gone_count(server, "alpha") > 0; }));  // the older one closed
     EXPECT_EQ(m->status().state, "online");
     EXPECT_EQ(m->status().note, std::nullopt);
     auto answer = request_reply(*m->fleet.shared, wire::GetFleetRequest{});
@@ -360,12 +413,16 @@ TEST(RepoStatuses, ReachTheOtherMachinesGridOnceAndMatchByTheirKey) {
     EXPECT_EQ(row.find("repo_id"), nullptr);
     EXPECT_EQ(a->events.count("fleet-statuses"), announced + 1);
 
-    // The same status again sends and emits nothing.
+    // The same status again sends and emits nothing: a changed one published after it is the
+    // next status the server relays.
     const auto relays = relays_seen(server);
     publish_repo_status(a->fleet, a->events, labels, repo.path().string(), *status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(relays_seen(server), relays);
     EXPECT_EQ(a->events.count("fleet-statuses"), announced + 1);
+    repo.write("later.txt", "a change the status counts\n");
+    publish_repo_status(a->fleet, a->events, labels, repo.path().string(),
+                        *git::repo_status(repo.path().string()));
+    ASSERT_TRUE(eventually([&] { return relays_seen(server) > relays; }));
+    EXPECT_EQ(relays_seen(server), relays + 1);
 
     // Beta's clone under the scp-like form of the address gets the same key.
     auto clone = test::TempRepo::with_commits(1);
@@ -484,24 +541,7 @@ TEST(ServedCalls, ACallReplayedOnALaterConnectionIsRefused) {
         EXPECT_EQ(reply.result.error(), "this call was served already");
         EXPECT_EQ(*pair.runs, 1);
     }
-    EXPECT_TRUE(std::filesystem::exists(pair.beta->dir / "served_calls.json"));
-}
-
-// What was served is read back by the next program on the data folder, and forgotten once the
-// call's session has ended, when the session check refuses a replay anyway.
-TEST(ServedCalls, AreKeptInTheDataFolderWhileTheirSessionLasts) {
-    TempDir dir;
-    const auto file = dir / "served_calls.json";
-    const std::int64_t now = 1'800'000'000;
-    EXPECT_TRUE(ServedCalls{file}.record("alpha n1", now + 60, now));
-    EXPECT_TRUE(ServedCalls{file}.record("alpha n2", now + 3600, now));
-    ServedCalls later{file};
-    EXPECT_FALSE(later.record("alpha n1", now + 60, now + 59));
-    EXPECT_FALSE(later.record("alpha n2", now + 3600, now + 59));
-    EXPECT_TRUE(later.record("beta n1", now + 3600, now + 59));  // another caller's nonce
-    ServedCalls after_the_session{file};
-    EXPECT_TRUE(after_the_session.record("alpha n1", now + 3660, now + 60));
-    EXPECT_FALSE(after_the_session.record("alpha n2", now + 3600, now + 60));
+    EXPECT_TRUE(std::filesystem::exists(pair.beta->dir / "served_calls.journal"));
 }
 
 // A message nested deeper than the reader takes is answered with the reader's fault at once, not

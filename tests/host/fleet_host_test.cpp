@@ -116,10 +116,14 @@ TEST_F(FleetHosts, StatusesReachTheGridAndCommandWorksOnTheOtherMachine) {
     Json row = call(alpha, "fleet_grid", Json::object())["reports"][0];
     EXPECT_EQ(row["machine"], "beta");
     EXPECT_EQ(row["key"], "example.com/team/app");
+    // Nothing changed: nothing is sent, so a changed status sent after it is the next relay.
     const auto relays = server.events().size();
-    call(beta, "repo_status", at);  // nothing changed: nothing is sent
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(server.events().size(), relays);
+    call(beta, "repo_status", at);
+    repo.write("later.txt", "a change the status counts\n");
+    call(beta, "repo_status", at);
+    ASSERT_TRUE(eventually([&] { return server.events().size() > relays; }));
+    EXPECT_EQ(server.events().size(), relays + 1);
+    std::filesystem::remove(repo.path() / "later.txt");
 
     EXPECT_EQ(
         error_of(alpha, "fleet_call", {{"machine", "beta"}, {"command", "open_repository"}, {"args", {}}}),
@@ -325,10 +329,19 @@ TEST_F(FleetHosts, ACallTheServerSendsAgainDoesNotRunAgain) {
     }
     ASSERT_FALSE(captured.is_null());
     repo.git({"branch", "-D", "topic"});
+    // Beta answers the replay under its relay id; a call served again would be answered only
+    // once it had run.
+    auto answers_to_it = [&] {
+        std::size_t n = 0;
+        for (const auto& line : server.events()) {
+            Json event = Json::parse(line);
+            n += event.contains("relay") && event["relay"]["from"] == "beta" && event["relay"]["id"] == captured["id"];
+        }
+        return n;
+    };
+    ASSERT_EQ(answers_to_it(), 1u);
     server.send_text("beta", captured.dump());
-    // Beta reads its frames in order: once a later call is answered, the replay was handled.
-    fleet_call(alpha, "fleet_repositories", Json::object());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(eventually([&] { return answers_to_it() == 2; }));
     EXPECT_EQ(repo.git({"branch", "--list", "topic"}), "");
 }
 

@@ -69,6 +69,14 @@ void FleetServer::close(const std::string& machine, int code, const std::string&
     control(nlohmann::json{{"do", "close"}, {"machine", machine}, {"code", code}, {"reason", reason}}.dump());
 }
 
+void FleetServer::ping_held() const {
+    control(R"({"do": "ping_held"})");
+}
+
+void FleetServer::release_held() const {
+    control(R"({"do": "release_held"})");
+}
+
 void FleetServer::control(const std::string& command_json) const {
     fs::create_directories(dir_ / "control");
     const fs::path file = dir_ / "control" / fmt::format("{:06}.json", ++commands_sent_);

@@ -49,6 +49,8 @@ public:
     //   {"silent": true} not at all, {"close": {"code": 4001, "reason": "…"}} closes,
     //   {"raw": "text"} sends that text message, {"send": {FromServer}} seals that message in place
     //   of the answer; "times": n makes the action lapse after n uses.
+    //   {"hold": true} for "challenge" keeps a new connection waiting for its challenge until
+    //   release_held (the event {"held": true} tells it came).
     //   "impostor": true: new connections announce other keys than the join string names.
     //   "wrong_sign_key": true: certificates are signed with another key than server_sign.
     //   "wrong_box_key": true: answers are sealed with another key than server_box.
@@ -61,9 +63,14 @@ public:
     void send_message(const std::string& machine, const std::string& from_server_json) const;
     void send_text(const std::string& machine, const std::string& text) const;
     void close(const std::string& machine, int code, const std::string& reason) const;
+    // Pings every connection held before its challenge and returns once each has answered the
+    // ping; then sends them their challenges.
+    void ping_held() const;
+    void release_held() const;
 
     // What the server saw, one JSON object a line: {"machine", "sender", "request"} for each
-    // request (password and code left out), {"relay": frame} for each relay.
+    // request (password and code left out), {"relay": frame} for each relay, {"gone": machine}
+    // when a machine's connection ended, {"held": true} and {"ponged": n} for held connections.
     std::vector<std::string> events() const;
     std::string log() const;
 

@@ -68,6 +68,7 @@ class Server:
         self.session = None
         self.join_string = ""
         self.faults_text = None
+        self.held = []  # connections waiting for their challenge
         self.fault_counts = {}
 
     # ---- scripted faults ----------------------------------------------------------------
@@ -161,7 +162,16 @@ class Server:
     async def carry_out(self, command):
         what = command["do"]
         connection = self.connections.get(command.get("machine"))
-        if what == "revoke":
+        if what == "ping_held":
+            for held in self.held:
+                pong = await held.ws.ping()
+                await pong
+            self.event({"ponged": len(self.held)})
+        elif what == "release_held":
+            for held in self.held:
+                held.release.set()
+            self.held = []
+        elif what == "revoke":
             await self.revoke(command["machine"])
         elif what == "send" and connection:
             await connection.send_message(command["message"])
@@ -205,7 +215,11 @@ class Connection:
 
     async def serve(self):
         server = self.server
-        if await server.apply_fault(self, server.action("challenge")):
+        action = server.action("challenge")
+        if action and action.get("hold"):
+            await self.held()
+            action = None
+        if await server.apply_fault(self, action):
             await self.ws.wait_closed()
             return
         challenge = {"type": "challenge", "challenge": self.challenge, "server_box": self.keys.box_text,
@@ -219,8 +233,18 @@ class Connection:
         finally:
             await self.gone()
 
+    async def held(self):
+        """Waits before the challenge until the test releases the connection; meanwhile the test
+        may have it pinged."""
+        self.release = asyncio.Event()
+        self.server.held.append(self)
+        self.server.event({"held": True})
+        await self.release.wait()
+
     async def gone(self):
         server = self.server
+        if self.machine:
+            server.event({"gone": self.machine})
         if self.machine and server.connections.get(self.machine) is self:
             del server.connections[self.machine]
             info = server.machines[self.machine]
