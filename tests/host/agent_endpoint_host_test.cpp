@@ -10,11 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
-#include <thread>
 
 #include "mcp/agent_pipe_name.hpp"
 #include "support/child_process.hpp"
@@ -46,7 +44,7 @@ struct AgentEndpointThroughTheHost : ::testing::Test {
         setenv("USERNAME", "tester", 1);
         signal(SIGPIPE, SIG_IGN);
         host = std::make_unique<RunningHost>(data, dir / "host.log",
-                                             std::vector<std::string>{"--dialogs", "decline,accept"});
+                                             std::vector<std::string>{"--dialogs", "decline,accept,accept"});
         ASSERT_TRUE(host->is_serving()) << host->log();
         events = std::make_unique<HostEventStream>(*host);
     }
@@ -127,10 +125,12 @@ TEST_F(AgentEndpointThroughTheHost, ServesBridgesOnceTheUserTurnedAccessOn) {
     for (std::size_t i = 1; i < bridges.size(); ++i) EXPECT_EQ(bridges[i]->wait(), 0) << i;
     EXPECT_FALSE(fs::exists(socket_path()));
     // Every change told the window: on, the welcome and end of the ping, four welcomes, the
-    // disconnect, off. Connections ended by the user tell nothing more.
+    // disconnect, off. Connections ended by the user tell nothing more: turned on again, the next
+    // status is the tenth.
     EXPECT_TRUE(wait_for_events(9)) << status_events();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(status_events(), 9u);
+    EXPECT_EQ(status("enable_agent_access")["enabled"], true);
+    EXPECT_TRUE(wait_for_events(10)) << status_events();
+    EXPECT_EQ(status_events(), 10u);
     EXPECT_FALSE(fs::exists(data / "agent-access.json"));  // reads store nothing
 }
 
