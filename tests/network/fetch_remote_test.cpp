@@ -182,29 +182,43 @@ TEST(FetchRemote, ReadsTheRemotesAddressAndTagFollowingAsGitDoes) {
     EXPECT_NE(repos.local.git({"reflog", "-1", "origin/main"}).find("fetch origin"), std::string::npos);
 }
 
-// By path or file:// URL as over the network, the fetch follows the tags on the history it
-// fetched and takes none on no fetched branch, as git's fetch does (git is the oracle here).
+// By every spelling git takes of a local address, as over the network, the fetch follows the
+// tags on the history it fetched (a tag of a tree or a blob of it too) and takes none on no fetched
+// branch, as git's fetch does (git is the oracle here).
 TEST(FetchRemote, FollowsOnlyTheTagsOnTheFetchedHistory) {
-    for (bool as_url : {false, true}) {
-        SCOPED_TRACE(as_url);
+    TempDir links;
+    for (const char* spelling : {"path", "file", "localhost", "escaped link"}) {
+        SCOPED_TRACE(spelling);
         Cloned repos;
         TempRepo twin = TempRepo::empty();
-        const std::string url = (as_url ? "file://" : "") + repos.upstream.path_text();
+        const std::string path = repos.upstream.path_text();
+        const std::filesystem::path link = links / (std::string{spelling} + " to upstream");
+        std::filesystem::create_directory_symlink(path, link);
+        const std::string url = spelling == std::string{"path"}        ? path
+                                : spelling == std::string{"file"}      ? "file://" + path
+                                : spelling == std::string{"localhost"} ? "file://localhost" + path
+                                                                       : "file://" + links.path().string() +
+                                                                             "/escaped%20link%20to%20upstream";
         repos.local.git({"remote", "set-url", "origin", url});
         twin.git({"remote", "add", "origin", url});
         repos.commit_upstream(1);
         repos.upstream.git({"tag", "-a", "-m", "on main", "on-main"});
+        repos.upstream.git({"tag", "tree-on-main", "main^{tree}"});
+        repos.upstream.git({"tag", "-a", "-m", "a blob", "blob-on-main", "main:more.txt"});
         repos.upstream.git({"checkout", "-q", "-b", "side"});
-        repos.commit_upstream(1);
+        repos.upstream.write("side.txt", "only on side");
+        repos.upstream.commit_all("side");
         repos.upstream.git({"tag", "on-side"});
         repos.upstream.git({"tag", "-a", "-m", "annotated", "annotated-side"});
+        repos.upstream.git({"tag", "blob-on-side", "side:side.txt"});
+        repos.upstream.git({"tag", "tree-on-side", "side^{tree}"});
         repos.upstream.git({"checkout", "-q", "main"});
         repos.upstream.git({"branch", "-D", "side"});
 
         auto fetched = fetch(repos.local);
         ASSERT_TRUE(fetched.has_value()) << fetched.error();
         twin.git({"fetch", "-q", "origin"});
-        EXPECT_EQ(repos.local.git({"tag", "--list"}), "on-main\n");
+        EXPECT_EQ(repos.local.git({"tag", "--list"}), "blob-on-main\non-main\ntree-on-main\n");
         EXPECT_EQ(repos.local.git({"tag", "--list"}), twin.git({"tag", "--list"}));
         EXPECT_EQ(repos.local.git({"rev-parse", "on-main"}), twin.git({"rev-parse", "on-main"}));
     }
