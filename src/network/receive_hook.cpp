@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -94,6 +95,19 @@ int spawn_hook(pid_t& pid, const HookRun& run, const posix_spawn_file_actions_t*
     arguments.insert(arguments.begin(), "sh");
     auto sh_argv = pointers(arguments);
     return ::posix_spawn(&pid, "/bin/sh", actions, attributes.get(), sh_argv.data(), envp.data());
+}
+
+// A hook that exits without reading its input breaks the pipe: that is no fault of ours, and the
+// signal it raises is taken here, on this thread, instead of ending the process.
+void give_input(int fd, const std::string& input) {
+    sigset_t broken_pipe, previous;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &broken_pipe, &previous);
+    const bool whole = write_all(fd, input);
+    const timespec no_wait{0, 0};
+    if (!whole) (void)sigtimedwait(&broken_pipe, nullptr, &no_wait);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // Splits what the hook writes into lines for the output.
@@ -204,7 +218,7 @@ HookEnd run_receive_hook(const HookRun& run, const HookOutput& output) {
     GroupStop stop{pid};
     // A hook that stops reading (a broken pipe) has had its input; one that never reads while
     // its input pipe is full would hold the write: the input is small, as the update lines are.
-    (void)write_all(input_write.get(), run.input);
+    give_input(input_write.get(), run.input);
     input_write.reset();
     OutputLines lines{output};
     const int status = wait_for_hook(pid, output_read.get(), lines, stop);
