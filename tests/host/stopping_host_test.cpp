@@ -138,7 +138,7 @@ TEST(StoppingTheHost, EndsARunningHookWithWhatItStartedAndRemovesTheObjectsPutAs
                "mv \"$GIT_DIR/sleeper.tmp\" \"$GIT_DIR/sleeper\"\nwait\n");
     fs::permissions(bare / "hooks" / "pre-receive", fs::perms::owner_all);
     auto pushing = TempRepo::with_commits(1);
-    pushing.git({"remote", "add", "origin", "file://localhost" + bare.string()});
+    pushing.git({"remote", "add", "origin", bare.string()});
     fs::create_directories(dir / "data");
     RunningHost host{dir / "data", dir / "host.log"};
     ASSERT_TRUE(host.is_serving()) << host.log();
