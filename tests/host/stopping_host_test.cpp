@@ -113,15 +113,8 @@ std::vector<fs::path> quarantines(const fs::path& bare) {
 
 // The job's final event, waiting for it; none when it never came.
 std::optional<Json> final_event(const HostEventStream& stream, const std::string& job) {
-    auto final_of = [&](const std::vector<HostEvent>& events) -> std::optional<Json> {
-        for (const auto& event : events)
-            if (event.name == "job-event" && event.payload["job_id"] == job &&
-                event.payload["event"]["kind"] != "progress" && event.payload["event"]["kind"] != "question")
-                return event.payload["event"];
-        return std::nullopt;
-    };
     try {
-        return final_of(stream.wait_until([&](const auto& events) { return final_of(events).has_value(); }));
+        return stream.wait_for_job(job).back();
     } catch (const std::exception&) {
         return std::nullopt;
     }

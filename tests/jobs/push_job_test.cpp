@@ -80,6 +80,14 @@ struct PushFixture {
         return app.wait_for_final(*id);
     }
     std::string last_id;  // of the job run last
+    // Someone else's commit on the server's main, which this repository lacks.
+    TempRepo push_theirs() const {
+        TempRepo other = TempRepo::with_commits(1);
+        other.write("theirs.txt", "theirs");
+        other.commit_all("theirs");
+        other.git({"push", "-q", bare.string(), "main"});
+        return other;
+    }
     std::string on_server(const std::string& ref) const { return run_git(bare, {"rev-parse", ref}); }
     std::string ls_remote() const { return run_git(local.path(), {"ls-remote", "origin"}); }
     static jobs::PushJob push(std::string branch, std::string remote_branch, bool set_upstream = false) {
@@ -135,10 +143,7 @@ TEST(PushJob, EveryRefusalSaysNothingWasPushed) {
     for (Route route : every_route) {
         SCOPED_TRACE(static_cast<int>(route));
         PushFixture fixture{route};
-        TempRepo other = TempRepo::with_commits(1);
-        other.write("theirs.txt", "theirs");
-        other.commit_all("theirs");
-        other.git({"push", "-q", fixture.bare.string(), "main"});
+        TempRepo other = fixture.push_theirs();
         fixture.local.git({"branch", "locked"});
         const struct {
             jobs::PushJob job;
@@ -361,10 +366,7 @@ TEST(PushJob, ANonFastForwardToALocalRemoteRunsNoHookAndSendsNothing) {
     for (Route route : local_routes) {
         SCOPED_TRACE(static_cast<int>(route));
         PushFixture fixture{route};
-        TempRepo other = TempRepo::with_commits(1);
-        other.write("theirs.txt", "theirs");
-        other.commit_all("theirs");
-        other.git({"push", "-q", fixture.bare.string(), "main"});
+        TempRepo other = fixture.push_theirs();
         write_hook(fixture.bare, "pre-receive", "#!/bin/sh\ncat >> \"$GIT_DIR/received\"\n");
         write_hook(fixture.bare, "update", "#!/bin/sh\necho \"$@\" >> \"$GIT_DIR/updated\"\n");
         const std::string mine = fixture.local.git({"rev-parse", "main"}).substr(0, 40);
