@@ -105,6 +105,14 @@ int create_clone_origin(git_remote** out, git_repository* repo, const char*, con
 }
 
 int fetch_job_remote(JobRemote& remote, const std::string& name, git_fetch_options& options) {
+    // libgit2 would copy the cut-off history as if it were whole; git takes none of its branches.
+    if (is_shallow_local_source(git_remote_url(remote.handle.get()))) {
+        const std::string text = fmt::format(
+            "{} is a shallow repository: its history stops short, so it can't be fetched whole",
+            git_remote_url(remote.handle.get()));
+        git_error_set_str(GIT_ERROR_INVALID, text.c_str());
+        return GIT_ERROR;
+    }
     if (options.prune == GIT_FETCH_PRUNE_UNSPECIFIED) options.prune = remote.prune;
     if (options.download_tags == GIT_REMOTE_DOWNLOAD_TAGS_UNSPECIFIED)
         options.download_tags = remote.download_tags;

@@ -48,7 +48,8 @@ int create_clone_origin(git_remote** out, git_repository* repo, const char* name
 
 // Fetches the remote's configured refspecs (libgit2's default when none) with the options, which
 // get the remote's pruning and tag following when they leave them open; the reflog names the remote
-// as git's does ("fetch {name}").
+// as git's does ("fetch {name}"). A shallow repository on this machine is not fetched from: the
+// error "{address} is a shallow repository: its history stops short, so it can't be fetched whole".
 int fetch_job_remote(JobRemote& remote, const std::string& name, git_fetch_options& options);
 
 }  // namespace morvik::network

@@ -224,5 +224,34 @@ TEST(FetchRemote, FollowsOnlyTheTagsOnTheFetchedHistory) {
     }
 }
 
+// A shallow repository on this machine, by any spelling or by a linked worktree of it, gives none of
+// its cut-off history: git takes none of its branches either.
+TEST(FetchRemote, TakesNothingFromAShallowLocalSource) {
+    TempRepo upstream = TempRepo::with_commits(3);
+    TempDir dir;
+    const std::filesystem::path shallow = dir / "shallow";
+    run_git(dir.path(), {"clone", "-q", "--depth", "1", "file://" + upstream.path_text(), shallow.string()});
+    const std::filesystem::path worktree = dir / "worktree";
+    run_git(shallow, {"worktree", "add", "-q", "--detach", worktree.string()});
+    for (const std::string& url :
+         {shallow.string(), "file://localhost" + shallow.string(), worktree.string()}) {
+        SCOPED_TRACE(url);
+        TempRepo local = TempRepo::empty();
+        TempRepo twin = TempRepo::empty();
+        local.git({"remote", "add", "origin", url});
+        twin.git({"remote", "add", "origin", url});
+        auto fetched = fetch(local);
+        ASSERT_FALSE(fetched.has_value());
+        EXPECT_TRUE(fetched.error().starts_with("fetch failed: ")) << fetched.error();
+        EXPECT_NE(fetched.error().find("is a shallow repository: its history stops short, so it can't be "
+                                       "fetched whole"),
+                  std::string::npos)
+            << fetched.error();
+        EXPECT_EQ(local.git({"for-each-ref"}), "");
+        twin.git({"fetch", "-q", "origin"});
+        EXPECT_EQ(twin.git({"for-each-ref", "refs/remotes"}), "");
+    }
+}
+
 }  // namespace
 }  // namespace morvik::test
