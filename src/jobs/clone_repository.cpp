@@ -41,8 +41,8 @@ struct Destination {
 
 // A link that leads nowhere cannot be listed: git refuses it too, and keeps it.
 Result<Destination> check_destination(const std::string& destination) {
-    const std::string refusal =
-        fmt::format("{} already exists and isn't empty: choose another folder. Nothing was cloned.", destination);
+    const std::string refusal = fmt::format(
+        "{} already exists and isn't empty: choose another folder. Nothing was cloned.", destination);
     std::error_code error;
     const auto own = fs::symlink_status(destination, error);
     if (error || !fs::exists(own)) return Destination{destination, false};

@@ -95,7 +95,8 @@ std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, 
 }
 
 int create_clone_origin(git_remote** out, git_repository* repo, const char*, const char* url, void* payload) {
-    auto origin = make_clone_origin(repo, payload ? *static_cast<const std::string*>(payload) : std::string{url});
+    auto origin =
+        make_clone_origin(repo, payload ? *static_cast<const std::string*>(payload) : std::string{url});
     if (!origin) {
         git_error_set_str(origin.error().klass, origin.error().message.c_str());
         return origin.error().code;
@@ -107,9 +108,9 @@ int create_clone_origin(git_remote** out, git_repository* repo, const char*, con
 int fetch_job_remote(JobRemote& remote, const std::string& name, git_fetch_options& options) {
     // libgit2 would copy the cut-off history as if it were whole; git takes none of its branches.
     if (is_shallow_local_source(git_remote_url(remote.handle.get()))) {
-        const std::string text = fmt::format(
-            "{} is a shallow repository: its history stops short, so it can't be fetched whole",
-            git_remote_url(remote.handle.get()));
+        const std::string text =
+            fmt::format("{} is a shallow repository: its history stops short, so it can't be fetched whole",
+                        git_remote_url(remote.handle.get()));
         git_error_set_str(GIT_ERROR_INVALID, text.c_str());
         return GIT_ERROR;
     }

@@ -5,14 +5,14 @@
 
 #include <git2.h>
 
-#include <filesystem>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "core/result.hpp"
-#include "network/receive_hook.hpp"
 #include "git/git_error.hpp"
+#include "network/receive_hook.hpp"
 
 namespace morvik::network {
 

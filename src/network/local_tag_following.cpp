@@ -127,7 +127,7 @@ int follow_local_tags(git_repository* repo, git_remote* fetched, const std::stri
         if (!named) continue;
         if (!tips) tips = branch_tips(repo);
         const bool fetched = named->type == GIT_OBJECT_COMMIT ? in_history(repo, named->id, *tips)
-                                                               : object_in_history(repo, *named, *tips);
+                                                              : object_in_history(repo, *named, *tips);
         if (!fetched) continue;
         git_reference* created = nullptr;
         if (int rc = git_reference_create(&created, repo, name.c_str(), &heads[i]->oid, 0, reflog.c_str());

@@ -214,8 +214,9 @@ Result<TagPushed> push_tag_checked(const std::string& path, const std::string& t
     }
     if (pushed->status)
         return fail(fmt::format("{} refused tag {}: {}. Nothing was pushed.", remote, tag, *pushed->status));
-    TagPushed result{{fmt::format("Pushed tag {} to {}.{}", tag, remote, refused_addresses_note(*pushed)), {}},
-                     git::oid_text(commit)};
+    TagPushed result{
+        {fmt::format("Pushed tag {} to {}.{}", tag, remote, refused_addresses_note(*pushed)), {}},
+        git::oid_text(commit)};
     if (*lfs_line) result.outcome.commands.push_back(**lfs_line);
     result.outcome.commands.push_back(network_prefix(access.settings) +
                                       equiv::git_command_line({"push", remote, "tag", tag}));

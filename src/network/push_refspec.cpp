@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "lfs/lfs_progress.hpp"
 #include "network/advertised_refs.hpp"
 #include "network/job_remote.hpp"
 #include "network/local_receive.hpp"
-#include "lfs/lfs_progress.hpp"
 #include "network/passphrase_retry.hpp"
 
 namespace morvik::network {

@@ -71,7 +71,8 @@ public:
         posix_spawnattr_setsigmask(&raw_, &none);
         posix_spawnattr_setsigdefault(&raw_, &defaults);
         posix_spawnattr_setpgroup(&raw_, 0);
-        posix_spawnattr_setflags(&raw_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setflags(&raw_,
+                                 POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
     ~SpawnAttributes() { posix_spawnattr_destroy(&raw_); }
     SpawnAttributes(const SpawnAttributes&) = delete;

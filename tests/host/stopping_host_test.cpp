@@ -3,14 +3,14 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <signal.h>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -152,7 +152,8 @@ TEST(StoppingTheHost, EndsARunningHookWithWhatItStartedAndRemovesTheObjectsPutAs
     ASSERT_EQ(quarantines(bare).size(), 1u);
 
     EXPECT_EQ(host.stop(), "exit 0") << host.log();
-    EXPECT_TRUE(eventually([&] { return process_gone(sleeper); })) << "the hook's own child outlived the host";
+    EXPECT_TRUE(eventually([&] { return process_gone(sleeper); }))
+        << "the hook's own child outlived the host";
     if (!process_gone(sleeper)) ::kill(sleeper, SIGKILL);
     EXPECT_TRUE(quarantines(bare).empty());
     auto last = final_event(stream, job);
@@ -185,8 +186,8 @@ TEST(StoppingTheHost, EndsTheWaitForABusyLfsServer) {
     ASSERT_TRUE(host.is_serving()) << host.log();
     HostEventStream stream{host};
 
-    auto started = host.invoke(
-        "start_lfs_pull_job", Json{{"repoPath", dest}, {"sshKeyPath", nullptr}, {"useAgent", false}}.dump());
+    auto started = host.invoke("start_lfs_pull_job",
+                               Json{{"repoPath", dest}, {"sshKeyPath", nullptr}, {"useAgent", false}}.dump());
     ASSERT_EQ(started.status, "200") << started.body;
     const std::string job = Json::parse(started.body).get<std::string>();
     ASSERT_TRUE(eventually([&] { return !server.requests().empty(); })) << host.log();

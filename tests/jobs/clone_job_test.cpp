@@ -189,7 +189,8 @@ std::vector<std::string> local_spellings(const fs::path& repo, const fs::path& l
     fs::create_directory_symlink(repo, link);
     std::string escaped = "file://" + links.string() + "/";
     for (char c : link.filename().string()) escaped += c == ' ' ? std::string{"%20"} : std::string(1, c);
-    std::vector<std::string> spellings{path, link.string(), "file://" + path, "file://localhost" + path, escaped};
+    std::vector<std::string> spellings{path, link.string(), "file://" + path, "file://localhost" + path,
+                                       escaped};
     if (fs::exists(repo / ".git")) {
         const fs::path worktree = links / (repo.filename().string() + "-worktree");
         run_git(repo, {"worktree", "add", "-q", "--detach", worktree.string()});
@@ -212,7 +213,8 @@ TEST(CloneJob, ClonesALocalRepositoryByEverySpellingGitTakes) {
         run_git(dest, {"fsck", "--no-progress"});
         EXPECT_EQ(run_git(dest, {"rev-parse", "HEAD"}), source.git({"rev-parse", "main"}));
         EXPECT_EQ(run_git(dest, {"config", "remote.origin.url"}), url + "\n");
-        run_git(fixture.target.path(), {"clone", "-q", url, (dest.string() + "-by-git")});  // git takes it too
+        run_git(fixture.target.path(),
+                {"clone", "-q", url, (dest.string() + "-by-git")});  // git takes it too
     }
 }
 
@@ -255,13 +257,15 @@ TEST(CloneJob, ALinkAsDestinationIsKept) {
 
     const fs::path dangling = fixture.target / "dangling";
     fs::create_directory_symlink(fixture.target / "nowhere", dangling);
-    EXPECT_EQ(fixture.clone(fixture.daemon->url("project.git"), dangling.string())["error"],
-              dangling.string() + " already exists and isn't empty: choose another folder. Nothing was cloned.");
+    EXPECT_EQ(
+        fixture.clone(fixture.daemon->url("project.git"), dangling.string())["error"],
+        dangling.string() + " already exists and isn't empty: choose another folder. Nothing was cloned.");
     EXPECT_TRUE(fs::is_symlink(dangling));
     EXPECT_FALSE(fs::exists(fixture.target / "nowhere"));
     // git refuses it too.
-    EXPECT_THROW(run_git(fixture.target.path(), {"clone", "-q", fixture.daemon->url("project.git"), "dangling"}),
-                 std::exception);
+    EXPECT_THROW(
+        run_git(fixture.target.path(), {"clone", "-q", fixture.daemon->url("project.git"), "dangling"}),
+        std::exception);
 }
 
 TEST(CloneJob, AFailedCloneRemovesTheFolderItMadeAndEmptiesOneThatWasThere) {

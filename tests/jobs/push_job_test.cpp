@@ -1,8 +1,7 @@
 // Pushes, tag pushes and deletions on a remote against a real git daemon whose bare repository has
 // hooks: what the server took (git ls-remote), the messages and command lines, and each refusal.
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -46,11 +45,16 @@ constexpr Route every_route[] = {Route::Daemon,    Route::Path,    Route::FileUr
 std::string local_url(Route route, const fs::path& served) {
     const std::string folder = served.string();
     switch (route) {
-        case Route::FileUrl: return "file://" + folder + "/sp ace/project.git";
-        case Route::Localhost: return "file://localhost" + folder + "/sp ace/project.git";
-        case Route::Escaped: return "file://" + folder + "/sp%20ace/project%2Egit";
-        case Route::Link: return folder + "/link.git";
-        default: return folder + "/sp ace/project.git";
+        case Route::FileUrl:
+            return "file://" + folder + "/sp ace/project.git";
+        case Route::Localhost:
+            return "file://localhost" + folder + "/sp ace/project.git";
+        case Route::Escaped:
+            return "file://" + folder + "/sp%20ace/project%2Egit";
+        case Route::Link:
+            return folder + "/link.git";
+        default:
+            return folder + "/sp ace/project.git";
     }
 }
 
@@ -442,7 +446,8 @@ TEST(PushJob, SaysPerAddressWhatHappenedAndMovesTheTrackingBranchAsGitDoes) {
         auto pushed = fixture.run(PushFixture::push("main", "main"));
         (void)git_succeeds(twin.path(), {"push", "-q", "origin", "main"});
         const bool git_moved = git_succeeds(twin.path(), {"rev-parse", "--verify", "-q", "origin/main"});
-        EXPECT_EQ(git_succeeds(fixture.local.path(), {"rev-parse", "--verify", "-q", "origin/main"}), git_moved);
+        EXPECT_EQ(git_succeeds(fixture.local.path(), {"rev-parse", "--verify", "-q", "origin/main"}),
+                  git_moved);
         std::string refusals;
         for (std::size_t i = 0; i < ours.size(); ++i)
             if (c.refusing[i]) refusals += " " + ours[i] + " didn't take it: pre-receive hook declined.";

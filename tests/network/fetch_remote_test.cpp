@@ -194,11 +194,11 @@ TEST(FetchRemote, FollowsOnlyTheTagsOnTheFetchedHistory) {
         const std::string path = repos.upstream.path_text();
         const std::filesystem::path link = links / (std::string{spelling} + " to upstream");
         std::filesystem::create_directory_symlink(path, link);
-        const std::string url = spelling == std::string{"path"}        ? path
-                                : spelling == std::string{"file"}      ? "file://" + path
-                                : spelling == std::string{"localhost"} ? "file://localhost" + path
-                                                                       : "file://" + links.path().string() +
-                                                                             "/escaped%20link%20to%20upstream";
+        const std::string url = spelling == std::string{"path"}   ? path
+                                : spelling == std::string{"file"} ? "file://" + path
+                                : spelling == std::string{"localhost"}
+                                    ? "file://localhost" + path
+                                    : "file://" + links.path().string() + "/escaped%20link%20to%20upstream";
         repos.local.git({"remote", "set-url", "origin", url});
         twin.git({"remote", "add", "origin", url});
         repos.commit_upstream(1);

@@ -16,12 +16,12 @@ TEST(LocalAddress, ReadsThePathAsGitDoes) {
     } cases[] = {
         {"/srv/project.git", "/srv/project.git"},
         {"../project", "../project"},
-        {"./a:b", "./a:b"},                   // a "/" before the ":" is a path
-        {"100%20x/y", "100%20x/y"},           // a plain path is taken as written
+        {"./a:b", "./a:b"},          // a "/" before the ":" is a path
+        {"100%20x/y", "100%20x/y"},  // a plain path is taken as written
         {"file:///srv/sp%20ace/p%2Egit", "/srv/sp ace/p.git"},
         {"file://localhost/srv/project.git", "/srv/project.git"},
         {"file://elsewhere/srv/project.git", "/srv/project.git"},  // git passes over the host
-        {"file:///srv/100%zz", "/srv/100%zz"},                       // no escape, kept
+        {"file:///srv/100%zz", "/srv/100%zz"},                     // no escape, kept
         {"file://localhost", std::nullopt},
         {"host:project.git", std::nullopt},
         {"ssh://host/project.git", std::nullopt},
