@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -35,6 +36,7 @@ struct Watch {
     std::mutex mutex;
     std::map<pid_t, Watched> threads;  // by thread id
     std::atomic<bool> stopping{false};
+    std::condition_variable stopped;  // with `mutex`, for wait_unless_stopping
 };
 
 Watch& watch() {
@@ -150,7 +152,22 @@ WatchedThread::~WatchedThread() {
 }
 
 void interrupt_waiting_calls_for_stop() {
-    watch().stopping = true;
+    Watch& w = watch();
+    {
+        std::lock_guard lock{w.mutex};
+        w.stopping = true;
+    }
+    w.stopped.notify_all();
+}
+
+bool is_stopping() {
+    return watch().stopping.load();
+}
+
+bool wait_unless_stopping(std::chrono::milliseconds wait) {
+    Watch& w = watch();
+    std::unique_lock lock{w.mutex};
+    return !w.stopped.wait_for(lock, wait, [&] { return w.stopping.load(); });
 }
 
 }  // namespace morvik

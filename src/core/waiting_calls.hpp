@@ -31,7 +31,15 @@ private:
 };
 
 // From now on, every watched thread's blocking calls are interrupted, again and again until the
-// thread's watch ends. Once set, it stays for the rest of the process.
+// thread's watch ends, and every wait_unless_stopping ends. Once set, it stays for the rest of the
+// process.
 void interrupt_waiting_calls_for_stop();
+
+// Whether the program is stopping (interrupt_waiting_calls_for_stop was called).
+bool is_stopping();
+
+// Waits, as work waits on a server or for a child process; ends early when the program stops.
+// False when it stopped.
+bool wait_unless_stopping(std::chrono::milliseconds wait);
 
 }  // namespace morvik

@@ -32,16 +32,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether the destination exists as an empty folder (true), is missing (false), or is in the way.
-Result<bool> check_destination(const std::string& destination) {
+// Where the clone goes: the destination, or the folder a link there names (the link stays, as git
+// keeps it), and whether that exists as an empty folder.
+struct Destination {
+    std::string folder;
+    bool existed = false;
+};
+
+// A link that leads nowhere cannot be listed: git refuses it too, and keeps it.
+Result<Destination> check_destination(const std::string& destination) {
+    const std::string refusal = fmt::format(
+        "{} already exists and isn't empty: choose another folder. Nothing was cloned.", destination);
     std::error_code error;
-    auto status = fs::status(destination, error);
-    if (error || !fs::exists(status)) return false;
-    fs::directory_iterator entries{destination, error};
-    if (error || entries != fs::directory_iterator{})
-        return fail(fmt::format(
-            "{} already exists and isn't empty: choose another folder. Nothing was cloned.", destination));
-    return true;
+    const auto own = fs::symlink_status(destination, error);
+    if (error || !fs::exists(own)) return Destination{destination, false};
+    std::string folder = destination;
+    if (fs::is_symlink(own)) {
+        folder = fs::canonical(destination, error).string();
+        if (error) return fail(refusal);
+    }
+    fs::directory_iterator entries{folder, error};
+    if (error || entries != fs::directory_iterator{}) return fail(refusal);
+    return Destination{folder, true};
 }
 
 // Errors of the removal are ignored: the clone's own failure is what the user needs to hear.
@@ -118,8 +130,8 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, network::Cr
     const std::string url = trim(request.url);
     if (url.empty()) return fail("the URL must not be empty");
     if (request.destination.empty()) return fail("choose a folder to clone into");
-    auto existed = check_destination(request.destination);
-    if (!existed) return fail(existed.error());
+    auto destination = check_destination(request.destination);
+    if (!destination) return fail(destination.error());
     // libgit2 knows nothing of shallow histories: it would copy the cut-off history as if it were
     // whole, and the clone would lack the parents of its oldest commits.
     if (network::is_shallow_local_source(url))
@@ -134,26 +146,30 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, network::Cr
     // The submodules share the clone's passphrase cell and questions.
     network::RemoteAccess access{std::move(settings), working_copy, std::move(passphrases), std::move(asker)};
     git::ensure_libgit2_initialised();
+    // libgit2 reads neither every spelling git takes of a local address nor git's suffixes; the
+    // configuration keeps the address as written.
+    const std::string reached = network::reached_address(url);
     git_repository* raw = nullptr;
     int attempts = 0;
     const auto called =
         network::call_with_passphrase_retries(access, [&](network::RemoteCallbacks& callbacks) {
             // An attempt that failed may have left what it had begun to write.
-            if (attempts++ > 0) clean_up(request.destination, *existed);
+            if (attempts++ > 0) clean_up(destination->folder, destination->existed);
             callbacks.report_transfer_progress(progress);
             callbacks.reach(url);
             git_clone_options options = GIT_CLONE_OPTIONS_INIT;
             options.fetch_opts.callbacks = callbacks.callbacks();
             options.remote_cb = network::create_clone_origin;
+            options.remote_cb_payload = const_cast<std::string*>(&url);
             // A repository on this machine, by path or file:// URL, is cloned by linking (or copying)
             // its object files, as git clones a local path, instead of packing its whole history anew.
             options.local = GIT_CLONE_LOCAL;
-            return git_clone(&raw, url.c_str(), request.destination.c_str(), &options);
+            return git_clone(&raw, reached.c_str(), destination->folder.c_str(), &options);
         });
     git::Repository cloned{raw};
     if (called.failure) {
         cloned.reset();
-        clean_up(request.destination, *existed);
+        clean_up(destination->folder, destination->existed);
         return fail(fmt::format("clone failed: {}. Nothing was cloned.",
                                 without_trailing_stops(called.failure->message)));
     }

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <ctime>
 #include <mutex>
-#include <thread>
+
+#include "core/waiting_calls.hpp"
 
 namespace morvik::lfs {
 namespace {
@@ -55,6 +56,11 @@ std::size_t give_upload(char* into, std::size_t size, std::size_t count, void* u
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) return CURL_READFUNC_ABORT;
     }
+}
+
+// A transfer under way ends at the end of the program rather than hold it.
+int stop_when_stopping(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return is_stopping() ? 1 : 0;
 }
 
 struct HeaderList {
@@ -126,8 +132,8 @@ Result<HttpAnswer> HttpAgent::send(const HttpRequest& request) {
         *answer->retry_after > longest_retry_wait)
         return answer;
     // An unsuccessful body never reached the sink, and an upload starts again from the file's
-    // start: the second request is the first one again.
-    std::this_thread::sleep_for(*answer->retry_after);
+    // start: the second request is the first one again. The end of the program does not wait it out.
+    if (!wait_unless_stopping(*answer->retry_after)) return fail(std::string{"the transfer was stopped"});
     return send_once(request);
 }
 
@@ -159,6 +165,8 @@ Result<HttpAnswer> HttpAgent::send_once(const HttpRequest& request) {
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &take_body);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &stop_when_stopping);
         if (method == "POST") {
             curl_easy_setopt(curl, CURLOPT_POST, 1L);
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
@@ -174,7 +182,8 @@ Result<HttpAnswer> HttpAgent::send_once(const HttpRequest& request) {
             curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         }
         CURLcode code = curl_easy_perform(curl);
-        if (exchange.sink_stopped) return fail(std::string{"the transfer was stopped"});
+        if (exchange.sink_stopped || code == CURLE_ABORTED_BY_CALLBACK)
+            return fail(std::string{"the transfer was stopped"});
         if (code != CURLE_OK) return fail(std::string{error_text[0] ? error_text : curl_easy_strerror(code)});
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
         if (is_busy(answer.status)) answer.retry_after = retry_after(curl);

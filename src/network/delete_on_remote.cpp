@@ -46,7 +46,8 @@ Result<equiv::Outcome> delete_on_remote(const std::string& path, const std::stri
     if (pushed->status)
         return fail(fmt::format("{} refused to delete {} {}: {}.", remote, kind, name, *pushed->status));
 
-    std::string notes = is_branch ? drop_tracking_branch(repo->get(), remote, name) : std::string{};
+    std::string notes = refused_addresses_note(*pushed) +
+                        (is_branch ? drop_tracking_branch(repo->get(), remote, name) : std::string{});
     const std::string target = is_branch ? name : "refs/tags/" + name;
     return equiv::Outcome{fmt::format("Deleted {} {} on {}.{}", kind, name, remote, notes),
                           {prefix + equiv::git_command_line({"push", remote, "--delete", target})}};

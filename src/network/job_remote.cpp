@@ -27,7 +27,7 @@ std::expected<git::Remote, git::GitError> make_handle(git_repository* repo, cons
     // The rewrites are applied already; libgit2's own pass over them is the leaking one.
     options.flags = GIT_REMOTE_CREATE_SKIP_INSTEADOF | GIT_REMOTE_CREATE_SKIP_DEFAULT_FETCHSPEC;
     git_remote* raw = nullptr;
-    if (int rc = git_remote_create_with_opts(&raw, url.c_str(), &options); rc < 0)
+    if (int rc = git_remote_create_with_opts(&raw, reached_address(url).c_str(), &options); rc < 0)
         return std::unexpected(git::take_git_error(rc));
     return git::Remote{raw};
 }
@@ -80,10 +80,11 @@ std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, 
     options.name = "origin";
     options.flags = GIT_REMOTE_CREATE_SKIP_INSTEADOF;
     git_remote* raw = nullptr;
-    if (int rc = git_remote_create_with_opts(&raw, reached->c_str(), &options); rc < 0)
+    const std::string handle_url = reached_address(*reached);
+    if (int rc = git_remote_create_with_opts(&raw, handle_url.c_str(), &options); rc < 0)
         return std::unexpected(git::take_git_error(rc));
     JobRemote remote{git::Remote{raw}, {}, GIT_FETCH_PRUNE_UNSPECIFIED, GIT_REMOTE_DOWNLOAD_TAGS_AUTO};
-    if (*reached == url) return remote;
+    if (handle_url == url) return remote;
     git_config* config_raw = nullptr;
     if (int rc = git_repository_config(&config_raw, repo); rc < 0)
         return std::unexpected(git::take_git_error(rc));
@@ -93,8 +94,9 @@ std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, 
     return remote;
 }
 
-int create_clone_origin(git_remote** out, git_repository* repo, const char*, const char* url, void*) {
-    auto origin = make_clone_origin(repo, url);
+int create_clone_origin(git_remote** out, git_repository* repo, const char*, const char* url, void* payload) {
+    auto origin =
+        make_clone_origin(repo, payload ? *static_cast<const std::string*>(payload) : std::string{url});
     if (!origin) {
         git_error_set_str(origin.error().klass, origin.error().message.c_str());
         return origin.error().code;
@@ -104,13 +106,21 @@ int create_clone_origin(git_remote** out, git_repository* repo, const char*, con
 }
 
 int fetch_job_remote(JobRemote& remote, const std::string& name, git_fetch_options& options) {
+    // libgit2 would copy the cut-off history as if it were whole; git takes none of its branches.
+    if (is_shallow_local_source(git_remote_url(remote.handle.get()))) {
+        const std::string text =
+            fmt::format("{} is a shallow repository: its history stops short, so it can't be fetched whole",
+                        git_remote_url(remote.handle.get()));
+        git_error_set_str(GIT_ERROR_INVALID, text.c_str());
+        return GIT_ERROR;
+    }
     if (options.prune == GIT_FETCH_PRUNE_UNSPECIFIED) options.prune = remote.prune;
     if (options.download_tags == GIT_REMOTE_DOWNLOAD_TAGS_UNSPECIFIED)
         options.download_tags = remote.download_tags;
     // From this machine, libgit2 brings every object and would follow every tag: the tags are
     // followed here instead, by history.
     const bool follows_locally = options.download_tags == GIT_REMOTE_DOWNLOAD_TAGS_AUTO &&
-                                 local_source_folder(git_remote_url(remote.handle.get()));
+                                 local_address_path(git_remote_url(remote.handle.get()));
     if (follows_locally) options.download_tags = GIT_REMOTE_DOWNLOAD_TAGS_NONE;
     const git::PathArray refspecs{remote.refspecs};
     const std::string reflog = fmt::format("fetch {}", name);

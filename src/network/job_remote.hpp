@@ -35,18 +35,21 @@ std::expected<std::vector<git::Remote>, git::GitError> open_push_remotes(git_rep
                                                                          const std::string& name);
 
 // A new clone's "origin", written to its configuration as git clone writes it (the address as
-// given, git's default refspec), reaching the address the configuration's rewrites make of it.
+// given, git's default refspec), reaching the address the configuration's rewrites make of it
+// (for one on this machine, the folder it names).
 // Errors: libgit2's.
 std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, const std::string& url);
 
 // make_clone_origin as libgit2's clone options take it (`remote_cb`), in place of libgit2's own
-// remote creation, whose regular expressions leak their match data.
+// remote creation, whose regular expressions leak their match data. A payload, when given, is the
+// address as the user wrote it (a std::string), where libgit2 was handed the folder it names.
 int create_clone_origin(git_remote** out, git_repository* repo, const char* name, const char* url,
                         void* payload);
 
 // Fetches the remote's configured refspecs (libgit2's default when none) with the options, which
 // get the remote's pruning and tag following when they leave them open; the reflog names the remote
-// as git's does ("fetch {name}").
+// as git's does ("fetch {name}"). A shallow repository on this machine is not fetched from: the
+// error "{address} is a shallow repository: its history stops short, so it can't be fetched whole".
 int fetch_job_remote(JobRemote& remote, const std::string& name, git_fetch_options& options);
 
 }  // namespace morvik::network

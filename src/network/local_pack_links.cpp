@@ -53,17 +53,12 @@ std::vector<fs::path> pack_files(const fs::path& pack_folder) {
 }  // namespace
 
 bool link_local_packs(git_repository* repo, const std::string& url) {
-    auto folder = local_source_folder(url);
-    if (!folder) return false;
-    git_repository* raw = nullptr;
-    if (git_repository_open_ext(&raw, folder->c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) < 0) {
-        git_error_clear();
-        return false;
-    }
-    git::Repository source{raw};
+    auto found = open_local_repository(url);
+    if (!found) return false;
+    const git::Repository& source = found->repo;
     const fs::path from = objects_folder(source.get());
     const fs::path to = objects_folder(repo);
-    if (git_repository_is_shallow(source.get()) != 0 || fs::exists(from / "info" / "alternates") ||
+    if (is_shallow_repository(source.get()) || fs::exists(from / "info" / "alternates") ||
         !holds_no_objects(to))
         return false;
     const auto files = pack_files(from / "pack");

@@ -91,6 +91,38 @@ Status write_pack(git_repository* local, git_repository* receiver, const git_oid
     return {};
 }
 
+// git's sending side: the receiver's commit must be here and in the new tip's history (a tag may
+// not move at all), else the update would lose what the receiver has.
+std::expected<bool, git::GitError> rejection(git_repository* local, const std::string& old_text,
+                                             const std::string& new_text, const std::string& refname) {
+    git_oid old_id, new_id;
+    git_oid_fromstr(&old_id, old_text.c_str());
+    git_oid_fromstr(&new_id, new_text.c_str());
+    auto rejected = [](const char* message) {
+        return std::unexpected(git::GitError{GIT_ENONFASTFORWARD, GIT_ERROR_REFERENCE, message});
+    };
+    if (refname.starts_with("refs/tags/")) return rejected("the remote's tag already exists");
+    git_odb* odb_raw = nullptr;
+    if (int rc = git_repository_odb(&odb_raw, local); rc < 0) return std::unexpected(git::take_git_error(rc));
+    git::Odb odb{odb_raw};
+    if (!git_odb_exists(odb.get(), &old_id))
+        return rejected(
+            "cannot push because a reference that you are trying to update on the remote contains commits "
+            "that are not present locally.");
+    if (git_graph_descendant_of(local, &new_id, &old_id) != 1) {
+        git_error_clear();
+        return rejected("cannot push non-fastforwardable reference");
+    }
+    return true;
+}
+
+// The hook's lines as git shows what the receiving side wrote.
+HookOutput as_remote_lines(const HookOutput& output) {
+    return [&output](const std::string& line) {
+        if (output) output("remote: " + line);
+    };
+}
+
 // The folder the received objects wait in, inside the receiver's objects folder, removed when it goes.
 class Quarantine {
 public:
@@ -132,15 +164,9 @@ Status migrate(const fs::path& quarantine, const fs::path& objects) {
 }  // namespace
 
 std::optional<LocalReceive> LocalReceive::find(const std::string& url) {
-    auto folder = local_source_folder(url);
-    if (!folder) return std::nullopt;
-    git::ensure_libgit2_initialised();
-    git_repository* raw = nullptr;
-    if (git_repository_open_ext(&raw, folder->c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    git::Repository repo{raw};
+    auto found = open_local_repository(url);
+    if (!found) return std::nullopt;
+    git::Repository& repo = found->repo;
     // libgit2 refuses a local push to a repository with a work tree before anything moves.
     if (!git_repository_is_bare(repo.get())) return std::nullopt;
     LocalReceive receive;
@@ -151,16 +177,27 @@ std::optional<LocalReceive> LocalReceive::find(const std::string& url) {
     return std::nullopt;
 }
 
-Result<std::optional<std::string>> LocalReceive::admit(git_repository* local, const std::string& refspec) {
-    std::string spec = refspec.starts_with('+') ? refspec.substr(1) : refspec;
+std::expected<bool, git::GitError> LocalReceive::prepare(git_repository* local, const std::string& refspec) {
+    const bool forced = refspec.starts_with('+');
+    const std::string spec = forced ? refspec.substr(1) : refspec;
     const auto colon = spec.find(':');
     const std::string source = spec.substr(0, colon);
     refname_ = colon == std::string::npos ? source : spec.substr(colon + 1);
     new_id_ = target_text(local, source);
     git_repository* raw = nullptr;
-    if (int rc = git_repository_open_bare(&raw, git_dir_.c_str()); rc < 0) return fail(libgit2_failure(rc));
+    if (int rc = git_repository_open_bare(&raw, git_dir_.c_str()); rc < 0)
+        return std::unexpected(git::take_git_error(rc));
     git::Repository receiver{raw};
     old_id_ = target_text(receiver.get(), refname_);
+    if (old_id_ == new_id_) return false;
+    if (forced || old_id_ == zero_id || new_id_ == zero_id) return true;
+    return rejection(local, old_id_, new_id_, refname_);
+}
+
+Result<std::optional<std::string>> LocalReceive::admit(git_repository* local, const HookOutput& output) {
+    git_repository* raw = nullptr;
+    if (int rc = git_repository_open_bare(&raw, git_dir_.c_str()); rc < 0) return fail(libgit2_failure(rc));
+    git::Repository receiver{raw};
     const fs::path objects = git_dir_ / "objects";
     const std::string git_dir_setting = "GIT_DIR=" + git_dir_.string();
 
@@ -182,25 +219,30 @@ Result<std::optional<std::string>> LocalReceive::admit(git_repository* local, co
                            "GIT_OBJECT_DIRECTORY=" + quarantine.path().string(),
                            "GIT_ALTERNATE_OBJECT_DIRECTORIES=" + objects.string()},
                           fmt::format("{} {} {}\n", old_id_, new_id_, refname_)};
-        if (!run_receive_hook(run)) return std::optional<std::string>{"pre-receive hook declined"};
+        const HookEnd end = run_receive_hook(run, as_remote_lines(output));
+        if (end == HookEnd::Stopped) return fail(std::string{"stopped while the pre-receive hook ran"});
+        if (end == HookEnd::Refused) return std::optional<std::string>{"pre-receive hook declined"};
     }
     // The reference is about to move: the objects must be where every reader finds them.
     if (auto moved = migrate(quarantine.path(), objects); !moved) return fail(moved.error());
     if (auto hook = find_hook(hooks_, "update")) {
         const HookRun run{*hook, git_dir_, {refname_, old_id_, new_id_}, {git_dir_setting}, ""};
-        if (!run_receive_hook(run)) return std::optional<std::string>{"hook declined"};
+        const HookEnd end = run_receive_hook(run, as_remote_lines(output));
+        if (end == HookEnd::Stopped) return fail(std::string{"stopped while the update hook ran"});
+        if (end == HookEnd::Refused) return std::optional<std::string>{"hook declined"};
     }
     return std::optional<std::string>{};
 }
 
-void LocalReceive::announce() const {
+void LocalReceive::announce(const HookOutput& output) const {
     const std::string git_dir_setting = "GIT_DIR=" + git_dir_.string();
     // Their exit codes change nothing: the reference has moved.
     if (auto hook = find_hook(hooks_, "post-receive"))
         (void)run_receive_hook(
-            {*hook, git_dir_, {}, {git_dir_setting}, fmt::format("{} {} {}\n", old_id_, new_id_, refname_)});
+            {*hook, git_dir_, {}, {git_dir_setting}, fmt::format("{} {} {}\n", old_id_, new_id_, refname_)},
+            as_remote_lines(output));
     if (auto hook = find_hook(hooks_, "post-update"))
-        (void)run_receive_hook({*hook, git_dir_, {refname_}, {git_dir_setting}, ""});
+        (void)run_receive_hook({*hook, git_dir_, {refname_}, {git_dir_setting}, ""}, as_remote_lines(output));
 }
 
 }  // namespace morvik::network

@@ -5,11 +5,14 @@
 
 #include <git2.h>
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "core/result.hpp"
+#include "git/git_error.hpp"
+#include "network/receive_hook.hpp"
 
 namespace morvik::network {
 
@@ -20,14 +23,22 @@ public:
     // push then does all there is to do).
     static std::optional<LocalReceive> find(const std::string& url);
 
-    // Before the push of the refspec ("{source}:{destination}", full reference names, an empty
-    // source for a deletion): pre-receive with the objects put aside (quarantined), then, with the
-    // objects given to the repository, the update hook. Answers the refusal as git words it
-    // ("pre-receive hook declined", "hook declined"), or none. Errors: libgit2's text.
-    Result<std::optional<std::string>> admit(git_repository* local, const std::string& refspec);
+    // What git's sending side decides before the receiving side hears of the refspec
+    // ("{source}:{destination}", full reference names, an empty source for a deletion): an update
+    // that would lose the receiver's commits is rejected here, as libgit2 words it (its push checks
+    // the same, but only after the hooks would have run), and no hook runs; true when there is
+    // something to send, false when the receiver is at the new tip already (git runs no hook then).
+    std::expected<bool, git::GitError> prepare(git_repository* local, const std::string& refspec);
+
+    // After prepare: pre-receive with the objects put aside (quarantined), then, with the objects
+    // given to the repository, the update hook; their output goes to `output` as git shows it
+    // ("remote: …"). Answers the refusal as git words it ("pre-receive hook declined", "hook
+    // declined"), or none. Errors: libgit2's text; "stopped while the {hook} hook ran" when the
+    // program began to stop (the hook was ended and the objects put aside removed).
+    Result<std::optional<std::string>> admit(git_repository* local, const HookOutput& output);
 
     // After the push moved the reference: post-receive and post-update.
-    void announce() const;
+    void announce(const HookOutput& output) const;
 
 private:
     std::filesystem::path git_dir_;

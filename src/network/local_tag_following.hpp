@@ -11,7 +11,8 @@ namespace morvik::network {
 
 // After a fetch made without tags: creates refs/tags/{name} for each tag the remote advertised
 // that is missing here, whose object is here and whose commit is in the history of a branch or a
-// remote-tracking branch here, as git follows tags. Answers 0, or libgit2's failing code with its
+// remote-tracking branch here (for a tag of a tree or a blob: whose object is in that history's
+// trees), as git follows tags. Answers 0, or libgit2's failing code with its
 // error set.
 int follow_local_tags(git_repository* repo, git_remote* fetched, const std::string& reflog);
 

@@ -159,7 +159,9 @@ Result<equiv::Outcome> push_branch_approved(const std::string& path, const Branc
     if (pushed->status)
         return fail(fmt::format("{} refused {}: {}. Nothing was pushed.", push.remote, push.remote_branch,
                                 *pushed->status));
-    std::string notes = update_after_push(repo->get(), local.get(), push, tracking, tip);
+    // One address that took the push is enough for git to move the remote-tracking branch.
+    std::string notes =
+        refused_addresses_note(*pushed) + update_after_push(repo->get(), local.get(), push, tracking, tip);
 
     equiv::Outcome outcome{branch_message(push, tracking, tracking_commit.has_value(), *count) + notes, {}};
     if (*lfs_line) outcome.commands.push_back(**lfs_line);
@@ -212,7 +214,9 @@ Result<TagPushed> push_tag_checked(const std::string& path, const std::string& t
     }
     if (pushed->status)
         return fail(fmt::format("{} refused tag {}: {}. Nothing was pushed.", remote, tag, *pushed->status));
-    TagPushed result{{fmt::format("Pushed tag {} to {}.", tag, remote), {}}, git::oid_text(commit)};
+    TagPushed result{
+        {fmt::format("Pushed tag {} to {}.{}", tag, remote, refused_addresses_note(*pushed)), {}},
+        git::oid_text(commit)};
     if (*lfs_line) result.outcome.commands.push_back(**lfs_line);
     result.outcome.commands.push_back(network_prefix(access.settings) +
                                       equiv::git_command_line({"push", remote, "tag", tag}));

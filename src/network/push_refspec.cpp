@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "lfs/lfs_progress.hpp"
 #include "network/advertised_refs.hpp"
 #include "network/job_remote.hpp"
 #include "network/local_receive.hpp"
@@ -23,21 +24,34 @@ bool advertises(git_remote* remote, const std::string& reference) {
 
 namespace {
 
+// The hooks' lines as the job's progress, where the job shows what it does.
+void tell_progress(const std::string& line) {
+    lfs::report_lfs_progress(line);
+}
+
 // The push to one of the remote's addresses.
-Result<PushResult> push_to(git_repository* repo, git_remote* handle, const std::string& refspec,
-                           RemoteAccess& access, const std::optional<std::string>& required) {
-    const std::string url = git_remote_url(handle);
+Result<AddressPush> push_to(git_repository* repo, git_remote* handle, const std::string& refspec,
+                            RemoteAccess& access, const std::optional<std::string>& required) {
+    AddressPush result;
+    result.url = git_remote_url(handle);
     // A repository on this machine is asked through its own hooks, which libgit2's local push skips.
-    auto receive = LocalReceive::find(url);
+    auto receive = LocalReceive::find(result.url);
+    if (receive) {
+        auto sending = receive->prepare(repo, refspec);
+        if (!sending) {
+            result.failure = std::move(sending.error());
+            return result;
+        }
+        if (!*sending) receive.reset();  // up to date: git runs no hook
+    }
     std::string spec = refspec;
     char* specs[] = {spec.data()};
     const git_strarray refspecs{specs, 1};
-    PushResult result;
     std::optional<std::string> admission_failure;
     bool admitted = false;
     auto called = call_with_passphrase_retries(access, [&](RemoteCallbacks& callbacks) {
         callbacks.collect_push_status();
-        callbacks.reach(url);
+        callbacks.reach(result.url);
         git_push_options options = GIT_PUSH_OPTIONS_INIT;
         options.callbacks = callbacks.callbacks();
         git_remote_disconnect(handle);  // what an attempt before it left open
@@ -49,7 +63,7 @@ Result<PushResult> push_to(git_repository* repo, git_remote* handle, const std::
             if (rc == 0) result.not_advertised = !advertises(handle, *required);
         }
         if (rc == 0 && !result.not_advertised && receive && !admitted) {
-            auto admission = receive->admit(repo, refspec);
+            auto admission = receive->admit(repo, tell_progress);
             if (!admission)
                 admission_failure = admission.error();
             else if (*admission)
@@ -67,27 +81,50 @@ Result<PushResult> push_to(git_repository* repo, git_remote* handle, const std::
     if (admission_failure) return fail(*admission_failure);
     result.failure = std::move(called.failure);
     if (!result.status) result.status = called.callbacks->push_status();
-    if (admitted && !result.failure && !result.status) receive->announce();
+    if (admitted && !result.failure && !result.status) receive->announce(tell_progress);
     return result;
 }
 
+std::string refusal_reason(const AddressPush& address) {
+    if (address.status) return *address.status;
+    if (address.not_advertised) return "it has no such reference";
+    return address.failure ? address.failure->message : std::string{};
+}
+
 }  // namespace
+
+std::string refused_addresses_note(const PushResult& pushed) {
+    std::string note;
+    for (const AddressPush& address : pushed.refused) {
+        std::string reason = refusal_reason(address);
+        while (!reason.empty() && reason.back() == '.') reason.pop_back();
+        note += fmt::format(" {} didn't take it: {}.", address.url, reason);
+    }
+    return note;
+}
 
 Result<PushResult> push_refspec(git_repository* repo, const std::string& remote, const std::string& refspec,
                                 RemoteAccess& access, const std::optional<std::string>& required) {
     auto handles = open_push_remotes(repo, remote);
     if (!handles) return fail(fmt::format("no remote named {}", remote));
-    // As git pushes to each address in turn, going on after one that failed: the first failure
-    // and the last refusal are the answer, and the reference counts as missing only when every
-    // address lacked it.
-    PushResult combined;
-    combined.not_advertised = true;
+    // As git pushes to each address in turn, going on after one that failed.
+    std::vector<AddressPush> addresses;
     for (const git::Remote& handle : *handles) {
         auto pushed = push_to(repo, handle.get(), refspec, access, required);
         if (!pushed) return fail(pushed.error());
-        if (!combined.failure) combined.failure = std::move(pushed->failure);
-        if (pushed->status) combined.status = std::move(pushed->status);
-        combined.not_advertised = combined.not_advertised && pushed->not_advertised;
+        addresses.push_back(std::move(*pushed));
+    }
+    PushResult combined;
+    if (std::ranges::any_of(addresses, &AddressPush::took)) {
+        for (AddressPush& address : addresses)
+            if (!address.took()) combined.refused.push_back(std::move(address));
+        return combined;
+    }
+    combined.not_advertised = true;
+    for (AddressPush& address : addresses) {
+        if (!combined.failure) combined.failure = std::move(address.failure);
+        if (address.status) combined.status = std::move(address.status);
+        combined.not_advertised = combined.not_advertised && address.not_advertised;
     }
     return combined;
 }

@@ -1,16 +1,20 @@
 #include "network/receive_hook.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <chrono>
 #include <map>
 #include <system_error>
 
 #include "core/file_descriptor.hpp"
+#include "core/waiting_calls.hpp"
 
 extern char** environ;
 
@@ -18,6 +22,10 @@ namespace morvik::network {
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int look_every_ms = 100;
+constexpr auto grace_before_kill = std::chrono::seconds{2};
 
 // Names whose values in our environment would point the hook's git at another repository.
 constexpr const char* cleared_names[] = {"GIT_DIR",
@@ -50,12 +58,131 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return out;
 }
 
-void drain(int fd) {
+// What a hook starts with: its own process group, so that its children end with it; no signal
+// blocked or ignored that a job thread of ours blocks or ignores.
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        posix_spawnattr_init(&raw_);
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigmask(&raw_, &none);
+        posix_spawnattr_setsigdefault(&raw_, &defaults);
+        posix_spawnattr_setpgroup(&raw_, 0);
+        posix_spawnattr_setflags(&raw_,
+                                 POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&raw_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    const posix_spawnattr_t* get() const { return &raw_; }
+
+private:
+    posix_spawnattr_t raw_;
+};
+
+// Starts the hook; a file the kernel cannot run (no "#!" line) is handed to sh, as git does.
+int spawn_hook(pid_t& pid, const HookRun& run, const posix_spawn_file_actions_t* actions) {
+    const SpawnAttributes attributes;
+    std::vector<std::string> arguments{run.program.string()};
+    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+    std::vector<std::string> environment = hook_environment(run.environment);
+    auto envp = pointers(environment);
+    auto argv = pointers(arguments);
+    int rc = ::posix_spawn(&pid, run.program.c_str(), actions, attributes.get(), argv.data(), envp.data());
+    if (rc != ENOEXEC) return rc;
+    arguments.insert(arguments.begin(), "sh");
+    auto sh_argv = pointers(arguments);
+    return ::posix_spawn(&pid, "/bin/sh", actions, attributes.get(), sh_argv.data(), envp.data());
+}
+
+// A hook that exits without reading its input breaks the pipe: that is no fault of ours, and the
+// signal it raises is taken here, on this thread, instead of ending the process.
+void give_input(int fd, const std::string& input) {
+    sigset_t broken_pipe, previous;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &broken_pipe, &previous);
+    const bool whole = write_all(fd, input);
+    const timespec no_wait{0, 0};
+    if (!whole) (void)sigtimedwait(&broken_pipe, nullptr, &no_wait);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Splits what the hook writes into lines for the output.
+class OutputLines {
+public:
+    explicit OutputLines(const HookOutput& output) : output_(output) {}
+    void take(const char* data, std::size_t size) {
+        pending_.append(data, size);
+        for (auto end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
+            tell(pending_.substr(0, end));
+            pending_.erase(0, end + 1);
+        }
+    }
+    void finish() {
+        if (!pending_.empty()) tell(pending_);
+        pending_.clear();
+    }
+
+private:
+    void tell(std::string line) const {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (output_) output_(line);
+    }
+    const HookOutput& output_;
+    std::string pending_;
+};
+
+// The hook's group is asked to end at once when the program stops, and killed when it has not
+// ended after a grace period.
+class GroupStop {
+public:
+    explicit GroupStop(pid_t group) : group_(group) {}
+    void look() {
+        if (!asked_) {
+            if (!is_stopping()) return;
+            ::kill(-group_, SIGTERM);
+            asked_ = Clock::now();
+        } else if (!killed_ && Clock::now() - *asked_ >= grace_before_kill) {
+            ::kill(-group_, SIGKILL);
+            killed_ = true;
+        }
+    }
+    // What it started in the background goes with it.
+    void finish() const {
+        if (asked_) ::kill(-group_, SIGKILL);
+    }
+    bool stopped() const { return asked_.has_value(); }
+
+private:
+    pid_t group_;
+    std::optional<Clock::time_point> asked_;
+    bool killed_ = false;
+};
+
+// Reads the hook's output to its end and waits for its exit, looking at the stop as it goes.
+int wait_for_hook(pid_t pid, int output_fd, OutputLines& lines, GroupStop& stop) {
+    bool open = true;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        stop.look();
+        if (open) {
+            pollfd ready{output_fd, POLLIN, 0};
+            if (::poll(&ready, 1, look_every_ms) > 0) {
+                const ssize_t n = ::read(output_fd, buffer, sizeof buffer);
+                if (n > 0) lines.take(buffer, static_cast<std::size_t>(n));
+                if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) open = false;
+            }
+            continue;
+        }
+        int status = 0;
+        const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+        if (waited == pid) return status;
+        if (waited < 0 && errno != EINTR) return -1;
+        ::poll(nullptr, 0, look_every_ms);  // an exit closed no pipe: a hook that closed its output
     }
 }
 
@@ -68,13 +195,13 @@ std::optional<fs::path> find_hook(const fs::path& hooks, const std::string& name
     return path;
 }
 
-bool run_receive_hook(const HookRun& run) {
+HookEnd run_receive_hook(const HookRun& run, const HookOutput& output) {
     int input[2];
-    int output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0) return false;
+    int pipe_out[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) return HookEnd::Refused;
     FileDescriptor input_read{input[0]}, input_write{input[1]};
-    if (::pipe2(output, O_CLOEXEC) != 0) return false;
-    FileDescriptor output_read{output[0]}, output_write{output[1]};
+    if (::pipe2(pipe_out, O_CLOEXEC) != 0) return HookEnd::Refused;
+    FileDescriptor output_read{pipe_out[0]}, output_write{pipe_out[1]};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -82,26 +209,24 @@ bool run_receive_hook(const HookRun& run) {
     posix_spawn_file_actions_adddup2(&actions, output_write.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, output_write.get(), 2);
     posix_spawn_file_actions_addchdir_np(&actions, run.folder.c_str());
-    std::vector<std::string> arguments{run.program.string()};
-    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
-    std::vector<std::string> environment = hook_environment(run.environment);
-    auto argv = pointers(arguments);
-    auto envp = pointers(environment);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, run.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = spawn_hook(pid, run, &actions);
     posix_spawn_file_actions_destroy(&actions);
     input_read.reset();
     output_write.reset();
-    if (spawned != 0) return false;
+    if (spawned != 0) return HookEnd::Refused;
 
-    // A hook that stops reading (a broken pipe) has had its input.
-    (void)write_all(input_write.get(), run.input);
+    GroupStop stop{pid};
+    // A hook that stops reading (a broken pipe) has had its input; one that never reads while
+    // its input pipe is full would hold the write: the input is small, as the update lines are.
+    give_input(input_write.get(), run.input);
     input_write.reset();
-    drain(output_read.get());
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    OutputLines lines{output};
+    const int status = wait_for_hook(pid, output_read.get(), lines, stop);
+    lines.finish();
+    stop.finish();
+    if (stop.stopped()) return HookEnd::Stopped;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? HookEnd::Passed : HookEnd::Refused;
 }
 
 }  // namespace morvik::network

@@ -3,17 +3,21 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "support/host_event_stream.hpp"
+#include "support/lfs_server.hpp"
+#include "support/run_program.hpp"
 #include "support/running_host.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
@@ -80,6 +84,119 @@ TEST(StoppingTheHost, CancelsAWaitingJobAndCallsWaitingOnAFifoThenEndsCleanly) {
     };
     EXPECT_NO_THROW(stream.wait_until(job_ended)) << "the job was cancelled and ended before the host did";
     for (auto& call : waiting) call.get();
+}
+
+// Waits up to 30 seconds for the test to hold.
+bool eventually(const std::function<bool()>& holds) {
+    for (int i = 0; i < 300; ++i) {
+        if (holds()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return holds();
+}
+
+// Gone, or a zombie nobody has reaped yet: it runs no more.
+bool process_gone(pid_t pid) {
+    std::ifstream stat{"/proc/" + std::to_string(pid) + "/stat"};
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')');
+    return text.empty() || close == std::string::npos || text.substr(close + 2, 1) == "Z";
+}
+
+std::vector<fs::path> quarantines(const fs::path& bare) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator{bare / "objects"})
+        if (entry.path().filename().string().starts_with("incoming-")) found.push_back(entry.path());
+    return found;
+}
+
+// The job's final event, waiting for it; none when it never came.
+std::optional<Json> final_event(const HostEventStream& stream, const std::string& job) {
+    try {
+        return stream.wait_for_job(job).back();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// A stop while a local remote's pre-receive hook runs ends the hook with what it started, removes
+// the objects put aside for it, and the push job still sends its last event.
+TEST(StoppingTheHost, EndsARunningHookWithWhatItStartedAndRemovesTheObjectsPutAside) {
+    TempDir dir;
+    const fs::path bare = dir / "srv.git";
+    run_git(dir.path(), {"init", "-q", "--bare", "-b", "main", bare.string()});
+    write_file(bare / "hooks" / "pre-receive",
+               "#!/bin/sh\nsleep 300 &\necho $! > \"$GIT_DIR/sleeper.tmp\"\n"
+               "mv \"$GIT_DIR/sleeper.tmp\" \"$GIT_DIR/sleeper\"\nwait\n");
+    fs::permissions(bare / "hooks" / "pre-receive", fs::perms::owner_all);
+    auto pushing = TempRepo::with_commits(1);
+    pushing.git({"remote", "add", "origin", bare.string()});
+    fs::create_directories(dir / "data");
+    RunningHost host{dir / "data", dir / "host.log"};
+    ASSERT_TRUE(host.is_serving()) << host.log();
+    HostEventStream stream{host};
+
+    auto started = host.invoke("start_push_job", Json{{"repoPath", pushing.path_text()},
+                                                      {"branch", "main"},
+                                                      {"remote", "origin"},
+                                                      {"remoteBranch", "main"},
+                                                      {"setUpstream", false},
+                                                      {"sshKeyPath", nullptr},
+                                                      {"useAgent", false}}
+                                                     .dump());
+    ASSERT_EQ(started.status, "200") << started.body;
+    const std::string job = Json::parse(started.body).get<std::string>();
+    ASSERT_TRUE(eventually([&] { return fs::exists(bare / "sleeper"); })) << host.log();
+    const pid_t sleeper = std::stoi(read_file(bare / "sleeper"));
+    ASSERT_EQ(quarantines(bare).size(), 1u);
+
+    EXPECT_EQ(host.stop(), "exit 0") << host.log();
+    EXPECT_TRUE(eventually([&] { return process_gone(sleeper); }))
+        << "the hook's own child outlived the host";
+    if (!process_gone(sleeper)) ::kill(sleeper, SIGKILL);
+    EXPECT_TRUE(quarantines(bare).empty());
+    auto last = final_event(stream, job);
+    ASSERT_TRUE(last.has_value()) << "the job sent no last event";
+    EXPECT_EQ((*last)["kind"], "failed");
+    EXPECT_EQ((*last)["error"], "stopped while the pre-receive hook ran");
+    EXPECT_THROW(run_git(bare, {"rev-parse", "--verify", "-q", "main"}), std::exception);
+}
+
+// A stop while an LFS download waits out a busy server's Retry-After ends the wait, and the job
+// sends its last event.
+TEST(StoppingTheHost, EndsTheWaitForABusyLfsServer) {
+    LfsServer server;
+    TempDir dir;
+    TempRepo work = TempRepo::empty();
+    work.git({"lfs", "install", "--local"});
+    work.write(".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n");
+    work.write(".lfsconfig", "[lfs]\n\turl = " + server.url() + "\n");
+    work.write("big.bin", "some content\n");
+    work.commit_all("big");
+    server.put_object("some content\n");
+    run_git(dir.path(), {"init", "-q", "--bare", "-b", "main", "project.git"});
+    work.git({"push", "-q", "--no-verify", (dir / "project.git").string(), "HEAD:main"});
+    const std::string dest = (dir / "clone").string();
+    run_program({"env", "GIT_LFS_SKIP_SMUDGE=1", "git", "clone", "-q", (dir / "project.git").string(), dest});
+    server.set_knobs({{"busy", {{"status", 429}, {"retry_after", "50"}, {"where", "batch"}}}});
+    server.forget_requests();
+    fs::create_directories(dir / "data");
+    RunningHost host{dir / "data", dir / "host.log"};
+    ASSERT_TRUE(host.is_serving()) << host.log();
+    HostEventStream stream{host};
+
+    auto started = host.invoke("start_lfs_pull_job",
+                               Json{{"repoPath", dest}, {"sshKeyPath", nullptr}, {"useAgent", false}}.dump());
+    ASSERT_EQ(started.status, "200") << started.body;
+    const std::string job = Json::parse(started.body).get<std::string>();
+    ASSERT_TRUE(eventually([&] { return !server.requests().empty(); })) << host.log();
+
+    EXPECT_EQ(host.stop(), "exit 0") << host.log();
+    auto last = final_event(stream, job);
+    ASSERT_TRUE(last.has_value()) << "the job sent no last event";
+    EXPECT_EQ((*last)["kind"], "failed") << last->dump();
+    EXPECT_EQ(server.requests().size(), 1u) << "the busy server was not asked again";
 }
 
 }  // namespace

@@ -181,13 +181,50 @@ TEST(CloneJob, RefusesWithoutTouchingTheDestination) {
 
 // A shallow source by path or file:// would give a clone whose oldest commits lack their parents
 // (git fsck finds them missing): it is refused, and nothing is made.
+// Every spelling git takes of a repository on this machine: its path, a link to it, file:// with
+// no host or with localhost, %-escapes, and for a repository with a work tree a linked worktree.
+std::vector<std::string> local_spellings(const fs::path& repo, const fs::path& links) {
+    const std::string path = repo.string();
+    const fs::path link = links / (repo.filename().string() + " link");
+    fs::create_directory_symlink(repo, link);
+    std::string escaped = "file://" + links.string() + "/";
+    for (char c : link.filename().string()) escaped += c == ' ' ? std::string{"%20"} : std::string(1, c);
+    std::vector<std::string> spellings{path, link.string(), "file://" + path, "file://localhost" + path,
+                                       escaped};
+    if (fs::exists(repo / ".git")) {
+        const fs::path worktree = links / (repo.filename().string() + "-worktree");
+        run_git(repo, {"worktree", "add", "-q", "--detach", worktree.string()});
+        spellings.push_back(worktree.string());
+    }
+    return spellings;
+}
+
+// By any spelling, a local source is cloned whole, as git clones it, and the configuration keeps
+// the address as written.
+TEST(CloneJob, ClonesALocalRepositoryByEverySpellingGitTakes) {
+    CloneFixture fixture;
+    TempRepo source = TempRepo::with_commits(2);
+    int n = 0;
+    for (const std::string& url : local_spellings(source.path(), fixture.target.path())) {
+        SCOPED_TRACE(url);
+        const fs::path dest = fixture.target / ("copy-" + std::to_string(n++));
+        auto cloned = fixture.clone(url, dest.string());
+        ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
+        run_git(dest, {"fsck", "--no-progress"});
+        EXPECT_EQ(run_git(dest, {"rev-parse", "HEAD"}), source.git({"rev-parse", "main"}));
+        EXPECT_EQ(run_git(dest, {"config", "remote.origin.url"}), url + "\n");
+        run_git(fixture.target.path(),
+                {"clone", "-q", url, (dest.string() + "-by-git")});  // git takes it too
+    }
+}
+
 TEST(CloneJob, RefusesAShallowLocalSource) {
     CloneFixture fixture;
     const fs::path shallow = fixture.served / "shallow";
     run_git(fixture.served.path(),
             {"clone", "-q", "--depth", "1", fixture.daemon->url("project.git"), shallow.string()});
     ASSERT_TRUE(fs::exists(shallow / ".git" / "shallow"));
-    for (const std::string& url : {shallow.string(), "file://" + shallow.string()}) {
+    for (const std::string& url : local_spellings(shallow, fixture.served.path())) {
         SCOPED_TRACE(url);
         const fs::path dest = fixture.target / "copy";
         auto failed = fixture.clone(url, dest.string());
@@ -197,6 +234,38 @@ TEST(CloneJob, RefusesAShallowLocalSource) {
                                        "cloned whole. Nothing was cloned.");
         EXPECT_FALSE(fs::exists(dest));
     }
+}
+
+// A link as destination stays a link, as git keeps it: a clone goes into the empty folder it names
+// and a failed one leaves that folder empty; a link to nowhere is refused and left alone.
+TEST(CloneJob, ALinkAsDestinationIsKept) {
+    CloneFixture fixture;
+    const fs::path folder = fixture.target / "folder";
+    const fs::path link = fixture.target / "link";
+    fs::create_directory(folder);
+    fs::create_directory_symlink(folder, link);
+    auto failed = fixture.clone(fixture.daemon->url("missing.git"), link.string());
+    EXPECT_EQ(failed["kind"], "failed") << failed.dump();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_empty(folder));
+
+    auto cloned = fixture.clone(fixture.daemon->url("project.git"), link.string());
+    ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
+    EXPECT_EQ(cloned["message"], "Cloned into " + link.string() + ", main checked out.");
+    EXPECT_TRUE(fs::is_symlink(link));
+    run_git(folder, {"fsck", "--no-progress"});
+
+    const fs::path dangling = fixture.target / "dangling";
+    fs::create_directory_symlink(fixture.target / "nowhere", dangling);
+    EXPECT_EQ(
+        fixture.clone(fixture.daemon->url("project.git"), dangling.string())["error"],
+        dangling.string() + " already exists and isn't empty: choose another folder. Nothing was cloned.");
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_FALSE(fs::exists(fixture.target / "nowhere"));
+    // git refuses it too.
+    EXPECT_THROW(
+        run_git(fixture.target.path(), {"clone", "-q", fixture.daemon->url("project.git"), "dangling"}),
+        std::exception);
 }
 
 TEST(CloneJob, AFailedCloneRemovesTheFolderItMadeAndEmptiesOneThatWasThere) {

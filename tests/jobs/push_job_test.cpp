@@ -1,5 +1,6 @@
 // Pushes, tag pushes and deletions on a remote against a real git daemon whose bare repository has
 // hooks: what the server took (git ls-remote), the messages and command lines, and each refusal.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,14 +33,34 @@ void write_hook(const fs::path& repo, const std::string& name, const char* scrip
     fs::permissions(repo / "hooks" / name, fs::perms::owner_all);
 }
 
-// How the job reaches the bare repository: through git daemon, or on this machine by its path or
-// a file:// URL, where git runs the same hooks itself.
-enum class Route { Daemon, Path, FileUrl };
-constexpr Route every_route[] = {Route::Daemon, Route::Path, Route::FileUrl};
+// How the job reaches the bare repository: through git daemon, or on this machine by each spelling
+// git takes of a local address (its path, a file:// URL with no host or with localhost, one with
+// %-escapes, a link to it), where git runs the same hooks itself.
+enum class Route { Daemon, Path, FileUrl, Localhost, Escaped, Link };
+constexpr Route local_routes[] = {Route::Path, Route::FileUrl, Route::Localhost, Route::Escaped, Route::Link};
+constexpr Route every_route[] = {Route::Daemon,    Route::Path,    Route::FileUrl,
+                                 Route::Localhost, Route::Escaped, Route::Link};
+
+// The address of the bare repository "project.git" in the folder "sp ace" of `served`.
+std::string local_url(Route route, const fs::path& served) {
+    const std::string folder = served.string();
+    switch (route) {
+        case Route::FileUrl:
+            return "file://" + folder + "/sp ace/project.git";
+        case Route::Localhost:
+            return "file://localhost" + folder + "/sp ace/project.git";
+        case Route::Escaped:
+            return "file://" + folder + "/sp%20ace/project%2Egit";
+        case Route::Link:
+            return folder + "/link.git";
+        default:
+            return folder + "/sp ace/project.git";
+    }
+}
 
 struct PushFixture {
     TempDir served;
-    fs::path bare = served / "project.git";
+    fs::path bare = served / "sp ace" / "project.git";
     std::unique_ptr<GitDaemon> daemon;
     TempRepo local = TempRepo::with_commits(2);
     JobTestApp app;
@@ -48,11 +69,10 @@ struct PushFixture {
         run_git(served.path(), {"init", "-q", "--bare", "-b", "main", bare.string()});
         write_hook(bare, "pre-receive", pre_receive);
         write_hook(bare, "update", update_hook);
-        daemon = std::make_unique<GitDaemon>(served.path());
-        const std::string url = route == Route::Daemon ? daemon->url("project.git")
-                                : route == Route::Path ? bare.string()
-                                                       : "file://" + bare.string();
-        local.git({"remote", "add", "origin", url});
+        fs::create_directory_symlink(bare, served / "link.git");
+        daemon = std::make_unique<GitDaemon>(served / "sp ace");
+        local.git({"remote", "add", "origin",
+                   route == Route::Daemon ? daemon->url("project.git") : local_url(route, served.path())});
     }
 
     Json run(jobs::RepoJob job) {
@@ -60,7 +80,17 @@ struct PushFixture {
                                                       local.path_text(), std::nullopt, false},
                                        std::move(job));
         if (!id) throw std::runtime_error(id.error());
+        last_id = *id;
         return app.wait_for_final(*id);
+    }
+    std::string last_id;  // of the job run last
+    // Someone else's commit on the server's main, which this repository lacks.
+    TempRepo push_theirs() const {
+        TempRepo other = TempRepo::with_commits(1);
+        other.write("theirs.txt", "theirs");
+        other.commit_all("theirs");
+        other.git({"push", "-q", bare.string(), "main"});
+        return other;
     }
     std::string on_server(const std::string& ref) const { return run_git(bare, {"rev-parse", ref}); }
     std::string ls_remote() const { return run_git(local.path(), {"ls-remote", "origin"}); }
@@ -117,10 +147,7 @@ TEST(PushJob, EveryRefusalSaysNothingWasPushed) {
     for (Route route : every_route) {
         SCOPED_TRACE(static_cast<int>(route));
         PushFixture fixture{route};
-        TempRepo other = TempRepo::with_commits(1);
-        other.write("theirs.txt", "theirs");
-        other.commit_all("theirs");
-        other.git({"push", "-q", fixture.bare.string(), "main"});
+        TempRepo other = fixture.push_theirs();
         fixture.local.git({"branch", "locked"});
         const struct {
             jobs::PushJob job;
@@ -280,7 +307,7 @@ TEST(DeleteOnRemoteJob, RefusesWhatTheRemoteDoesNotHaveAndSendsNothing) {
 // with the pushed objects already readable (put aside until it agrees), update its arguments, and
 // after the move post-receive and post-update; a refused update leaves no objects behind.
 TEST(PushJob, ALocalRemotesHooksRunAsGitRunsThem) {
-    for (Route route : {Route::Path, Route::FileUrl}) {
+    for (Route route : local_routes) {
         SCOPED_TRACE(static_cast<int>(route));
         PushFixture fixture{route};
         write_hook(fixture.bare, "pre-receive",
@@ -317,6 +344,121 @@ TEST(PushJob, ALocalRemotesHooksRunAsGitRunsThem) {
         for (const auto& entry : fs::directory_iterator{fixture.bare / "objects"})
             if (entry.path().filename().string().starts_with("incoming-")) left.push_back(entry.path());
         EXPECT_TRUE(left.empty());
+    }
+}
+
+bool git_succeeds(const fs::path& folder, const std::vector<std::string>& arguments) {
+    try {
+        run_git(folder, arguments);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<std::string> entries_named(const fs::path& folder, const std::string& start) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator{folder})
+        if (entry.path().filename().string().starts_with(start)) found.push_back(entry.path());
+    return found;
+}
+
+// A push that would lose commits of a local remote is refused here, as git refuses it before the
+// receiving side hears of it ("fetch first", then "non-fast-forward" once they are fetched): no hook
+// runs and none of the refused commits reach the server.
+TEST(PushJob, ANonFastForwardToALocalRemoteRunsNoHookAndSendsNothing) {
+    for (Route route : local_routes) {
+        SCOPED_TRACE(static_cast<int>(route));
+        PushFixture fixture{route};
+        TempRepo other = fixture.push_theirs();
+        write_hook(fixture.bare, "pre-receive", "#!/bin/sh\ncat >> \"$GIT_DIR/received\"\n");
+        write_hook(fixture.bare, "update", "#!/bin/sh\necho \"$@\" >> \"$GIT_DIR/updated\"\n");
+        const std::string mine = fixture.local.git({"rev-parse", "main"}).substr(0, 40);
+        const std::string pull_first =
+            "origin refused: origin/main has commits main doesn't — pull first. Nothing was pushed.";
+        EXPECT_EQ(fixture.run(PushFixture::push("main", "main"))["error"], pull_first);
+        fixture.local.git({"fetch", "-q", "origin"});  // their commit is here now: not a fast-forward still
+        EXPECT_EQ(fixture.run(PushFixture::push("main", "main"))["error"], pull_first);
+        EXPECT_FALSE(git_succeeds(fixture.local.path(), {"push", "-q", "origin", "main"}));  // git agrees
+
+        EXPECT_FALSE(fs::exists(fixture.bare / "received"));
+        EXPECT_FALSE(fs::exists(fixture.bare / "updated"));
+        EXPECT_FALSE(git_succeeds(fixture.bare, {"cat-file", "-e", mine}));
+        EXPECT_TRUE(entries_named(fixture.bare / "objects", "incoming-").empty());
+        EXPECT_EQ(fixture.on_server("main"), other.git({"rev-parse", "main"}));
+    }
+}
+
+// A hook without a "#!" line is run with sh, as git runs it; what a hook writes is shown as git
+// shows it, each line after "remote: ".
+TEST(PushJob, AHookWithoutAShebangRunsWithShAndItsOutputIsShown) {
+    PushFixture fixture{Route::Path};
+    write_hook(fixture.bare, "pre-receive", "read old new ref\necho \"checking $ref\"\necho warned >&2\n");
+    write_hook(fixture.bare, "post-receive", "echo thanks\n");
+    auto pushed = fixture.run(PushFixture::push("main", "main"));
+    ASSERT_EQ(pushed["kind"], "synced") << pushed.dump();
+    std::vector<std::string> told;
+    for (const auto& event : fixture.app.events_of(fixture.last_id))
+        if (event["kind"] == "progress") told.push_back(event["message"]);
+    EXPECT_EQ(told, (std::vector<std::string>{"Pushing main to origin…", "remote: checking refs/heads/main",
+                                              "remote: warned", "remote: thanks"}));
+    EXPECT_EQ(fixture.on_server("main"), fixture.local.git({"rev-parse", "main"}));
+    EXPECT_TRUE(git_succeeds(fixture.local.path(), {"push", "-q", "origin", "main:by-git"}));
+}
+
+// Several push addresses, one of them refusing: git pushes to each and moves the remote-tracking
+// branch when one took it; the answer says which did not. A twin pushed by git is the oracle.
+TEST(PushJob, SaysPerAddressWhatHappenedAndMovesTheTrackingBranchAsGitDoes) {
+    enum class Lines { PushUrls, Urls };
+    const struct {
+        std::string name;
+        Lines lines;
+        std::vector<bool> refusing;  // per address, in the configuration's order
+    } cases[] = {
+        {"pushurl A, then B refusing", Lines::PushUrls, {false, true}},
+        {"pushurl A refusing, then B", Lines::PushUrls, {true, false}},
+        {"two url lines, the second refusing", Lines::Urls, {false, true}},
+        {"both refusing", Lines::PushUrls, {true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PushFixture fixture{Route::Path};
+        TempRepo twin = TempRepo::empty();
+        twin.git({"fetch", "-q", "--update-head-ok", fixture.local.path_text(), "main:main"});
+        TempDir servers;
+        std::vector<std::string> ours, theirs;
+        for (std::size_t i = 0; i < c.refusing.size(); ++i)
+            for (auto* list : {&ours, &theirs}) {
+                const fs::path bare = servers / fmt::format("{}-{}.git", list == &ours ? "ours" : "twin", i);
+                run_git(servers.path(), {"init", "-q", "--bare", "-b", "main", bare.string()});
+                if (c.refusing[i]) write_hook(bare, "pre-receive", "#!/bin/sh\nexit 1\n");
+                list->push_back(bare.string());
+            }
+        const std::string key = c.lines == Lines::PushUrls ? "remote.origin.pushurl" : "remote.origin.url";
+        fixture.local.git({"config", "--unset-all", "remote.origin.url"});
+        twin.git({"remote", "add", "origin", theirs[0]});
+        twin.git({"config", "--unset-all", "remote.origin.url"});
+        for (auto [repo, list] : {std::pair{&fixture.local, &ours}, std::pair{&twin, &theirs}}) {
+            if (c.lines == Lines::PushUrls) repo->git({"config", "remote.origin.url", fixture.bare.string()});
+            for (const auto& url : *list) repo->git({"config", "--add", key, url});
+        }
+
+        auto pushed = fixture.run(PushFixture::push("main", "main"));
+        (void)git_succeeds(twin.path(), {"push", "-q", "origin", "main"});
+        const bool git_moved = git_succeeds(twin.path(), {"rev-parse", "--verify", "-q", "origin/main"});
+        EXPECT_EQ(git_succeeds(fixture.local.path(), {"rev-parse", "--verify", "-q", "origin/main"}),
+                  git_moved);
+        std::string refusals;
+        for (std::size_t i = 0; i < ours.size(); ++i)
+            if (c.refusing[i]) refusals += " " + ours[i] + " didn't take it: pre-receive hook declined.";
+        if (git_moved) {
+            ASSERT_EQ(pushed["kind"], "synced") << pushed.dump();
+            EXPECT_EQ(pushed["message"], "Published main to origin as main: 2 commits." + refusals);
+        } else {
+            EXPECT_EQ(pushed["error"], "origin refused main: pre-receive hook declined. Nothing was pushed.");
+        }
+        for (std::size_t i = 0; i < ours.size(); ++i)
+            EXPECT_EQ(git_succeeds(ours[i], {"rev-parse", "--verify", "-q", "main"}), !c.refusing[i]);
     }
 }
 

@@ -182,31 +182,74 @@ TEST(FetchRemote, ReadsTheRemotesAddressAndTagFollowingAsGitDoes) {
     EXPECT_NE(repos.local.git({"reflog", "-1", "origin/main"}).find("fetch origin"), std::string::npos);
 }
 
-// By path or file:// URL as over the network, the fetch follows the tags on the history it
-// fetched and takes none on no fetched branch, as git's fetch does (git is the oracle here).
+// By every spelling git takes of a local address, as over the network, the fetch follows the
+// tags on the history it fetched (a tag of a tree or a blob of it too) and takes none on no fetched
+// branch, as git's fetch does (git is the oracle here).
 TEST(FetchRemote, FollowsOnlyTheTagsOnTheFetchedHistory) {
-    for (bool as_url : {false, true}) {
-        SCOPED_TRACE(as_url);
+    TempDir links;
+    for (const char* spelling : {"path", "file", "localhost", "escaped link"}) {
+        SCOPED_TRACE(spelling);
         Cloned repos;
         TempRepo twin = TempRepo::empty();
-        const std::string url = (as_url ? "file://" : "") + repos.upstream.path_text();
+        const std::string path = repos.upstream.path_text();
+        const std::filesystem::path link = links / (std::string{spelling} + " to upstream");
+        std::filesystem::create_directory_symlink(path, link);
+        const std::string url = spelling == std::string{"path"}   ? path
+                                : spelling == std::string{"file"} ? "file://" + path
+                                : spelling == std::string{"localhost"}
+                                    ? "file://localhost" + path
+                                    : "file://" + links.path().string() + "/escaped%20link%20to%20upstream";
         repos.local.git({"remote", "set-url", "origin", url});
         twin.git({"remote", "add", "origin", url});
         repos.commit_upstream(1);
         repos.upstream.git({"tag", "-a", "-m", "on main", "on-main"});
+        repos.upstream.git({"tag", "tree-on-main", "main^{tree}"});
+        repos.upstream.git({"tag", "-a", "-m", "a blob", "blob-on-main", "main:more.txt"});
         repos.upstream.git({"checkout", "-q", "-b", "side"});
-        repos.commit_upstream(1);
+        repos.upstream.write("side.txt", "only on side");
+        repos.upstream.commit_all("side");
         repos.upstream.git({"tag", "on-side"});
         repos.upstream.git({"tag", "-a", "-m", "annotated", "annotated-side"});
+        repos.upstream.git({"tag", "blob-on-side", "side:side.txt"});
+        repos.upstream.git({"tag", "tree-on-side", "side^{tree}"});
         repos.upstream.git({"checkout", "-q", "main"});
         repos.upstream.git({"branch", "-D", "side"});
 
         auto fetched = fetch(repos.local);
         ASSERT_TRUE(fetched.has_value()) << fetched.error();
         twin.git({"fetch", "-q", "origin"});
-        EXPECT_EQ(repos.local.git({"tag", "--list"}), "on-main\n");
+        EXPECT_EQ(repos.local.git({"tag", "--list"}), "blob-on-main\non-main\ntree-on-main\n");
         EXPECT_EQ(repos.local.git({"tag", "--list"}), twin.git({"tag", "--list"}));
         EXPECT_EQ(repos.local.git({"rev-parse", "on-main"}), twin.git({"rev-parse", "on-main"}));
+    }
+}
+
+// A shallow repository on this machine, by any spelling or by a linked worktree of it, gives none of
+// its cut-off history: git takes none of its branches either.
+TEST(FetchRemote, TakesNothingFromAShallowLocalSource) {
+    TempRepo upstream = TempRepo::with_commits(3);
+    TempDir dir;
+    const std::filesystem::path shallow = dir / "shallow";
+    run_git(dir.path(), {"clone", "-q", "--depth", "1", "file://" + upstream.path_text(), shallow.string()});
+    const std::filesystem::path worktree = dir / "worktree";
+    run_git(shallow, {"worktree", "add", "-q", "--detach", worktree.string()});
+    for (const std::string& url :
+         {shallow.string(), "file://localhost" + shallow.string(), worktree.string()}) {
+        SCOPED_TRACE(url);
+        TempRepo local = TempRepo::empty();
+        TempRepo twin = TempRepo::empty();
+        local.git({"remote", "add", "origin", url});
+        twin.git({"remote", "add", "origin", url});
+        auto fetched = fetch(local);
+        ASSERT_FALSE(fetched.has_value());
+        EXPECT_TRUE(fetched.error().starts_with("fetch failed: ")) << fetched.error();
+        EXPECT_NE(fetched.error().find("is a shallow repository: its history stops short, so it can't be "
+                                       "fetched whole"),
+                  std::string::npos)
+            << fetched.error();
+        EXPECT_EQ(local.git({"for-each-ref"}), "");
+        twin.git({"fetch", "-q", "origin"});
+        EXPECT_EQ(twin.git({"for-each-ref", "refs/remotes"}), "");
     }
 }
 
