@@ -38,20 +38,6 @@ Result<std::string> blob_text(git_repository* repo, const git_oid& id) {
                        static_cast<std::size_t>(git_blob_rawsize(blob.get()))};
 }
 
-// Whether another delta of the diff takes the path, or every file below it, out of the way.
-bool is_cleared_by_diff(git_diff* diff, const std::string& path) {
-    const std::string below = path + "/";
-    bool cleared = false;
-    for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
-        const git_diff_delta* other = git_diff_get_delta(diff, i);
-        const std::string old_path = other->old_file.path ? other->old_file.path : "";
-        if (old_path != path && !old_path.starts_with(below)) continue;
-        if (!has_side(other->old_file)) continue;
-        if (has_side(other->new_file) && other->status != GIT_DELTA_DELETED) return false;
-        cleared = true;
-    }
-    return cleared;
-}
 
 Status old_side_fits(git_repository* repo, const fs::path& work, const git_diff_delta* delta) {
     if (!has_side(delta->old_file)) return {};
@@ -106,6 +92,20 @@ Status write_new_side(git_repository* repo, const fs::path& work, const git_diff
 }
 
 }  // namespace
+
+bool is_cleared_by_diff(git_diff* diff, const std::string& path) {
+    const std::string below = path + "/";
+    bool cleared = false;
+    for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
+        const git_diff_delta* other = git_diff_get_delta(diff, i);
+        const std::string old_path = other->old_file.path ? other->old_file.path : "";
+        if (old_path != path && !old_path.starts_with(below)) continue;
+        if (!has_side(other->old_file)) continue;
+        if (has_side(other->new_file) && other->status != GIT_DELTA_DELETED) return false;
+        cleared = true;
+    }
+    return cleared;
+}
 
 int skip_link_delta(const git_diff_delta* delta, void*) {
     return is_link_delta(delta) ? 1 : 0;

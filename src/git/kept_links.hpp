@@ -5,6 +5,7 @@
 #include <git2.h>
 
 #include <filesystem>
+#include <string>
 
 #include "core/result.hpp"
 
@@ -12,6 +13,9 @@ namespace morvik::git {
 
 // For git_apply's per-delta callback: a delta with a link on either side is left to restore_links.
 int skip_link_delta(const git_diff_delta* delta, void* payload);
+
+// Whether another delta of the diff takes the path, or every file below it, out of the way.
+bool is_cleared_by_diff(git_diff* diff, const std::string& path);
 
 // Whether the work tree holds each link delta's old side, and nothing where it adds one (but
 // what the kept work deletes there), and no path of the diff beyond a link. Error: the reason,
