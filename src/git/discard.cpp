@@ -115,6 +115,11 @@ Status delete_work_file(const fs::path& work, const std::string& relative) {
     return {};
 }
 
+bool is_parent_folder_of_any(const std::string& folder, const std::vector<std::string>& paths) {
+    const std::string below = folder + "/";
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return p.starts_with(below); });
+}
+
 // Each path with what the checkout writes there: a link or not, as `from` (a tree, else the index) holds it.
 std::vector<CheckoutPath> paths_written(git_tree* from, git_index* index,
                                         const std::vector<std::string>& paths) {
@@ -233,6 +238,13 @@ DiscardResult discard_unstaged_changes(git_repository* repo, const fs::path& wor
     std::vector<std::string> commands;
     bool changed = false;
     if (!changed_list.empty()) {
+        // An untracked file where a folder of a changed path goes would stop the checkout from
+        // making that folder: it goes first, as git restore removes it.
+        for (const auto& p : untracked) {
+            if (!is_parent_folder_of_any(p, changed_list)) continue;
+            if (auto deleted = delete_work_file(work, p); !deleted) return failed(deleted.error(), changed);
+            changed = true;
+        }
         if (auto out = checkout_paths(repo, work, nullptr, changed_list); !out)
             return failed(out.error(), true);
         commands.push_back(equiv::git_command_with_paths({"restore", "--worktree"}, changed_list));
@@ -248,11 +260,6 @@ DiscardResult discard_unstaged_changes(git_repository* repo, const fs::path& wor
     return equiv::Outcome{
         fmt::format("Discarded the unstaged changes to {}; what is staged stays.", files_text(all)),
         std::move(commands)};
-}
-
-std::string ending_sentence(std::string text) {
-    if (!text.empty() && text.back() != '.') text += '.';
-    return text;
 }
 
 using Discard = std::function<DiscardResult(git_repository*, const fs::path&, const PathFilter&)>;
@@ -277,11 +284,10 @@ Result<equiv::Outcome> discard_keeping_work(const std::string& path, const PathF
         if (!done) return fail(done.error().error);
         return *done;
     }
-    const std::string note = fmt::format(" The uncommitted work is kept as {}.", (*kept)->refname);
     // The failure's text is a clause of its own ("could not set aside a.txt: {cause}"): the note
     // about the kept work follows it as a new sentence.
-    if (!done) return fail(ending_sentence(done.error().error) + note);
-    done->message += note;
+    if (!done) return fail(with_kept_work_note(done.error().error, (*kept)->refname));
+    done->message = with_kept_work_note(done->message, (*kept)->refname);
     done->commands.insert(done->commands.begin(), (*kept)->command);
     return *done;
 }

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/write_atomic.hpp"
@@ -101,6 +103,37 @@ bool put_link_back(const fs::path& work, const fs::path& from, const std::string
         slash == std::string::npos || work_entry(work, link.substr(0, slash)) == WorkEntry::Folder;
     return parent_is_folder && work_entry(work, link) == WorkEntry::Missing &&
            ::rename(from.c_str(), (work / link).c_str()) == 0;
+}
+
+bool holds_link(git_tree* tree, const std::string& path) {
+    git_tree_entry* raw = nullptr;
+    if (!tree || git_tree_entry_bypath(&raw, tree, path.c_str()) < 0) {
+        git_error_clear();
+        return false;
+    }
+    TreeEntry entry{raw};
+    return git_tree_entry_filemode(entry.get()) == GIT_FILEMODE_LINK;
+}
+
+// libgit2 sees a link that its checkout's baseline holds as a link for what it is and removes it
+// itself before it writes a file or folder there. Set aside, the link's place would read as a
+// deleted link, which libgit2 1.5.1 does not replace by the target's file and fails on as a
+// folder. The baseline is the index or HEAD's tree by caller, so a link stays only where both
+// hold it.
+std::vector<std::string> without_tracked_links(git_repository* repo, git_index* index,
+                                               std::vector<std::string> links) {
+    git_object* raw = nullptr;
+    if (git_revparse_single(&raw, repo, "HEAD^{tree}") < 0) {
+        git_error_clear();
+        return links;
+    }
+    Object head{raw};
+    auto* head_tree = reinterpret_cast<git_tree*>(head.get());
+    std::erase_if(links, [&](const std::string& link) {
+        const git_index_entry* entry = git_index_get_bypath(index, link.c_str(), 0);
+        return entry != nullptr && entry->mode == GIT_FILEMODE_LINK && holds_link(head_tree, link);
+    });
+    return links;
 }
 
 }  // namespace
@@ -236,10 +269,53 @@ std::vector<std::string> read_record(const fs::path& folder) {
     return links;
 }
 
-// The links of one folder put back; the text of those that stay, or an empty one.
-std::string put_back_folder(const fs::path& work, const fs::path& folder) {
+std::optional<std::string> link_target(const fs::path& link) {
+    std::error_code error;
+    fs::path target = fs::read_symlink(link, error);
+    if (error) return std::nullopt;
+    return target.string();
+}
+
+// The kept reference of uncommitted work whose commit holds the link at `path` with `target`, or
+// an empty text.
+std::string kept_ref_holding_link(git_repository* repo, const std::string& path, const std::string& target) {
+    git_reference_iterator* raw_iterator = nullptr;
+    if (git_reference_iterator_glob_new(&raw_iterator, repo, "refs/morvik/wip/*") < 0) {
+        git_error_clear();
+        return {};
+    }
+    ReferenceIterator iterator{raw_iterator};
+    std::string holding;
+    for (git_reference* raw = nullptr; holding.empty() && git_reference_next(&raw, iterator.get()) == 0;) {
+        Reference ref{raw};
+        git_object* raw_tree = nullptr;
+        if (git_reference_peel(&raw_tree, ref.get(), GIT_OBJECT_TREE) < 0) continue;
+        Object tree{raw_tree};
+        git_tree_entry* raw_entry = nullptr;
+        if (git_tree_entry_bypath(&raw_entry, reinterpret_cast<git_tree*>(tree.get()), path.c_str()) < 0) continue;
+        TreeEntry entry{raw_entry};
+        if (git_tree_entry_filemode(entry.get()) != GIT_FILEMODE_LINK) continue;
+        git_blob* raw_blob = nullptr;
+        if (git_blob_lookup(&raw_blob, repo, git_tree_entry_id(entry.get())) < 0) continue;
+        Blob blob{raw_blob};
+        const std::string_view bytes(static_cast<const char*>(git_blob_rawcontent(blob.get())),
+                                     static_cast<std::size_t>(git_blob_rawsize(blob.get())));
+        if (bytes == target) holding = git_reference_name(ref.get());
+    }
+    git_error_clear();
+    return holding;
+}
+
+struct LeftOver {
+    std::vector<std::string> staying;  // "{link} is {where it waits}"
+    std::vector<std::string> dropped;  // "{link} is kept in {kept reference}"
+};
+
+// The links of one folder put back. One whose place is taken stays, unless kept work holds it:
+// then the copy goes and the note says where the link is kept, once, as the folder goes with it.
+LeftOver put_back_folder(git_repository* repo, const fs::path& work, const fs::path& folder) {
     const std::vector<std::string> links = read_record(folder);
-    std::vector<std::string> staying;
+    LeftOver left;
     std::error_code error;
     std::vector<fs::path> entries;
     for (const auto& entry : fs::directory_iterator(folder, error)) entries.push_back(entry.path());
@@ -249,17 +325,39 @@ std::string put_back_folder(const fs::path& work, const fs::path& folder) {
         const bool numbered = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
         const std::size_t at = numbered && name.size() < 10 ? std::stoul(name) : links.size();
         if (at < links.size() && put_link_back(work, entry, links[at])) continue;
-        staying.push_back(at < links.size() ? fmt::format("{} is {}", links[at], entry.string()) : entry.string());
+        if (at < links.size()) {
+            auto target = link_target(entry);
+            std::string kept = target ? kept_ref_holding_link(repo, links[at], *target) : std::string{};
+            if (!kept.empty() && ::unlink(entry.c_str()) == 0) {
+                left.dropped.push_back(fmt::format("{} is kept in {}", links[at], kept));
+                continue;
+            }
+        }
+        left.staying.push_back(at < links.size() ? fmt::format("{} is {}", links[at], entry.string())
+                                                 : entry.string());
     }
-    if (staying.empty()) {
+    if (left.staying.empty()) {
         ::unlink((folder / std::string{aside_record_name}).c_str());
         ::rmdir(folder.c_str());
-        return {};
     }
-    std::sort(staying.begin(), staying.end());
-    return fmt::format("links set aside by an operation that did not finish stay where they are, their places "
-                       "being taken: {}",
-                       fmt::join(staying, ", "));
+    return left;
+}
+
+std::string left_over_text(LeftOver left) {
+    std::vector<std::string> notes;
+    if (!left.dropped.empty()) {
+        std::sort(left.dropped.begin(), left.dropped.end());
+        notes.push_back(fmt::format("links set aside by an operation that did not finish could not go back, "
+                                    "their places being taken: {}",
+                                    fmt::join(left.dropped, ", ")));
+    }
+    if (!left.staying.empty()) {
+        std::sort(left.staying.begin(), left.staying.end());
+        notes.push_back(fmt::format("links set aside by an operation that did not finish stay where they are, "
+                                    "their places being taken: {}",
+                                    fmt::join(left.staying, ", ")));
+    }
+    return fmt::format("{}", fmt::join(notes, "; "));
 }
 
 }  // namespace
@@ -277,7 +375,8 @@ std::string LinksAside::put_back_left_over(git_repository* repo, const fs::path&
         for (const auto& folder : folders) {
             // In the work tree only a folder with its record is ours.
             if (parent != git_folder && !fs::exists(folder / std::string{aside_record_name}, error)) continue;
-            if (std::string note = put_back_folder(work, folder); !note.empty()) notes.push_back(std::move(note));
+            if (std::string note = left_over_text(put_back_folder(repo, work, folder)); !note.empty())
+                notes.push_back(std::move(note));
         }
     }
     return fmt::format("{}", fmt::join(notes, "; "));
@@ -318,7 +417,8 @@ Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::pa
     auto not_listed = [&](const CheckoutPath& p) { return !listed.covers(p.path); };
     std::erase_if(*written, not_listed);
     std::erase_if(removed, not_listed);
-    return LinksAside::set_aside(repo, work, links_in_the_way(work, *written, removed));
+    return LinksAside::set_aside(repo, work,
+                                 without_tracked_links(repo, index->get(), links_in_the_way(work, *written, removed)));
 }
 
 Result<LinksAside> set_links_aside_at(git_repository* repo, const fs::path& work, git_tree* target,
@@ -341,7 +441,8 @@ Result<LinksAside> set_links_aside_at(git_repository* repo, const fs::path& work
             }
     }
     git_error_clear();
-    return LinksAside::set_aside(repo, work, links_in_the_way(work, written, removed));
+    return LinksAside::set_aside(repo, work,
+                                 without_tracked_links(repo, index->get(), links_in_the_way(work, written, removed)));
 }
 
 }  // namespace morvik::git

@@ -37,6 +37,10 @@ std::optional<std::string> inode_key(const fs::path& folder) {
 
 }  // namespace
 
+std::string path_claim_key(const std::string& path) {
+    return text_key(path);
+}
+
 ClaimKeys claim_keys(const std::string& path) {
     if (path.empty()) return {text_key(path), text_key(path)};
     auto own = inode_key(path);

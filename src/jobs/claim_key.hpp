@@ -19,4 +19,8 @@ struct ClaimKeys {
 // far as they exist, "." and ".." folded and trailing separators dropped.
 ClaimKeys claim_keys(const std::string& path);
 
+// The key of the path's text as above, whether or not the folder exists: a clone claims the
+// destination it is yet to make by it, and holds it while the folder there gets keys of its own.
+std::string path_claim_key(const std::string& path);
+
 }  // namespace morvik::jobs

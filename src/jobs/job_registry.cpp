@@ -33,9 +33,14 @@ std::shared_ptr<JobRegistry> new_job_registry() {
 Result<ClaimTicket> JobRegistry::claim_repository(const std::string& path) {
     // The file system is asked before the lock is taken.
     ClaimTicket ticket{claim_keys(path).folder, ++last_ticket_};
+    const std::string spelled = path_claim_key(path);
     {
         auto busy = busy_.lock();
         if (!busy) return fail(busy.error());
+        // A clone holds the destination it makes by its path to the end: once made, the folder
+        // has a key of its own, which would let a second job in while the clone writes there.
+        if (spelled != ticket.key && (*busy)->contains(spelled))
+            return fail(fmt::format("a job is already running for {}", path));
         if (!(*busy)->try_emplace(ticket.key, ticket.number).second)
             return fail(fmt::format("a job is already running for {}", path));
     }
