@@ -29,6 +29,10 @@ Status clear_old_links(const std::filesystem::path& work, git_diff* diff);
 // When git_apply refused: the old links as they were.
 void put_old_links_back(git_repository* repo, const std::filesystem::path& work, git_diff* diff);
 
+// The kept reference of uncommitted work whose commit holds a link at `path` to `target`, or an
+// empty text: a link set aside that cannot go back may go once kept work holds it.
+std::string kept_work_holding_link(git_repository* repo, const std::string& path, const std::string& target);
+
 // After git_apply: each link delta's new side written, a link as a link, a file in its place.
 // Error: "could not restore {path}: {cause}".
 Status write_new_links(git_repository* repo, const std::filesystem::path& work, git_diff* diff);

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <string_view>
 #include <unordered_map>
 
 #include "core/write_atomic.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/kept_links.hpp"
 #include "git/open_repo.hpp"
 #include "git/repository_index.hpp"
 
@@ -276,36 +276,6 @@ std::optional<std::string> link_target(const fs::path& link) {
     return target.string();
 }
 
-// The kept reference of uncommitted work whose commit holds the link at `path` with `target`, or
-// an empty text.
-std::string kept_ref_holding_link(git_repository* repo, const std::string& path, const std::string& target) {
-    git_reference_iterator* raw_iterator = nullptr;
-    if (git_reference_iterator_glob_new(&raw_iterator, repo, "refs/morvik/wip/*") < 0) {
-        git_error_clear();
-        return {};
-    }
-    ReferenceIterator iterator{raw_iterator};
-    std::string holding;
-    for (git_reference* raw = nullptr; holding.empty() && git_reference_next(&raw, iterator.get()) == 0;) {
-        Reference ref{raw};
-        git_object* raw_tree = nullptr;
-        if (git_reference_peel(&raw_tree, ref.get(), GIT_OBJECT_TREE) < 0) continue;
-        Object tree{raw_tree};
-        git_tree_entry* raw_entry = nullptr;
-        if (git_tree_entry_bypath(&raw_entry, reinterpret_cast<git_tree*>(tree.get()), path.c_str()) < 0) continue;
-        TreeEntry entry{raw_entry};
-        if (git_tree_entry_filemode(entry.get()) != GIT_FILEMODE_LINK) continue;
-        git_blob* raw_blob = nullptr;
-        if (git_blob_lookup(&raw_blob, repo, git_tree_entry_id(entry.get())) < 0) continue;
-        Blob blob{raw_blob};
-        const std::string_view bytes(static_cast<const char*>(git_blob_rawcontent(blob.get())),
-                                     static_cast<std::size_t>(git_blob_rawsize(blob.get())));
-        if (bytes == target) holding = git_reference_name(ref.get());
-    }
-    git_error_clear();
-    return holding;
-}
-
 struct LeftOver {
     std::vector<std::string> staying;  // "{link} is {where it waits}"
     std::vector<std::string> dropped;  // "{link} is kept in {kept reference}"
@@ -327,7 +297,7 @@ LeftOver put_back_folder(git_repository* repo, const fs::path& work, const fs::p
         if (at < links.size() && put_link_back(work, entry, links[at])) continue;
         if (at < links.size()) {
             auto target = link_target(entry);
-            std::string kept = target ? kept_ref_holding_link(repo, links[at], *target) : std::string{};
+            std::string kept = target ? kept_work_holding_link(repo, links[at], *target) : std::string{};
             if (!kept.empty() && ::unlink(entry.c_str()) == 0) {
                 left.dropped.push_back(fmt::format("{} is kept in {}", links[at], kept));
                 continue;
