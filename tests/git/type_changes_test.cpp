@@ -1,5 +1,5 @@
-// One path changing its kind (file, executable file, link, folder) under a hard reset and under
-// both discards: the work tree and the index end as git leaves a twin of the repository.
+// One path changing its kind (file, executable file, link, folder, submodule) under a hard reset and
+// under both discards: the work tree and the index end as git leaves a twin of the repository.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,6 +89,47 @@ TEST(TypeChanges, AHardResetWritesTheTargetsKindAsGitDoes) {
         EXPECT_EQ(repo_state(repo.path()), twin.replay({"git reset -q --hard " + target}));
         EXPECT_EQ(test::read_file(repo.path() / "other.txt"), "other\n");
     });
+}
+
+// "p" as a submodule, checked out, of a repository of its own beside the fixture.
+std::string commit_submodule(const TempRepo& repo, const TempRepo& sub) {
+    fs::remove_all(repo.path() / "p");
+    repo.git({"add", "-A"});
+    repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.path_text(), "p"});
+    return repo.commit_all("submodule");
+}
+
+std::string commit_over_submodule(const TempRepo& repo, Kind kind) {
+    repo.git({"rm", "-q", "p"});
+    return commit_with(repo, kind, "over the submodule");
+}
+
+TEST(TypeChanges, AHardResetBetweenASubmoduleAndAnotherKindWritesWhatGitWrites) {
+    const TempRepo sub = TempRepo::with_commits(1);
+    for (Kind other : kinds) {
+        for (bool to_submodule : {true, false}) {
+            SCOPED_TRACE(std::string(kind_name(other)) + (to_submodule ? " to submodule" : " from submodule"));
+            auto repo = repo_with_other();
+            std::string target;
+            if (to_submodule) {
+                repo.commit_all("base");
+                target = commit_submodule(repo, sub);
+                commit_over_submodule(repo, other);
+            } else {
+                target = commit_with(repo, other, "to");
+                commit_submodule(repo, sub);
+            }
+            ReplayCopy twin{repo.path()};
+            auto reset = reset_branch(repo.path_text(), target, "hard");
+            ASSERT_TRUE(reset.has_value()) << reset.error();
+            std::vector<std::string> by_git{"git reset -q --hard " + target};
+            // git leaves the submodule's files (its commits stay in .git/modules) in the folder that
+            // takes its place, untracked; here the folder holds the target's files alone, as where a
+            // file takes the submodule's place git clears it too.
+            if (!to_submodule && other == Kind::Folder) by_git.push_back("rm -f p/.git p/file1.txt");
+            EXPECT_EQ(repo_state(repo.path()), twin.replay(by_git));
+        }
+    }
 }
 
 TEST(TypeChanges, BothDiscardsPutBackTheCommittedKindAsGitDoes) {
