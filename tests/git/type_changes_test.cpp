@@ -132,19 +132,26 @@ TEST(TypeChanges, AHardResetBetweenASubmoduleAndAnotherKindWritesWhatGitWrites) 
     }
 }
 
+using Discard = Result<equiv::Outcome> (*)(const std::string&, const std::optional<std::vector<std::string>>&);
+
+// Every change discarded (nothing is staged): the repository ends as git's reset and clean leave
+// a twin, the tracked file a link pointed at untouched.
+void expect_discarded_as_by_git(const TempRepo& repo, Discard discard) {
+    ReplayCopy twin{repo.path()};
+    auto discarded = discard(repo.path_text(), std::nullopt);
+    ASSERT_TRUE(discarded.has_value()) << discarded.error();
+    drop_kept_work(repo);
+    EXPECT_EQ(repo_state(repo.path()), twin.replay({"git reset -q --hard", "git clean -q -f -d"}));
+    EXPECT_EQ(test::read_file(repo.path() / "other.txt"), "other\n");
+}
+
 TEST(TypeChanges, BothDiscardsPutBackTheCommittedKindAsGitDoes) {
-    using Discard = Result<equiv::Outcome> (*)(const std::string&, const std::optional<std::vector<std::string>>&);
     for (Discard discard : {&discard_paths, &discard_unstaged_paths}) {
         for_each_pair([&](Kind from, Kind to) {
             auto repo = repo_with_other();
             commit_with(repo, to, "committed");
             make_p(repo, from);
-            ReplayCopy twin{repo.path()};
-            auto discarded = discard(repo.path_text(), std::nullopt);
-            ASSERT_TRUE(discarded.has_value()) << discarded.error();
-            drop_kept_work(repo);
-            EXPECT_EQ(repo_state(repo.path()), twin.replay({"git reset -q --hard", "git clean -q -f -d"}));
-            EXPECT_EQ(test::read_file(repo.path() / "other.txt"), "other\n");
+            expect_discarded_as_by_git(repo, discard);
         });
     }
 }
@@ -178,6 +185,21 @@ TEST(TypeChanges, ALinkOfAnotherCaseReplacesTheFileWhereCaseIsIgnored) {
     ASSERT_TRUE(reset.has_value()) << reset.error();
     drop_kept_work(repo);
     EXPECT_EQ(repo_state(repo.path()), twin.replay({"git reset -q --hard " + committed}));
+}
+
+// The submodule's checkout replaced by another kind of path; its commits stay in .git/modules.
+TEST(TypeChanges, BothDiscardsPutBackACommittedSubmodulesPlaceAsGitDoes) {
+    const TempRepo sub = TempRepo::with_commits(1);
+    for (Discard discard : {&discard_paths, &discard_unstaged_paths}) {
+        for (Kind from : kinds) {
+            SCOPED_TRACE(std::string(kind_name(from)) + " to submodule");
+            auto repo = repo_with_other();
+            repo.commit_all("base");
+            commit_submodule(repo, sub);
+            make_p(repo, from);
+            expect_discarded_as_by_git(repo, discard);
+        }
+    }
 }
 
 }  // namespace
