@@ -115,13 +115,20 @@ bool holds_link(git_tree* tree, const std::string& path) {
     return git_tree_entry_filemode(entry.get()) == GIT_FILEMODE_LINK;
 }
 
+bool index_holds_link(git_index* index, const std::string& path) {
+    const git_index_entry* entry = git_index_get_bypath(index, path.c_str(), 0);
+    return entry != nullptr && entry->mode == GIT_FILEMODE_LINK;
+}
+
 // libgit2 sees a link that its checkout's baseline holds as a link for what it is and removes it
 // itself before it writes a file or folder there. Set aside, the link's place would read as a
-// deleted link, which libgit2 1.5.1 does not replace by the target's file and fails on as a
-// folder. The baseline is the index or HEAD's tree by caller, so a link stays only where both
-// hold it.
-std::vector<std::string> without_tracked_links(git_repository* repo, git_index* index,
-                                               std::vector<std::string> links) {
+// deleted link, which libgit2 1.5.1 does not replace by the target's file and fails on as a folder.
+std::vector<std::string> without_baseline_links(git_repository* repo, git_index* index,
+                                                std::vector<std::string> links, CheckoutBaseline baseline) {
+    if (baseline == CheckoutBaseline::Index) {
+        std::erase_if(links, [&](const std::string& link) { return index_holds_link(index, link); });
+        return links;
+    }
     git_object* raw = nullptr;
     if (git_revparse_single(&raw, repo, "HEAD^{tree}") < 0) {
         git_error_clear();
@@ -129,10 +136,7 @@ std::vector<std::string> without_tracked_links(git_repository* repo, git_index* 
     }
     Object head{raw};
     auto* head_tree = reinterpret_cast<git_tree*>(head.get());
-    std::erase_if(links, [&](const std::string& link) {
-        const git_index_entry* entry = git_index_get_bypath(index, link.c_str(), 0);
-        return entry != nullptr && entry->mode == GIT_FILEMODE_LINK && holds_link(head_tree, link);
-    });
+    std::erase_if(links, [&](const std::string& link) { return holds_link(head_tree, link); });
     return links;
 }
 
@@ -361,14 +365,15 @@ std::string put_back_links_left_aside(const std::string& path) {
 }
 
 Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work,
-                                              git_commit* target) {
+                                              git_commit* target, CheckoutBaseline baseline) {
     auto scan = scan_work_tree(repo);
     if (!scan) return fail(scan.error());
-    return set_links_aside_for_commit(repo, work, target, *scan);
+    return set_links_aside_for_commit(repo, work, target, *scan, baseline);
 }
 
 Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work,
-                                              git_commit* target, const WorkTreeScan& scan) {
+                                              git_commit* target, const WorkTreeScan& scan,
+                                              CheckoutBaseline baseline) {
     // A link in the way stands at a path the stat pass lists (a link for a file, an untracked or
     // ignored one, or at a folder whose files read as deleted), or below a listed folder, or
     // where the index has a link: only paths there are looked at, and none in a clean folder.
@@ -387,8 +392,8 @@ Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::pa
     auto not_listed = [&](const CheckoutPath& p) { return !listed.covers(p.path); };
     std::erase_if(*written, not_listed);
     std::erase_if(removed, not_listed);
-    return LinksAside::set_aside(repo, work,
-                                 without_tracked_links(repo, index->get(), links_in_the_way(work, *written, removed)));
+    return LinksAside::set_aside(
+        repo, work, without_baseline_links(repo, index->get(), links_in_the_way(work, *written, removed), baseline));
 }
 
 Result<LinksAside> set_links_aside_at(git_repository* repo, const fs::path& work, git_tree* target,
@@ -412,7 +417,8 @@ Result<LinksAside> set_links_aside_at(git_repository* repo, const fs::path& work
     }
     git_error_clear();
     return LinksAside::set_aside(repo, work,
-                                 without_tracked_links(repo, index->get(), links_in_the_way(work, written, removed)));
+                                 without_baseline_links(repo, index->get(), links_in_the_way(work, written, removed),
+                                                        CheckoutBaseline::Index));
 }
 
 }  // namespace morvik::git

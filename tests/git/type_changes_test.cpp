@@ -91,6 +91,21 @@ TEST(TypeChanges, AHardResetWritesTheTargetsKindAsGitDoes) {
     });
 }
 
+// The new kind staged over the committed one: the reset puts back what HEAD holds.
+TEST(TypeChanges, AHardResetOverAStagedKindWritesWhatGitWrites) {
+    for_each_pair([](Kind from, Kind to) {
+        auto repo = repo_with_other();
+        const std::string head = commit_with(repo, to, "committed");
+        make_p(repo, from);
+        repo.git({"add", "-A"});
+        ReplayCopy twin{repo.path()};
+        auto reset = reset_branch(repo.path_text(), head, "hard");
+        ASSERT_TRUE(reset.has_value()) << reset.error();
+        EXPECT_EQ(repo_state(repo.path()), twin.replay({"git reset -q --hard " + head}));
+        EXPECT_EQ(test::read_file(repo.path() / "other.txt"), "other\n");
+    });
+}
+
 // "p" as a submodule, checked out, of a repository of its own beside the fixture.
 std::string commit_submodule(const TempRepo& repo, const TempRepo& sub) {
     fs::remove_all(repo.path() / "p");
