@@ -37,8 +37,10 @@ std::optional<std::string> inode_key(const fs::path& folder) {
 
 }  // namespace
 
-std::string path_claim_key(const std::string& path) {
-    return text_key(path);
+std::vector<std::string> keys_before_a_repository(const std::string& path) {
+    std::vector<std::string> keys{text_key(path)};
+    if (auto own = path.empty() ? std::nullopt : inode_key(path)) keys.push_back(std::move(*own));
+    return keys;
 }
 
 ClaimKeys claim_keys(const std::string& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace morvik::jobs {
 
@@ -19,8 +20,9 @@ struct ClaimKeys {
 // far as they exist, "." and ".." folded and trailing separators dropped.
 ClaimKeys claim_keys(const std::string& path);
 
-// The key of the path's text as above, whether or not the folder exists: a clone claims the
-// destination it is yet to make by it, and holds it while the folder there gets keys of its own.
-std::string path_claim_key(const std::string& path);
+// The keys a folder had before a repository was made in it: its path's text as above, and the
+// folder's own device and inode when it exists. A clone claims its destination by one of them and
+// holds it while the folder, and then its git folder, get keys of their own.
+std::vector<std::string> keys_before_a_repository(const std::string& path);
 
 }  // namespace morvik::jobs

@@ -52,6 +52,16 @@ TEST(ClaimRepository, AFolderClaimedBeforeItExistedStaysClaimedOnceMade) {
     }
     registry->release_repository(*held);
     EXPECT_TRUE(registry->claim_repository(destination.string()).has_value());
+
+    // A clone into an empty folder holds it by the folder's own key once its git folder is made.
+    const fs::path empty = dir / "empty";
+    fs::create_directories(empty);
+    auto into_empty = registry->claim_repository(empty.string());
+    ASSERT_TRUE(into_empty.has_value());
+    morvik::test::run_git(empty, {"init", "-q"});
+    EXPECT_FALSE(registry->claim_repository(empty.string()).has_value());
+    registry->release_repository(*into_empty);
+    EXPECT_TRUE(registry->claim_repository(empty.string()).has_value());
 }
 
 TEST(ReleaseRepository, EndsTheClaimOfAFolderThatMovedMeanwhile) {
