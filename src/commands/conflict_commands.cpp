@@ -40,6 +40,7 @@ Result<nlohmann::ordered_json> resolve_conflict(app::AppState& state, const std:
     // One claim over both steps, so nothing else changes the repository between them.
     auto claim = RepositoryClaim::take(*state.jobs, path);
     if (!claim) return fail(claim.error());
+    if (auto free = conflicts::require_index_unlocked(path); !free) return fail(free.error());
     if (auto written = conflicts::write_conflict_result(path, file, content); !written)
         return fail(written.error());
     auto staged = git::stage(path, {file}, lfs::lfs_clean_filter());

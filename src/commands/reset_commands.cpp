@@ -1,16 +1,15 @@
 // The reset command body.
 #include "commands/reset_commands.hpp"
 
-#include <fmt/format.h>
-
 #include "commands/guarded_operation.hpp"
 #include "commands/submodule_follow_up.hpp"
+#include "git/kept_refs.hpp"
 #include "git/reset.hpp"
 
 namespace morvik::commands {
 
 equiv::Outcome note_kept_work(equiv::Outcome outcome, const git::KeptNote& kept) {
-    outcome.message = fmt::format("{} The uncommitted work is kept as {}.", outcome.message, kept.refname);
+    outcome.message = git::with_kept_work_note(outcome.message, kept.refname);
     outcome.commands.insert(outcome.commands.begin(), kept.command);
     return outcome;
 }
@@ -31,6 +30,8 @@ Result<equiv::Outcome> run_reset(app::AppState& state, const std::string& path, 
     }
     const SubmoduleStatesBefore before = read_submodule_states(path);
     auto done = git::reset_branch(path, id, mode, scan ? &*scan : nullptr);
+    // The kept work is the only copy of what a reset that failed part way overwrote: say where it is.
+    if (!done && kept) return fail(git::with_kept_work_note(done.error(), kept->refname));
     if (!done) return done;
     equiv::Outcome outcome = kept ? note_kept_work(std::move(*done), *kept) : std::move(*done);
     return update_synced_submodules(state, path, before, std::move(outcome));

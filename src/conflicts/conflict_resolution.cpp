@@ -15,6 +15,7 @@
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/lock_file_error.hpp"
+#include "git/lock_files.hpp"
 #include "git/oid_text.hpp"
 
 namespace morvik::conflicts {
@@ -142,10 +143,19 @@ Status write_conflict_result(const std::string& folder, const std::string& file,
     return write_work_file(conflict->target, crlf ? with_crlf(content) : content, mode, ExistingMode::Keep);
 }
 
+Status require_index_unlocked(const std::string& folder) {
+    auto opened = open_conflict_repository(folder);
+    if (!opened) return fail(opened.error());
+    return git::require_no_lock_files(opened->repo.get(), {.index = true});
+}
+
 Result<std::string> take_side(const std::string& folder, const std::string& file, const std::string& side) {
     auto conflict = open_conflict(folder, file);
     if (!conflict) return fail(conflict.error());
     if (side != "ours" && side != "theirs") return fail(fmt::format("no such side: {}", side));
+    // Every side ends in an index write: a lock found then would leave the file changed alone.
+    if (auto free = git::require_no_lock_files(conflict->opened.repo.get(), {.index = true}); !free)
+        return fail(free.error());
     const auto& chosen = side == "ours" ? conflict->entries.ours : conflict->entries.theirs;
     if (!chosen) return take_deletion(*conflict);
     if (chosen->is_submodule()) return take_submodule(*conflict, *chosen);

@@ -25,7 +25,8 @@ Result<equiv::Outcome> cancel_merge(const std::string& path) {
     if (int rc = git_revparse_single(&raw, repo->get(), "HEAD^{commit}"); rc < 0)
         return fail(take_git_error(rc).message);
     Object head{raw};
-    auto aside = set_links_aside_for_commit(repo->get(), *work, reinterpret_cast<git_commit*>(head.get()));
+    auto aside = set_links_aside_for_commit(repo->get(), *work, reinterpret_cast<git_commit*>(head.get()),
+                                            CheckoutBaseline::HeadTree);
     if (!aside) return fail(aside.error());
     git_checkout_options checkout;
     git_checkout_options_init(&checkout, GIT_CHECKOUT_OPTIONS_VERSION);

@@ -115,24 +115,41 @@ Status delete_work_file(const fs::path& work, const std::string& relative) {
     return {};
 }
 
-// Each path with what the checkout writes there: a link or not, as `from` (a tree, else the index) holds it.
+bool is_parent_folder_of_any(const std::string& folder, const std::vector<std::string>& paths) {
+    const std::string below = folder + "/";
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return p.starts_with(below); });
+}
+
+// The mode `from` (a tree, else the index) holds the path with; unreadable when it holds none.
+git_filemode_t mode_written(git_tree* from, git_index* index, const std::string& path) {
+    git_filemode_t mode = GIT_FILEMODE_UNREADABLE;
+    git_tree_entry* raw = nullptr;
+    if (from && git_tree_entry_bypath(&raw, from, path.c_str()) == 0) {
+        TreeEntry entry{raw};
+        mode = git_tree_entry_filemode(entry.get());
+    } else if (const git_index_entry* entry = from ? nullptr : git_index_get_bypath(index, path.c_str(), 0)) {
+        mode = static_cast<git_filemode_t>(entry->mode);
+    }
+    git_error_clear();
+    return mode;
+}
+
+// Each path with what the checkout writes there: a link or not.
 std::vector<CheckoutPath> paths_written(git_tree* from, git_index* index,
                                         const std::vector<std::string>& paths) {
     std::vector<CheckoutPath> written;
-    for (const auto& p : paths) {
-        git_filemode_t mode = GIT_FILEMODE_UNREADABLE;
-        git_tree_entry* raw = nullptr;
-        if (from && git_tree_entry_bypath(&raw, from, p.c_str()) == 0) {
-            TreeEntry entry{raw};
-            mode = git_tree_entry_filemode(entry.get());
-        } else if (const git_index_entry* entry =
-                       from ? nullptr : git_index_get_bypath(index, p.c_str(), 0)) {
-            mode = static_cast<git_filemode_t>(entry->mode);
-        }
-        git_error_clear();
-        written.push_back({p, mode == GIT_FILEMODE_LINK});
-    }
+    for (const auto& p : paths) written.push_back({p, mode_written(from, index, p) == GIT_FILEMODE_LINK});
     return written;
+}
+
+// libgit2 1.5.1 makes a submodule's folder without removing a file or link that took its place,
+// and fails: those go first (the work is kept by then), a link itself and never what it points to.
+Status clear_submodule_places(const fs::path& work, git_tree* from, git_index* index,
+                              const std::vector<std::string>& paths) {
+    for (const auto& p : paths)
+        if (mode_written(from, index, p) == GIT_FILEMODE_COMMIT)
+            if (auto deleted = delete_work_file(work, p); !deleted) return deleted;
+    return {};
 }
 
 // A forced checkout of the paths, from the commit or else the index, with the links in its way set
@@ -150,6 +167,8 @@ Status checkout_paths(git_repository* repo, const fs::path& work, git_commit* fr
     auto aside = LinksAside::set_aside(
         repo, work, links_in_the_way(work, paths_written(from_tree.get(), index->get(), paths), {}));
     if (!aside) return fail(aside.error());
+    if (auto cleared = clear_submodule_places(work, from_tree.get(), index->get(), paths); !cleared)
+        return cleared;
     PathArray specs{paths};
     git_checkout_options options;
     git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
@@ -233,6 +252,13 @@ DiscardResult discard_unstaged_changes(git_repository* repo, const fs::path& wor
     std::vector<std::string> commands;
     bool changed = false;
     if (!changed_list.empty()) {
+        // An untracked file where a folder of a changed path goes would stop the checkout from
+        // making that folder: it goes first, as git restore removes it.
+        for (const auto& p : untracked) {
+            if (!is_parent_folder_of_any(p, changed_list)) continue;
+            if (auto deleted = delete_work_file(work, p); !deleted) return failed(deleted.error(), changed);
+            changed = true;
+        }
         if (auto out = checkout_paths(repo, work, nullptr, changed_list); !out)
             return failed(out.error(), true);
         commands.push_back(equiv::git_command_with_paths({"restore", "--worktree"}, changed_list));
@@ -248,11 +274,6 @@ DiscardResult discard_unstaged_changes(git_repository* repo, const fs::path& wor
     return equiv::Outcome{
         fmt::format("Discarded the unstaged changes to {}; what is staged stays.", files_text(all)),
         std::move(commands)};
-}
-
-std::string ending_sentence(std::string text) {
-    if (!text.empty() && text.back() != '.') text += '.';
-    return text;
 }
 
 using Discard = std::function<DiscardResult(git_repository*, const fs::path&, const PathFilter&)>;
@@ -277,11 +298,10 @@ Result<equiv::Outcome> discard_keeping_work(const std::string& path, const PathF
         if (!done) return fail(done.error().error);
         return *done;
     }
-    const std::string note = fmt::format(" The uncommitted work is kept as {}.", (*kept)->refname);
     // The failure's text is a clause of its own ("could not set aside a.txt: {cause}"): the note
     // about the kept work follows it as a new sentence.
-    if (!done) return fail(ending_sentence(done.error().error) + note);
-    done->message += note;
+    if (!done) return fail(with_kept_work_note(done.error().error, (*kept)->refname));
+    done->message = with_kept_work_note(done->message, (*kept)->refname);
     done->commands.insert(done->commands.begin(), (*kept)->command);
     return *done;
 }

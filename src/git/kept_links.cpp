@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "core/write_atomic.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/kept_list.hpp"
 #include "git/links_in_the_way.hpp"
 
 namespace morvik::git {
@@ -38,20 +40,6 @@ Result<std::string> blob_text(git_repository* repo, const git_oid& id) {
                        static_cast<std::size_t>(git_blob_rawsize(blob.get()))};
 }
 
-// Whether another delta of the diff takes the path, or every file below it, out of the way.
-bool is_cleared_by_diff(git_diff* diff, const std::string& path) {
-    const std::string below = path + "/";
-    bool cleared = false;
-    for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
-        const git_diff_delta* other = git_diff_get_delta(diff, i);
-        const std::string old_path = other->old_file.path ? other->old_file.path : "";
-        if (old_path != path && !old_path.starts_with(below)) continue;
-        if (!has_side(other->old_file)) continue;
-        if (has_side(other->new_file) && other->status != GIT_DELTA_DELETED) return false;
-        cleared = true;
-    }
-    return cleared;
-}
 
 Status old_side_fits(git_repository* repo, const fs::path& work, const git_diff_delta* delta) {
     if (!has_side(delta->old_file)) return {};
@@ -106,6 +94,20 @@ Status write_new_side(git_repository* repo, const fs::path& work, const git_diff
 }
 
 }  // namespace
+
+bool is_cleared_by_diff(git_diff* diff, const std::string& path) {
+    const std::string below = path + "/";
+    bool cleared = false;
+    for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
+        const git_diff_delta* other = git_diff_get_delta(diff, i);
+        const std::string old_path = other->old_file.path ? other->old_file.path : "";
+        if (old_path != path && !old_path.starts_with(below)) continue;
+        if (!has_side(other->old_file)) continue;
+        if (has_side(other->new_file) && other->status != GIT_DELTA_DELETED) return false;
+        cleared = true;
+    }
+    return cleared;
+}
 
 int skip_link_delta(const git_diff_delta* delta, void*) {
     return is_link_delta(delta) ? 1 : 0;
@@ -170,6 +172,35 @@ Status write_new_links(git_repository* repo, const fs::path& work, git_diff* dif
             return fail(fmt::format("could not restore {}: {}", delta->new_file.path, written.error()));
     }
     return {};
+}
+
+std::string kept_work_holding_link(git_repository* repo, const std::string& path, const std::string& target) {
+    git_reference_iterator* raw_iterator = nullptr;
+    const std::string glob = std::string{kept_work_prefix} + "*";
+    if (git_reference_iterator_glob_new(&raw_iterator, repo, glob.c_str()) < 0) {
+        git_error_clear();
+        return {};
+    }
+    ReferenceIterator iterator{raw_iterator};
+    std::string holding;
+    for (git_reference* raw = nullptr; holding.empty() && git_reference_next(&raw, iterator.get()) == 0;) {
+        Reference ref{raw};
+        git_object* raw_tree = nullptr;
+        if (git_reference_peel(&raw_tree, ref.get(), GIT_OBJECT_TREE) < 0) continue;
+        Object tree{raw_tree};
+        git_tree_entry* raw_entry = nullptr;
+        if (git_tree_entry_bypath(&raw_entry, reinterpret_cast<git_tree*>(tree.get()), path.c_str()) < 0) continue;
+        TreeEntry entry{raw_entry};
+        if (git_tree_entry_filemode(entry.get()) != GIT_FILEMODE_LINK) continue;
+        git_blob* raw_blob = nullptr;
+        if (git_blob_lookup(&raw_blob, repo, git_tree_entry_id(entry.get())) < 0) continue;
+        Blob blob{raw_blob};
+        const std::string_view bytes(static_cast<const char*>(git_blob_rawcontent(blob.get())),
+                                     static_cast<std::size_t>(git_blob_rawsize(blob.get())));
+        if (bytes == target) holding = git_reference_name(ref.get());
+    }
+    git_error_clear();
+    return holding;
 }
 
 }  // namespace morvik::git

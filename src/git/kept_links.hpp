@@ -5,6 +5,7 @@
 #include <git2.h>
 
 #include <filesystem>
+#include <string>
 
 #include "core/result.hpp"
 
@@ -12,6 +13,9 @@ namespace morvik::git {
 
 // For git_apply's per-delta callback: a delta with a link on either side is left to restore_links.
 int skip_link_delta(const git_diff_delta* delta, void* payload);
+
+// Whether another delta of the diff takes the path, or every file below it, out of the way.
+bool is_cleared_by_diff(git_diff* diff, const std::string& path);
 
 // Whether the work tree holds each link delta's old side, and nothing where it adds one (but
 // what the kept work deletes there), and no path of the diff beyond a link. Error: the reason,
@@ -24,6 +28,10 @@ Status clear_old_links(const std::filesystem::path& work, git_diff* diff);
 
 // When git_apply refused: the old links as they were.
 void put_old_links_back(git_repository* repo, const std::filesystem::path& work, git_diff* diff);
+
+// The kept reference of uncommitted work whose commit holds a link at `path` to `target`, or an
+// empty text: a link set aside that cannot go back may go once kept work holds it.
+std::string kept_work_holding_link(git_repository* repo, const std::string& path, const std::string& target);
 
 // After git_apply: each link delta's new side written, a link as a link, a file in its place.
 // Error: "could not restore {path}: {cause}".

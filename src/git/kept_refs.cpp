@@ -98,7 +98,15 @@ Result<git_oid> work_tree_as_tree(git_repository* repo) {
         if (int rc = git_index_write_tree(&tree, index.get()); rc < 0) return fail(take_git_error(rc).text());
         return tree;
     };
+    // Where case is ignored, libgit2 takes a work file for the index entry of another case
+    // (A.txt for a.txt) and fails to stat the entry's own name: the kept copy compares names
+    // exactly, so it holds each work file under the name it has.
+    const int caps = git_index_caps(index.get());
+    if (caps & GIT_INDEX_CAPABILITY_IGNORE_CASE)
+        if (int rc = git_index_set_caps(index.get(), caps & ~GIT_INDEX_CAPABILITY_IGNORE_CASE); rc < 0)
+            return fail(take_git_error(rc).text());
     auto tree = build();
+    if (int rc = git_index_set_caps(index.get(), caps); rc < 0) return fail(take_git_error(rc).text());
     if (int rc = git_index_read(index.get(), 1); rc < 0) return fail(take_git_error(rc).text());
     return tree;
 }
@@ -206,6 +214,11 @@ void delete_reference_at(const std::string& path, const std::string& refname) {
     }
     Reference ref{raw};
     if (git_reference_delete(ref.get()) < 0) git_error_clear();
+}
+
+std::string with_kept_work_note(std::string text, const std::string& refname) {
+    if (!text.empty() && text.back() != '.') text += '.';
+    return fmt::format("{} The uncommitted work is kept as {}.", text, refname);
 }
 
 }  // namespace morvik::git

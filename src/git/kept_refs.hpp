@@ -47,6 +47,10 @@ Result<std::optional<KeptNote>> keep_agent_backup(const std::string& path,
 // just before, with nothing changed since; a clean one keeps nothing without reading further.
 Result<std::optional<KeptNote>> keep_uncommitted_work(const std::string& path, const WorkTreeScan* scan = nullptr);
 
+// The text of an answer, then "The uncommitted work is kept as {refname}." as a sentence of its
+// own (a full stop closes the text first when it has none).
+std::string with_kept_work_note(std::string text, const std::string& refname);
+
 // Deletes the reference; every failure is ignored.
 void delete_reference_at(const std::string& path, const std::string& refname);
 

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
@@ -91,10 +93,25 @@ std::vector<std::string> files_rewritten(git_diff* diff) {
     return paths;
 }
 
+// git_apply writes a new file over whatever is at its path, an ignored file included, where git
+// apply refuses: the place of every file the kept work adds must be free, or freed by the diff.
+Status check_new_files_free(const std::filesystem::path& work, git_diff* diff) {
+    for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff, i);
+        if (delta->status != GIT_DELTA_ADDED || delta->new_file.mode == GIT_FILEMODE_LINK) continue;
+        std::error_code ignored;
+        if (std::filesystem::exists(std::filesystem::symlink_status(work / delta->new_file.path, ignored)) &&
+            !is_cleared_by_diff(diff, delta->new_file.path))
+            return fail(fmt::format("{}: already exists in working directory", delta->new_file.path));
+    }
+    return {};
+}
+
 // The kept diff applied to the work tree; its links are put back as links (git_apply would
 // write through them), around git_apply of everything else.
 Status apply_kept_changes(git_repository* repo, const std::filesystem::path& work, git_diff* diff) {
     if (auto fits = check_links_fit(repo, work, diff); !fits) return fail(does_not_fit(fits.error()));
+    if (auto free = check_new_files_free(work, diff); !free) return fail(does_not_fit(free.error()));
     git_apply_options options;
     git_apply_options_init(&options, GIT_APPLY_OPTIONS_VERSION);
     options.delta_cb = skip_link_delta;

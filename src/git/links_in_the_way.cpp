@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <unordered_map>
 
 #include "core/write_atomic.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/kept_links.hpp"
 #include "git/open_repo.hpp"
 #include "git/repository_index.hpp"
 
@@ -101,6 +103,41 @@ bool put_link_back(const fs::path& work, const fs::path& from, const std::string
         slash == std::string::npos || work_entry(work, link.substr(0, slash)) == WorkEntry::Folder;
     return parent_is_folder && work_entry(work, link) == WorkEntry::Missing &&
            ::rename(from.c_str(), (work / link).c_str()) == 0;
+}
+
+bool holds_link(git_tree* tree, const std::string& path) {
+    git_tree_entry* raw = nullptr;
+    if (!tree || git_tree_entry_bypath(&raw, tree, path.c_str()) < 0) {
+        git_error_clear();
+        return false;
+    }
+    TreeEntry entry{raw};
+    return git_tree_entry_filemode(entry.get()) == GIT_FILEMODE_LINK;
+}
+
+bool index_holds_link(git_index* index, const std::string& path) {
+    const git_index_entry* entry = git_index_get_bypath(index, path.c_str(), 0);
+    return entry != nullptr && entry->mode == GIT_FILEMODE_LINK;
+}
+
+// libgit2 sees a link that its checkout's baseline holds as a link for what it is and removes it
+// itself before it writes a file or folder there. Set aside, the link's place would read as a
+// deleted link, which libgit2 1.5.1 does not replace by the target's file and fails on as a folder.
+std::vector<std::string> without_baseline_links(git_repository* repo, git_index* index,
+                                                std::vector<std::string> links, CheckoutBaseline baseline) {
+    if (baseline == CheckoutBaseline::Index) {
+        std::erase_if(links, [&](const std::string& link) { return index_holds_link(index, link); });
+        return links;
+    }
+    git_object* raw = nullptr;
+    if (git_revparse_single(&raw, repo, "HEAD^{tree}") < 0) {
+        git_error_clear();
+        return links;
+    }
+    Object head{raw};
+    auto* head_tree = reinterpret_cast<git_tree*>(head.get());
+    std::erase_if(links, [&](const std::string& link) { return holds_link(head_tree, link); });
+    return links;
 }
 
 }  // namespace
@@ -236,10 +273,23 @@ std::vector<std::string> read_record(const fs::path& folder) {
     return links;
 }
 
-// The links of one folder put back; the text of those that stay, or an empty one.
-std::string put_back_folder(const fs::path& work, const fs::path& folder) {
+std::optional<std::string> link_target(const fs::path& link) {
+    std::error_code error;
+    fs::path target = fs::read_symlink(link, error);
+    if (error) return std::nullopt;
+    return target.string();
+}
+
+struct LeftOver {
+    std::vector<std::string> staying;  // "{link} is {where it waits}"
+    std::vector<std::string> dropped;  // "{link} is kept in {kept reference}"
+};
+
+// The links of one folder put back. One whose place is taken stays, unless kept work holds it:
+// then the copy goes and the note says where the link is kept, once, as the folder goes with it.
+LeftOver put_back_folder(git_repository* repo, const fs::path& work, const fs::path& folder) {
     const std::vector<std::string> links = read_record(folder);
-    std::vector<std::string> staying;
+    LeftOver left;
     std::error_code error;
     std::vector<fs::path> entries;
     for (const auto& entry : fs::directory_iterator(folder, error)) entries.push_back(entry.path());
@@ -249,17 +299,39 @@ std::string put_back_folder(const fs::path& work, const fs::path& folder) {
         const bool numbered = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
         const std::size_t at = numbered && name.size() < 10 ? std::stoul(name) : links.size();
         if (at < links.size() && put_link_back(work, entry, links[at])) continue;
-        staying.push_back(at < links.size() ? fmt::format("{} is {}", links[at], entry.string()) : entry.string());
+        if (at < links.size()) {
+            auto target = link_target(entry);
+            std::string kept = target ? kept_work_holding_link(repo, links[at], *target) : std::string{};
+            if (!kept.empty() && ::unlink(entry.c_str()) == 0) {
+                left.dropped.push_back(fmt::format("{} is kept in {}", links[at], kept));
+                continue;
+            }
+        }
+        left.staying.push_back(at < links.size() ? fmt::format("{} is {}", links[at], entry.string())
+                                                 : entry.string());
     }
-    if (staying.empty()) {
+    if (left.staying.empty()) {
         ::unlink((folder / std::string{aside_record_name}).c_str());
         ::rmdir(folder.c_str());
-        return {};
     }
-    std::sort(staying.begin(), staying.end());
-    return fmt::format("links set aside by an operation that did not finish stay where they are, their places "
-                       "being taken: {}",
-                       fmt::join(staying, ", "));
+    return left;
+}
+
+std::string left_over_text(LeftOver left) {
+    std::vector<std::string> notes;
+    if (!left.dropped.empty()) {
+        std::sort(left.dropped.begin(), left.dropped.end());
+        notes.push_back(fmt::format("links set aside by an operation that did not finish could not go back, "
+                                    "their places being taken: {}",
+                                    fmt::join(left.dropped, ", ")));
+    }
+    if (!left.staying.empty()) {
+        std::sort(left.staying.begin(), left.staying.end());
+        notes.push_back(fmt::format("links set aside by an operation that did not finish stay where they are, "
+                                    "their places being taken: {}",
+                                    fmt::join(left.staying, ", ")));
+    }
+    return fmt::format("{}", fmt::join(notes, "; "));
 }
 
 }  // namespace
@@ -277,7 +349,8 @@ std::string LinksAside::put_back_left_over(git_repository* repo, const fs::path&
         for (const auto& folder : folders) {
             // In the work tree only a folder with its record is ours.
             if (parent != git_folder && !fs::exists(folder / std::string{aside_record_name}, error)) continue;
-            if (std::string note = put_back_folder(work, folder); !note.empty()) notes.push_back(std::move(note));
+            if (std::string note = left_over_text(put_back_folder(repo, work, folder)); !note.empty())
+                notes.push_back(std::move(note));
         }
     }
     return fmt::format("{}", fmt::join(notes, "; "));
@@ -292,14 +365,15 @@ std::string put_back_links_left_aside(const std::string& path) {
 }
 
 Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work,
-                                              git_commit* target) {
+                                              git_commit* target, CheckoutBaseline baseline) {
     auto scan = scan_work_tree(repo);
     if (!scan) return fail(scan.error());
-    return set_links_aside_for_commit(repo, work, target, *scan);
+    return set_links_aside_for_commit(repo, work, target, *scan, baseline);
 }
 
 Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work,
-                                              git_commit* target, const WorkTreeScan& scan) {
+                                              git_commit* target, const WorkTreeScan& scan,
+                                              CheckoutBaseline baseline) {
     // A link in the way stands at a path the stat pass lists (a link for a file, an untracked or
     // ignored one, or at a folder whose files read as deleted), or below a listed folder, or
     // where the index has a link: only paths there are looked at, and none in a clean folder.
@@ -318,7 +392,8 @@ Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::pa
     auto not_listed = [&](const CheckoutPath& p) { return !listed.covers(p.path); };
     std::erase_if(*written, not_listed);
     std::erase_if(removed, not_listed);
-    return LinksAside::set_aside(repo, work, links_in_the_way(work, *written, removed));
+    return LinksAside::set_aside(
+        repo, work, without_baseline_links(repo, index->get(), links_in_the_way(work, *written, removed), baseline));
 }
 
 Result<LinksAside> set_links_aside_at(git_repository* repo, const fs::path& work, git_tree* target,
@@ -341,7 +416,9 @@ Result<LinksAside> set_links_aside_at(git_repository* repo, const fs::path& work
             }
     }
     git_error_clear();
-    return LinksAside::set_aside(repo, work, links_in_the_way(work, written, removed));
+    return LinksAside::set_aside(repo, work,
+                                 without_baseline_links(repo, index->get(), links_in_the_way(work, written, removed),
+                                                        CheckoutBaseline::Index));
 }
 
 }  // namespace morvik::git

@@ -69,17 +69,25 @@ private:
     std::vector<std::string> moved_;
 };
 
+// What the forced checkout after a set-aside measures the work tree against: the index (a hard
+// reset of ours), or HEAD's tree (libgit2's own hard reset). A link it holds as a link is left in
+// place, since libgit2 replaces such a link itself.
+enum class CheckoutBaseline { Index, HeadTree };
+
 // The links in the way of writing the commit's tree over the index, set aside: the step before
 // every forced checkout of a whole tree (a hard reset, a cancelled merge). Error: libgit2's text.
 Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const std::filesystem::path& work,
-                                              git_commit* target);
+                                              git_commit* target,
+                                              CheckoutBaseline baseline = CheckoutBaseline::Index);
 
 // The same from a stat pass the caller made already.
 Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const std::filesystem::path& work,
-                                              git_commit* target, const WorkTreeScan& scan);
+                                              git_commit* target, const WorkTreeScan& scan,
+                                              CheckoutBaseline baseline = CheckoutBaseline::Index);
 
 // The same for a hard reset that looks only at `paths`, the only ones that differ from the
-// commit in the index or the work tree (see reset_hard_to). Error: libgit2's text.
+// commit in the index or the work tree (see reset_hard_to), measured against the index. Error:
+// libgit2's text.
 Result<LinksAside> set_links_aside_at(git_repository* repo, const std::filesystem::path& work, git_tree* target,
                                       const std::vector<std::string>& paths);
 

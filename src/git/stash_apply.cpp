@@ -36,9 +36,15 @@ Status put_back(git_repository* repo) {
     {
         // The apply may have put a link where HEAD has a file: the reset must not write through
         // it. A link put back afterwards is what the apply left, and goes with the rest below.
-        auto aside = set_links_aside_for_commit(repo, *work, reinterpret_cast<git_commit*>(head.get()));
+        auto aside = set_links_aside_for_commit(repo, *work, reinterpret_cast<git_commit*>(head.get()),
+                                                CheckoutBaseline::HeadTree);
         if (!aside) return fail(aside.error());
-        if (int rc = git_reset(repo, head.get(), GIT_RESET_HARD, nullptr); rc < 0)
+        // Each file replaced, never rewritten in place: a hard link would carry the write out.
+        git_checkout_options checkout;
+        git_checkout_options_init(&checkout, GIT_CHECKOUT_OPTIONS_VERSION);
+        ReplacedFiles replaced{repo};
+        replaced.attach(checkout);
+        if (int rc = git_reset(repo, head.get(), GIT_RESET_HARD, &checkout); rc < 0)
             return fail(take_git_error(rc).message);
     }
     auto left = changed_paths(repo, Untracked::Included);

@@ -37,6 +37,12 @@ std::optional<std::string> inode_key(const fs::path& folder) {
 
 }  // namespace
 
+std::vector<std::string> keys_before_a_repository(const std::string& path) {
+    std::vector<std::string> keys{text_key(path)};
+    if (auto own = path.empty() ? std::nullopt : inode_key(path)) keys.push_back(std::move(*own));
+    return keys;
+}
+
 ClaimKeys claim_keys(const std::string& path) {
     if (path.empty()) return {text_key(path), text_key(path)};
     auto own = inode_key(path);

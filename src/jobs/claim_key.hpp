@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace morvik::jobs {
 
@@ -18,5 +19,10 @@ struct ClaimKeys {
 // keyed by itself; one that does not exist (yet) by its text made absolute with links resolved as
 // far as they exist, "." and ".." folded and trailing separators dropped.
 ClaimKeys claim_keys(const std::string& path);
+
+// The keys a folder had before a repository was made in it: its path's text as above, and the
+// folder's own device and inode when it exists. A clone claims its destination by one of them and
+// holds it while the folder, and then its git folder, get keys of their own.
+std::vector<std::string> keys_before_a_repository(const std::string& path);
 
 }  // namespace morvik::jobs

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "core/logging.hpp"
@@ -33,10 +34,17 @@ std::shared_ptr<JobRegistry> new_job_registry() {
 Result<ClaimTicket> JobRegistry::claim_repository(const std::string& path) {
     // The file system is asked before the lock is taken.
     ClaimTicket ticket{claim_keys(path).folder, ++last_ticket_};
+    const std::vector<std::string> earlier_keys = keys_before_a_repository(path);
     {
         auto busy = busy_.lock();
         if (!busy) return fail(busy.error());
-        if (!(*busy)->try_emplace(ticket.key, ticket.number).second)
+        // A clone holds its destination by the key it had when the clone began: once the folder
+        // and its git folder are made, they have keys of their own, which would let a second job
+        // in while the clone writes there.
+        const bool held_before = std::any_of(earlier_keys.begin(), earlier_keys.end(), [&](const std::string& key) {
+            return key != ticket.key && (*busy)->contains(key);
+        });
+        if (held_before || !(*busy)->try_emplace(ticket.key, ticket.number).second)
             return fail(fmt::format("a job is already running for {}", path));
     }
     if (first_claim_of(ticket.key)) put_back_links_left_aside(path);

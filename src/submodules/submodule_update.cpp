@@ -9,6 +9,7 @@
 #include "git/handles.hpp"
 #include "git/kept_list.hpp"
 #include "git/kept_refs.hpp"
+#include "git/lock_files.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
 #include "git/read_submodules.hpp"
@@ -118,9 +119,22 @@ bool should_update(const SubmoduleUpdateContext& context, const std::string& pat
     return parent_updated && (state == git::kNotSetUp || state == git::kMoved);
 }
 
+// The lock files the update takes, found before its first change: the submodule's own index and
+// HEAD, which the checkout and the move write; for one not set up yet, the parent's configuration,
+// which its set-up writes.
+Status require_update_locks_free(git_submodule* submodule) {
+    if (auto repo = open_submodule(submodule))
+        return git::require_no_lock_files(repo->get(), {.index = true, .head = true});
+    return git::require_no_lock_files(git_submodule_owner(submodule), {.config = true});
+}
+
 // Updates one chosen submodule and words its entry; whether it now has the recorded commit.
 bool update_one(git_submodule* submodule, const std::string& path, const std::string& state,
                 SubmoduleUpdateContext& context) {
+    if (auto free = require_update_locks_free(submodule); !free) {
+        context.left.push_back(fmt::format("{}: {}", path, free.error()));
+        return false;
+    }
     auto kept = keep_unreferenced_checkout(submodule);
     if (!kept) {
         context.left.push_back(fmt::format("{}: {}", path, kept.error()));

@@ -77,6 +77,18 @@ TEST_F(ConflictCommands, SavingKeepsTheConflictAndResolvingStagesTheResult) {
     EXPECT_EQ(read_file(repo.path() / "a.txt"), "one\nresolved\nthree\n");
 }
 
+TEST_F(ConflictCommands, ResolvingWithALockedIndexLeavesTheFileAsItWas) {
+    const auto lock = repo.path() / ".git" / "index.lock";
+    write_file(lock, "");
+    const auto before = read_file(repo.path() / "a.txt");
+    auto resolved = call("resolve_conflict", file_and("a.txt", "content", "one\nresolved\nthree\n"));
+    EXPECT_EQ(resolved.json, error_json("unable to create '" + lock.string() +
+                                        "': File exists: another git program may be running in this "
+                                        "repository; when none is, remove that file and try again"));
+    EXPECT_EQ(read_file(repo.path() / "a.txt"), before);
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "UU a.txt\n");
+}
+
 TEST_F(ConflictCommands, TakingASideAnswersTheSideWord) {
     auto refused = call("take_conflict_side", file_and("a.txt", "side", "Theirs"));
     EXPECT_EQ(refused.json, error_json("no such side: Theirs"));

@@ -79,8 +79,10 @@ TEST_F(ResetCommands, NothingIsKeptWithoutWorkOrForAnotherMode) {
 
 TEST_F(ResetCommands, TheKeptWorkStaysWhenTheResetFails) {
     repo.write("file1.txt", "mine\n");
-    EXPECT_EQ(call("reset", R"(,"id":"nope","mode":"hard")").reply.json, error_json("no such commit"));
-    EXPECT_TRUE(first_line(kept_names(repo)).starts_with("refs/morvik/wip/"));
+    const auto failed = call("reset", R"(,"id":"nope","mode":"hard")").reply.json;
+    const std::string kept = first_line(kept_names(repo));
+    EXPECT_TRUE(kept.starts_with("refs/morvik/wip/"));
+    EXPECT_EQ(failed, error_json("no such commit. The uncommitted work is kept as " + kept + "."));
     EXPECT_EQ(repo.git({"status", "--porcelain"}), " M file1.txt\n");
 }
 

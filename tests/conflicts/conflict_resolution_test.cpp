@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "conflict_fixture.hpp"
+#include "support/folder_listing.hpp"
 #include "support/replay.hpp"
 #include "support/temp_dir.hpp"
 
@@ -166,6 +167,33 @@ TEST(TakeSide, TakingADeletionRemovesTheFileAndItsEntries) {
         test::merge_with_conflicts(test::write("f", "a\n"), test::remove("f"), test::write("f", "c\n"));
     ASSERT_TRUE(take_side(kept.path_text(), "f", "theirs").has_value());
     EXPECT_EQ(bytes_of(kept, "f"), "c\n");
+}
+
+TEST(TakeSide, ALockedIndexRefusesEverySideBeforeTheFileChanges) {
+    const struct {
+        std::string side;
+        test::Edit ours, theirs;
+    } cases[] = {
+        {"ours", test::write("f", "b\n"), test::write("f", "c\n")},
+        {"theirs", test::write("f", "b\n"), test::write("f", "c\n")},
+        {"theirs", test::write("f", "b\n"), test::remove("f")},  // the deletion
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        auto repo = test::merge_with_conflicts(test::write("f", "a\n"), c.ours, c.theirs);
+        const auto lock = repo.path() / ".git" / "index.lock";
+        test::write_file(lock, "");
+        const auto files = test::folder_listing(repo.path());
+        const auto index = test::read_file(repo.path() / ".git" / "index");
+
+        auto taken = take_side(repo.path_text(), "f", c.side);
+        ASSERT_FALSE(taken.has_value());
+        EXPECT_EQ(taken.error(), "unable to create '" + lock.string() +
+                                     "': File exists: another git program may be running in this "
+                                     "repository; when none is, remove that file and try again");
+        EXPECT_EQ(test::folder_listing(repo.path()), files);
+        EXPECT_EQ(test::read_file(repo.path() / ".git" / "index"), index);
+    }
 }
 
 TEST(TakeSide, MakesAMissingFolderFirst) {

@@ -9,6 +9,7 @@
 #include "git/kept_drop.hpp"
 #include "git/kept_refs.hpp"
 #include "git/open_repo.hpp"
+#include "support/folder_listing.hpp"
 #include "support/replay.hpp"
 #include "support/temp_repo.hpp"
 
@@ -76,6 +77,26 @@ TEST(RestoreKeptWork, BringsBackWorkKeptBeforeTheFirstCommit) {
               "Restored the uncommitted work kept as " + kept + ": 1 file back, unstaged.");
     EXPECT_EQ(copy.replay(restored->commands), repo_state(repo.path()));
     EXPECT_EQ(test::read_file(repo.path() / "draft.txt"), "draft\n");
+}
+
+TEST(RestoreKeptWork, RefusesANewFileWhoseIgnoredNamesakeIsThereNow) {
+    auto repo = TempRepo::with_commits(2);
+    repo.write("file1.txt", "changed\n");
+    repo.write("n.txt", "kept\n");
+    const std::string kept = discarded_work(repo);
+    repo.write(".git/info/exclude", "n.txt\n");
+    repo.write("n.txt", "ignored, the user's own\n");
+    const auto before = test::folder_listing(repo.path());
+
+    auto restored = restore_kept_ref(repo.path_text(), kept);
+    ASSERT_FALSE(restored.has_value());
+    EXPECT_EQ(restored.error(),
+              "the kept work doesn't fit what is checked out now (n.txt: already exists in working "
+              "directory). Nothing was changed; it is still kept.");
+    EXPECT_EQ(test::folder_listing(repo.path()), before);
+    // git apply refuses the same diff.
+    repo.write(".git/kept.diff", repo.git({"diff", "--binary", kept + "^", kept}));
+    EXPECT_THROW(repo.git({"apply", "--check", ".git/kept.diff"}), std::runtime_error);
 }
 
 TEST(RestoreKeptStash, PutsTheStashBackAsTheNewest) {

@@ -11,6 +11,7 @@
 
 #include "git/discard.hpp"
 #include "git/handles.hpp"
+#include "git/kept_refs.hpp"
 #include "git/links_in_the_way.hpp"
 #include "git/open_repo.hpp"
 #include "git/reset.hpp"
@@ -96,6 +97,25 @@ TEST(LinksAside, ALinkWhosePlaceIsTakenStaysAsideAndIsNamedWithWhereItIs) {
     EXPECT_EQ(test::read_file(f.repo.path() / "a.txt"), "written since\n");
     // Asked again, the same answer: nothing is lost or moved by asking.
     EXPECT_EQ(put_back_links_left_aside(f.repo.path_text()).empty(), false);
+}
+
+// A hard reset killed after it wrote a file where a link of the kept work was set aside: the kept
+// reference holds the link, so the copy goes, and the answer says where the link is, once.
+TEST(LinksAside, ALinkWhosePlaceIsTakenGoesOnceTheKeptWorkHoldsIt) {
+    LinkedRepo f;
+    auto kept = keep_uncommitted_work(f.repo.path_text());
+    ASSERT_TRUE(kept.has_value() && kept->has_value());
+    set_aside_and_die(f.repo.path_text(), {"a.txt", "dir"});
+    test::write_file(f.repo.path() / "a.txt", "written since\n");
+
+    EXPECT_EQ(put_back_links_left_aside(f.repo.path_text()),
+              "links set aside by an operation that did not finish could not go back, their places being "
+              "taken: a.txt is kept in " + (*kept)->refname);
+    EXPECT_TRUE(aside_folders(f.repo.path() / ".git", f.repo.path()).empty());
+    EXPECT_EQ(fs::read_symlink(f.repo.path() / "dir"), "../outside/dir");
+    EXPECT_EQ(test::read_file(f.repo.path() / "a.txt"), "written since\n");
+    EXPECT_EQ(f.repo.git({"cat-file", "-p", (*kept)->refname + ":a.txt"}), "../outside/a.txt");
+    EXPECT_EQ(put_back_links_left_aside(f.repo.path_text()), "");
 }
 
 // git init --separate-git-dir on another file system: a link cannot be renamed into the git

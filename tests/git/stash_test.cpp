@@ -11,6 +11,7 @@
 #include "change_fixtures.hpp"
 #include "git/kept_list.hpp"
 #include "support/replay.hpp"
+#include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -350,6 +351,29 @@ TEST(ApplyStash, AConflictingStashIsUndoneAndStaysListed) {
               "changed; it is still there.");
     EXPECT_EQ(repo_state(repo.path()), before);
     EXPECT_EQ(repo.git({"stash", "list"}), list);
+}
+
+// The undo writes every file it puts back anew: a work file that is a hard link of a file
+// elsewhere leaves that file as it was.
+TEST(ApplyStash, TheUndoOfAConflictingStashWritesNoFileElsewhere) {
+    auto repo = stashed_repo();
+    repo.write("file1.txt", "main moved on\n");
+    repo.write("extra.txt", "from the stash\n");
+    repo.git({"add", "extra.txt"});
+    repo.git({"stash", "push", "-q", "-m", "conflicting"});
+    repo.write("file1.txt", "committed differently\n");
+    repo.commit_all("file1 differs");
+    test::TempDir outside;
+    const auto linked = outside / "file1.txt";
+    test::write_file(linked, "committed differently\n");
+    std::filesystem::remove(repo.path() / "file1.txt");
+    std::filesystem::create_hard_link(linked, repo.path() / "file1.txt");
+    const std::string before = repo_state(repo.path());
+
+    ASSERT_FALSE(apply_stash(repo.path_text(), 0, StashApply::Pop).has_value());
+    EXPECT_EQ(repo_state(repo.path()), before);
+    EXPECT_EQ(test::read_file(linked), "committed differently\n");
+    EXPECT_FALSE(std::filesystem::equivalent(linked, repo.path() / "file1.txt"));
 }
 
 TEST(ApplyStash, RefusalsChangeNothing) {

@@ -32,6 +32,38 @@ TEST(ClaimRepository, KeysByTheFolderHoweverItIsSpelled) {
     EXPECT_TRUE(registry->claim_repository((folder / "sub").string()).has_value());
 }
 
+// A clone claims a destination not made yet by its path; made, the folder (and then its git
+// folder) has keys of their own, and the path's claim still holds it.
+TEST(ClaimRepository, AFolderClaimedBeforeItExistedStaysClaimedOnceMade) {
+    TempDir dir;
+    const fs::path destination = dir / "made" / "clone";
+    fs::create_symlink(dir / "made", dir / "link");
+    auto registry = new_job_registry();
+    auto held = registry->claim_repository(destination.string());
+    ASSERT_TRUE(held.has_value());
+    fs::create_directories(destination);
+    EXPECT_FALSE(registry->claim_repository(destination.string()).has_value());
+    morvik::test::run_git(destination, {"init", "-q"});
+    for (const fs::path& spelling : {destination, dir / "link" / "clone", fs::path{destination.string() + "/"}}) {
+        SCOPED_TRACE(spelling.string());
+        auto again = registry->claim_repository(spelling.string());
+        ASSERT_FALSE(again.has_value());
+        EXPECT_EQ(again.error(), "a job is already running for " + spelling.string());
+    }
+    registry->release_repository(*held);
+    EXPECT_TRUE(registry->claim_repository(destination.string()).has_value());
+
+    // A clone into an empty folder holds it by the folder's own key once its git folder is made.
+    const fs::path empty = dir / "empty";
+    fs::create_directories(empty);
+    auto into_empty = registry->claim_repository(empty.string());
+    ASSERT_TRUE(into_empty.has_value());
+    morvik::test::run_git(empty, {"init", "-q"});
+    EXPECT_FALSE(registry->claim_repository(empty.string()).has_value());
+    registry->release_repository(*into_empty);
+    EXPECT_TRUE(registry->claim_repository(empty.string()).has_value());
+}
+
 TEST(ReleaseRepository, EndsTheClaimOfAFolderThatMovedMeanwhile) {
     TempDir dir;
     fs::create_directories(dir / "app");

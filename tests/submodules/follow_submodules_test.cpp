@@ -5,6 +5,8 @@
 #include "git/open_repo.hpp"
 #include "git/read_submodules.hpp"
 #include "submodules/submodule_fixture.hpp"
+#include "support/folder_listing.hpp"
+#include "support/temp_dir.hpp"
 
 namespace morvik::submodules {
 namespace {
@@ -128,6 +130,29 @@ TEST(FollowSubmodules, AnUnreferencedCheckoutIsKeptBeforeTheUpdate) {
     follow(fx.top, Paths{});
     EXPECT_EQ(fx.top.git({"-C", "plain", "for-each-ref", "--format=%(refname)", "refs/morvik/"}),
               refname + "\n");
+}
+
+TEST(FollowSubmodules, ASubmodulesOwnLockLeavesItUntouched) {
+    for (const char* lock_name : {"index.lock", "HEAD.lock"}) {
+        SCOPED_TRACE(lock_name);
+        Superproject fx;
+        Follow follow;
+        fx.in("plain", {"checkout", "-q", "HEAD~1"});
+        const auto lock = fx.top.path() / ".git" / "modules" / "plain" / lock_name;
+        morvik::test::write_file(lock, "");
+        const auto files = morvik::test::folder_listing(fx.top.path() / "plain");
+        const auto index = morvik::test::read_file(fx.top.path() / ".git/modules/plain/index");
+        const std::string head = rev(fx.top, "HEAD:plain");
+
+        auto outcome = follow(fx.top, Paths{{"plain"}});
+        EXPECT_EQ(outcome.message, "Left as it is: plain: unable to create '" + lock.string() +
+                                       "': File exists: another git program may be running in this "
+                                       "repository; when none is, remove that file and try again.");
+        EXPECT_EQ(morvik::test::folder_listing(fx.top.path() / "plain"), files);
+        EXPECT_EQ(morvik::test::read_file(fx.top.path() / ".git/modules/plain/index"), index);
+        EXPECT_NE(fx.in("plain", {"rev-parse", "HEAD"}).substr(0, 40), head);
+        EXPECT_EQ(fx.in("plain", {"for-each-ref", "refs/morvik/"}), "");
+    }
 }
 
 // libgit2 checks out the commit the index records; when that is not HEAD's, the entry says what
