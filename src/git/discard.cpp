@@ -9,6 +9,8 @@
 
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
+#include "git/driver_filter.hpp"
+#include "git/filter_session.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/kept_refs.hpp"
@@ -189,6 +191,8 @@ DiscardResult discard_all_changes(git_repository* repo, const fs::path& work, co
     if (!groups.in_neither.empty())
         commands.push_back(equiv::git_command_with_paths({"clean", "-f", "-q"}, groups.in_neither));
 
+    if (auto ready = prepare_required_smudges(repo, head_tree.get(), groups.in_head); !ready)
+        return failed(ready.error(), false);
     std::vector<std::string> not_in_head = groups.in_index_only;
     not_in_head.insert(not_in_head.end(), groups.in_neither.begin(), groups.in_neither.end());
     std::sort(not_in_head.begin(), not_in_head.end());
@@ -232,6 +236,8 @@ DiscardResult discard_unstaged_changes(git_repository* repo, const fs::path& wor
     if (changed_list.empty() && untracked.empty()) return equiv::Outcome{"Nothing unstaged to discard.", {}};
     std::vector<std::string> commands;
     bool changed = false;
+    if (auto ready = prepare_required_smudges(repo, nullptr, changed_list); !ready)
+        return failed(ready.error(), false);
     if (!changed_list.empty()) {
         if (auto out = checkout_paths(repo, work, nullptr, changed_list); !out)
             return failed(out.error(), true);
@@ -268,6 +274,8 @@ Result<equiv::Outcome> discard_keeping_work(const std::string& path, const PathF
     if (!work) return fail(work.error());
     if (auto clean = require_clean_state(repo->get()); !clean) return fail(clean.error());
     if (auto free = require_no_lock_files(repo->get(), {.index = true}); !free) return fail(free.error());
+    // Required filters run before the first change, and their output is written by the checkout.
+    FilterSession filters;
     auto kept = keep_uncommitted_work(path);
     if (!kept) return fail(kept.error());
     auto done = discard(repo->get(), *work, filter);
