@@ -268,14 +268,15 @@ using Discard = std::function<DiscardResult(git_repository*, const fs::path&, co
 // it failed part way, since the work it overwrote is only there.
 Result<equiv::Outcome> discard_keeping_work(const std::string& path, const PathFilter& filter,
                                             const Discard& discard) {
+    // One process per long-running filter; required ones run before the first change, and their
+    // output is what the checkout writes.
+    FilterSession filters;
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto work = require_work_tree(repo->get());
     if (!work) return fail(work.error());
     if (auto clean = require_clean_state(repo->get()); !clean) return fail(clean.error());
     if (auto free = require_no_lock_files(repo->get(), {.index = true}); !free) return fail(free.error());
-    // Required filters run before the first change, and their output is written by the checkout.
-    FilterSession filters;
     auto kept = keep_uncommitted_work(path);
     if (!kept) return fail(kept.error());
     auto done = discard(repo->get(), *work, filter);

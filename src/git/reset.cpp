@@ -1,4 +1,5 @@
 // A reset through libgit2, which forces the checkout of a hard one; links in its way are set aside.
+#include "git/filter_session.hpp"
 #include "git/reset.hpp"
 
 #include <fmt/format.h>
@@ -45,6 +46,7 @@ Status reset_lock_files_free(const std::string& path, const std::string& mode) {
 
 Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& id, const std::string& mode,
                                     const WorkTreeScan* given_scan) {
+    FilterSession filters;  // one process per long-running filter for the whole operation
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     if (auto clean = require_clean_state(repo->get()); !clean) return fail(clean.error());

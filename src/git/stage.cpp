@@ -66,6 +66,7 @@ std::string files_text(const std::vector<std::string>& paths) {
 
 Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::string>& paths,
                              const CleanFilter& filter) {
+    FilterSession filters;  // one process per long-running filter for the whole operation
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto work = require_work_tree(repo->get());
@@ -76,7 +77,6 @@ Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::str
     if (!index) return fail(index.error());
     auto chosen = check_paths_to_stage(index->get(), *work, paths);
     if (!chosen) return fail(chosen.error());
-    FilterSession filters;  // one long-running filter process for every path
     for (const auto& relative : chosen->paths)
         if (auto staged = stage_one(repo->get(), index->get(), *work, relative, filter); !staged)
             return fail(staged.error());

@@ -62,6 +62,7 @@ Status prepare_head_smudges(git_repository* repo, const std::vector<std::string>
 Result<equiv::Outcome> stash(const std::string& path, const std::string& message, StashUntracked untracked,
                              const std::string& author_name, const std::string& author_email,
                              const CleanFilter& filter) {
+    FilterSession filters;  // one process per long-running filter for the whole operation
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto work = require_work_tree(repo->get());
@@ -80,7 +81,6 @@ Result<equiv::Outcome> stash(const std::string& path, const std::string& message
     auto signature = stash_signature(author_name, author_email);
     if (!signature) return fail(signature.error());
     const std::string text = trim(message);
-    FilterSession filters;  // one long-running filter process for the save and its reset
     if (auto ready = prepare_head_smudges(repo->get(), paths); !ready) return fail(ready.error());
     if (auto saved = save_stash(repo->get(), signature->get(), text, untracked, *scan, filter); !saved)
         return fail(saved.error());

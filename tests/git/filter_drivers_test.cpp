@@ -11,6 +11,7 @@
 
 #include "git/checkout.hpp"
 #include "git/discard.hpp"
+#include "git/generated_config.hpp"
 #include "git/pick_commit.hpp"
 #include "git/reset.hpp"
 #include "git/stage.hpp"
@@ -24,6 +25,8 @@
 
 namespace morvik::git {
 namespace {
+
+namespace fs = std::filesystem;
 
 using test::first_line;
 using test::read_file;
@@ -42,7 +45,7 @@ std::string file_or_none(const std::filesystem::path& path) {
     return std::filesystem::exists(path) ? read_file(path) : "(none)";
 }
 
-enum class Level { Repository, User };
+enum class Level { Repository, User, Program };
 
 struct Driver {
     std::string name;
@@ -56,6 +59,7 @@ const std::vector<Driver>& drivers() {
         {"commands in ~/.gitconfig", Level::User, {{"clean", rot13}, {"smudge", rot13}}},
         {"a process in the repository", Level::Repository, {{"process", process_script()}}},
         {"a process in ~/.gitconfig", Level::User, {{"process", process_script()}}},
+        {"commands in the program's settings", Level::Program, {{"clean", rot13}, {"smudge", rot13}}},
         {"commands quoting the path", Level::Repository,
          {{"clean", "sed \"s|^|[$(basename %f)]|\""}, {"smudge", "sed 's|^\\[[^]]*\\]||'"}}},
         {"failing commands, not required", Level::Repository, {{"clean", "exit 3"}, {"smudge", "cat >/dev/null; false"}}},
@@ -67,18 +71,24 @@ void configure(const std::filesystem::path& repo, const Driver& driver) {
     for (const auto& [key, value] : driver.keys) test::run_git(repo, {"config", "filter.rot." + key, value});
 }
 
-// HOME for the program's reading of the user's own files, for as long as it lives.
+// HOME for the program's reading of the user's own files, and the program's generated settings,
+// for as long as it lives.
 class UserHome {
 public:
     UserHome() : old_(std::getenv("HOME") ? std::getenv("HOME") : "") {
         ::setenv("HOME", dir_.path().c_str(), 1);
         ::unsetenv("XDG_CONFIG_HOME");
     }
-    ~UserHome() { ::setenv("HOME", old_.c_str(), 1); }
+    ~UserHome() {
+        ::setenv("HOME", old_.c_str(), 1);
+        replace_generated_config(std::nullopt);
+    }
     void set(const Driver& driver) const {
-        std::ofstream out(dir_.path() / ".gitconfig");
+        const fs::path file = dir_.path() / (driver.level == Level::User ? ".gitconfig" : "program.over.gitconfig");
+        std::ofstream out(file);
         out << "[filter \"rot\"]\n";
         for (const auto& [key, value] : driver.keys) out << "\t" << key << " = \"" << escaped(value) << "\"\n";
+        if (driver.level == Level::Program) replace_generated_config(GeneratedConfig{{std::nullopt, file}, {}, {}});
     }
 
 private:
@@ -112,14 +122,13 @@ TempRepo filtered_repo(const Driver& driver, const UserHome& home) {
     repo.git({"switch", "-q", "main"});
     repo.write("plain.txt", "two\n");
     repo.commit_all("main");
-    if (driver.level == Level::User) {
+    if (driver.level != Level::Repository) {
         repo.git({"config", "--remove-section", "filter.rot"});
         home.set(driver);
     }
     return repo;
 }
 
-namespace fs = std::filesystem;
 
 void write(const fs::path& repo, const std::string& file, const std::string& content) {
     std::ofstream(repo / file, std::ios::binary) << content;
@@ -188,6 +197,10 @@ const std::vector<Operation>& operations() {
     return all;
 }
 
+const Operation& operation_named(const std::string& name) {
+    return *std::find_if(operations().begin(), operations().end(), [&](const Operation& o) { return o.name == name; });
+}
+
 class EachDriver : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(EachDriver, EveryWriterLeavesTheBytesGitLeaves) {
@@ -200,16 +213,16 @@ TEST_P(EachDriver, EveryWriterLeavesTheBytesGitLeaves) {
             ReplayCopy work(base.path());
             const fs::path& repo = work.path();
             // git makes the fixture's changes with the driver in force; its twin keeps it.
-            if (driver.level == Level::User) configure(repo, driver);
+            if (driver.level != Level::Repository) configure(repo, driver);
             if (operation.before) operation.before(repo);
-            if (driver.level == Level::User) git(repo, {"config", "--remove-section", "filter.rot"});
+            if (driver.level != Level::Repository) git(repo, {"config", "--remove-section", "filter.rot"});
             ReplayCopy twin(repo);
             auto lines = operation.run(repo);
             if (!lines) {
                 ADD_FAILURE() << lines.error();
                 continue;
             }
-            if (driver.level == Level::User) {
+            if (driver.level != Level::Repository) {
                 configure(twin.path(), driver);
                 configure(repo, driver);  // for git's reading of the result
             }
@@ -229,7 +242,7 @@ std::string driver_case_name(const testing::TestParamInfo<std::size_t>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(FilterDrivers, EachDriver, testing::Range<std::size_t>(0, 6), driver_case_name);
+INSTANTIATE_TEST_SUITE_P(FilterDrivers, EachDriver, testing::Range<std::size_t>(0, 7), driver_case_name);
 
 // A required driver whose smudge fails stops every writer before its first write, and one with
 // no clean command stops staging and stashing, as git fails; nothing changes.
@@ -254,8 +267,7 @@ TEST(FilterDrivers, ARequiredDriverThatFailsChangesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation + " with " + c.keys.front().first + " '" + c.keys.front().second + "'");
-        const auto& operation = *std::find_if(operations().begin(), operations().end(),
-                                              [&](const Operation& o) { return o.name == c.operation; });
+        const Operation& operation = operation_named(c.operation);
         ReplayCopy work(base.path());
         const fs::path& repo = work.path();
         if (operation.before) operation.before(repo);
@@ -266,6 +278,43 @@ TEST(FilterDrivers, ARequiredDriverThatFailsChangesNothing) {
         ASSERT_FALSE(lines.has_value());
         EXPECT_NE(lines.error().find(c.error), std::string::npos) << lines.error();
         EXPECT_EQ(repo_state(repo), before);
+    }
+}
+
+// git starts a long-running filter once per command; so does every operation here, however many
+// files it reads and writes.
+TEST(FilterDrivers, ALongRunningFilterStartsOncePerOperation) {
+    UserHome home;
+    TempDir logs;
+    const fs::path log = logs.path() / "starts";
+    const Driver driver{"a process that counts its starts", Level::Repository,
+                        {{"process", process_script() + " " + log.string()}}};
+    auto repo = filtered_repo(driver, home);
+    auto starts = [&] {
+        const std::string text = file_or_none(log);
+        fs::remove(log);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    starts();
+    const struct {
+        std::string name;
+        std::function<Result<std::vector<std::string>>()> run;
+    } cases[] = {
+        {"checkout", [&] { return operation_named("checkout").run(repo.path()); }},
+        {"staging",
+         [&] {
+             repo.write("secret.r13", "changed\n");
+             repo.write("new r13.r13", "changed too\n");
+             repo.write("added.r13", "delta\n");
+             return lines_of(stage(repo.path_text(), {"secret.r13", "new r13.r13", "added.r13"}, no_clean_filter()));
+         }},
+        {"hard reset", [&] { return lines_of(reset_branch(repo.path_text(), id_of(repo.path(), "main"), "hard")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto done = c.run();
+        ASSERT_TRUE(done.has_value()) << done.error();
+        EXPECT_EQ(starts(), 1);
     }
 }
 
