@@ -3,7 +3,6 @@
 
 #include <fmt/format.h>
 #include <git2/sys/filter.h>
-
 #include <sys/stat.h>
 
 #include <memory>
@@ -43,8 +42,9 @@ std::string expanded(const std::string& command, const std::string& path) {
     return out;
 }
 
-std::optional<std::string> run_process(const std::string& command, const fs::path& top, FilterDirection direction,
-                                       const std::string& path, std::string_view input) {
+std::optional<std::string> run_process(const std::string& command, const fs::path& top,
+                                       FilterDirection direction, const std::string& path,
+                                       std::string_view input) {
     if (auto* session = FilterSession::current()) {
         auto* process = session->process(command, top);
         return process ? process->filter(direction, path, input) : std::nullopt;
@@ -53,8 +53,9 @@ std::optional<std::string> run_process(const std::string& command, const fs::pat
     return process ? process->filter(direction, path, input) : std::nullopt;
 }
 
-std::optional<std::string> run_driver(git_repository* repo, const FilterDriver& driver, FilterDirection direction,
-                                      const std::string& path, std::string_view input) {
+std::optional<std::string> run_driver(git_repository* repo, const FilterDriver& driver,
+                                      FilterDirection direction, const std::string& path,
+                                      std::string_view input) {
     const fs::path top = top_folder(repo);
     if (!driver.process.empty()) return run_process(driver.process, top, direction, path, input);
     const std::string& command = driver_command(driver, direction);
@@ -78,7 +79,7 @@ std::string kept_key(FilterDirection direction, const std::string& path, std::st
 
 FilterDirection direction_of(const git_filter_source* source) {
     return git_filter_source_mode(source) == GIT_FILTER_TO_WORKTREE ? FilterDirection::Smudge
-                                                                     : FilterDirection::Clean;
+                                                                    : FilterDirection::Clean;
 }
 
 // What the attribute names, when it names a driver the configuration defines.
@@ -178,17 +179,19 @@ void register_driver_filter() {
     if (git_filter_register("driver", &filter, GIT_FILTER_DRIVER_PRIORITY) < 0) git_error_clear();
 }
 
-Result<std::string> filter_with_driver(git_repository* repo, const FilterDriver& driver, FilterDirection direction,
-                                       const std::string& path, std::string_view input) {
+Result<std::string> filter_with_driver(git_repository* repo, const FilterDriver& driver,
+                                       FilterDirection direction, const std::string& path,
+                                       std::string_view input) {
     if (auto output = run_driver(repo, driver, direction, path, input)) return std::move(*output);
     if (!driver.required) return std::string(input);
-    return fail(fmt::format("{}: {} filter '{}' failed", path, direction == FilterDirection::Clean ? "clean" : "smudge",
-                            driver.name));
+    return fail(fmt::format("{}: {} filter '{}' failed", path,
+                            direction == FilterDirection::Clean ? "clean" : "smudge", driver.name));
 }
 
 int prepare_required_smudge(git_repository* repo, const char* path, const git_diff_file* target) {
     auto* session = FilterSession::current();
-    if (!session || !path || !target || (target->mode != GIT_FILEMODE_BLOB && target->mode != GIT_FILEMODE_BLOB_EXECUTABLE))
+    if (!session || !path || !target ||
+        (target->mode != GIT_FILEMODE_BLOB && target->mode != GIT_FILEMODE_BLOB_EXECUTABLE))
         return 0;
     const char* value = nullptr;
     if (git_attr_get(&value, repo, 0, path, "filter") < 0) {
@@ -213,7 +216,8 @@ int prepare_required_smudge(git_repository* repo, const char* path, const git_di
     return 0;
 }
 
-Status prepare_required_smudges(git_repository* repo, const git_tree* source, const std::vector<std::string>& paths) {
+Status prepare_required_smudges(git_repository* repo, const git_tree* source,
+                                const std::vector<std::string>& paths) {
     Index index;
     if (!source) {
         git_index* raw = nullptr;
@@ -237,7 +241,8 @@ Status prepare_required_smudges(git_repository* repo, const git_tree* source, co
             target.id = entry->id;
             target.mode = static_cast<std::uint16_t>(entry->mode);
         }
-        if (prepare_required_smudge(repo, path.c_str(), &target) != 0) return fail(take_git_error(-1).message);
+        if (prepare_required_smudge(repo, path.c_str(), &target) != 0)
+            return fail(take_git_error(-1).message);
     }
     return {};
 }

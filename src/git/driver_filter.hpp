@@ -22,8 +22,9 @@ void register_driver_filter();
 // The content after the driver, for the path (relative to the work folder). Error, for a
 // required driver whose command fails or that has none: "{path}: clean filter '{name}' failed"
 // or "{path}: smudge filter '{name}' failed".
-Result<std::string> filter_with_driver(git_repository* repo, const FilterDriver& driver, FilterDirection direction,
-                                       const std::string& path, std::string_view input);
+Result<std::string> filter_with_driver(git_repository* repo, const FilterDriver& driver,
+                                       FilterDirection direction, const std::string& path,
+                                       std::string_view input);
 
 // For a checkout's notification of a file it will write: a required driver's smudge is run now,
 // before anything is written, and its output kept for the write in the open filter session.
@@ -33,6 +34,7 @@ int prepare_required_smudge(git_repository* repo, const char* path, const git_di
 // The same for the files at `paths` in `source` (none: the index), for a writer that changes
 // something else (the index, a stash) before its checkout; call it with a session open that
 // lasts to the checkout. Error: the failure's text.
-Status prepare_required_smudges(git_repository* repo, const git_tree* source, const std::vector<std::string>& paths);
+Status prepare_required_smudges(git_repository* repo, const git_tree* source,
+                                const std::vector<std::string>& paths);
 
 }  // namespace morvik::git

@@ -16,7 +16,8 @@ namespace morvik::git {
 
 // One socket serves as the command's standard input and output: writes to it raise no SIGPIPE
 // (MSG_NOSIGNAL) when the command stops reading, and shutting its sending half is the end of input.
-std::optional<FilterChild> FilterChild::start(const std::string& command, const std::filesystem::path& folder) {
+std::optional<FilterChild> FilterChild::start(const std::string& command,
+                                              const std::filesystem::path& folder) {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
     FileDescriptor ours{pair[0]}, theirs{pair[1]};

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/file_descriptor.hpp"
 

@@ -31,7 +31,10 @@ std::optional<Packet> read_packet(FilterChild& child) {
     if (!child.receive(head, 4)) return std::nullopt;
     std::size_t length = 0;
     for (char c : head) {
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
         if (digit < 0) return std::nullopt;
         length = length * 16 + static_cast<std::size_t>(digit);
     }
@@ -82,14 +85,17 @@ std::string content_packets(std::string_view input) {
 
 }  // namespace
 
-std::optional<FilterProcess> FilterProcess::start(const std::string& command, const std::filesystem::path& folder) {
+std::optional<FilterProcess> FilterProcess::start(const std::string& command,
+                                                  const std::filesystem::path& folder) {
     auto child = FilterChild::start(command, folder);
     if (!child) return std::nullopt;
     FilterProcess process{std::move(*child)};
     FilterChild& io = process.child_;
-    if (!io.send(text_packet("git-filter-client") + text_packet("version=2") + flush_packet)) return std::nullopt;
+    if (!io.send(text_packet("git-filter-client") + text_packet("version=2") + flush_packet))
+        return std::nullopt;
     auto welcome = read_list(io);
-    if (!welcome || welcome->size() < 2 || (*welcome)[0] != "git-filter-server" || (*welcome)[1] != "version=2")
+    if (!welcome || welcome->size() < 2 || (*welcome)[0] != "git-filter-server" ||
+        (*welcome)[1] != "version=2")
         return std::nullopt;
     if (!io.send(text_packet("capability=clean") + text_packet("capability=smudge") + flush_packet))
         return std::nullopt;

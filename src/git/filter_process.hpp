@@ -15,12 +15,14 @@ namespace morvik::git {
 class FilterProcess {
 public:
     // Starts the command and shakes hands; none when it cannot start or answers out of protocol.
-    static std::optional<FilterProcess> start(const std::string& command, const std::filesystem::path& folder);
+    static std::optional<FilterProcess> start(const std::string& command,
+                                              const std::filesystem::path& folder);
 
     bool can(FilterDirection direction) const;
     // The filtered content; none when the process answers an error, aborts the capability, or
     // breaks (then it is of no further use).
-    std::optional<std::string> filter(FilterDirection direction, const std::string& path, std::string_view input);
+    std::optional<std::string> filter(FilterDirection direction, const std::string& path,
+                                      std::string_view input);
     bool is_usable() const { return usable_; }
 
 private:

@@ -1,5 +1,4 @@
 // Cherry-pick and revert through libgit2's in-memory operations; no operation state is ever written.
-#include "git/filter_session.hpp"
 #include "git/pick_commit.hpp"
 
 #include <fmt/format.h>
@@ -9,6 +8,7 @@
 #include "git/checkout_tree_safely.hpp"
 #include "git/commit_texts.hpp"
 #include "git/conflict_paths.hpp"
+#include "git/filter_session.hpp"
 #include "git/git_error.hpp"
 #include "git/lock_files.hpp"
 #include "git/oid_text.hpp"

@@ -74,6 +74,7 @@ ReplacedFiles::ReplacedFiles(git_repository* repo) : repo_(repo) {
 
 void ReplacedFiles::attach(git_checkout_options& options) {
     if (workdir_.empty()) return;
+    options_ = &options;
     options.progress_cb = progress;
     options.progress_payload = this;
     if (options.notify_cb) return;
@@ -89,7 +90,9 @@ int ReplacedFiles::note(git_checkout_notify_t why, const char* path, const git_d
                         const git_diff_file* workdir) {
     if (why != GIT_CHECKOUT_NOTIFY_UPDATED || !path || !target || started_) return 0;
     if (!is_regular_blob(target->mode)) return 0;
-    if (int rc = prepare_required_smudge(repo_, path, target); rc != 0) return rc;
+    // A checkout that writes blobs as they are looks at no attributes.
+    if (options_ && !options_->disable_filters)
+        if (int rc = prepare_required_smudge(repo_, path, target); rc != 0) return rc;
     planned_.push_back({path, workdir && workdir->mode == target->mode, false});
     return 0;
 }

@@ -29,7 +29,7 @@ public:
     // For a notify callback of its own: call with each notification and answer what it answers
     // (non-zero, with libgit2's error set, when a required filter fails on a file to be written).
     int note(git_checkout_notify_t why, const char* path, const git_diff_file* target,
-              const git_diff_file* workdir);
+             const git_diff_file* workdir);
 
     // After the checkout failed part way (a full disk): the file it was writing is put back as
     // the index has it, or removed when it is new, as git removes a file it could not write, so
@@ -49,7 +49,8 @@ private:
     void remove_next();
 
     git_repository* repo_;
-    FilterSession filters_;  // one long-running filter process for the whole checkout
+    const git_checkout_options* options_ = nullptr;  // read when notified: filters may be off
+    FilterSession filters_;                          // one long-running filter process for the whole checkout
     std::string workdir_;
     std::vector<Planned> planned_;
     std::size_t next_ = 0;  // the first planned write not reported done

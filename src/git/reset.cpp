@@ -1,5 +1,4 @@
 // A reset through libgit2, which forces the checkout of a hard one; links in its way are set aside.
-#include "git/filter_session.hpp"
 #include "git/reset.hpp"
 
 #include <fmt/format.h>
@@ -8,6 +7,7 @@
 #include <optional>
 
 #include "equiv/git_command_line.hpp"
+#include "git/filter_session.hpp"
 #include "git/git_error.hpp"
 #include "git/hard_reset.hpp"
 #include "git/links_in_the_way.hpp"

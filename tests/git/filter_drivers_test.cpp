@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "change_fixtures.hpp"
 #include "git/checkout.hpp"
 #include "git/discard.hpp"
 #include "git/generated_config.hpp"
@@ -17,7 +18,6 @@
 #include "git/stage.hpp"
 #include "git/stash.hpp"
 #include "git/working_changes.hpp"
-#include "change_fixtures.hpp"
 #include "stash_fixtures.hpp"
 #include "support/replay.hpp"
 #include "support/temp_dir.hpp"
@@ -60,9 +60,12 @@ const std::vector<Driver>& drivers() {
         {"a process in the repository", Level::Repository, {{"process", process_script()}}},
         {"a process in ~/.gitconfig", Level::User, {{"process", process_script()}}},
         {"commands in the program's settings", Level::Program, {{"clean", rot13}, {"smudge", rot13}}},
-        {"commands quoting the path", Level::Repository,
+        {"commands quoting the path",
+         Level::Repository,
          {{"clean", "sed \"s|^|[$(basename %f)]|\""}, {"smudge", "sed 's|^\\[[^]]*\\]||'"}}},
-        {"failing commands, not required", Level::Repository, {{"clean", "exit 3"}, {"smudge", "cat >/dev/null; false"}}},
+        {"failing commands, not required",
+         Level::Repository,
+         {{"clean", "exit 3"}, {"smudge", "cat >/dev/null; false"}}},
     };
     return all;
 }
@@ -84,11 +87,14 @@ public:
         replace_generated_config(std::nullopt);
     }
     void set(const Driver& driver) const {
-        const fs::path file = dir_.path() / (driver.level == Level::User ? ".gitconfig" : "program.over.gitconfig");
+        const fs::path file =
+            dir_.path() / (driver.level == Level::User ? ".gitconfig" : "program.over.gitconfig");
         std::ofstream out(file);
         out << "[filter \"rot\"]\n";
-        for (const auto& [key, value] : driver.keys) out << "\t" << key << " = \"" << escaped(value) << "\"\n";
-        if (driver.level == Level::Program) replace_generated_config(GeneratedConfig{{std::nullopt, file}, {}, {}});
+        for (const auto& [key, value] : driver.keys)
+            out << "\t" << key << " = \"" << escaped(value) << "\"\n";
+        if (driver.level == Level::Program)
+            replace_generated_config(GeneratedConfig{{std::nullopt, file}, {}, {}});
     }
 
 private:
@@ -129,7 +135,6 @@ TempRepo filtered_repo(const Driver& driver, const UserHome& home) {
     return repo;
 }
 
-
 void write(const fs::path& repo, const std::string& file, const std::string& content) {
     std::ofstream(repo / file, std::ios::binary) << content;
 }
@@ -160,7 +165,9 @@ const std::vector<Operation>& operations() {
              write(r, "secret.r13", "changed\n");
              write(r, "added.r13", "delta\n");
          },
-         [](const fs::path& r) { return lines_of(stage(r.string(), {"secret.r13", "added.r13"}, no_clean_filter())); }},
+         [](const fs::path& r) {
+             return lines_of(stage(r.string(), {"secret.r13", "added.r13"}, no_clean_filter()));
+         }},
         {"stash save", [](const fs::path& r) { write(r, "secret.r13", "changed\n"); },
          [](const fs::path& r) {
              return lines_of(stash(r.string(), "", StashUntracked::Included, "Ada", "ada@example.com"));
@@ -181,7 +188,9 @@ const std::vector<Operation>& operations() {
         {"hard reset", nullptr,
          [](const fs::path& r) { return lines_of(reset_branch(r.string(), id_of(r, "other"), "hard")); }},
         {"discard", [](const fs::path& r) { write(r, "secret.r13", "changed\n"); },
-         [](const fs::path& r) { return lines_of(discard_paths(r.string(), std::vector<std::string>{"secret.r13"})); }},
+         [](const fs::path& r) {
+             return lines_of(discard_paths(r.string(), std::vector<std::string>{"secret.r13"}));
+         }},
         {"discard of unstaged changes",
          [](const fs::path& r) {
              write(r, "secret.r13", "staged\n");
@@ -192,13 +201,16 @@ const std::vector<Operation>& operations() {
              return lines_of(discard_unstaged_paths(r.string(), std::vector<std::string>{"secret.r13"}));
          }},
         {"pick", nullptr,
-         [](const fs::path& r) { return lines_of(pick_commit(r.string(), id_of(r, "other"), "Ada", "ada@example.com")); }},
+         [](const fs::path& r) {
+             return lines_of(pick_commit(r.string(), id_of(r, "other"), "Ada", "ada@example.com"));
+         }},
     };
     return all;
 }
 
 const Operation& operation_named(const std::string& name) {
-    return *std::find_if(operations().begin(), operations().end(), [&](const Operation& o) { return o.name == name; });
+    return *std::find_if(operations().begin(), operations().end(),
+                         [&](const Operation& o) { return o.name == name; });
 }
 
 class EachDriver : public testing::TestWithParam<std::size_t> {};
@@ -228,7 +240,8 @@ TEST_P(EachDriver, EveryWriterLeavesTheBytesGitLeaves) {
             }
             EXPECT_EQ(test::without_side_commit_ids(twin.replay(*lines)),
                       test::without_side_commit_ids(repo_state(repo)));
-            if (operation.name == "stash save") EXPECT_EQ(test::side_trees(twin.path()), test::side_trees(repo));
+            if (operation.name == "stash save")
+                EXPECT_EQ(test::side_trees(twin.path()), test::side_trees(repo));
             for (const char* file : {"secret.r13", "new r13.r13", "empty.r13", "added.r13"})
                 EXPECT_EQ(file_or_none(repo / file), file_or_none(twin.path() / file)) << file;
         }
@@ -287,7 +300,8 @@ TEST(FilterDrivers, ALongRunningFilterStartsOncePerOperation) {
     UserHome home;
     TempDir logs;
     const fs::path log = logs.path() / "starts";
-    const Driver driver{"a process that counts its starts", Level::Repository,
+    const Driver driver{"a process that counts its starts",
+                        Level::Repository,
                         {{"process", process_script() + " " + log.string()}}};
     auto repo = filtered_repo(driver, home);
     auto starts = [&] {
@@ -306,9 +320,11 @@ TEST(FilterDrivers, ALongRunningFilterStartsOncePerOperation) {
              repo.write("secret.r13", "changed\n");
              repo.write("new r13.r13", "changed too\n");
              repo.write("added.r13", "delta\n");
-             return lines_of(stage(repo.path_text(), {"secret.r13", "new r13.r13", "added.r13"}, no_clean_filter()));
+             return lines_of(
+                 stage(repo.path_text(), {"secret.r13", "new r13.r13", "added.r13"}, no_clean_filter()));
          }},
-        {"hard reset", [&] { return lines_of(reset_branch(repo.path_text(), id_of(repo.path(), "main"), "hard")); }},
+        {"hard reset",
+         [&] { return lines_of(reset_branch(repo.path_text(), id_of(repo.path(), "main"), "hard")); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "change_fixtures.hpp"
-#include "stash_fixtures.hpp"
 #include "git/kept_list.hpp"
+#include "stash_fixtures.hpp"
 #include "support/replay.hpp"
 #include "support/temp_repo.hpp"
 
@@ -20,8 +20,8 @@ using test::kept_names;
 using test::ReplayCopy;
 using test::repo_state;
 using test::side_trees;
-using test::without_side_commit_ids;
 using test::TempRepo;
+using test::without_side_commit_ids;
 
 // Two commits, a staged change, an unstaged change and an untracked file in a new folder.
 TempRepo changed_repo() {
