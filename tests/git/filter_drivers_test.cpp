@@ -272,6 +272,7 @@ TEST(FilterDrivers, ARequiredDriverThatFailsChangesNothing) {
         {"discard", {{"smudge", "false"}}, "secret.r13: smudge filter 'rot' failed"},
         {"discard of unstaged changes", {{"smudge", "false"}}, "secret.r13: smudge filter 'rot' failed"},
         {"pick", {{"smudge", "false"}}, "smudge filter 'rot' failed"},
+        {"checkout", {{"process", process_script() + " --refuse=smudge"}}, "smudge filter 'rot' failed"},
         {"stash save", {{"smudge", "false"}}, "secret.r13: smudge filter 'rot' failed"},
         {"stash pop", {{"smudge", "false"}}, "smudge filter 'rot' failed"},
         {"staging", {{"clean", "false"}}, "clean filter 'rot' failed"},
@@ -302,7 +303,7 @@ TEST(FilterDrivers, ALongRunningFilterStartsOncePerOperation) {
     const fs::path log = logs.path() / "starts";
     const Driver driver{"a process that counts its starts",
                         Level::Repository,
-                        {{"process", process_script() + " " + log.string()}}};
+                        {{"process", process_script() + " --log=" + log.string()}}};
     auto repo = filtered_repo(driver, home);
     auto starts = [&] {
         const std::string text = file_or_none(log);

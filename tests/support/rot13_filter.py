@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # A long-running filter speaking git's protocol version 2: rot13 both ways. Each start appends a
-# line to the file named by its first argument, when given, so a test can count the processes.
+# line to the file named by "--log=FILE", so a test can count the processes; "--refuse=smudge"
+# (or clean) answers an error to every request of that command.
 import codecs
 import sys
 
@@ -34,8 +35,9 @@ def write_list(lines):
     out.flush()
 
 
-if len(sys.argv) > 1:
-    with open(sys.argv[1], "a") as log:
+options = dict(arg[2:].split("=", 1) for arg in sys.argv[1:])
+if "log" in options:
+    with open(options["log"], "a") as log:
         log.write("started\n")
 assert read_list() == ["git-filter-client", "version=2"]
 write_list(["git-filter-server", "version=2"])
@@ -46,6 +48,9 @@ while True:
     content = b""
     while (packet := read_packet()) is not None:
         content += packet
+    if request["command"] == options.get("refuse"):
+        write_list(["status=error"])
+        continue
     result = codecs.encode(content.decode(), "rot13").encode()
     write_list(["status=success"])
     for at in range(0, len(result), 65516):
