@@ -88,13 +88,17 @@ std::optional<FilterDriver> driver_named(git_repository* repo, const char* value
     return filter_driver(repo, value);
 }
 
+// A diff reading a work file (libgit2 marks those reads, and only those, as allowed to be unsafe).
+bool is_read_by_a_diff(const git_filter_source* source) {
+    return git_filter_source_mode(source) == GIT_FILTER_TO_ODB &&
+           (git_filter_source_flags(source) & GIT_FILTER_ALLOW_UNSAFE);
+}
+
 // libgit2 1.5.1 frees a static buffer, and so aborts, when a diff reads a work file whose
 // filtered content is empty; an empty file is read as it is there (as empty), which keeps the
 // driver off that path.
 bool is_empty_file_read_by_a_diff(const git_filter_source* source) {
-    if (git_filter_source_mode(source) != GIT_FILTER_TO_ODB ||
-        !(git_filter_source_flags(source) & GIT_FILTER_ALLOW_UNSAFE))
-        return false;
+    if (!is_read_by_a_diff(source)) return false;
     const char* work = git_repository_workdir(git_filter_source_repo(source));
     struct stat info;
     return work && ::lstat((fs::path(work) / git_filter_source_path(source)).c_str(), &info) == 0 &&
@@ -144,6 +148,10 @@ int stream_close(git_writestream* stream) {
         git_error_set_str(GIT_ERROR_FILTER, output.error().c_str());
         return -1;
     }
+    // The same abort for a file whose driver empties it: such a diff reads the file as it is
+    // (its line counts are those of the file, and the status may see it changed where git does
+    // not), which beats ending the program.
+    if (output->empty() && !self.input.empty() && is_read_by_a_diff(self.source)) *output = self.input;
     // Nothing is written for empty output, as for an empty file without a filter.
     if (!output->empty())
         if (int rc = self.next->write(self.next, output->data(), output->size()); rc < 0) return rc;

@@ -351,5 +351,21 @@ TEST(FilterDrivers, WorkingChangesReadFilesThroughTheDriver) {
     EXPECT_EQ(repo.git({"status", "--porcelain"}), " M plain.txt\n M secret.r13\n");
 }
 
+// libgit2 1.5.1 aborts when a diff reads a file whose filtered content is empty: a driver that
+// empties a changed file leaves the changes readable, and the file listed as git lists it.
+TEST(FilterDrivers, ADriverThatEmptiesAFileLeavesTheChangesReadable) {
+    auto repo = TempRepo::with_commits(1);
+    repo.write(".gitattributes", "*.c filter=strip\n");
+    repo.write("a.c", "# kept\n");
+    repo.commit_all("a");
+    repo.git({"config", "filter.strip.clean", "sed '/^#/d'"});
+    repo.write("a.c", "# changed\n");
+    auto changes = working_changes(repo.path_text());
+    ASSERT_TRUE(changes.has_value()) << changes.error();
+    ASSERT_EQ(changes->unstaged.size(), 1u);
+    EXPECT_EQ(changes->unstaged.front().path, "a.c");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), " M a.c\n");
+}
+
 }  // namespace
 }  // namespace morvik::git
