@@ -5,6 +5,7 @@
 #include <git2/sys/filter.h>
 #include <sys/stat.h>
 
+#include <exception>
 #include <memory>
 
 #include "equiv/shell_quote.hpp"
@@ -105,7 +106,19 @@ bool is_empty_file_read_by_a_diff(const git_filter_source* source) {
            info.st_size == 0;
 }
 
-int check(git_filter*, void** payload, const git_filter_source* source, const char** values) {
+// libgit2 calls in from C: a fault (memory running out) becomes its error there, never an
+// exception through its frames.
+template <class Body>
+int guarded(Body body) {
+    try {
+        return body();
+    } catch (const std::exception& fault) {
+        git_error_set_str(GIT_ERROR_FILTER, fault.what());
+        return -1;
+    }
+}
+
+int check_source(void** payload, const git_filter_source* source, const char** values) {
     if (is_empty_file_read_by_a_diff(source)) return GIT_PASSTHROUGH;
     auto driver = driver_named(git_filter_source_repo(source), values ? values[0] : nullptr);
     if (!driver) return GIT_PASSTHROUGH;
@@ -115,6 +128,10 @@ int check(git_filter*, void** payload, const git_filter_source* source, const ch
         return GIT_PASSTHROUGH;
     *payload = new FilterDriver(std::move(*driver));
     return 0;
+}
+
+int check(git_filter*, void** payload, const git_filter_source* source, const char** values) {
+    return guarded([&] { return check_source(payload, source, values); });
 }
 
 void cleanup(git_filter*, void* payload) {
@@ -130,11 +147,13 @@ struct DriverStream {
 };
 
 int stream_write(git_writestream* stream, const char* buffer, size_t length) {
-    reinterpret_cast<DriverStream*>(stream)->input.append(buffer, length);
-    return 0;
+    return guarded([&] {
+        reinterpret_cast<DriverStream*>(stream)->input.append(buffer, length);
+        return 0;
+    });
 }
 
-int stream_close(git_writestream* stream) {
+int close_stream(git_writestream* stream) {
     auto& self = *reinterpret_cast<DriverStream*>(stream);
     git_repository* repo = git_filter_source_repo(self.source);
     const std::string path = git_filter_source_path(self.source);
@@ -158,17 +177,51 @@ int stream_close(git_writestream* stream) {
     return self.next->close(self.next);
 }
 
+int stream_close(git_writestream* stream) {
+    return guarded([&] { return close_stream(stream); });
+}
+
 void stream_free(git_writestream* stream) {
     delete reinterpret_cast<DriverStream*>(stream);
 }
 
 int stream(git_writestream** out, git_filter*, void** payload, const git_filter_source* source,
            git_writestream* next) {
-    auto* made = new DriverStream{{}, next, source, static_cast<const FilterDriver*>(*payload), {}};
-    made->parent.write = stream_write;
-    made->parent.close = stream_close;
-    made->parent.free = stream_free;
-    *out = &made->parent;
+    return guarded([&] {
+        auto* made = new DriverStream{{}, next, source, static_cast<const FilterDriver*>(*payload), {}};
+        made->parent.write = stream_write;
+        made->parent.close = stream_close;
+        made->parent.free = stream_free;
+        *out = &made->parent;
+        return 0;
+    });
+}
+
+int prepare_smudge(git_repository* repo, const char* path, const git_diff_file* target) {
+    auto* session = FilterSession::current();
+    if (!session || !path || !target ||
+        (target->mode != GIT_FILEMODE_BLOB && target->mode != GIT_FILEMODE_BLOB_EXECUTABLE))
+        return 0;
+    const char* value = nullptr;
+    if (git_attr_get(&value, repo, 0, path, "filter") < 0) {
+        git_error_clear();
+        return 0;
+    }
+    auto driver = driver_named(repo, value);
+    if (!driver || !driver->required) return 0;
+    git_blob* raw = nullptr;
+    if (git_blob_lookup(&raw, repo, &target->id) < 0) return -1;
+    Blob blob{raw};
+    std::string_view content{static_cast<const char*>(git_blob_rawcontent(blob.get())),
+                             static_cast<std::size_t>(git_blob_rawsize(blob.get()))};
+    const std::string key = kept_key(FilterDirection::Smudge, path, content);
+    if (session->holds(key)) return 0;
+    auto output = filter_with_driver(repo, *driver, FilterDirection::Smudge, path, content);
+    if (!output) {
+        git_error_set_str(GIT_ERROR_FILTER, output.error().c_str());
+        return -1;
+    }
+    session->keep(key, std::move(*output));
     return 0;
 }
 
@@ -197,31 +250,7 @@ Result<std::string> filter_with_driver(git_repository* repo, const FilterDriver&
 }
 
 int prepare_required_smudge(git_repository* repo, const char* path, const git_diff_file* target) {
-    auto* session = FilterSession::current();
-    if (!session || !path || !target ||
-        (target->mode != GIT_FILEMODE_BLOB && target->mode != GIT_FILEMODE_BLOB_EXECUTABLE))
-        return 0;
-    const char* value = nullptr;
-    if (git_attr_get(&value, repo, 0, path, "filter") < 0) {
-        git_error_clear();
-        return 0;
-    }
-    auto driver = driver_named(repo, value);
-    if (!driver || !driver->required) return 0;
-    git_blob* raw = nullptr;
-    if (git_blob_lookup(&raw, repo, &target->id) < 0) return -1;
-    Blob blob{raw};
-    std::string_view content{static_cast<const char*>(git_blob_rawcontent(blob.get())),
-                             static_cast<std::size_t>(git_blob_rawsize(blob.get()))};
-    const std::string key = kept_key(FilterDirection::Smudge, path, content);
-    if (session->holds(key)) return 0;
-    auto output = filter_with_driver(repo, *driver, FilterDirection::Smudge, path, content);
-    if (!output) {
-        git_error_set_str(GIT_ERROR_FILTER, output.error().c_str());
-        return -1;
-    }
-    session->keep(key, std::move(*output));
-    return 0;
+    return guarded([&] { return prepare_smudge(repo, path, target); });
 }
 
 Status prepare_required_smudges(git_repository* repo, const git_tree* source,
