@@ -8,6 +8,7 @@
 #include "git/branch_lookup.hpp"
 #include "git/checkout_tree_safely.hpp"
 #include "git/current_head.hpp"
+#include "git/filter_session.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/lock_files.hpp"
@@ -88,6 +89,7 @@ Status move_head(git_repository* repo, const Resolved& resolved) {
 }  // namespace
 
 Result<CheckoutOutcome> checkout_target(const std::string& path, const CheckoutTarget& target) {
+    FilterSession filters;  // one process per long-running filter for the whole operation
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     if (auto work = require_work_tree(repo->get()); !work) return fail(work.error());

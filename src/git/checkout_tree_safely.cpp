@@ -26,10 +26,7 @@ struct Notes {
 int collect_blocking_path(git_checkout_notify_t why, const char* path, const git_diff_file*,
                           const git_diff_file* target, const git_diff_file* workdir, void* payload) {
     auto& notes = *static_cast<Notes*>(payload);
-    if (why != GIT_CHECKOUT_NOTIFY_CONFLICT) {
-        notes.replaced->note(why, path, target, workdir);
-        return 0;
-    }
+    if (why != GIT_CHECKOUT_NOTIFY_CONFLICT) return notes.replaced->note(why, path, target, workdir);
     std::string text = path ? path : "";
     std::replace(text.begin(), text.end(), '\\', '/');
     notes.blocking.push_back(std::move(text));

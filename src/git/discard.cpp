@@ -9,6 +9,8 @@
 
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
+#include "git/driver_filter.hpp"
+#include "git/filter_session.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/kept_refs.hpp"
@@ -208,6 +210,8 @@ DiscardResult discard_all_changes(git_repository* repo, const fs::path& work, co
     if (!groups.in_neither.empty())
         commands.push_back(equiv::git_command_with_paths({"clean", "-f", "-q"}, groups.in_neither));
 
+    if (auto ready = prepare_required_smudges(repo, head_tree.get(), groups.in_head); !ready)
+        return failed(ready.error(), false);
     std::vector<std::string> not_in_head = groups.in_index_only;
     not_in_head.insert(not_in_head.end(), groups.in_neither.begin(), groups.in_neither.end());
     std::sort(not_in_head.begin(), not_in_head.end());
@@ -251,6 +255,8 @@ DiscardResult discard_unstaged_changes(git_repository* repo, const fs::path& wor
     if (changed_list.empty() && untracked.empty()) return equiv::Outcome{"Nothing unstaged to discard.", {}};
     std::vector<std::string> commands;
     bool changed = false;
+    if (auto ready = prepare_required_smudges(repo, nullptr, changed_list); !ready)
+        return failed(ready.error(), false);
     if (!changed_list.empty()) {
         // An untracked file where a folder of a changed path goes would stop the checkout from
         // making that folder: it goes first, as git restore removes it.
@@ -283,6 +289,9 @@ using Discard = std::function<DiscardResult(git_repository*, const fs::path&, co
 // it failed part way, since the work it overwrote is only there.
 Result<equiv::Outcome> discard_keeping_work(const std::string& path, const PathFilter& filter,
                                             const Discard& discard) {
+    // One process per long-running filter; required ones run before the first change, and their
+    // output is what the checkout writes.
+    FilterSession filters;
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto work = require_work_tree(repo->get());

@@ -11,6 +11,7 @@
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
 #include "git/conflict_paths.hpp"
+#include "git/filter_session.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/oid_text.hpp"
@@ -187,6 +188,7 @@ Result<std::optional<KeptNote>> keep_agent_backup(const std::string& path,
 }
 
 Result<std::optional<KeptNote>> keep_uncommitted_work(const std::string& path, const WorkTreeScan* scan) {
+    FilterSession filters;  // one process per long-running filter for every file kept
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto could_not_keep = [](const std::string& cause) {

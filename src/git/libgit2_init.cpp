@@ -5,11 +5,16 @@
 
 #include <mutex>
 
+#include "git/driver_filter.hpp"
+
 namespace morvik::git {
 
 void ensure_libgit2_initialised() {
     static std::once_flag once;
-    std::call_once(once, [] { git_libgit2_init(); });
+    std::call_once(once, [] {
+        git_libgit2_init();
+        register_driver_filter();
+    });
 }
 
 }  // namespace morvik::git

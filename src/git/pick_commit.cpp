@@ -8,6 +8,7 @@
 #include "git/checkout_tree_safely.hpp"
 #include "git/commit_texts.hpp"
 #include "git/conflict_paths.hpp"
+#include "git/filter_session.hpp"
 #include "git/git_error.hpp"
 #include "git/lock_files.hpp"
 #include "git/oid_text.hpp"
@@ -74,6 +75,7 @@ std::string revert_message(git_commit* reverted) {
 Result<PickDone> pick_or_revert(const std::string& path, const std::string& id,
                                 const std::string& author_name, const std::string& author_email,
                                 const PickKind& kind) {
+    FilterSession filters;  // one process per long-running filter for the whole operation
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto start = prepare_pick(repo->get(), id, author_name, author_email, kind.verb);

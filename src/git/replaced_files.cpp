@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/file_descriptor.hpp"
+#include "git/driver_filter.hpp"
 #include "git/path_array.hpp"
 
 namespace morvik::git {
@@ -66,13 +67,14 @@ Status replace_with_copies(const std::filesystem::path& work, const std::vector<
     return {};
 }
 
-ReplacedFiles::ReplacedFiles(git_repository* repo) {
+ReplacedFiles::ReplacedFiles(git_repository* repo) : repo_(repo) {
     const char* workdir = git_repository_workdir(repo);
     if (workdir) workdir_ = workdir;
 }
 
 void ReplacedFiles::attach(git_checkout_options& options) {
     if (workdir_.empty()) return;
+    options_ = &options;
     options.progress_cb = progress;
     options.progress_payload = this;
     if (options.notify_cb) return;
@@ -84,17 +86,20 @@ void ReplacedFiles::attach(git_checkout_options& options) {
 // Every regular file libgit2 will write is noted, for the order of its writes; a file whose
 // executable bit changes, a link, a folder or a submodule libgit2 removes itself first (or does
 // not write as a file), so only same-kind regular files are replaced.
-void ReplacedFiles::note(git_checkout_notify_t why, const char* path, const git_diff_file* target,
-                         const git_diff_file* workdir) {
-    if (why != GIT_CHECKOUT_NOTIFY_UPDATED || !path || !target || started_) return;
-    if (!is_regular_blob(target->mode)) return;
+int ReplacedFiles::note(git_checkout_notify_t why, const char* path, const git_diff_file* target,
+                        const git_diff_file* workdir) {
+    if (why != GIT_CHECKOUT_NOTIFY_UPDATED || !path || !target || started_) return 0;
+    if (!is_regular_blob(target->mode)) return 0;
+    // A checkout that writes blobs as they are looks at no attributes.
+    if (options_ && !options_->disable_filters)
+        if (int rc = prepare_required_smudge(repo_, path, target); rc != 0) return rc;
     planned_.push_back({path, workdir && workdir->mode == target->mode, false});
+    return 0;
 }
 
 int ReplacedFiles::notify(git_checkout_notify_t why, const char* path, const git_diff_file*,
                           const git_diff_file* target, const git_diff_file* workdir, void* payload) {
-    static_cast<ReplacedFiles*>(payload)->note(why, path, target, workdir);
-    return 0;
+    return static_cast<ReplacedFiles*>(payload)->note(why, path, target, workdir);
 }
 
 void ReplacedFiles::progress(const char* path, size_t, size_t, void* payload) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "git/filter_session.hpp"
 
 namespace morvik::git {
 
@@ -25,9 +26,10 @@ public:
     // Sets the options' progress callback and, when `options` has none, its notify callback.
     void attach(git_checkout_options& options);
 
-    // For a notify callback of its own: call with each notification.
-    void note(git_checkout_notify_t why, const char* path, const git_diff_file* target,
-              const git_diff_file* workdir);
+    // For a notify callback of its own: call with each notification and answer what it answers
+    // (non-zero, with libgit2's error set, when a required filter fails on a file to be written).
+    int note(git_checkout_notify_t why, const char* path, const git_diff_file* target,
+             const git_diff_file* workdir);
 
     // After the checkout failed part way (a full disk): the file it was writing is put back as
     // the index has it, or removed when it is new, as git removes a file it could not write, so
@@ -46,6 +48,9 @@ private:
     void written(const char* path);
     void remove_next();
 
+    git_repository* repo_;
+    const git_checkout_options* options_ = nullptr;  // read when notified: filters may be off
+    FilterSession filters_;                          // one long-running filter process for the whole checkout
     std::string workdir_;
     std::vector<Planned> planned_;
     std::size_t next_ = 0;  // the first planned write not reported done

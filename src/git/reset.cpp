@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "equiv/git_command_line.hpp"
+#include "git/filter_session.hpp"
 #include "git/git_error.hpp"
 #include "git/hard_reset.hpp"
 #include "git/links_in_the_way.hpp"
@@ -45,6 +46,7 @@ Status reset_lock_files_free(const std::string& path, const std::string& mode) {
 
 Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& id, const std::string& mode,
                                     const WorkTreeScan* given_scan) {
+    FilterSession filters;  // one process per long-running filter for the whole operation
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     if (auto clean = require_clean_state(repo->get()); !clean) return fail(clean.error());

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "equiv/git_command_line.hpp"
-#include "git/foreign_filter.hpp"
+#include "git/filter_session.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/links_in_the_way.hpp"
@@ -66,6 +66,7 @@ std::string files_text(const std::vector<std::string>& paths) {
 
 Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::string>& paths,
                              const CleanFilter& filter) {
+    FilterSession filters;  // one process per long-running filter for the whole operation
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto work = require_work_tree(repo->get());
@@ -76,8 +77,6 @@ Result<equiv::Outcome> stage(const std::string& path, const std::vector<std::str
     if (!index) return fail(index.error());
     auto chosen = check_paths_to_stage(index->get(), *work, paths);
     if (!chosen) return fail(chosen.error());
-    if (auto unfiltered = refuse_foreign_filters(repo->get(), chosen->paths); !unfiltered)
-        return fail(unfiltered.error());
     for (const auto& relative : chosen->paths)
         if (auto staged = stage_one(repo->get(), index->get(), *work, relative, filter); !staged)
             return fail(staged.error());

@@ -23,8 +23,8 @@ enum class StashUntracked { Left, Included };
 // stashed" (git refuses a tracked path past a link too), libgit2's message. A link that replaced
 // a tracked file is stashed as a link and replaced by HEAD's file, never written through.
 // Files routed to `filter` (Git LFS) are saved as it stages them, so the stash holds their
-// pointers as git-lfs's stashes do; a path another clean filter would change refuses the save
-// ("{path} uses the filter '{name}', which Morvik does not run: stage it with git").
+// pointers as git-lfs's stashes do; other filter drivers run as in git, and a required one that
+// fails refuses the save ("{path}: clean filter '{name}' failed").
 Result<equiv::Outcome> stash(const std::string& path, const std::string& message, StashUntracked untracked,
                              const std::string& author_name, const std::string& author_email,
                              const CleanFilter& filter = no_clean_filter());

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "equiv/git_command_line.hpp"
+#include "git/filter_session.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/links_in_the_way.hpp"
@@ -87,6 +88,7 @@ std::string cannot_apply(const std::string& name, const std::string& reason) {
 }  // namespace
 
 Result<equiv::Outcome> apply_stash(const std::string& path, std::uint64_t index, StashApply apply) {
+    FilterSession filters;  // one process per long-running filter for the whole operation
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     if (auto work = require_work_tree(repo->get()); !work) return fail(work.error());

@@ -4,11 +4,13 @@
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
 #include "git/count_noun.hpp"
-#include "git/foreign_filter.hpp"
+#include "git/driver_filter.hpp"
+#include "git/filter_session.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 #include "git/open_repo.hpp"
 #include "git/program_signature.hpp"
+#include "git/read_head.hpp"
 #include "git/repo_checks.hpp"
 #include "git/stash.hpp"
 #include "git/stash_commits.hpp"
@@ -44,11 +46,23 @@ Result<equiv::Outcome> nothing_to_stash(git_repository* repo, StashUntracked unt
     return equiv::Outcome{"Nothing to stash.", {}};
 }
 
+// The save ends by writing HEAD's files back: a required filter that cannot write one stops it
+// before the stash is made.
+Status prepare_head_smudges(git_repository* repo, const std::vector<std::string>& paths) {
+    auto head = read_head(repo);
+    if (!head) return {};  // no commit yet: nothing to write back
+    git_tree* raw = nullptr;
+    if (int rc = git_commit_tree(&raw, head->commit.get()); rc < 0) return fail(take_git_error(rc).message);
+    Tree tree{raw};
+    return prepare_required_smudges(repo, tree.get(), paths);
+}
+
 }  // namespace
 
 Result<equiv::Outcome> stash(const std::string& path, const std::string& message, StashUntracked untracked,
                              const std::string& author_name, const std::string& author_email,
                              const CleanFilter& filter) {
+    FilterSession filters;  // one process per long-running filter for the whole operation
     auto repo = open_repo_at(path);
     if (!repo) return fail(repo.error());
     auto work = require_work_tree(repo->get());
@@ -59,8 +73,6 @@ Result<equiv::Outcome> stash(const std::string& path, const std::string& message
     if (!scan) return fail(scan.error());
     auto paths = without_nested_repositories(scan->changed);
     if (paths.empty()) return nothing_to_stash(repo->get(), untracked);
-    if (auto unfiltered = refuse_foreign_filters(repo->get(), paths); !unfiltered)
-        return fail(unfiltered.error());
     // The save records refs/stash, then resets the index and the current branch to HEAD.
     LockFiles locks{.index = true, .refs = {"refs/stash"}};
     if (auto free = require_no_lock_files(repo->get(), add_current_branch(repo->get(), locks)); !free)
@@ -69,6 +81,7 @@ Result<equiv::Outcome> stash(const std::string& path, const std::string& message
     auto signature = stash_signature(author_name, author_email);
     if (!signature) return fail(signature.error());
     const std::string text = trim(message);
+    if (auto ready = prepare_head_smudges(repo->get(), paths); !ready) return fail(ready.error());
     if (auto saved = save_stash(repo->get(), signature->get(), text, untracked, *scan, filter); !saved)
         return fail(saved.error());
     std::vector<std::string> arguments{"stash", "push"};

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
-#include <sstream>
 
 #include "change_fixtures.hpp"
 #include "git/kept_list.hpp"
+#include "stash_fixtures.hpp"
 #include "support/replay.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
@@ -21,25 +20,9 @@ using test::first_line;
 using test::kept_names;
 using test::ReplayCopy;
 using test::repo_state;
+using test::side_trees;
 using test::TempRepo;
-
-// The state with the ids of the stash's index and untracked commits left out: they hold the
-// moment they were made, which a replay cannot repeat.
-std::string without_side_commit_ids(std::string state) {
-    static const std::regex side_parent{
-        "(refs/stash commit tree=[0-9a-f]+ parents=[0-9a-f]+)((?: [0-9a-f]{40})+)"};
-    return std::regex_replace(state, side_parent, "$1 (side commits)");
-}
-
-// The trees of the newest stash's index and untracked commits, which the state leaves out.
-std::string side_trees(const std::filesystem::path& repo) {
-    std::string trees;
-    const auto parents = test::lines_of(test::run_git(repo, {"show", "-s", "--format=%P%n", "stash@{0}"}));
-    std::istringstream words(parents.empty() ? "" : parents.front());
-    std::string parent;
-    for (words >> parent; words >> parent;) trees += test::run_git(repo, {"rev-parse", parent + "^{tree}"});
-    return trees;
-}
+using test::without_side_commit_ids;
 
 // Two commits, a staged change, an unstaged change and an untracked file in a new folder.
 TempRepo changed_repo() {
