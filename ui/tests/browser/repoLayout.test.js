@@ -259,11 +259,16 @@ describe('repository view layout', { skip }, () => {
       const before = await place();
       // The changes panel beside it keeps the conflicted file's row in view, not scrolled away.
       const conflicted = page.getByRole('region', { name: 'Working changes' }).locator('.conflict-row', { hasText: 'notes.txt' });
-      assert.ok(await conflicted.evaluate((el) => {
-        const r = el.getBoundingClientRect();
-        return r.height > 10 && el.contains(document.elementFromPoint(r.x + 20, r.y + r.height / 2));
-      }), `the conflicted row is out of view at ${width}`);
+      const conflictedInView = () =>
+        conflicted.evaluate((el) => {
+          const r = el.getBoundingClientRect();
+          const list = el.closest('.wip-lists').getBoundingClientRect();
+          const hit = el.contains(document.elementFromPoint(r.x + 20, r.y + r.height / 2));
+          return r.height > 10 && r.top >= list.top - 1 && r.bottom <= list.bottom + 1 && hit;
+        });
+      assert.ok(await conflictedInView(), `the conflicted row is out of view at ${width}`);
       await screenshotThemes(page, screenshots, `layout-merge-open-${width}`);
+      assert.ok(await conflictedInView(), `the conflicted row went out of view at ${width}`);
       assert.ok(before.height < 44, `toolbar ${before.height} px high at ${width}`);
       assert.ok(before.right <= before.barRight + 1, 'Mark resolved is cut');
       assert.ok(await toolbar.evaluate((el) => el.scrollWidth <= el.clientWidth + 1), `toolbar overflows at ${width}`);
