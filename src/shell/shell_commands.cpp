@@ -73,15 +73,15 @@ commands::Reply reveal_item_in_dir(const commands::CommandCall& call, ShellComma
     return status_reply(target.opener.reveal_items(*paths));
 }
 
-// The page's theme, kept for the window's next start.
-commands::Reply set_theme(const commands::CommandCall& call, ShellCommandTarget& target) {
+}  // namespace
+
+commands::Reply keep_start_theme(const commands::CommandCall& call,
+                                 const std::optional<std::filesystem::path>& data_folder) {
     auto theme = commands::arg::text("theme").get(call);
     if (!theme) return failure_reply(theme.error());
-    if (!target.data_folder) return failure_reply("no data folder to keep the theme in");
-    return status_reply(store_start_theme(*target.data_folder, *theme));
+    if (!data_folder) return failure_reply("no data folder to keep the theme in");
+    return status_reply(store_start_theme(*data_folder, *theme));
 }
-
-}  // namespace
 
 bool is_shell_command(std::string_view name) { return name.starts_with("plugin:"); }
 
@@ -95,7 +95,7 @@ commands::Reply serve_shell_command(std::string_view name, const json::Value& ar
     if (name == "plugin:clipboard-manager|write_text") return write_text(call, target);
     if (name == "plugin:opener|open_path") return open_path(call, target);
     if (name == "plugin:opener|reveal_item_in_dir") return reveal_item_in_dir(call, target);
-    if (name == "plugin:window|set_theme") return set_theme(call, target);
+    if (name == set_theme_command) return keep_start_theme(call, target.data_folder);
     return failure_reply(fmt::format("{} is not available in this window shell", name));
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "commands/command_call.hpp"
 #include "commands/responder.hpp"
 #include "core/json_value.hpp"
 #include "shell/clipboard.hpp"
@@ -29,6 +30,9 @@ struct ShellCommandTarget {
     std::optional<std::filesystem::path> data_folder;
 };
 
+// The command by which the page keeps its theme for the window's next start.
+inline constexpr std::string_view set_theme_command = "plugin:window|set_theme";
+
 // Whether the name is one of the shell's own ("plugin:" and a group).
 bool is_shell_command(std::string_view name);
 
@@ -38,5 +42,11 @@ bool is_shell_command(std::string_view name);
 // this window shell". Argument errors are those of the program's commands.
 commands::Reply serve_shell_command(std::string_view name, const json::Value& args, std::string_view window_label,
                                     bool own_origin, ShellCommandTarget& target);
+
+// The reply of "plugin:window|set_theme" `call` {theme}: the theme stored in `data_folder` for the
+// next start. Shared with the headless host, which has a data folder and no window. Errors: "no
+// data folder to keep the theme in" without one, those of the argument and of store_start_theme.
+commands::Reply keep_start_theme(const commands::CommandCall& call,
+                                 const std::optional<std::filesystem::path>& data_folder);
 
 }  // namespace morvik::shell

@@ -17,6 +17,7 @@
 #include "commands/reply.hpp"
 #include "core/json_reader.hpp"
 #include "request_target.hpp"
+#include "shell/shell_commands.hpp"
 
 namespace morvik::test_host {
 
@@ -25,6 +26,10 @@ namespace {
 using boost::system::error_code;
 using ReplyChannel = asio::experimental::concurrent_channel<void(error_code, commands::Reply)>;
 using WakeChannel = asio::experimental::concurrent_channel<void(error_code)>;
+
+http::status reply_status(const commands::Reply& reply) {
+    return reply.status == commands::ReplyStatus::Success ? http::status::ok : http::status::bad_request;
+}
 
 constexpr std::size_t body_limit = 64 * 1024 * 1024;
 // Out of file descriptors, accepting fails at once until one is freed: pausing keeps the loop
@@ -197,6 +202,12 @@ asio::awaitable<HttpServer::Response> HttpServer::invoke(const Request& request,
     auto replies = std::make_shared<ReplyChannel>(co_await asio::this_coro::executor, 1);
     commands::CommandCall call{std::move(command), std::move(*body), &app_, nullptr,
                                std::make_unique<ChannelResponder>(replies)};
+    // The page keeps its theme as in the window; the host's data folder takes it.
+    if (call.name == shell::set_theme_command) {
+        auto folder = app_.data_folder();
+        auto kept = shell::keep_start_theme(call, folder ? std::optional(*folder) : std::nullopt);
+        co_return json_response(reply_status(kept), std::move(kept.json), request.version());
+    }
     asio::post(main_loop_, [this, call = std::move(call)]() mutable {
         commands::invoke_handler(std::move(call), runtime_);
     });
@@ -205,9 +216,7 @@ asio::awaitable<HttpServer::Response> HttpServer::invoke(const Request& request,
     if (ec)
         co_return failure_response(http::status::service_unavailable, "the host is stopping",
                                    request.version());
-    const auto status =
-        reply.status == commands::ReplyStatus::Success ? http::status::ok : http::status::bad_request;
-    co_return json_response(status, std::move(reply.json), request.version());
+    co_return json_response(reply_status(reply), std::move(reply.json), request.version());
 }
 
 asio::awaitable<void> HttpServer::stream_events(boost::beast::tcp_stream& stream) {

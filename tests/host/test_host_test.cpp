@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json_record.hpp"
+#include "shell/start_theme.hpp"
 #include "support/run_program.hpp"
 #include "support/running_host.hpp"
 #include "support/temp_dir.hpp"
@@ -81,6 +82,31 @@ TEST_F(TestHost, AnswersErrorsWithAFailureStatus) {
         auto [status, body] = curl({"-X", "POST", url(c.path + with_token), "-d", c.body});
         EXPECT_EQ(status, "400");
         EXPECT_EQ(body, c.reply);
+    }
+}
+
+TEST_F(TestHost, KeepsThePagesThemeInItsDataFolderAsTheWindowDoes) {
+    ASSERT_NE(host.port(), 0) << host.log();
+    const struct {
+        const char* body;
+        const char* status;
+        const char* reply;
+        const char* background;  // of the window's next start
+    } cases[] = {
+        {R"({"theme":"light"})", "200", "null", shell::light_background},
+        {R"({"theme":"sepia"})", "400", R"("unknown theme sepia: use light or dark")", shell::light_background},
+        {R"({})", "400",
+         R"("invalid args `theme` for command `plugin:window|set_theme`: command plugin:window|set_theme missing required key theme")",
+         shell::light_background},
+        {R"({"theme":"dark"})", "200", "null", shell::dark_background},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto [status, body] = curl({"-X", "POST", "-H", "X-Morvik-Token: " + token,
+                                    url("/invoke/plugin:window%7Cset_theme"), "-d", c.body});
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(body, c.reply);
+        EXPECT_STREQ(shell::start_background(data_dir), c.background);
     }
 }
 

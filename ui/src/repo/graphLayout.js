@@ -13,8 +13,6 @@ export const ASSUMED_HEIGHT = 800;
 
 export const laneX = (lane) => 14 + LANE_GAP * lane;
 export const lanesWidth = (laneCount) => 28 + LANE_GAP * Math.max(laneCount - 1, 0);
-// Whether the dot of lane `lane` lies, whole or in part, past a lanes cell `width` px wide.
-export const nodeClipped = (lane, width) => laneX(lane) + NODE_RADIUS + 1 > width;
 export const laneColor = (lane) => `var(--color-lane-${(lane % 8) + 1})`;
 export const remoteColor = (index) => (index < 0 ? 'var(--color-text-muted)' : `var(--color-remote-${(index % 6) + 1})`);
 
@@ -65,9 +63,10 @@ function link(fromX, fromY, toX, toY, bendX) {
   return `M${fromX} ${fromY}Q${bendX} 14 ${toX} ${toY}`;
 }
 
-// The strokes of a row, in drawing order, each { d, lane }.
-export function laneStrokes(row) {
-  const node = laneX(row.lane);
+// The strokes of a row, in drawing order, each { d, lane }; the node stands in lane `nodeLane`
+// (the row's own, unless its dot is pinned to the edge of the lanes shown).
+export function laneStrokes(row, nodeLane = row.lane) {
+  const node = laneX(nodeLane);
   const strokes = [];
   for (const n of row.through) strokes.push({ key: `t${n}`, d: `M${laneX(n)} 0L${laneX(n)} ${ROW_HEIGHT}`, lane: n });
   for (const n of row.incoming) strokes.push({ key: `i${n}`, d: link(laneX(n), 0, node, 14, laneX(n)), lane: n });

@@ -11,6 +11,7 @@ export const emptyFilter = () => ({ author: null, since: null, until: null });
 
 const sameAuthor = (a, b) => (a ?? '').trim() === (b ?? '').trim();
 export const sameFilter = (a, b) => sameAuthor(a.author, b.author) && a.since === b.since && a.until === b.until;
+export const isFilterActive = (f) => Boolean((f.author ?? '').trim()) || f.since != null || f.until != null;
 const backendFilter = (f) => ({ author: (f.author ?? '').trim() || null, since: f.since ?? null, until: f.until ?? null });
 
 // At most this many pages are asked for at once: a drag across the history asks only for the
@@ -51,6 +52,9 @@ export function newRepoState() {
 // `onLfs(status, pending)` run the follow-ups.
 export function createRepoLoader(state, reads, report, hooks = {}) {
   let filterTimer = null;
+  // The filter of the newest log read started: an older read still on its way is overtaken
+  // by a newer one, also when the filter goes back to the applied one meanwhile.
+  let requestedFilter = emptyFilter();
   const current = (generation, path) => generation === state.generation && path === state.path;
   // The rows the graph shows, and the pages being read for them.
   let inView = { first: 0, end: 0 };
@@ -110,6 +114,7 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
     state.loading = true;
     report.clearError();
     const filter = { ...state.editedFilter };
+    requestedFilter = filter;
     const generation = ++state.generation;
     try {
       const [snapshot, log, changes, stashes, kept] = await Promise.all([
@@ -140,6 +145,7 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
     const path = state.path;
     if (!state.snapshot) return;
     const filter = { ...state.editedFilter };
+    requestedFilter = filter;
     const generation = ++state.generation;
     try {
       const log = await readLog(path, filter, generation);
@@ -206,13 +212,14 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
     const applied = state.appliedFilter;
     const onlyAuthor = filter.since === applied.since && filter.until === applied.until;
     filterTimer = setTimeout(() => {
-      if (!sameFilter(state.editedFilter, state.appliedFilter)) reloadLog();
+      if (!sameFilter(state.editedFilter, requestedFilter)) reloadLog();
     }, onlyAuthor ? 250 : 0);
   }
 
   function openPath(path) {
     clearTimeout(filterTimer);
     inView = { first: 0, end: 0 };
+    requestedFilter = emptyFilter();
     Object.assign(state, {
       path,
       snapshot: null,

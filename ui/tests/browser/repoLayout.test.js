@@ -1,7 +1,8 @@
 // The repository view fitted to the window, in headless Chromium against the real back end: the
 // graph's columns and message inside their panel at the opening and the smallest window size,
-// with and without the help pane and at 150 %; the filter bar's fields; the merge view's
-// toolbar on one line; a disabled ticked box in both themes. Screenshots of each.
+// with and without the help pane and at 150 %, the columns giving way in order; the filter
+// bar's fields; the merge view's toolbar on one line beside the conflicted file's row; a disabled
+// ticked box in both themes. Screenshots of each.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -121,6 +122,43 @@ describe('repository view layout', { skip }, () => {
     });
   }
 
+  // The columns give way in one order, SHA before Date before Author, and what a row no longer
+  // shows is in its tooltip and in the commit detail.
+  const givingWay = ['SHA', 'Date', 'Author'];
+  async function checkGivenWay(page, fit, name) {
+    const shown = fit.headings.map((h) => h.label);
+    const hidden = givingWay.filter((label) => !shown.includes(label));
+    assert.deepEqual(hidden, givingWay.slice(0, hidden.length), `${name}: gave way ${hidden.join(', ')}`);
+    const row = page.locator('.commit-row', { hasText: 'Merge fix/typos' });
+    const values = await row.evaluate((el) => ({
+      SHA: el.querySelector('.sha').textContent,
+      Date: el.querySelector('.date').title || el.querySelector('.date').textContent,
+      Author: el.querySelector('.author').textContent,
+      tooltip: el.title,
+    }));
+    if (hidden.length === 0) assert.equal(values.tooltip, '');
+    else assert.deepEqual(values.tooltip.split('\n'), ['Merge fix/typos', ...[...hidden].reverse().map((label) => values[label])]);
+    const detail = page.getByRole('region', { name: 'Commit detail' });
+    await detail.getByRole('heading', { name: 'Merge fix/typos' }).waitFor();
+    const byline = await detail.locator('.byline').textContent();
+    for (const label of givingWay) assert.ok(byline.includes(values[label]), `${name}: the detail lacks ${label} (${byline})`);
+    return hidden;
+  }
+
+  test('at 1280 × 800 the SHA gives way, at 900 × 600 the date and then the author too', async () => {
+    const expected = [
+      { width: 1280, height: 800, hidden: ['SHA'] },
+      { width: 900, height: 600, hidden: ['SHA', 'Date', 'Author'] },
+    ];
+    for (const size of expected) {
+      const { page, context, problems } = await openRepo(graphId, size);
+      await page.locator('.commit-row', { hasText: 'Merge fix/typos' }).waitFor();
+      assert.deepEqual(await checkGivenWay(page, await graphFit(page), `${size.width}`), size.hidden);
+      assert.deepEqual(problems, []);
+      await context.close();
+    }
+  });
+
   const sizes = [
     { width: 1280, height: 800, help: false },
     { width: 1280, height: 800, help: true },
@@ -144,6 +182,7 @@ describe('repository view layout', { skip }, () => {
       assert.ok(inside(fit.summary, fit.panel), `message ${JSON.stringify(fit.summary)} outside ${JSON.stringify(fit.panel)}`);
       assert.ok(fit.summary.width >= 10 * fit.rem - 1, `message ${fit.summary.width} px wide`);
       assert.equal(fit.scrolls, false);
+      await checkGivenWay(page, fit, name);
       // The working-changes row keeps its badge whole.
       const badge = await page.locator('.wip-badge').evaluate((el) => {
         const r = el.getBoundingClientRect();
@@ -218,7 +257,18 @@ describe('repository view layout', { skip }, () => {
         return { height: bar.height, x: button.x, right: button.x + button.width, barRight: bar.x + bar.width };
       };
       const before = await place();
+      // The changes panel beside it keeps the conflicted file's row in view, not scrolled away.
+      const conflicted = page.getByRole('region', { name: 'Working changes' }).locator('.conflict-row', { hasText: 'notes.txt' });
+      const conflictedInView = () =>
+        conflicted.evaluate((el) => {
+          const r = el.getBoundingClientRect();
+          const list = el.closest('.wip-lists').getBoundingClientRect();
+          const hit = el.contains(document.elementFromPoint(r.x + 20, r.y + r.height / 2));
+          return r.height > 10 && r.top >= list.top - 1 && r.bottom <= list.bottom + 1 && hit;
+        });
+      assert.ok(await conflictedInView(), `the conflicted row is out of view at ${width}`);
       await screenshotThemes(page, screenshots, `layout-merge-open-${width}`);
+      assert.ok(await conflictedInView(), `the conflicted row went out of view at ${width}`);
       assert.ok(before.height < 44, `toolbar ${before.height} px high at ${width}`);
       assert.ok(before.right <= before.barRight + 1, 'Mark resolved is cut');
       assert.ok(await toolbar.evaluate((el) => el.scrollWidth <= el.clientWidth + 1), `toolbar overflows at ${width}`);

@@ -1,8 +1,9 @@
 // The repository view at scale, in headless Chromium against the real back end: a history of a
 // million commits brought to its end and back, with only the pages in view asked for and few rows
-// kept; a history whose merges open 161 lanes, where the message, author, date and id stay in
-// view; and a repository with 2,000 branches that draws only the branch rows in view and keeps the
-// detail panel's buttons few. What is asserted is what is drawn, asked for and kept, never a
+// kept; a history whose merges open 161 lanes, where the message and author stay in view and
+// every drawn row's dot lies inside the graph column from the top to the end; and a repository
+// with 2,000 branches that draws only the branch rows in view and keeps the detail panel's
+// buttons few. What is asserted is what is drawn, asked for and kept, never a
 // duration: the costs are measured in bench/.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -125,7 +126,22 @@ describe('repository view at scale', { skip }, () => {
     await context.close();
   });
 
-  test('a history of 161 lanes leaves the message and the other columns in view, the lanes cut at the edge', async () => {
+  // Where each drawn row's dot lies against the graph column, and which rows have their dot
+  // pinned to an edge with a cut mark.
+  const dotsAgainstColumn = (list) =>
+    list.evaluate((el) => {
+      const column = [...el.querySelectorAll('.graph-heading')][1].getBoundingClientRect();
+      return [...el.querySelectorAll('.commit-row')].map((row) => {
+        const dot = row.querySelector('circle.node')?.getBoundingClientRect();
+        return {
+          summary: row.querySelector('.summary').textContent,
+          inside: Boolean(dot) && dot.width > 0 && dot.left >= column.left - 1 && dot.right <= column.right + 1,
+          pinned: Boolean(row.querySelector('.clip-mark')),
+        };
+      });
+    });
+
+  test('a history of 161 lanes leaves the message and the other columns in view, every dot inside the graph column', async () => {
     const id = await addRepository(makeFanOut(join(folder, 'fan'), 160));
     const { page, context, problems } = await newPage({ width: 1280, height: 800 });
     await page.evaluate((route) => (location.hash = route), `#/repo/${id}`);
@@ -144,12 +160,33 @@ describe('repository view at scale', { skip }, () => {
     for (const [name, heading] of Object.entries(boxes.headings)) assert.ok(heading.right <= boxes.list.right + 1 && heading.width > 0, `${name} is in view`);
     assert.ok(boxes.lanes.width <= boxes.list.width / 3 + 1, `the lanes take ${boxes.lanes.width} of ${boxes.list.width} px`);
     assert.ok(boxes.summary.width >= 160, 'the message keeps its 10rem');
-    // Below the newest merges, the topics' dots lie past the edge: each row shows a mark there.
-    await list.evaluate((el) => (el.scrollTop = 26 + 28 * 150));
+
+    // At the top (the merges), in the middle (the newest topics below them, one lane each) and at
+    // the end (the oldest topics, on the last lanes, and the root back on the first): every drawn
+    // row's dot lies inside the column, in its own lane where the window holds it.
     const bySummary = (text) => list.locator('.commit-row').filter({ has: page.locator('.summary', { hasText: new RegExp(`^${text}$`) }) });
+    const places = [
+      { name: 'top', scroll: 0, shown: 'Merge topic 160' },
+      { name: 'middle', scroll: 26 + 28 * 150, shown: 'Topic 150' },
+      { name: 'end', scroll: 1e9, shown: 'Root' },
+    ];
+    for (const place of places) {
+      await list.evaluate((el, top) => (el.scrollTop = top), place.scroll);
+      await bySummary(place.shown).waitFor();
+      const dots = await dotsAgainstColumn(list);
+      assert.ok(dots.length > 20, `${place.name}: ${dots.length} rows drawn`);
+      const outside = dots.filter((d) => !d.inside).map((d) => d.summary);
+      assert.deepEqual(outside, [], `${place.name}: dots outside the graph column`);
+      // The window follows the rows: most rows in view have their dot in its own lane.
+      assert.ok(dots.filter((d) => !d.pinned).length >= 8, `${place.name}: ${dots.filter((d) => d.pinned).length} of ${dots.length} pinned`);
+      await screenshotThemes(page, screenshots, `graph-many-lanes-${place.name}`);
+    }
+    // Below the newest merges the window holds lane 0 and the lanes next to it; the topics further
+    // right are pinned to its edge, with the cut mark.
+    await list.evaluate((el) => (el.scrollTop = 26 + 28 * 150));
     await bySummary('Topic 150').locator('.clip-mark').waitFor();
     await bySummary('Merge topic 1').locator('circle.node').waitFor();
-    await screenshotThemes(page, screenshots, 'graph-many-lanes-cut');
+    assert.equal(await bySummary('Merge topic 1').locator('.clip-mark').count(), 0);
     assert.deepEqual(problems, []);
     await context.close();
   });

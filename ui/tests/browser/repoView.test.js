@@ -1,7 +1,7 @@
 // The repository view in headless Chromium against the real back end, on repositories made with
 // git: the labels of a branch on two remotes, the HEAD badge after quick re-reads, the graph and
-// detail of a selected commit, staging, committing and undoing a commit, checking out a branch,
-// and screenshots of both themes at two widths.
+// detail of a selected commit, a filter said to be running while it is read, staging, committing
+// and undoing a commit, checking out a branch, and screenshots of both themes at two widths.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -162,6 +162,49 @@ describe('repository view', { skip }, () => {
     assert.match(git(repo, 'status', '--porcelain'), /notes\.txt/);
     git(repo, 'reset', '-q');
     rmSync(join(repo, 'notes.txt'));
+    await context.close();
+  });
+
+  test('a filter being read says so and shows no count, and an older filter never replaces a newer one', async () => {
+    const { page, context, problems } = await openRepo();
+    // The filtered reads are held until the test lets each through, so that both can be seen
+    // on their way and answer in the reverse order.
+    const held = new Map();
+    await page.route('**/invoke/commit_log', (route) => {
+      const author = JSON.parse(route.request().postData()).filter.author;
+      if (author) held.set(author, route);
+      else route.continue();
+    });
+    const heldFor = async (author) => {
+      while (!held.has(author)) await page.waitForTimeout(20);
+      return held.get(author);
+    };
+    await commitRow(page, 'Add b on main').waitFor();
+    const all = await graph(page).locator('.commit-row').count();
+    await page.getByRole('button', { name: 'Filter by author' }).click();
+    const bar = page.getByRole('search');
+    const status = bar.getByRole('status');
+    const author = bar.getByPlaceholder('Name or email');
+
+    await author.fill('Nobody');
+    await status.filter({ hasText: 'Filtering…' }).waitFor();
+    const nobody = await heldFor('Nobody');
+    assert.equal(await bar.getByText(/matching/).count(), 0, 'a count of rows read without the filter');
+    assert.equal(await graph(page).getAttribute('aria-busy'), 'true');
+
+    await author.fill('Ada');
+    const ada = await heldFor('Ada');
+    assert.equal(await status.textContent(), 'Filtering…');
+    await ada.continue();
+    await status.filter({ hasText: `${all} matching` }).waitFor();
+    await nobody.continue();
+    await page.waitForResponse((r) => r.request().postData()?.includes('"Nobody"'));
+    // The older answer came last and changed nothing.
+    await page.waitForTimeout(100);
+    assert.equal(await status.textContent(), `${all} matching`);
+    assert.equal(await graph(page).locator('.commit-row').count(), all);
+    assert.equal(await graph(page).getAttribute('aria-busy'), 'false');
+    assert.deepEqual(problems, []);
     await context.close();
   });
 

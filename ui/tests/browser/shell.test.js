@@ -1,9 +1,10 @@
 // The application shell in headless Chromium against the real back end: start-up under the
-// window's content security policy, the library read, the header, the quick switcher, the context
-// menu's placement, the status log, and screenshots of both themes at two widths.
+// window's content security policy, the library read, the theme kept in the host's data folder,
+// the header, the quick switcher, the context menu's placement, the status log, and screenshots
+// of both themes at two widths.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -12,6 +13,7 @@ import { startDevServer } from './support/devServer.js';
 import { installHostBridge } from './support/hostBridge.js';
 import { hostInvoke, hostProgram, startHost } from './support/hostProcess.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
+import { waitFor } from './support/waitFor.js';
 
 const program = hostProgram();
 const chromiumPath = findChromium();
@@ -88,6 +90,26 @@ describe('application shell', { skip }, () => {
     assert.deepEqual(await switcher.locator('.switcher-trail').allTextContents(), ['Work › Platform › api-server']);
     assert.deepEqual(problems, []);
     await context.close();
+  });
+
+  test('a page load asks the host nothing it refuses: the theme goes to its data folder as in the window', async () => {
+    const kept = join(host.dataDir, 'window-theme');
+    for (const theme of ['light', 'dark']) {
+      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      const page = await context.newPage();
+      const refused = [];
+      page.on('response', (response) => {
+        if (response.status() >= 400) refused.push(`${response.status()} ${decodeURIComponent(response.url())}`);
+      });
+      await page.addInitScript(installHostBridge, null);
+      await page.addInitScript((text) => localStorage.setItem('morvik:appearance', text), JSON.stringify({ theme }));
+      await page.goto(pages.url);
+      await page.getByRole('heading', { name: 'Morvik', level: 1 }).waitFor();
+      await page.getByText('api-server').first().waitFor();
+      await waitFor(() => existsSync(kept) && readFileSync(kept, 'utf8') === theme, `window-theme holds ${theme}`);
+      assert.deepEqual(refused, []);
+      await context.close();
+    }
   });
 
   test("the headless host's own page, its embedded front end, shows the shell reading the library", async () => {

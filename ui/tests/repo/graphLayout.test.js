@@ -4,7 +4,6 @@ import {
   MAX_TRACK,
   ROW_HEIGHT,
   drawnTop,
-  nodeClipped,
   positionFor,
   rowsPosition,
   rowsTrack,
@@ -81,10 +80,4 @@ describe('graph geometry', () => {
     for (const [from, step, count, wip, want] of cases) expect(stepIndex(from, step, count, wip), `${from}${step}`).toBe(want);
   });
 
-  it('cuts off a dot that lies past the lanes cell', () => {
-    expect(nodeClipped(0, 52)).toBe(false);
-    expect(nodeClipped(1, 52)).toBe(false); // centre 36, edge 42
-    expect(nodeClipped(2, 52)).toBe(true); // centre 58
-    expect(nodeClipped(150, 400)).toBe(true);
-  });
 });

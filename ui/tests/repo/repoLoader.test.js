@@ -239,9 +239,41 @@ describe('filter changes', () => {
     loader.setFilter({ ...emptyFilter(), since: 100 });
     vi.advanceTimersByTime(0);
     expect(pending).toHaveLength(1);
-    pending.length = 0;
+    pending.shift().resolve(log(['x']));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(state.appliedFilter.since).toBe(100);
     loader.setFilter({ ...state.appliedFilter, author: '  ' });
     vi.advanceTimersByTime(300);
     expect(pending).toHaveLength(0);
+  });
+
+  // A newer filter's answer replaces an older one's, never the reverse: also when the fields go
+  // back to the shown filter while another is still being read.
+  it('never lets an older filter answer replace the newer one', async () => {
+    const { state, loader, pending } = setUp();
+    state.snapshot = {};
+    const readFor = (author) => pending.splice(pending.findIndex((p) => p.args[3].author === author), 1)[0];
+    const answerOf = (author) => readFor(author).resolve(log([`by ${author}`]));
+    const shown = () => [state.appliedFilter.author, rowAt(state.log, 0)?.id];
+    loader.setFilter({ ...emptyFilter(), author: 'ada' });
+    vi.advanceTimersByTime(250);
+    loader.setFilter({ ...emptyFilter(), author: 'bob' });
+    vi.advanceTimersByTime(250);
+    answerOf('bob');
+    answerOf('ada');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shown()).toEqual(['bob', 'by bob']);
+
+    // Back to the shown filter while "cy" is read: "cy" never shows, the shown one is read anew.
+    loader.setFilter({ ...emptyFilter(), author: 'cy' });
+    vi.advanceTimersByTime(250);
+    loader.setFilter({ ...emptyFilter(), author: 'bob' });
+    vi.advanceTimersByTime(250);
+    answerOf('cy');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shown()).toEqual(['bob', 'by bob']);
+    readFor('bob').resolve(log(['bob again']));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shown()).toEqual(['bob', 'bob again']);
   });
 });
