@@ -202,6 +202,24 @@ row() { printf '%-26s %10s %10s  %s\n' "$1" "$2" "$3" "$4"; }
 echo "repository: $repo ($(g rev-list --count --all) commits, $(g ls-files | wc -l) files, $(g for-each-ref | wc -l) references)"
 echo "host: $host"
 row command "morvik ms" "git ms" "answers"
+# A host that died (an abort) is started again on the same data folder, so that the commands
+# after it are still measured; the row that killed it says so.
+restarts=0
+revive_host() {
+  kill -0 "$pid" 2>/dev/null && return 1
+  restarts=$((restarts + 1))
+  local log="$work/host-$restarts.log"
+  "$host" --data-dir "$work/data" --token "$token" >"$log" 2>&1 &
+  pid=$!
+  port=""
+  for _ in $(seq 200); do
+    port=$(sed -n 's|^listening on http://127.0.0.1:\([0-9]*\)/$|\1|p' "$log")
+    [[ -n "$port" ]] && break
+    sleep 0.05
+  done
+  return 0
+}
+
 # run NAME COMMAND JSON GIT_FUNCTION [TIMED]: the git time is GIT_FUNCTION's, or TIMED's when the
 # facts take more git commands than the one that does the command's work.
 run() {
@@ -209,7 +227,10 @@ run() {
   ours=$(morvik "$1" "$2" "$3")
   theirs=$(oracle "$1" "$4")
   [[ $# -ge 5 ]] && theirs=$(oracle "$1.timed" "$5")
-  row "$1" "$ours" "$theirs" "$(compare "$1")"
+  local answers
+  answers=$(compare "$1")
+  revive_host && answers="$answers (the host died: $(grep -v '^listening\|starting$' "$work"/host*.log | tail -1))"
+  row "$1" "$ours" "$theirs" "$answers"
 }
 git_status_alone() { g status --porcelain; }
 at_repo="{\"path\":\"$repo\"}"
@@ -221,7 +242,3 @@ run repo_status repo_status "$at_repo" git_status git_status_alone
 run working_changes working_changes "$at_repo" git_changes
 run list_stashes list_stashes "$at_repo" git_stashes
 run list_submodules list_submodules "$at_repo" git_submodules
-if ! kill -0 "$pid" 2>/dev/null; then
-  echo "the host is gone: $(tail -3 "$work/host.log")"
-  pid=""
-fi
