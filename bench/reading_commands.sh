@@ -82,10 +82,10 @@ git_status() {
 }
 
 git_changes() {
-  g diff --cached --numstat | sed 's/^/staged /'
-  g diff --numstat | sed 's/^/unstaged /'
-  g ls-files --others --exclude-standard | sed 's/^/untracked /'
-  g diff --name-only --diff-filter=U | sed 's/^/conflicted /'
+  g -c core.quotepath=false diff --cached --numstat --find-renames | sed 's/^/staged /'
+  g -c core.quotepath=false diff --numstat --no-renames | sed 's/^/unstaged /'
+  g -c core.quotepath=false ls-files --others --exclude-standard | sed 's/^/untracked /'
+  g -c core.quotepath=false diff --name-only --diff-filter=U | sed 's/^/conflicted /'
 }
 
 git_stashes() { g stash list --format=%H; }
@@ -174,6 +174,13 @@ elif name == "working_changes":
         for l in lines:
             if l.startswith(kind + " "):
                 added, deleted, path = l[len(kind) + 1:].split("\t", 2)
+                if " => " in path:  # a rename: "old => new" or "pre{old => new}post"
+                    if "{" in path:
+                        pre, rest = path.split("{", 1)
+                        inner, post = rest.split("}", 1)
+                        path = (pre + inner.split(" => ")[1] + post).replace("//", "/")
+                    else:
+                        path = path.split(" => ")[1]
                 binary = added == "-"
                 out.append((path, 0 if binary else int(added), 0 if binary else int(deleted)))
         return sorted(out)
