@@ -105,6 +105,16 @@ PathGroups group_paths(const std::vector<std::string>& paths, git_tree* head_tre
     return groups;
 }
 
+bool is_folder_in(git_tree* tree, const std::string& path) {
+    git_tree_entry* raw = nullptr;
+    if (!tree || git_tree_entry_bypath(&raw, tree, path.c_str()) < 0) {
+        git_error_clear();
+        return false;
+    }
+    TreeEntry entry{raw};
+    return git_tree_entry_type(entry.get()) == GIT_OBJECT_TREE;
+}
+
 // Deletes the untracked or no longer tracked entry at the path: a link itself, never what it
 // points to, and nothing past a link. A folder there now is tracked work a checkout put back.
 Status delete_work_file(const fs::path& work, const std::string& relative) {
@@ -222,6 +232,11 @@ DiscardResult discard_all_changes(git_repository* repo, const fs::path& work, co
         if (!deleted) return failed(deleted.error(), changed);
         changed = true;
     }
+    // A file of HEAD whose place the index gives to a folder: the folder's entries go with the
+    // discard, as git's restore of the path drops them (libgit2's reset would stop on them).
+    for (const auto& p : groups.in_head)
+        if (!is_folder_in(head_tree.get(), p) && git_index_remove_directory(index->get(), p.c_str(), 0) < 0)
+            git_error_clear();
     if (int rc = git_index_write(index->get()); rc < 0)
         return failed(take_index_write_error(index->get(), rc).text(), changed);
     if (!groups.in_head.empty()) {

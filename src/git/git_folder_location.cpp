@@ -1,6 +1,8 @@
 // Following `.git` files and `commondir` the way libgit2 does, reading no more than a path.
 #include "git/git_folder_location.hpp"
 
+#include <fmt/format.h>
+
 #include "core/read_bounded_file.hpp"
 #include "core/unicode_text.hpp"
 
@@ -15,6 +17,9 @@ constexpr std::uint64_t largest_folder_file = 64 * 1024;
 
 // The first line of a small regular file, without its line end; none when it does not exist.
 Result<std::optional<std::string>> first_line(const fs::path& file) {
+    std::error_code ec;
+    // Named as the other files of a git folder are; the bounded reader gives the system's text.
+    if (fs::is_directory(file, ec)) return fail(fmt::format("{} is not a regular file", file.string()));
     auto text = read_bounded_file(file, largest_folder_file);
     if (!text) return fail(text.error());
     if (!*text) return std::optional<std::string>{};

@@ -104,4 +104,11 @@ std::optional<git_oid> index_cache_tree_root(const std::filesystem::path& path, 
     return root;
 }
 
+std::optional<git_oid> index_cache_tree_root(git_index* index) {
+    const git_oid* checksum = git_index_checksum(index);
+    const char* file = git_index_path(index);
+    if (!checksum || !file || git_oid_is_zero(checksum)) return std::nullopt;
+    return index_cache_tree_root(file, *checksum);
+}
+
 }  // namespace morvik::git

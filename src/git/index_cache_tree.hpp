@@ -16,4 +16,7 @@ namespace morvik::git {
 // None otherwise, also when the file cannot be read or does not parse.
 std::optional<git_oid> index_cache_tree_root(const std::filesystem::path& path, const git_oid& checksum);
 
+// The same for an index as libgit2 last read it from its file (none for an index never read).
+std::optional<git_oid> index_cache_tree_root(git_index* index);
+
 }  // namespace morvik::git

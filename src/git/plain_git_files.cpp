@@ -2,9 +2,12 @@
 #include "git/plain_git_files.hpp"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 
+#include "git/bounded_config_files.hpp"
 #include "git/git_folder_location.hpp"
 
 namespace morvik::git {
@@ -13,16 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Status require_regular_if_present(const fs::path& file) {
-    std::error_code ec;
-    const auto status = fs::status(file, ec);
-    if (ec || !fs::exists(status) || fs::is_regular_file(status)) return {};
-    return fail(fmt::format("{} is not a regular file", file.string()));
-}
-
-Status require_plain_files_in(const fs::path& folder, std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        if (auto plain = require_regular_if_present(folder / name); !plain) return plain;
+// Checks that the file, when it exists (following links), is a regular file of at most `largest` bytes.
+Status require_regular_if_present(const fs::path& file, std::uint64_t largest = UINT64_MAX) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return {};
+    if (!S_ISREG(info.st_mode)) return fail(fmt::format("{} is not a regular file", file.string()));
+    if (static_cast<std::uint64_t>(info.st_size) > largest)
+        return fail(fmt::format("{} is larger than {} bytes", file.string(), largest));
     return {};
 }
 
@@ -33,10 +33,13 @@ Status require_plain_git_files(const std::string& path) {
     auto folders = locate_git_folders(fs::path{path});
     if (!folders) return fail(folders.error());
     if (!*folders) return {};
-    if (auto plain = require_plain_files_in((*folders)->git, {"HEAD", "index", "packed-refs", "config"}); !plain)
-        return plain;
-    if ((*folders)->common == (*folders)->git) return {};
-    return require_plain_files_in((*folders)->common, {"packed-refs", "config"});
+    const fs::path& git = (*folders)->git;
+    for (const char* name : {"HEAD", "packed-refs"})
+        if (auto plain = require_regular_if_present(git / name); !plain) return plain;
+    if (auto plain = require_regular_if_present(git / "index", largest_index_file); !plain) return plain;
+    if ((*folders)->common != git)
+        if (auto plain = require_regular_if_present((*folders)->common / "packed-refs"); !plain) return plain;
+    return require_bounded_config_files(**folders);
 }
 
 }  // namespace morvik::git

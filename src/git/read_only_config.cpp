@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "git/bounded_config_files.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 
@@ -166,6 +167,7 @@ git_config_backend* new_backend(Entries entries) {
 }
 
 Result<Entries> read_entries(const std::filesystem::path& file) {
+    if (auto bounded = require_bounded_config_file(file); !bounded) return fail(bounded.error());
     git_config* raw = nullptr;
     if (int rc = git_config_open_ondisk(&raw, file.c_str()); rc < 0) return fail(take_git_error(rc).text());
     Config config{raw};

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "git/config_search_path.hpp"
 #include "git/generated_config.hpp"
 #include "git/handles.hpp"
 
@@ -61,48 +62,6 @@ void stamp_tree(const fs::path& folder, std::vector<FileStamp>& out) {
     if (ec) out.push_back({folder / "(unreadable)"});
 }
 
-// The folders libgit2 searches at `level`, in order.
-std::vector<fs::path> search_path_of(git_config_level_t level) {
-    std::vector<fs::path> out;
-    Buf dirs;
-    if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, level, &dirs.raw) < 0) {
-        git_error_clear();
-        return out;
-    }
-    std::string_view list(dirs.raw.ptr ? dirs.raw.ptr : "", dirs.raw.size);
-    while (!list.empty()) {
-        auto end = list.find(GIT_PATH_LIST_SEPARATOR);
-        auto dir = list.substr(0, end);
-        if (!dir.empty()) out.emplace_back(dir);
-        list = end == std::string_view::npos ? std::string_view{} : list.substr(end + 1);
-    }
-    return out;
-}
-
-// The configuration files libgit2 looks for at the global, XDG, system and program-data levels.
-void add_config_levels(std::vector<fs::path>& configs) {
-    const struct {
-        git_config_level_t level;
-        const char* file;
-    } levels[] = {{GIT_CONFIG_LEVEL_GLOBAL, ".gitconfig"},
-                  {GIT_CONFIG_LEVEL_XDG, "config"},
-                  {GIT_CONFIG_LEVEL_SYSTEM, "gitconfig"},
-                  {GIT_CONFIG_LEVEL_PROGRAMDATA, "config"}};
-    for (const auto& [level, file] : levels)
-        for (const auto& dir : search_path_of(level)) configs.push_back(dir / file);
-}
-
-// An include's path as libgit2 resolves it: "~/" from the first global folder, anything else
-// from the folder of the file that names it.
-std::optional<fs::path> included_path(const fs::path& from, std::string_view value) {
-    if (value.starts_with("~/")) {
-        auto home = search_path_of(GIT_CONFIG_LEVEL_GLOBAL);
-        if (home.empty()) return std::nullopt;
-        return home.front() / value.substr(2);
-    }
-    return from.parent_path() / value;
-}
-
 // The files `file` includes itself, conditional or not: a condition that does not hold today
 // (the git folder, the branch) can hold tomorrow, and the condition's own inputs are stamped.
 std::vector<fs::path> includes_of(const fs::path& file) {
@@ -125,7 +84,7 @@ std::vector<fs::path> includes_of(const fs::path& file) {
         std::string_view name = entry->name;
         bool include = name == "include.path" || (name.starts_with("includeif.") && name.ends_with(".path"));
         if (entry->include_depth != 0 || !include || !entry->value) continue;
-        if (auto path = included_path(file, entry->value)) out.push_back(std::move(*path));
+        if (auto path = included_config_path(file, entry->value)) out.push_back(std::move(*path));
     }
     git_error_clear();
     return out;
@@ -200,7 +159,7 @@ StampPlan stamp_plan_of(git_repository* repo, const std::string& path) {
     plan.folders.push_back(common / "refs");
     plan.folders.push_back(common / "objects/info/commit-graphs");
     add_worktrees(plan, common);
-    add_config_levels(configs);
+    for (auto& file : config_level_files()) configs.push_back(std::move(file));
     plan.config_folder = work ? fs::path(work) : git_folder;
     if (auto generated = generated_files_for(plan.config_folder)) {
         if (generated->gitconfig) configs.push_back(*generated->gitconfig);

@@ -2,12 +2,15 @@
 // tag tables, and the worktrees, read in that order; the first failure ends it.
 #include "git/snapshot.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 
 #include "git/branch_iteration.hpp"
 #include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
+#include "git/irregular_reference_files.hpp"
 #include "git/kept_answers.hpp"
 #include "git/kept_snapshots.hpp"
 #include "git/list_worktrees.hpp"
@@ -90,6 +93,8 @@ Result<RepoSnapshot> snapshot_repository(const std::string& path, const RepoRemo
     auto taken = std::chrono::system_clock::now();
     auto plan = stamp_plan_of(repo->get(), path);
     auto stamps = take_stamps(plan);
+    if (auto irregular = first_irregular_reference_file(plan, stamps))
+        return fail(fmt::format("could not open {}: {} is not a regular file", path, irregular->string()));
     auto snapshot = build_repo_snapshot(repo->get(), path, checks);
     if (snapshot) keep_snapshot(path, std::move(plan), std::move(stamps), taken, *snapshot);
     return snapshot;

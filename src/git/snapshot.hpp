@@ -42,7 +42,9 @@ struct RepoSnapshot {
 };
 
 // Opens the repository at `path` and builds its snapshot. `checks`: the repository's recorded
-// remote checks, or none. Errors: those of open_repo_at and build_repo_snapshot.
+// remote checks, or none. Errors: those of open_repo_at, "could not open {path}: {file} is not a
+// regular file" for a loose reference that is a FIFO or a device (libgit2 would wait on it), and
+// those of build_repo_snapshot.
 Result<RepoSnapshot> snapshot_repository(const std::string& path, const RepoRemoteChecks* checks);
 
 // The snapshot of a repository the caller holds open. Errors: "could not list branches: {}",

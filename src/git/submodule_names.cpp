@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "git/index_cache_tree.hpp"
 #include "git/oid_text.hpp"
 
 namespace morvik::git {
@@ -33,16 +34,50 @@ bool each_entry(git_config* config, Each each) {
 }
 
 // The paths of the gitlinks (submodule commits) of the index.
-std::vector<std::string> index_gitlinks(git_repository* repo) {
+std::vector<std::string> index_gitlinks(git_index* index) {
     std::vector<std::string> paths;
-    git_index* raw = nullptr;
-    if (git_repository_index(&raw, repo) < 0) return paths;
-    Index index{raw};
-    for (std::size_t i = 0, n = git_index_entrycount(index.get()); i < n; ++i) {
-        const git_index_entry* entry = git_index_get_byindex(index.get(), i);
+    for (std::size_t i = 0, n = git_index_entrycount(index); i < n; ++i) {
+        const git_index_entry* entry = git_index_get_byindex(index, i);
         if (entry && entry->mode == GIT_FILEMODE_COMMIT && git_index_entry_stage(entry) == 0)
             paths.emplace_back(entry->path);
     }
+    return paths;
+}
+
+int collect_gitlink(const char* root, const git_tree_entry* entry, void* payload) {
+    if (git_tree_entry_filemode(entry) == GIT_FILEMODE_COMMIT)
+        static_cast<std::vector<std::string>*>(payload)->push_back(std::string(root) + git_tree_entry_name(entry));
+    return 0;
+}
+
+// The gitlinks of HEAD's tree that the index may lack (a submodule removed and not yet committed,
+// which git lists as deleted); none to look for when the index's cache-tree says it makes HEAD's
+// tree, so that a clean repository's whole tree is not read here.
+std::vector<std::string> head_only_gitlink_candidates(git_repository* repo, git_index* index) {
+    std::vector<std::string> paths;
+    git_object* raw = nullptr;
+    if (git_revparse_single(&raw, repo, "HEAD^{tree}") < 0) {
+        git_error_clear();
+        return paths;
+    }
+    Object tree{raw};
+    if (auto root = index_cache_tree_root(index); root && git_oid_equal(&*root, git_object_id(tree.get())))
+        return paths;
+    if (git_tree_walk(reinterpret_cast<git_tree*>(tree.get()), GIT_TREEWALK_PRE, collect_gitlink, &paths) < 0)
+        git_error_clear();
+    return paths;
+}
+
+// The gitlink paths of the index and of HEAD's tree.
+std::vector<std::string> gitlink_paths(git_repository* repo) {
+    git_index* raw = nullptr;
+    if (git_repository_index(&raw, repo) < 0) {
+        git_error_clear();
+        return {};
+    }
+    Index index{raw};
+    std::vector<std::string> paths = index_gitlinks(index.get());
+    for (auto& path : head_only_gitlink_candidates(repo, index.get())) paths.push_back(std::move(path));
     return paths;
 }
 
@@ -50,8 +85,8 @@ std::vector<std::string> index_gitlinks(git_repository* repo) {
 
 // The names libgit2's listing gives, sorted as it sorts them, read without it: its listing
 // matches the configuration with regular expressions whose match data it never frees. A
-// submodule is named in .gitmodules by its path, else by the path of its gitlink in the index;
-// one that is only in the repository's configuration counts too.
+// submodule is named in .gitmodules by its path, else by the path of its gitlink in the index or
+// in HEAD's tree; one that is only in the repository's configuration counts too.
 std::optional<std::vector<std::string>> submodule_names(git_repository* repo) {
     std::set<std::string> names;
     std::set<std::string> named_paths;
@@ -69,7 +104,7 @@ std::optional<std::vector<std::string>> submodule_names(git_repository* repo) {
         }
         git_error_clear();
     }
-    for (const std::string& path : index_gitlinks(repo))
+    for (const std::string& path : gitlink_paths(repo))
         if (!named_paths.contains(path)) names.insert(path);
     git_config* raw = nullptr;
     if (git_repository_config_snapshot(&raw, repo) < 0) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/index_cache_tree.hpp"
 #include "git/open_repo.hpp"
 #include "git/repository_index.hpp"
 
@@ -18,14 +19,24 @@ std::string without_slash(std::string path) {
 }  // namespace
 
 bool index_writes_head_tree(git_repository* repo, git_index* index) {
-    git_oid tree;
-    git_object* head = nullptr;
-    if (git_index_write_tree(&tree, index) < 0 || git_revparse_single(&head, repo, "HEAD^{tree}") < 0) {
+    git_object* raw = nullptr;
+    if (git_index_has_conflicts(index) || git_revparse_single(&raw, repo, "HEAD^{tree}") < 0) {
         git_error_clear();
         return false;
     }
-    Object head_tree{head};
-    return git_oid_equal(&tree, git_object_id(head_tree.get())) != 0;
+    Object head_tree{raw};
+    const git_oid* head_id = git_object_id(head_tree.get());
+    // Compared in memory: writing the index's trees would add objects to the repository on a read.
+    if (auto root = index_cache_tree_root(index)) return git_oid_equal(&*root, head_id) != 0;
+    git_diff_options options;
+    git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
+    git_diff* diff = nullptr;
+    if (git_diff_tree_to_index(&diff, repo, reinterpret_cast<git_tree*>(head_tree.get()), index, &options) < 0) {
+        git_error_clear();
+        return false;
+    }
+    Diff owned{diff};
+    return git_diff_num_deltas(owned.get()) == 0;
 }
 
 Result<WorkTreeScan> scan_work_tree(git_repository* repo) {

@@ -18,8 +18,9 @@ struct WorkTreeScan {
     std::vector<std::string> ignored;     // ignored entries; a folder once, ending in "/"
 };
 
-// Whether the index writes HEAD's tree: cheap through the index's tree cache when the index came
-// from a tree (a reset, a checkout); false without commits or with conflicts.
+// Whether the index, as read from its file, writes HEAD's tree, found without writing a tree:
+// through the file's cache-tree when it is whole (after a reset, a checkout, a commit), else a
+// diff of HEAD's tree to the index; false without commits or with conflicts.
 bool index_writes_head_tree(git_repository* repo, git_index* index);
 
 // Error: libgit2's text.

@@ -62,6 +62,15 @@ TEST(DiscardPaths, DiscardsEveryKindOfChangeAsItsCommandLinesDo) {
          std::vector<std::string>{"dir/new.txt", "debug.log"},
          "Discarded the changes to dir/new.txt.",
          {"git clean -f -q -- dir/new.txt"}},
+        {"a file made a folder in the index, by the file's name",
+         [](const TempRepo& r) {
+             r.git({"rm", "-q", "file1.txt"});
+             r.write("file1.txt/inside.txt", "inside\n");
+             r.git({"add", "file1.txt/inside.txt"});
+         },
+         std::vector<std::string>{"file1.txt"},
+         "Discarded the changes to file1.txt.",
+         {"git restore --source=HEAD --staged --worktree -- file1.txt"}},
         {"a deleted file and a new file in the index",
          [](const TempRepo& r) {
              std::filesystem::remove(r.path() / "file2.txt");

@@ -8,9 +8,15 @@
 #include <filesystem>
 #include <future>
 
+#include "git/bounded_config_files.hpp"
 #include "git/commit_log.hpp"
 #include "git/ignore_pattern.hpp"
+#include "git/libgit2_init.hpp"
 #include "git/open_repo.hpp"
+#include "git/plain_git_files.hpp"
+#include "git/repo_status.hpp"
+#include "git/snapshot.hpp"
+#include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -111,6 +117,78 @@ TEST(HostileGitFiles, OpeningRefusesAHugeFolderFile) {
         fs::rename(kept, file);
         EXPECT_TRUE(open_repo_at(linked.string()).has_value());
     }
+}
+
+// A folder where a linked worktree's `commondir` should be is named as the other files of a git
+// folder are (git: "fatal: not a git repository").
+TEST(HostileGitFiles, OpeningNamesAFolderAtCommondir) {
+    auto repo = test::TempRepo::with_commits(1);
+    const fs::path linked = repo.path() / "linked";
+    repo.git({"worktree", "add", "-q", "-b", "side", linked.string()});
+    const fs::path commondir = repo.path() / ".git" / "worktrees" / "linked" / "commondir";
+    fs::remove(commondir);
+    fs::create_directory(commondir);
+    auto opened = open_repo_at(linked.string());
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error(), "could not open " + linked.string() + ": " + commondir.string() + " is not a regular file");
+}
+
+// The configuration files libgit2 reads whole on every opening, made huge or endless: the
+// repository's own, one it includes (plainly or on a condition), and one of the user's level in
+// libgit2's search path. The snapshot is refused at once naming the file, and reads again once the
+// file is back.
+TEST(HostileGitFiles, OpeningRefusesAHugeOrEndlessConfigurationFile) {
+    auto repo = test::TempRepo::with_commits(1);
+    test::TempDir home;
+    const fs::path git_folder = repo.path() / ".git";
+    repo.git({"config", "include.path", "plain.inc"});
+    repo.git({"config", "includeIf.gitdir:/nowhere/.path", (git_folder / "conditional.inc").string()});
+    const fs::path global = home.path() / ".gitconfig";
+    test::write_file(global, "[include]\n\tpath = ~/nested.inc ; the user's own\n");
+    ensure_libgit2_initialised();
+    Buf saved;
+    ASSERT_EQ(git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, &saved.raw), 0);
+    ASSERT_EQ(git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, home.path().c_str()), 0);
+    const std::string too_large = " is larger than " + std::to_string(largest_config_file) + " bytes";
+    const fs::path files[] = {git_folder / "config", git_folder / "plain.inc", git_folder / "conditional.inc",
+                              global, home.path() / "nested.inc"};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        const fs::path kept = file.string() + ".kept";
+        if (fs::exists(file)) fs::rename(file, kept);
+        test::write_file(file, "");
+        ASSERT_EQ(::truncate(file.c_str(), 1ll << 30), 0);
+        auto snapshot = answered_within([&] { return snapshot_repository(repo.path_text(), nullptr); });
+        ASSERT_FALSE(snapshot.has_value());
+        EXPECT_EQ(snapshot.error(), "could not open " + repo.path_text() + ": " + file.string() + too_large);
+        make_fifo(file);
+        snapshot = answered_within([&] { return snapshot_repository(repo.path_text(), nullptr); });
+        ASSERT_FALSE(snapshot.has_value());
+        EXPECT_EQ(snapshot.error(),
+                  "could not open " + repo.path_text() + ": " + file.string() + " is not a regular file");
+        fs::remove(file);
+        if (fs::exists(kept)) fs::rename(kept, file);
+        snapshot = snapshot_repository(repo.path_text(), nullptr);
+        EXPECT_TRUE(snapshot.has_value()) << snapshot.error();
+    }
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, saved.raw.ptr);
+}
+
+// A huge index: git stops at its header ("index file corrupt"), libgit2 would read and hash all
+// of it for every status. The status is refused at once naming the file.
+TEST(HostileGitFiles, TheStatusRefusesAHugeIndex) {
+    auto repo = test::TempRepo::with_commits(1);
+    const fs::path index = repo.path() / ".git" / "index";
+    fs::copy_file(index, index.string() + ".kept");
+    ASSERT_EQ(::truncate(index.c_str(), 1ll << 30), 0);
+    auto status = answered_within([&] { return repo_status(repo.path_text()); });
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(status.error(), "could not open " + repo.path_text() + ": " + index.string() +
+                                  " is larger than " + std::to_string(largest_index_file) + " bytes");
+    fs::rename(index.string() + ".kept", index);
+    status = repo_status(repo.path_text());
+    ASSERT_TRUE(status.has_value()) << status.error();
+    EXPECT_EQ(status->changed_files, 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A reference that is a FIFO: libgit2 opens it and would wait for a writer for ever. On a watched
-// thread each open is interrupted after a second, and libgit2 reads the branch as unreadable.
+// thread each open is interrupted after a second, and libgit2 reads the branch as unreadable; the
+// snapshot, which lists every reference, looks at their kinds first and names the file at once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,7 @@
 #include <future>
 
 #include "core/waiting_calls.hpp"
+#include "git/repo_status.hpp"
 #include "git/snapshot.hpp"
 #include "support/temp_repo.hpp"
 
@@ -16,18 +18,27 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(WaitingOpen, AFifoReferenceIsPassedOverInsteadOfHoldingTheThread) {
-    auto repo = test::TempRepo::with_commits(1);
-    const fs::path branch = repo.path() / ".git" / "refs" / "heads" / "main";
-    fs::remove(branch);
-    ASSERT_EQ(::mkfifo(branch.c_str(), 0600), 0);
+    auto repo = test::TempRepo::with_fifo_branch();
     auto reading = std::async(std::launch::async, [&] {
         WatchedThread watched;
-        return snapshot_repository(repo.path_text(), nullptr);
+        return repo_status(repo.path_text());
     });
     ASSERT_EQ(reading.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "still waiting";
+    auto status = reading.get();
+    ASSERT_TRUE(status.has_value()) << status.error();
+    EXPECT_EQ(status->current_branch, std::nullopt) << "HEAD's branch could not be read";
+}
+
+// git names the file too ("unable to read" it); HEAD null would say the repository has no commits.
+TEST(WaitingOpen, TheSnapshotNamesAFifoReferenceAtOnce) {
+    auto repo = test::TempRepo::with_fifo_branch();
+    const fs::path branch = repo.path() / ".git" / "refs" / "heads" / "main";
+    auto reading = std::async(std::launch::async, [&] { return snapshot_repository(repo.path_text(), nullptr); });
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "still waiting";
     auto snapshot = reading.get();
-    ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
-    EXPECT_EQ(snapshot->head, std::nullopt) << "HEAD's branch could not be read";
+    ASSERT_FALSE(snapshot.has_value());
+    EXPECT_EQ(snapshot.error(),
+              "could not open " + repo.path_text() + ": " + branch.string() + " is not a regular file");
 }
 
 }  // namespace

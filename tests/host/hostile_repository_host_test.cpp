@@ -43,13 +43,14 @@ std::string start_fetch(const RunningHost& host, const std::string& path) {
     return started.status == "200" ? Json::parse(started.body).get<std::string>() : "";
 }
 
-// `count` calls of open_repository on the path at once, each counted in `answered` when it returns.
-std::vector<std::future<HostReply>> open_many(const RunningHost& host, const std::string& path, int count,
+// `count` calls of repo_status on the path at once, each counted in `answered` when it returns
+// (the snapshot names a FIFO reference at once; the status reads HEAD's branch and waits on it).
+std::vector<std::future<HostReply>> read_many(const RunningHost& host, const std::string& path, int count,
                                               std::atomic<int>& answered) {
     std::vector<std::future<HostReply>> calls;
     for (int i = 0; i < count; ++i)
         calls.push_back(std::async(std::launch::async, [&host, path, &answered] {
-            auto reply = host.invoke("open_repository", Json{{"path", path}}.dump());
+            auto reply = host.invoke("repo_status", Json{{"path", path}}.dump());
             ++answered;
             return reply;
         }));
@@ -129,7 +130,7 @@ TEST(HostileRepositoryThroughTheHost, ReadsWaitingOnOneRepositoryLeaveThreadsFor
     ASSERT_TRUE(host.is_serving()) << host.log();
 
     std::atomic<int> answered = 0;
-    auto waiting = open_many(host, hostile.path_text(), 40, answered);
+    auto waiting = read_many(host, hostile.path_text(), 40, answered);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the calls are in
     expect_reads_answered(host, good);
     // Each writer that comes and goes lets one waiting reader see the end of the FIFO.
@@ -155,7 +156,7 @@ TEST(HostileRepositoryThroughTheHost, ManyWaitingRepositoriesLeaveThePoolToTheOt
     std::atomic<int> answered = 0;
     std::vector<std::future<HostReply>> waiting;
     for (const auto& repo : hostile)
-        for (auto& call : open_many(host, repo.path_text(), 5, answered)) waiting.push_back(std::move(call));
+        for (auto& call : read_many(host, repo.path_text(), 5, answered)) waiting.push_back(std::move(call));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the calls are in
     expect_reads_answered(host, good);
     EXPECT_LT(answered.load(), 45) << "the good repository was read while the others still waited";

@@ -70,7 +70,7 @@ TEST(StoppingTheHost, CancelsAWaitingJobAndCallsWaitingOnAFifoThenEndsCleanly) {
     std::vector<std::future<HostReply>> waiting;
     for (int i = 0; i < 8; ++i)
         waiting.push_back(std::async(std::launch::async, [&] {
-            return host.invoke("open_repository", Json{{"path", hostile.path_text()}}.dump());
+            return host.invoke("repo_status", Json{{"path", hostile.path_text()}}.dump());
         }));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the job waits, the calls are in
 

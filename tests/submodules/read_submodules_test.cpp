@@ -107,6 +107,30 @@ TEST(ReadSubmodules, ANeverClonedSubmoduleIsNotSetUp) {
     EXPECT_EQ((*rows)[0].ahead + (*rows)[0].behind, 0u);
 }
 
+// `git rm` of a submodule never set up takes its gitlink out of the index and its section out of
+// .gitmodules, and the configuration never named it; until the commit, git lists it as a deleted
+// submodule, and so does the table, with HEAD's commit.
+TEST(ReadSubmodules, ASubmoduleRemovedButNotCommittedIsListed) {
+    Superproject fx;
+    morvik::test::TempDir dir;
+    morvik::test::run_git(dir.path(), {"clone", "-q", fx.top.path_text(), "copy"});
+    const auto copy = dir / "copy";
+    const std::string recorded = morvik::test::run_git(copy, {"rev-parse", "HEAD:plain"}).substr(0, 40);
+    morvik::test::run_git(copy, {"rm", "-q", "plain"});
+    ASSERT_EQ(morvik::test::run_git(copy, {"status", "--porcelain"}), "M  .gitmodules\nD  plain\n");
+    auto rows = git::list_submodules(copy.string());
+    ASSERT_TRUE(rows.has_value()) << rows.error();
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0].path, "libs/core");
+    const auto& plain = (*rows)[1];
+    EXPECT_EQ(plain.path, "plain");
+    EXPECT_EQ(plain.name, "plain");
+    EXPECT_EQ(plain.recorded, recorded);
+    EXPECT_EQ(plain.checked_out, std::nullopt);
+    EXPECT_EQ(plain.state, git::kNotSetUp);
+    EXPECT_EQ(git::repo_status(copy.string())->submodules_out, 2u);
+}
+
 TEST(ReadSubmodules, TheStatusCountsSubmodulesOutOfStep) {
     Superproject fx;
     EXPECT_EQ(git::repo_status(fx.top.path_text())->submodules_out, 0u);
