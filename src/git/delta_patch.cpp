@@ -83,7 +83,8 @@ Result<Patch> patch_against_empty(const git_diff_delta& delta, const WorkFolderD
 
 Result<Patch> delta_patch(git_diff* diff, std::size_t index, const WorkFolderDiff* work_folder) {
     const git_diff_delta* delta = git_diff_get_delta(diff, index);
-    if (work_folder && delta && loads_empty_new_file(*delta)) return patch_against_empty(*delta, *work_folder);
+    if (work_folder && delta && loads_empty_new_file(*delta))
+        return patch_against_empty(*delta, *work_folder);
     git_patch* raw = nullptr;
     if (int rc = git_patch_from_diff(&raw, diff, index); rc < 0) return fail(take_git_error(rc).text());
     return Patch{raw};

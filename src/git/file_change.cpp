@@ -61,7 +61,8 @@ Result<std::vector<FileChange>> diff_file_changes(git_diff* diff, const WorkFold
         const git_diff_delta* delta = git_diff_get_delta(diff, i);
         if (delta->status == GIT_DELTA_CONFLICTED) continue;
         FileChange change = change_of(*delta);
-        if (auto counted = count_lines(diff, i, work_folder, change); !counted) return std::unexpected(counted.error());
+        if (auto counted = count_lines(diff, i, work_folder, change); !counted)
+            return std::unexpected(counted.error());
         changes.push_back(std::move(change));
     }
     return changes;

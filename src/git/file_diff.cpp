@@ -21,7 +21,8 @@ bool is_gitlink(const git_diff_delta& delta) {
 
 }  // namespace
 
-Result<std::vector<DiffLine>> file_rows_in_diff(git_repository* repo, git_diff* diff, const std::string& file_path,
+Result<std::vector<DiffLine>> file_rows_in_diff(git_repository* repo, git_diff* diff,
+                                                const std::string& file_path,
                                                 const WorkFolderDiff* work_folder) {
     const std::filesystem::path wanted(file_path);
     for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {

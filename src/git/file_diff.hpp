@@ -17,7 +17,8 @@ namespace morvik::git {
 // paths, component by component): a submodule's rows for a gitlink, else its patch's rows; the
 // empty list when no delta names the path. `work_folder`: the diff's new side is the work
 // folder, whose patches are made as delta_patch makes them. Error: libgit2's text.
-Result<std::vector<DiffLine>> file_rows_in_diff(git_repository* repo, git_diff* diff, const std::string& file_path,
+Result<std::vector<DiffLine>> file_rows_in_diff(git_repository* repo, git_diff* diff,
+                                                const std::string& file_path,
                                                 const WorkFolderDiff* work_folder = nullptr);
 
 // The file's rows in the commit against its first parent. Errors: those of open_repo_at, "no

@@ -13,7 +13,8 @@ namespace morvik::git {
 Status stage_work_folder(git_repository* repo, git_index* index) {
     git_diff_options options;
     git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
-    options.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
+    options.flags =
+        GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
     git_diff* raw = nullptr;
     if (int rc = git_diff_index_to_workdir(&raw, repo, index, &options); rc < 0)
         return fail(take_git_error(rc).text());

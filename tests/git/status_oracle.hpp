@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,7 +38,9 @@ inline char letter_of(git::FileStatus status) {
 using Rows = std::vector<std::string>;
 struct Sides {
     Rows staged, unstaged, conflicted;
-    std::uint64_t entries = 0;  // git's status entries: what the changed-file count counts
+    // The paths git's status names, a rename's two paths apart: what the changed-file count counts
+    // (libgit2's status list, without rename detection, has one entry a path).
+    std::uint64_t entries = 0;
 };
 
 inline std::string row(char letter, const std::string& path, const std::string& old_path = {}) {
@@ -48,6 +51,7 @@ inline std::string row(char letter, const std::string& path, const std::string& 
 inline Sides porcelain_sides(const std::filesystem::path& repo) {
     std::string out = run_git(repo, {"status", "--porcelain=v2", "-z", "--untracked-files=all"});
     Sides sides;
+    std::set<std::string> paths;
     std::vector<std::string> records;
     for (std::size_t at = 0; at < out.size();) {
         auto end = out.find('\0', at);
@@ -56,7 +60,6 @@ inline Sides porcelain_sides(const std::filesystem::path& repo) {
     }
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string& r = records[i];
-        ++sides.entries;
         std::istringstream fields(r);
         std::string kind, xy;
         fields >> kind >> xy;
@@ -65,20 +68,25 @@ inline Sides porcelain_sides(const std::filesystem::path& repo) {
             for (int n = 0; n < skip; ++n) at = r.find(' ', at) + 1;
             return r.substr(at);
         };
-        if (kind == "?")
+        if (kind == "?") {
             sides.unstaged.push_back(row('A', r.substr(2)));
-        else if (kind == "u")
+            paths.insert(r.substr(2));
+        } else if (kind == "u") {
             sides.conflicted.push_back(last_field(10));
-        else if (kind == "1") {
+            paths.insert(last_field(10));
+        } else if (kind == "1") {
             std::string path = last_field(8);
             if (xy[0] != '.') sides.staged.push_back(row(xy[0], path));
             if (xy[1] != '.') sides.unstaged.push_back(row(xy[1], path));
+            paths.insert(path);
         } else if (kind == "2") {
             std::string path = last_field(9), old_path = records[++i];
             sides.staged.push_back(row(xy[0], path, old_path));
             if (xy[1] != '.') sides.unstaged.push_back(row(xy[1], path));
+            paths.insert({path, old_path});
         }
     }
+    sides.entries = paths.size();
     for (Rows* rows : {&sides.staged, &sides.unstaged, &sides.conflicted})
         std::sort(rows->begin(), rows->end());
     return sides;
@@ -91,13 +99,16 @@ inline Rows rows_of(const std::vector<git::FileChange>& changes) {
     return rows;
 }
 
-inline void expect_same_as_git(const std::filesystem::path& repo, const git::WorkingChanges& changes) {
-    Sides git = porcelain_sides(repo);
+inline void expect_same_sides(const git::WorkingChanges& changes, const Sides& git) {
     EXPECT_EQ(rows_of(changes.staged), git.staged);
     EXPECT_EQ(rows_of(changes.unstaged), git.unstaged);
     Rows conflicted = changes.conflicted;
     std::sort(conflicted.begin(), conflicted.end());
     EXPECT_EQ(conflicted, git.conflicted);
+}
+
+inline void expect_same_as_git(const std::filesystem::path& repo, const git::WorkingChanges& changes) {
+    expect_same_sides(changes, porcelain_sides(repo));
 }
 
 // git diff --numstat as path to "{additions} {deletions}"; a binary file counts 0 and 0.

@@ -7,8 +7,8 @@
 
 #include "change_fixtures.hpp"
 #include "empty_file_fixtures.hpp"
-#include "status_oracle.hpp"
 #include "git/open_repo.hpp"
+#include "status_oracle.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

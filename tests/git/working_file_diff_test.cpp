@@ -146,7 +146,9 @@ TEST(WorkingFileDiff, AnEmptyWorkFileUnderAnyFilterShowsGitsRows) {
         const Rows binary_row{{DiffKind::Context, "Binary file"}};
         EXPECT_EQ(rows, binary ? binary_row : git_rows(repo, {"--", c.path}));
         if (c.file == test::EmptyFile::Truncated && !binary) {
-            EXPECT_EQ(rows, (Rows{{DiffKind::Hunk, "@@ -1,2 +0,0 @@"}, {DiffKind::Del, "one"}, {DiffKind::Del, "two"}}));
+            EXPECT_EQ(
+                rows,
+                (Rows{{DiffKind::Hunk, "@@ -1,2 +0,0 @@"}, {DiffKind::Del, "one"}, {DiffKind::Del, "two"}}));
         }
     }
 }
