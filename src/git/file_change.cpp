@@ -40,13 +40,12 @@ FileChange change_of(const git_diff_delta& delta) {
     return change;
 }
 
-Status count_lines(git_diff* diff, std::size_t index, FileChange& change) {
-    git_patch* raw = nullptr;
-    if (int rc = git_patch_from_diff(&raw, diff, index); rc < 0) return fail(take_git_error(rc).text());
-    if (raw == nullptr) return {};  // binary or unchanged: no lines to count
-    Patch patch{raw};
+Status count_lines(git_diff* diff, std::size_t index, const WorkFolderDiff* work_folder, FileChange& change) {
+    auto patch = delta_patch(diff, index, work_folder);
+    if (!patch) return fail(patch.error());
+    if (*patch == nullptr) return {};  // unchanged: no lines to count
     std::size_t context = 0, additions = 0, deletions = 0;
-    if (int rc = git_patch_line_stats(&context, &additions, &deletions, patch.get()); rc < 0)
+    if (int rc = git_patch_line_stats(&context, &additions, &deletions, patch->get()); rc < 0)
         return fail(take_git_error(rc).text());
     change.additions = additions;
     change.deletions = deletions;
@@ -55,14 +54,15 @@ Status count_lines(git_diff* diff, std::size_t index, FileChange& change) {
 
 }  // namespace
 
-Result<std::vector<FileChange>> diff_file_changes(git_diff* diff) {
+Result<std::vector<FileChange>> diff_file_changes(git_diff* diff, const WorkFolderDiff* work_folder) {
     std::vector<FileChange> changes;
     std::size_t count = git_diff_num_deltas(diff);
     for (std::size_t i = 0; i < count; ++i) {
         const git_diff_delta* delta = git_diff_get_delta(diff, i);
         if (delta->status == GIT_DELTA_CONFLICTED) continue;
         FileChange change = change_of(*delta);
-        if (auto counted = count_lines(diff, i, change); !counted) return std::unexpected(counted.error());
+        if (auto counted = count_lines(diff, i, work_folder, change); !counted)
+            return std::unexpected(counted.error());
         changes.push_back(std::move(change));
     }
     return changes;

@@ -10,6 +10,7 @@
 
 #include "core/json_record.hpp"
 #include "core/result.hpp"
+#include "git/delta_patch.hpp"
 
 namespace morvik::git {
 
@@ -26,8 +27,10 @@ struct FileChange {
 };
 
 // The deltas in the diff's order, conflicted ones left out, with the line counts of each file's
-// patch (0 and 0 for a binary file). Error: libgit2's text.
-Result<std::vector<FileChange>> diff_file_changes(git_diff* diff);
+// patch (0 and 0 for a binary file). `work_folder`: the diff's new side is the work folder, whose
+// patches are made as delta_patch makes them. Error: libgit2's text.
+Result<std::vector<FileChange>> diff_file_changes(git_diff* diff,
+                                                  const WorkFolderDiff* work_folder = nullptr);
 
 constexpr auto json_shape(json::Tag<FileStatus>) {
     return json::choices<FileStatus>("FileStatus", {{"added", FileStatus::Added},

@@ -22,18 +22,18 @@ bool is_gitlink(const git_diff_delta& delta) {
 }  // namespace
 
 Result<std::vector<DiffLine>> file_rows_in_diff(git_repository* repo, git_diff* diff,
-                                                const std::string& file_path) {
+                                                const std::string& file_path,
+                                                const WorkFolderDiff* work_folder) {
     const std::filesystem::path wanted(file_path);
     for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
         const git_diff_delta* delta = git_diff_get_delta(diff, i);
         if (!names(delta->new_file.path, wanted) && !names(delta->old_file.path, wanted)) continue;
         if (is_gitlink(*delta))
             return submodule_diff_rows(repo, file_path, delta->old_file.id, delta->new_file.id);
-        git_patch* raw = nullptr;
-        if (int rc = git_patch_from_diff(&raw, diff, i); rc < 0) return fail(take_git_error(rc).text());
-        if (raw == nullptr) return std::vector<DiffLine>{};
-        Patch patch{raw};
-        return diff_rows(patch.get());
+        auto patch = delta_patch(diff, i, work_folder);
+        if (!patch) return std::unexpected(patch.error());
+        if (*patch == nullptr) return std::vector<DiffLine>{};
+        return diff_rows(patch->get());
     }
     return std::vector<DiffLine>{};
 }

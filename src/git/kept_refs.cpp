@@ -19,8 +19,8 @@
 #include "git/program_signature.hpp"
 #include "git/read_head.hpp"
 #include "git/repository_index.hpp"
-#include "git/status_paths.hpp"
 #include "git/tree_entries.hpp"
+#include "git/work_folder_staging.hpp"
 #include "git/work_tree_scan.hpp"
 
 namespace morvik::git {
@@ -64,28 +64,16 @@ std::string free_name(git_repository* repo, const std::string& prefix, std::int6
     return name;
 }
 
-// libgit2 lists an untracked nested repository as its folder, which it cannot add ("invalid
-// path"); the discards and the reset leave it in place, so the kept work leaves it out.
-int skip_nested_repository(const char* path, const char*, void*) {
-    return is_nested_repository_entry(path) ? 1 : 0;
-}
-
 // The tree of the work files with every change staged, built in the repository's index in
 // memory; the index is read back from disk afterwards, so nothing of it is written.
 Result<git_oid> work_tree_as_tree(git_repository* repo) {
     auto opened = repository_index(repo);
     if (!opened) return fail(opened.error());
     Index index = std::move(*opened);
-    char star[] = "*";
-    char* patterns[] = {star};
-    const git_strarray everything{patterns, 1};
     auto build = [&]() -> Result<git_oid> {
-        if (int rc = git_index_add_all(index.get(), &everything, GIT_INDEX_ADD_DEFAULT,
-                                       skip_nested_repository, nullptr);
-            rc < 0)
-            return fail(take_git_error(rc).text());
-        if (int rc = git_index_update_all(index.get(), &everything, nullptr, nullptr); rc < 0)
-            return fail(take_git_error(rc).text());
+        // The discards and the reset leave an untracked nested repository in place, so the kept
+        // work leaves it out.
+        if (auto staged = stage_work_folder(repo, index.get()); !staged) return fail(staged.error());
         // A conflicted path is kept as its work file holds it; one without a work file is gone.
         for (const auto& path : collect_conflict_paths(index.get())) {
             int rc = git_index_add_bypath(index.get(), path.c_str());

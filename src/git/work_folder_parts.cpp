@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
+#include "git/config_flag.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
 
@@ -27,6 +29,8 @@ struct Piece {
     std::size_t first = 0;  // index entries [first, end) are it or below it
     std::size_t end = 0;
     std::size_t depth = 1;
+    bool is_index_file = false;    // the index has an entry of this path
+    bool is_index_folder = false;  // the index has entries below it
     std::size_t weight() const { return std::max<std::size_t>(end - first, 1); }
 };
 
@@ -41,20 +45,23 @@ bool is_folder(const std::filesystem::path& path) {
 }
 
 // The names right inside `folder` ("" for the top): the index's, whose entries are sorted so that
-// a name's entries are contiguous, and the work folder's own listing.
+// a name's entries are contiguous (a name that is both a file and a folder in the index, as a
+// conflict can leave it, is one piece), and the work folder's own listing.
 std::vector<Piece> children_of(git_index* index, const std::string& workdir, const Piece& folder) {
     const std::string prefix = folder.path.empty() ? std::string{} : folder.path + "/";
     std::vector<Piece> children;
+    std::unordered_map<std::string, std::size_t> named;
     for (std::size_t i = folder.first; i < folder.end; ++i) {
         std::string_view path = entry_path(index, i);
         if (!path.starts_with(prefix)) continue;
         std::string_view rest = path.substr(prefix.size());
-        std::string name{rest.substr(0, rest.find('/'))};
-        if (!children.empty() && children.back().path == prefix + name) {
-            children.back().end = i + 1;
-            continue;
-        }
-        children.push_back({prefix + name, i, i + 1, folder.depth + 1});
+        const std::size_t slash = rest.find('/');
+        std::string child_path = prefix + std::string(rest.substr(0, slash));
+        auto [at, is_new] = named.try_emplace(child_path, children.size());
+        if (is_new) children.push_back({std::move(child_path), i, i + 1, folder.depth + 1});
+        Piece& child = children[at->second];
+        child.end = i + 1;
+        (slash == std::string_view::npos ? child.is_index_file : child.is_index_folder) = true;
     }
     std::vector<std::string> known;
     for (const auto& child : children) known.push_back(child.path);
@@ -66,6 +73,23 @@ std::vector<Piece> children_of(git_index* index, const std::string& workdir, con
             children.push_back({path, 0, 0, folder.depth + 1});
     }
     return children;
+}
+
+// The piece as paths of a part. libgit2 1.5.1's index iterator walks a part's sorted paths with a
+// cursor that steps past a path that is only a prefix of the entry at hand once a later path
+// sorts before that entry ("refs" at "refs.h", after "refs.c"): a folder written bare can be
+// lost to the index's side, while the work folder's side, which searches the list, still finds
+// it, and every file below it reads as untracked. Written with its "/", a folder sorts after
+// every name it prefixes, as its entries do in the index, and the cursor only passes it once
+// its entries are behind. A name that is a file on one side and a folder on the other is
+// written both ways: the bare path for the file, the folder's for what lies below it.
+void add_piece_paths(const Piece& piece, const std::string& workdir, WorkFolderPart& part) {
+    struct stat st {};
+    const bool on_disk = lstat((workdir + piece.path).c_str(), &st) == 0;
+    const bool is_disk_folder = on_disk && S_ISDIR(st.st_mode);
+    const bool as_folder = piece.is_index_folder || is_disk_folder;
+    if (piece.is_index_file || (on_disk && !is_disk_folder) || !as_folder) part.push_back(piece.path);
+    if (as_folder) part.push_back(piece.path + "/");
 }
 
 bool can_cut(const Piece& piece, const std::string& workdir) {
@@ -90,18 +114,6 @@ std::vector<Piece> pieces_of(git_index* index, const std::string& workdir, std::
     }
 }
 
-bool ignores_case(git_repository* repo) {
-    git_config* raw = nullptr;
-    if (git_repository_config_snapshot(&raw, repo) < 0) {
-        git_error_clear();
-        return false;
-    }
-    Config config{raw};
-    int on = 0;
-    if (git_config_get_bool(&on, config.get(), "core.ignorecase") < 0) git_error_clear();
-    return on != 0;
-}
-
 }  // namespace
 
 std::size_t work_folder_part_count(git_repository* repo) {
@@ -115,7 +127,7 @@ std::size_t work_folder_part_count(git_repository* repo) {
 }
 
 std::size_t work_folder_part_count(git_repository* repo, git_index* index) {
-    if (git_repository_is_bare(repo) || ignores_case(repo)) return 1;
+    if (git_repository_is_bare(repo) || config_flag(repo, "core.ignorecase", false)) return 1;
     std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp<std::size_t>(git_index_entrycount(index) / entries_a_part, 1,
                                    std::min(max_parts, processors));
@@ -147,7 +159,7 @@ std::vector<WorkFolderPart> split_work_folder(git_repository* repo, std::size_t 
             weight = 0;
         }
         weight += piece.weight();
-        cut.back().push_back(std::move(piece.path));
+        add_piece_paths(piece, workdir, cut.back());
     }
     return cut.size() < 2 ? std::vector<WorkFolderPart>{} : cut;
 }

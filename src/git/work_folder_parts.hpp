@@ -1,6 +1,6 @@
 // The work folder cut into parts that several threads can scan side by side: each part is a list
-// of literal paths (files or folders, a folder standing for everything below it), the parts
-// disjoint and together covering every path of the index and of the work folder.
+// of literal paths (files, and folders written with their "/", standing for everything below
+// them), the parts disjoint and together covering every path of the index and of the work folder.
 #pragma once
 
 #include <git2.h>

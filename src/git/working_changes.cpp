@@ -26,7 +26,9 @@ Result<std::vector<FileChange>> changes_of(git_repository* repo, WorkingSide sid
                                            git_index* index = nullptr) {
     auto diff = working_diff(repo, side, std::nullopt, index);
     if (!diff) return std::unexpected(diff.error());
-    return diff_file_changes(diff->get());
+    if (side == WorkingSide::Staged) return diff_file_changes(diff->get());
+    const WorkFolderDiff work_folder = unstaged_work_folder(repo);
+    return diff_file_changes(diff->get(), &work_folder);
 }
 
 using Changes = Result<std::vector<FileChange>>;
@@ -40,7 +42,8 @@ Changes staged_changes_of(git_repository* repo, const KeptIndex& kept) {
 Changes unstaged_changes_of(git_repository* repo, const WorkFolderPart& part, git_index* index) {
     auto diff = unstaged_diff_of(repo, part, index);
     if (!diff) return std::unexpected(diff.error());
-    return diff_file_changes(diff->get());
+    const WorkFolderDiff work_folder = unstaged_work_folder(repo);
+    return diff_file_changes(diff->get(), &work_folder);
 }
 
 // The staged changes on the calling thread beside the unstaged changes of each part, each part on

@@ -19,6 +19,10 @@ git_diff_options working_diff_options(WorkingSide side) {
 
 }  // namespace
 
+WorkFolderDiff unstaged_work_folder(git_repository* repo) {
+    return {repo, working_diff_options(WorkingSide::Unstaged)};
+}
+
 // Without a tree every index entry is an addition.
 Tree head_tree(git_repository* repo) {
     git_reference* head_raw = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "git/delta_patch.hpp"
 #include "git/handles.hpp"
 
 namespace morvik::git {
@@ -32,6 +33,10 @@ Result<Diff> working_diff(git_repository* repo, WorkingSide side,
 // working_diff answers it for them, against `index` when given. Error: libgit2's text.
 Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::string>& paths,
                               git_index* index = nullptr);
+
+// What the patches of the unstaged diff of `repo` are made with (diff_file_changes,
+// file_rows_in_diff): its new side is the work folder.
+WorkFolderDiff unstaged_work_folder(git_repository* repo);
 
 // HEAD's tree, or none when HEAD cannot be read or peeled (an unborn branch).
 Tree head_tree(git_repository* repo);

@@ -31,7 +31,9 @@ Result<std::vector<DiffLine>> working_file_diff(const std::string& path, const s
     auto only = side == WorkingSide::Unstaged ? std::optional(diff_path_of(file_path)) : std::nullopt;
     auto diff = working_diff(repo->get(), side, only);
     if (!diff) return std::unexpected(diff.error());
-    return file_rows_in_diff(repo->get(), diff->get(), file_path);
+    if (side == WorkingSide::Staged) return file_rows_in_diff(repo->get(), diff->get(), file_path);
+    const WorkFolderDiff work_folder = unstaged_work_folder(repo->get());
+    return file_rows_in_diff(repo->get(), diff->get(), file_path, &work_folder);
 }
 
 }  // namespace morvik::git

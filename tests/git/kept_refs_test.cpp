@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "change_fixtures.hpp"
 #include "core/clock.hpp"
+#include "empty_file_fixtures.hpp"
 #include "git/open_repo.hpp"
 #include "support/temp_repo.hpp"
 
@@ -92,6 +95,25 @@ TEST(DeleteReferenceAt, IgnoresAMissingReference) {
     EXPECT_EQ(kept_names(repo), "refs/morvik/wip/1\n");
     delete_reference_at(repo.path_text(), "refs/morvik/wip/1");
     EXPECT_EQ(kept_names(repo), "");
+}
+
+TEST(KeepUncommittedWork, KeepsAnEmptyWorkFileUnderAnyFilter) {
+    for (const auto& c : test::empty_file_cases()) {
+        SCOPED_TRACE(c.name());
+        auto repo = test::repo_with_empty_file(c);
+        const std::string status = repo.git({"status", "--porcelain=v2"});
+        auto kept = keep_uncommitted_work(repo.path_text());
+        ASSERT_TRUE(kept.has_value()) << kept.error();
+        ASSERT_TRUE(kept->has_value());
+        const std::string ref = (*kept)->refname;
+        // The kept tree is the work tree as git stages it: every file, each as git cleans it.
+        auto files = test::lines_of(repo.git({"ls-files", "--cached", "--others", "--exclude-standard"}));
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(test::lines_of(repo.git({"ls-tree", "-r", "--name-only", ref})), files);
+        for (const auto& file : files)
+            EXPECT_EQ(repo.git({"rev-parse", ref + ":" + file}), repo.git({"hash-object", file})) << file;
+        EXPECT_EQ(repo.git({"status", "--porcelain=v2"}), status);  // the index left alone
+    }
 }
 
 }  // namespace

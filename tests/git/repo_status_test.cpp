@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "clone_fixture.hpp"
+#include "empty_file_fixtures.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -176,6 +177,15 @@ TEST(RepoStatus, WritesItsKeysInOrder) {
                          R"("behind":0,"unpushed_branches":1,"submodules_out":0,"last_activity":1704164645,)"
                          R"("worktrees":[{"name":null,)"))
         << text;
+}
+
+TEST(RepoStatus, CountsAnEmptyWorkFileUnderAnyFilter) {
+    for (const auto& c : test::empty_file_cases()) {
+        SCOPED_TRACE(c.name());
+        auto repo = test::repo_with_empty_file(c);
+        EXPECT_EQ(status_of(repo.path_text()).changed_files, porcelain_lines(repo.path()));
+        EXPECT_EQ(porcelain_lines(repo.path()), 1u);
+    }
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include "git/work_folder_parts.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
 #include "git/changed_file_count.hpp"
 #include "git/open_repo.hpp"
+#include "git/repo_status.hpp"
 #include "git/working_changes.hpp"
+#include "status_oracle.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -64,13 +68,25 @@ TEST(WorkFolderParts, PartsAreDisjointAndCutTheLargeFolder) {
     ASSERT_GE(parts.size(), 2u);
     ASSERT_LE(parts.size(), 4u);
     std::set<std::string> seen;
-    for (const auto& part : parts)
-        for (const auto& path : part) EXPECT_TRUE(seen.insert(path).second) << path;
-    for (const char* cut : {"big", "big/deep"}) EXPECT_FALSE(seen.contains(cut)) << cut;
-    for (const char* inside : {"big/deep/f3.txt", "big/deep/new.txt", "big/g0.txt", "big/brand"})
+    for (const auto& part : parts) {
+        std::set<std::string> names;  // a name written both as a file and as a folder is one name
+        for (const auto& path : part) {
+            EXPECT_TRUE(seen.insert(path).second) << path;
+            names.insert(path.ends_with('/') ? path.substr(0, path.size() - 1) : path);
+        }
+        for (const auto& other : parts) {
+            if (&other == &part) continue;
+            for (const auto& path : other) EXPECT_FALSE(names.contains(path)) << path << " in two parts";
+        }
+    }
+    for (const char* cut : {"big", "big/", "big/deep", "big/deep/"}) EXPECT_FALSE(seen.contains(cut)) << cut;
+    for (const char* inside : {"big/deep/f3.txt", "big/deep/new.txt", "big/g0.txt", "big/brand/"})
         EXPECT_TRUE(seen.contains(inside)) << inside << ": a large folder is cut into its entries";
-    EXPECT_TRUE(seen.contains("gone")) << "a folder only in the index";
-    EXPECT_TRUE(seen.contains("fresh")) << "a folder only in the work folder";
+    EXPECT_TRUE(seen.contains("gone/")) << "a folder only in the index";
+    EXPECT_TRUE(seen.contains("fresh/")) << "a folder only in the work folder";
+    EXPECT_TRUE(seen.contains("top.txt") && !seen.contains("top.txt/")) << "a file";
+    EXPECT_TRUE(seen.contains("turns_folder") && seen.contains("turns_folder/"))
+        << "a file in the index, a folder in the work folder";
     EXPECT_TRUE(split_work_folder(opened->get(), 1).empty());
 }
 
@@ -109,6 +125,89 @@ TEST(WorkFolderParts, ASmallOrCaseBlindWorkFolderIsScannedWhole) {
     ASSERT_TRUE(sensitive);
     if (std::thread::hardware_concurrency() > 1) {
         EXPECT_GT(work_folder_part_count(sensitive->get()), 1u);
+    }
+}
+
+// Every way of scanning the work folder, whole and in parts, agrees with git status.
+void expect_scans_agree_with_git(const TempRepo& repo) {
+    const test::Sides git = test::porcelain_sides(repo.path());
+    auto status = repo_status(repo.path_text());
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(status->changed_files, git.entries) << "repo_status";
+    auto opened = open_repo_at(repo.path_text());
+    ASSERT_TRUE(opened);
+    for (std::optional<std::size_t> parts : {std::optional<std::size_t>{}, {1}, {2}, {3}, {4}, {40}}) {
+        SCOPED_TRACE(parts ? fmt::format("{} parts", *parts) : "as many parts as it is worth");
+        auto changes = working_changes_in_parts(repo.path_text(), parts);
+        ASSERT_TRUE(changes) << changes.error();
+        test::expect_same_as_git(repo.path(), *changes);
+        if (!parts) continue;
+        auto count = changed_file_count_in_parts(opened->get(), *parts);
+        ASSERT_TRUE(count);
+        EXPECT_EQ(*count, git.entries);
+    }
+}
+
+// More index entries than one part of the scan takes, and folders beside names that sort between
+// the folder's name and its "/" ("-" and "." sort below "/"): at the top, and one level down in
+// the cut folder "t".
+TempRepo folders_beside_their_prefixes() {
+    auto repo = TempRepo::empty();
+    for (int i = 0; i < 2000; ++i) repo.write(fmt::format("t/f{:04}.txt", i), "filler\n");
+    for (const char* path : {"refs-cat.pl", "refs.c", "refs.h", "refs/x.c", "refs/y.c", "refs0.txt",
+                             "t/chainlint.pl", "t/chainlint/a.expect", "t/chainlint/b.expect"})
+        repo.write(path, std::string(path) + "\n");
+    repo.commit_all("base");
+    return repo;
+}
+
+TEST(WorkFolderParts, AFolderBesideNamesThatSortBeforeItsSlashIsScannedAsGitDoes) {
+    auto small = TempRepo::empty();  // the smallest case: 2,000 files beside refs.c, refs.h, refs/
+    for (int i = 0; i < 2000; ++i) small.write(fmt::format("f{:04}.txt", i), "filler\n");
+    for (const char* path : {"refs.c", "refs.h", "refs/x.c", "refs/y.c"}) small.write(path, "x\n");
+    small.commit_all("base");
+    {
+        SCOPED_TRACE("2,000 files beside refs.c, refs.h and refs/");
+        expect_scans_agree_with_git(small);
+    }
+    namespace fs = std::filesystem;
+    const struct {
+        std::string name;
+        std::function<void(const TempRepo&)> edit;
+    } cases[] = {
+        {"clean", [](const TempRepo&) {}},
+        {"changed and new files in the folders",
+         [](const TempRepo& repo) {
+             repo.write("refs/x.c", "changed\n");
+             repo.write("refs/z.c", "new\n");
+             repo.write("t/chainlint/c.expect", "new\n");
+             repo.write("refs.c", "changed\n");
+         }},
+        {"a file in the index is a folder on disk",
+         [](const TempRepo& repo) {
+             fs::remove(repo.path() / "refs.c");
+             repo.write("refs.c/inner.c", "inner\n");
+             fs::remove(repo.path() / "t/chainlint.pl");
+             repo.write("t/chainlint.pl/inner", "inner\n");
+         }},
+        {"a folder in the index is a file on disk",
+         [](const TempRepo& repo) {
+             fs::remove_all(repo.path() / "refs");
+             repo.write("refs", "now a file\n");
+             fs::remove_all(repo.path() / "t/chainlint");
+             repo.write("t/chainlint", "now a file\n");
+         }},
+        {"a folder only on disk beside the names",
+         [](const TempRepo& repo) {
+             repo.write("refs.d/new.c", "new\n");
+             repo.write("t/chainlint-x/new", "new\n");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto repo = folders_beside_their_prefixes();
+        c.edit(repo);
+        expect_scans_agree_with_git(repo);
     }
 }
 

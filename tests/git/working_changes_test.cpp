@@ -4,91 +4,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 
 #include "change_fixtures.hpp"
+#include "empty_file_fixtures.hpp"
 #include "git/open_repo.hpp"
+#include "status_oracle.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
 namespace {
 
 namespace fs = std::filesystem;
-using test::lines_of;
+using test::numstat;
+using test::Rows;
+using test::rows_of;
 using test::TempRepo;
-
-char letter_of(FileStatus status) {
-    switch (status) {
-        case FileStatus::Added:
-            return 'A';
-        case FileStatus::Deleted:
-            return 'D';
-        case FileStatus::Renamed:
-            return 'R';
-        case FileStatus::Modified:
-            return 'M';
-    }
-    return '?';
-}
-
-// One side of the change list as "{letter} {path}[ <- {old path}]" rows, from git's porcelain v2
-// (a type change reads as modified, an untracked file as added, an unstaged rename as a deletion
-// and an addition) or from our answer.
-using Rows = std::vector<std::string>;
-struct Sides {
-    Rows staged, unstaged, conflicted;
-};
-
-std::string row(char letter, const std::string& path, const std::string& old_path = {}) {
-    return std::string(1, letter == 'T' ? 'M' : letter) + " " + path +
-           (old_path.empty() ? "" : " <- " + old_path);
-}
-
-Sides porcelain_sides(const TempRepo& repo) {
-    std::string out = repo.git({"status", "--porcelain=v2", "-z", "--untracked-files=all"});
-    Sides sides;
-    std::vector<std::string> records;
-    for (std::size_t at = 0; at < out.size();) {
-        auto end = out.find('\0', at);
-        records.push_back(out.substr(at, end - at));
-        at = end + 1;
-    }
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::string& r = records[i];
-        std::istringstream fields(r);
-        std::string kind, xy;
-        fields >> kind >> xy;
-        auto last_field = [&](int skip) {
-            std::size_t at = 0;
-            for (int n = 0; n < skip; ++n) at = r.find(' ', at) + 1;
-            return r.substr(at);
-        };
-        if (kind == "?")
-            sides.unstaged.push_back(row('A', r.substr(2)));
-        else if (kind == "u")
-            sides.conflicted.push_back(last_field(10));
-        else if (kind == "1") {
-            std::string path = last_field(8);
-            if (xy[0] != '.') sides.staged.push_back(row(xy[0], path));
-            if (xy[1] != '.') sides.unstaged.push_back(row(xy[1], path));
-        } else if (kind == "2") {
-            std::string path = last_field(9), old_path = records[++i];
-            sides.staged.push_back(row(xy[0], path, old_path));
-            if (xy[1] != '.') sides.unstaged.push_back(row(xy[1], path));
-        }
-    }
-    for (Rows* rows : {&sides.staged, &sides.unstaged, &sides.conflicted})
-        std::sort(rows->begin(), rows->end());
-    return sides;
-}
-
-Rows rows_of(const std::vector<FileChange>& changes) {
-    Rows rows;
-    for (const auto& c : changes) rows.push_back(row(letter_of(c.status), c.path, c.old_path.value_or("")));
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
 
 WorkingChanges changes_of(const TempRepo& repo) {
     auto changes = working_changes(repo.path_text());
@@ -97,27 +27,7 @@ WorkingChanges changes_of(const TempRepo& repo) {
 }
 
 void expect_same_as_git(const TempRepo& repo, const WorkingChanges& changes) {
-    Sides git = porcelain_sides(repo);
-    EXPECT_EQ(rows_of(changes.staged), git.staged);
-    EXPECT_EQ(rows_of(changes.unstaged), git.unstaged);
-    Rows conflicted = changes.conflicted;
-    std::sort(conflicted.begin(), conflicted.end());
-    EXPECT_EQ(conflicted, git.conflicted);
-}
-
-// git diff --numstat as path to "{additions} {deletions}"; a binary file counts 0 and 0.
-std::map<std::string, std::string> numstat(const TempRepo& repo, std::vector<std::string> args) {
-    args.insert(args.begin(), "diff");
-    args.push_back("--numstat");
-    std::map<std::string, std::string> counts;
-    for (const auto& line : lines_of(repo.git(args))) {
-        auto tab = line.find('\t'), second = line.find('\t', tab + 1);
-        std::string added = line.substr(0, tab), deleted = line.substr(tab + 1, second - tab - 1);
-        std::string path = line.substr(second + 1);
-        if (auto arrow = path.find(" => "); arrow != std::string::npos) path = path.substr(arrow + 4);
-        counts[path] = added == "-" ? "0 0" : added + " " + deleted;
-    }
-    return counts;
+    test::expect_same_as_git(repo.path(), changes);
 }
 
 const FileChange* find(const std::vector<FileChange>& changes, const std::string& path) {
@@ -167,11 +77,11 @@ TEST(WorkingChanges, AgreesWithGitStatusForEveryFileState) {
     EXPECT_EQ(changes.conflicted, std::vector<std::string>{});
     EXPECT_EQ(changes.merge, std::nullopt);
 
-    auto staged_counts = numstat(repo, {"--cached", "-M"});
+    auto staged_counts = numstat(repo.path(), {"--cached", "-M"});
     for (const auto& c : changes.staged)
         EXPECT_EQ(std::to_string(c.additions) + " " + std::to_string(c.deletions), staged_counts[c.path])
             << c.path;
-    auto unstaged_counts = numstat(repo, {});
+    auto unstaged_counts = numstat(repo.path(), {});
     for (const auto& c : changes.unstaged) {
         if (!unstaged_counts.contains(c.path)) continue;  // untracked: git diff does not show it
         EXPECT_EQ(std::to_string(c.additions) + " " + std::to_string(c.deletions), unstaged_counts[c.path])
@@ -332,6 +242,21 @@ TEST(WorkingChanges, ACherryPickInProgressIsNoMerge) {
     expect_same_as_git(repo, changes);
     EXPECT_EQ(changes.conflicted, std::vector<std::string>{"shared.txt"});
     EXPECT_EQ(changes.merge, std::nullopt);
+}
+
+TEST(WorkingChanges, AnEmptyWorkFileUnderAnyFilterIsListedAsGitListsIt) {
+    for (const auto& c : test::empty_file_cases()) {
+        SCOPED_TRACE(c.name());
+        auto repo = test::repo_with_empty_file(c);
+        auto changes = changes_of(repo);
+        expect_same_as_git(repo, changes);
+        const FileChange* empty = find(changes.unstaged, c.path);
+        ASSERT_NE(empty, nullptr);
+        // An empty side has no lines: the truncated file's two lines are deleted, as git counts
+        // them (0 and 0 for a binary one); an untracked empty file adds none.
+        auto git = numstat(repo.path(), {});
+        EXPECT_EQ(test::counts_of(*empty), c.file == test::EmptyFile::Untracked ? "0 0" : git[c.path]);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "empty_file_fixtures.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -132,6 +133,24 @@ TEST(WorkingFileDiff, ABareRepositoryHasNoWorkingTree) {
     auto repo = TempRepo::bare();
     EXPECT_EQ(working_file_diff(repo.path_text(), "a.txt", WorkingSide::Unstaged).error(),
               "a bare repository has no working tree");
+}
+
+TEST(WorkingFileDiff, AnEmptyWorkFileUnderAnyFilterShowsGitsRows) {
+    for (const auto& c : test::empty_file_cases()) {
+        SCOPED_TRACE(c.name());
+        auto repo = test::repo_with_empty_file(c);
+        auto rows = rows_of(repo, c.path, WorkingSide::Unstaged);
+        if (c.file == test::EmptyFile::Untracked) repo.git({"add", "-N", c.path});  // now in git diff
+        const bool binary = repo.git({"diff", "--numstat", "--", c.path}).starts_with("-\t-");
+        EXPECT_EQ(binary, c.kind.binary);
+        const Rows binary_row{{DiffKind::Context, "Binary file"}};
+        EXPECT_EQ(rows, binary ? binary_row : git_rows(repo, {"--", c.path}));
+        if (c.file == test::EmptyFile::Truncated && !binary) {
+            EXPECT_EQ(
+                rows,
+                (Rows{{DiffKind::Hunk, "@@ -1,2 +0,0 @@"}, {DiffKind::Del, "one"}, {DiffKind::Del, "two"}}));
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// A boolean setting of a repository's configuration.
+#pragma once
+
+#include <git2.h>
+
+#include <string>
+
+namespace morvik::git {
+
+// The setting as git reads a boolean; `fallback` when it is unset, not a boolean, or the
+// configuration cannot be read.
+bool config_flag(git_repository* repo, const std::string& key, bool fallback);
+
+}  // namespace morvik::git
