@@ -4,7 +4,6 @@
 #include "git/kept_repository.hpp"
 
 #include <git2/sys/repository.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "git/file_stamp.hpp"
 #include "git/open_repo.hpp"
 #include "git/repository_folder_key.hpp"
 
@@ -25,26 +25,6 @@ constexpr std::size_t kept_per_folder = 4;
 // What a database reads once and keeps: the pack list, the alternates, the commit-graph.
 constexpr std::array<const char*, 4> watched_files = {"pack", "info/alternates", "info/commit-graph",
                                                       "info/commit-graphs/commit-graph-chain"};
-
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t modified_ns = 0;
-    std::int64_t changed_ns = 0;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-std::int64_t nanoseconds(const timespec& at) {
-    return static_cast<std::int64_t>(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
-}
-
-FileStamp stamp_of(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-}
 
 std::vector<FileStamp> stamps_of(const std::string& objects) {
     std::vector<FileStamp> stamps;

@@ -18,35 +18,14 @@ namespace fs = std::filesystem;
 namespace morvik::git {
 namespace {
 
-FileStamp stamp_of(const fs::path& path) {
-    struct stat info {};
-    // lstat: a link in a refs folder is stamped as the link itself.
-    if (::lstat(path.c_str(), &info) != 0) return {path};
-    return {path,
-            true,
-            static_cast<std::uint64_t>(info.st_dev),
-            static_cast<std::uint64_t>(info.st_ino),
-            static_cast<std::uint64_t>(info.st_size),
-            static_cast<std::uint32_t>(info.st_mode),
-            static_cast<std::uint32_t>(info.st_uid),
-            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
-}
-
 // A folder or link on the way to the repository, followed: another folder behind the same text is
 // another repository. A folder is its identity; a file (a worktree's ".git" link) is stamped whole.
 FileStamp lead_stamp_of(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return {path};
-    bool folder = S_ISDIR(info.st_mode);
-    return {
-        path,
-        true,
-        static_cast<std::uint64_t>(info.st_dev),
-        static_cast<std::uint64_t>(info.st_ino),
-        folder ? 0 : static_cast<std::uint64_t>(info.st_size),
-        static_cast<std::uint32_t>(info.st_mode),
-        static_cast<std::uint32_t>(info.st_uid),
-        folder ? 0 : static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    FileStamp stamp = stamp_from_stat(path, info);
+    if (S_ISDIR(info.st_mode)) stamp.size = stamp.modified_ns = stamp.changed_ns = 0;
+    return stamp;
 }
 
 void stamp_tree(const fs::path& folder, std::vector<FileStamp>& out) {
@@ -217,14 +196,6 @@ std::vector<FileStamp> take_stamps(const StampPlan& plan) {
     for (const auto& file : plan.files) out.push_back(stamp_of(file));
     for (const auto& folder : plan.folders) stamp_tree(folder, out);
     return out;
-}
-
-bool stamps_are_settled(const std::vector<FileStamp>& stamps, std::chrono::system_clock::time_point taken) {
-    // Two seconds: the coarsest step of the file systems a repository lives on (FAT's).
-    auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(taken.time_since_epoch()).count() -
-                 2'000'000'000LL;
-    return std::all_of(stamps.begin(), stamps.end(),
-                       [&](const FileStamp& s) { return !s.exists || s.modified_ns < limit; });
 }
 
 }  // namespace morvik::git
