@@ -22,19 +22,23 @@ std::size_t kept_count = 0;
 
 }  // namespace
 
-std::optional<std::int64_t> known_committer_time(git_repository* repo, const CommitGraph* graph,
+std::optional<std::int64_t> known_committer_time(git_repository* repo, git_odb* odb, const CommitGraph* graph,
                                                  const git_oid& id) {
     if (graph)
         if (auto position = graph->position(id)) return graph->commit_time_at(*position);
-    std::lock_guard guard(kept_mutex);
-    if (auto times = kept_times.find(git_repository_commondir(repo)); times != kept_times.end())
-        if (auto found = times->second.find(id); found != times->second.end()) return found->second;
-    return std::nullopt;
+    std::optional<std::int64_t> kept;
+    {
+        std::lock_guard guard(kept_mutex);
+        if (auto times = kept_times.find(git_repository_commondir(repo)); times != kept_times.end())
+            if (auto found = times->second.find(id); found != times->second.end()) kept = found->second;
+    }
+    if (kept && git_odb_exists(odb, &id) != 1) return std::nullopt;
+    return kept;
 }
 
 std::optional<std::int64_t> kept_committer_time(git_repository* repo, git_odb* odb, const CommitGraph* graph,
                                                 const git_oid& commit) {
-    if (auto known = known_committer_time(repo, graph, commit)) return known;
+    if (auto known = known_committer_time(repo, odb, graph, commit)) return known;
     std::string folder = git_repository_commondir(repo);
     auto header = read_commit_header(odb, commit);
     if (!header) return std::nullopt;
@@ -45,6 +49,12 @@ std::optional<std::int64_t> kept_committer_time(git_repository* repo, git_odb* o
     }
     if (kept_times[folder].emplace(commit, header->committer_time).second) ++kept_count;
     return header->committer_time;
+}
+
+void forget_kept_commit_times() {
+    std::lock_guard guard(kept_mutex);
+    kept_times.clear();
+    kept_count = 0;
 }
 
 }  // namespace morvik::git

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "git/commit_presence.hpp"
 #include "git/recently_used.hpp"
 #include "git/reference_stamps.hpp"
 
@@ -49,7 +50,11 @@ Result<std::shared_ptr<const LogStartPoints>> kept_log_start_points(git_reposito
     auto taken = std::chrono::system_clock::now();
     auto plan = references_plan(repo);
     auto stamps = take_stamps(plan);
-    if (auto found = kept().find(git_folder); found && found->stamps == stamps) return found->start;
+    // A prune deletes loose objects without touching a stamped file: the kept start points hold
+    // while every commit they push is there.
+    if (auto found = kept().find(git_folder);
+        found && found->stamps == stamps && commits_present(repo, graph, found->start->pushes))
+        return found->start;
     auto read = log_start_points(repo, graph);
     if (!read) return std::unexpected(read.error());
     auto start = std::make_shared<const LogStartPoints>(std::move(*read));

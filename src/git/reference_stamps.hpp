@@ -22,6 +22,8 @@ struct StampPlan {
     std::vector<std::filesystem::path> files;
     std::vector<std::filesystem::path> folders;
     std::filesystem::path config_folder;  // the folder the generated configuration was chosen by
+    // Loose objects an answer names, stamped last: a prune deletes them and touches no other file.
+    std::vector<std::filesystem::path> named_objects;
     friend bool operator==(const StampPlan&, const StampPlan&) = default;
 };
 

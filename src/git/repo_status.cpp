@@ -61,7 +61,7 @@ std::pair<std::optional<git_oid>, std::optional<std::int64_t>> commit_and_time(
     if (git_reference_type(ref) == GIT_REFERENCE_DIRECT) {
         const git_oid* peeled = git_reference_target_peel(ref);
         const git_oid* target = peeled ? peeled : git_reference_target(ref);
-        if (auto known = known_committer_time(repo, graph, *target)) return {*target, known};
+        if (auto known = known_committer_time(repo, odb, graph, *target)) return {*target, known};
     }
     auto commit = peeler.commit_of(ref);
     if (!commit) return {};
