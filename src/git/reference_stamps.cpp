@@ -158,7 +158,7 @@ void add_worktrees(StampPlan& plan, const fs::path& common) {
 
 }  // namespace
 
-StampPlan stamp_plan_of(git_repository* repo, const std::string& path) {
+StampPlan opening_plan_of(git_repository* repo, const std::string& path) {
     StampPlan plan;
     fs::path git_folder = git_repository_path(repo);
     fs::path common = git_repository_commondir(repo);
@@ -167,18 +167,14 @@ StampPlan stamp_plan_of(git_repository* repo, const std::string& path) {
     const char* work = git_repository_workdir(repo);
     if (work) plan.leads.push_back(fs::path(work) / ".git");
     std::vector<fs::path> configs;
+    // HEAD too: a configuration included on a branch condition changes with it.
     for (const fs::path& folder : {git_folder, common}) {
         plan.files.push_back(folder / "HEAD");
+        plan.files.push_back(folder / "commondir");
         configs.push_back(folder / "config.worktree");
     }
-    if (git_folder != common) plan.folders.push_back(git_folder / "refs");
+    plan.files.push_back(git_folder / "gitdir");
     configs.push_back(common / "config");
-    for (const char* name : {"packed-refs", "shallow", "commondir", "info/grafts",
-                             "objects/info/alternates", "objects/info/commit-graph", "objects/pack"})
-        plan.files.push_back(common / name);
-    plan.folders.push_back(common / "refs");
-    plan.folders.push_back(common / "objects/info/commit-graphs");
-    add_worktrees(plan, common);
     add_config_levels(configs);
     plan.config_folder = work ? fs::path(work) : git_folder;
     if (auto generated = generated_files_for(plan.config_folder)) {
@@ -187,6 +183,26 @@ StampPlan stamp_plan_of(git_repository* repo, const std::string& path) {
     }
     add_configs_and_includes(plan, std::move(configs));
     return plan;
+}
+
+StampPlan stamp_plan_of(git_repository* repo, const std::string& path) {
+    StampPlan plan = opening_plan_of(repo, path);
+    fs::path git_folder = git_repository_path(repo);
+    fs::path common = git_repository_commondir(repo);
+    if (git_folder != common) plan.folders.push_back(git_folder / "refs");
+    for (const char* name : {"packed-refs", "shallow", "info/grafts", "objects/info/alternates",
+                             "objects/info/commit-graph", "objects/pack"})
+        plan.files.push_back(common / name);
+    plan.folders.push_back(common / "refs");
+    plan.folders.push_back(common / "objects/info/commit-graphs");
+    add_worktrees(plan, common);
+    return plan;
+}
+
+std::vector<fs::path> config_level_files() {
+    std::vector<fs::path> files;
+    add_config_levels(files);
+    return files;
 }
 
 std::vector<FileStamp> take_stamps(const StampPlan& plan) {

@@ -33,6 +33,14 @@ struct StampPlan {
 // commit-graph files and the pack folder.
 StampPlan stamp_plan_of(git_repository* repo, const std::string& path);
 
+// The part of that plan an opened repository was made from: the path, its ".git", HEAD, the
+// worktree links and the configuration files of every level with their includes.
+StampPlan opening_plan_of(git_repository* repo, const std::string& path);
+
+// The configuration files libgit2 looks for at the global, XDG, system and program-data levels,
+// as its search paths stand now.
+std::vector<std::filesystem::path> config_level_files();
+
 // Every file of the plan now, the folders' trees in name order.
 std::vector<FileStamp> take_stamps(const StampPlan& plan);
 
