@@ -38,6 +38,12 @@ FileStamp stamp_of(const std::filesystem::path& path) {
     return stamp;
 }
 
+FileStamp presence_stamp_of(const std::filesystem::path& path) {
+    FileStamp stamp = stamp_of(path);
+    stamp.modified_ns = stamp.changed_ns = 0;
+    return stamp;
+}
+
 bool stamps_are_settled(const std::vector<FileStamp>& stamps, std::chrono::system_clock::time_point taken) {
     // Two seconds: the coarsest step of the file systems a repository lives on (FAT's).
     auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(taken.time_since_epoch()).count() -

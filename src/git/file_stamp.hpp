@@ -29,6 +29,10 @@ FileStamp stamp_from_stat(const std::filesystem::path& path, const struct stat& 
 // The file at `path`; a link by what it leads to, or by itself when it leads nowhere.
 FileStamp stamp_of(const std::filesystem::path& path);
 
+// The file at `path` by its presence and identity alone, for a file that never changes while it
+// is there (a loose object): its times would only keep a fresh one from settling.
+FileStamp presence_stamp_of(const std::filesystem::path& path);
+
 // Whether every stamp was last modified before `taken` by more than a file system's clock step:
 // only then does a later change show in the stamps (a file rewritten within the same step of a
 // coarse clock, under a reused inode, would look the same).

@@ -211,7 +211,7 @@ std::vector<FileStamp> take_stamps(const StampPlan& plan) {
     for (const auto& lead : plan.leads) out.push_back(lead_stamp_of(lead));
     for (const auto& file : plan.files) out.push_back(stamp_of(file));
     for (const auto& folder : plan.folders) stamp_tree(folder, out);
-    for (const auto& object : plan.named_objects) out.push_back(stamp_of(object));
+    for (const auto& object : plan.named_objects) out.push_back(presence_stamp_of(object));
     return out;
 }
 

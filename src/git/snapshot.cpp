@@ -144,7 +144,7 @@ bool stamp_named_commits(git_repository* repo, StampPlan& plan, std::vector<File
     std::vector<git_oid> not_loose;
     for (const git_oid& commit : commits) {
         std::string hex = oid_text(commit);
-        FileStamp stamp = stamp_of(objects / hex.substr(0, 2) / hex.substr(2));
+        FileStamp stamp = presence_stamp_of(objects / hex.substr(0, 2) / hex.substr(2));
         if (!stamp.exists) {
             not_loose.push_back(commit);
             continue;

@@ -220,7 +220,9 @@ struct GlobalSearchPath {
         before = buf.ptr ? buf.ptr : "";
         git_buf_dispose(&buf);
     }
-    ~GlobalSearchPath() { git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, before.c_str()); }
+    ~GlobalSearchPath() {
+        git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, before.empty() ? nullptr : before.c_str());
+    }
 };
 
 // A kept opening (its parsed configuration) against each way its configuration can change while
