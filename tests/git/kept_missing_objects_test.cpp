@@ -83,13 +83,15 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
-// A branch whose tip is deleted (a prune after the branch was rewritten elsewhere) once every
-// answer was kept: the branch's counts, the log and the newest activity are a fresh process's,
-// and git's log of the other references has the page's commits.
+// A branch and its remote-tracking branch whose tip is deleted (a prune after the branch was
+// rewritten elsewhere) once every answer was kept: the branch's counts, the unpushed ones, the log
+// and the newest activity are a fresh process's, and git's log of the other references has the
+// page's commits.
 TEST(KeptAnswersAndMissingObjects, ATipDeletedAfterItsAnswersWereKeptIsGoneFromThem) {
     Clone clone(3);
     std::string tip = later_commit(clone, later_commit(clone, "main", "first"), "gone");
     clone.git({"update-ref", "refs/heads/gone", tip});
+    clone.git({"update-ref", "refs/remotes/origin/gone", tip});
     test::age_files(clone.work() / ".git");
     std::string path = clone.path();
     Answers kept = answers_now(path);
@@ -102,7 +104,7 @@ TEST(KeptAnswersAndMissingObjects, ATipDeletedAfterItsAnswersWereKeptIsGoneFromT
     Answers after = answers_now(path);
     EXPECT_EQ(after, fresh_answers(path));
     EXPECT_EQ(page_ids(after.page),
-              lines_of(clone.git({"rev-list", "--topo-order", "--exclude=gone", "--branches", "--remotes", "--tags"})));
+              lines_of(clone.git({"rev-list", "--topo-order", "--exclude=gone", "--branches", "--exclude=origin/gone", "--remotes", "--tags"})));
     EXPECT_EQ(after.status.find("1800000000"), std::string::npos);
 }
 
