@@ -22,12 +22,14 @@ std::size_t kept_count = 0;
 
 }  // namespace
 
-std::optional<KnownTime> known_committer_time(git_repository* repo, const CommitGraph* graph, const git_oid& id) {
+std::optional<KnownTime> known_committer_time(git_repository* repo, const CommitGraph* graph,
+                                              const git_oid& id) {
     if (graph)
         if (auto position = graph->position(id)) return KnownTime{graph->commit_time_at(*position), false};
     std::lock_guard guard(kept_mutex);
     if (auto times = kept_times.find(git_repository_commondir(repo)); times != kept_times.end())
-        if (auto found = times->second.find(id); found != times->second.end()) return KnownTime{found->second, true};
+        if (auto found = times->second.find(id); found != times->second.end())
+            return KnownTime{found->second, true};
     return std::nullopt;
 }
 

@@ -26,7 +26,8 @@ struct KnownTime {
     std::int64_t time = 0;
     bool kept_only = false;
 };
-std::optional<KnownTime> known_committer_time(git_repository* repo, const CommitGraph* graph, const git_oid& id);
+std::optional<KnownTime> known_committer_time(git_repository* repo, const CommitGraph* graph,
+                                              const git_oid& id);
 
 // Forgets every kept time.
 void forget_kept_commit_times();

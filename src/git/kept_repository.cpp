@@ -234,7 +234,8 @@ void add_opening(std::shared_ptr<KeptRepository::Opening> opening, std::vector<R
 
 // An idle repository of the opening when its files stand as they did, and the generation a
 // repository opened now is kept under.
-std::pair<Repository, std::uint64_t> take_idle(KeptRepository::Opening& opening, std::vector<Repository>& stale) {
+std::pair<Repository, std::uint64_t> take_idle(KeptRepository::Opening& opening,
+                                               std::vector<Repository>& stale) {
     auto taken = std::chrono::system_clock::now();
     OpenedUnder now = opened_under(opening.plan);  // stamped outside the lock
     bool settled = stamps_are_settled(now.stamps, taken);
@@ -271,7 +272,8 @@ KeptRepository::~KeptRepository() {
     Repository closing;  // closed outside the lock
     {
         std::lock_guard guard(openings_mutex);
-        if (opening_->generation == generation_ && opening_->settled && opening_->idle.size() < kept_per_folder)
+        if (opening_->generation == generation_ && opening_->settled &&
+            opening_->idle.size() < kept_per_folder)
             opening_->idle.push_back(std::move(repo_));
         else
             closing = std::move(repo_);

@@ -54,7 +54,10 @@ public:
 private:
     KeptRepository(std::shared_ptr<Opening> opening, std::uint64_t generation, ObjectDatabaseLoan loan,
                    Repository repo)
-        : opening_(std::move(opening)), generation_(generation), loan_(std::move(loan)), repo_(std::move(repo)) {}
+        : opening_(std::move(opening)),
+          generation_(generation),
+          loan_(std::move(loan)),
+          repo_(std::move(repo)) {}
     std::shared_ptr<Opening> opening_;
     std::uint64_t generation_ = 0;
     ObjectDatabaseLoan loan_;  // declared before the repository: handed back after it let it go

@@ -55,7 +55,7 @@ void keep_snapshot(const std::string& path, StampPlan plan, std::vector<FileStam
     if (!stamps_are_settled(stamps, taken) || take_stamps(plan) != stamps) return;
     auto generated = generated_files_for(plan.config_folder);
     kept().keep(path, KeptSnapshot{std::move(plan), std::move(stamps), std::move(generated),
-                                    std::make_shared<const RepoSnapshot>(snapshot)});
+                                   std::make_shared<const RepoSnapshot>(snapshot)});
 }
 
 void forget_kept_snapshots() {

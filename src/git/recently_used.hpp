@@ -41,7 +41,8 @@ public:
     }
 
     void forget(const std::string& key) {
-        if (auto entries = entries_.lock()) std::erase_if(**entries, [&](const auto& e) { return e.first == key; });
+        if (auto entries = entries_.lock())
+            std::erase_if(**entries, [&](const auto& e) { return e.first == key; });
     }
 
     void clear() {

@@ -318,7 +318,8 @@ void fill_holders(const TableInput& in, std::vector<RemoteBranchRow>& rows) {
     for (std::size_t p = 0; p < in.pending_holders.size(); ++p) {
         const git_oid& commit = in.pending_holders[p].commit;
         for (const RemoteBranch& rb : in.remote_branches)
-            kept[p].push_back(kept_answer_applies(in, commit) ? in.kept->holds(commit, rb.commit) : std::nullopt);
+            kept[p].push_back(kept_answer_applies(in, commit) ? in.kept->holds(commit, rb.commit)
+                                                              : std::nullopt);
         if (std::ranges::any_of(kept[p], [](const auto& held) { return !held; })) asked.push_back(commit);
     }
     std::optional<RemoteHolders> holders;
@@ -501,7 +502,8 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
     if (auto read = read_remote_branches(in); !read) return fail(read.error());
     in.kept = distances.kept();
     // Answers kept against a remote commit that is gone are not this history's.
-    if (in.kept && !std::ranges::all_of(in.remote_commits, [&](const git_oid& c) { return distances.nodes().present(c); }))
+    if (in.kept && !std::ranges::all_of(in.remote_commits,
+                                        [&](const git_oid& c) { return distances.nodes().present(c); }))
         in.kept = nullptr;
     if (in.kept) in.remote_set = in.kept->hidden_set(in.remote_commits);
 

@@ -63,12 +63,13 @@ struct CommitAndTime {
     bool kept_only = false;
 };
 
-CommitAndTime commit_and_time(git_repository* repo, git_odb* odb, const CommitGraph* graph, CommitPeeler& peeler,
-                              git_reference* ref) {
+CommitAndTime commit_and_time(git_repository* repo, git_odb* odb, const CommitGraph* graph,
+                              CommitPeeler& peeler, git_reference* ref) {
     if (git_reference_type(ref) == GIT_REFERENCE_DIRECT) {
         const git_oid* peeled = git_reference_target_peel(ref);
         const git_oid* target = peeled ? peeled : git_reference_target(ref);
-        if (auto known = known_committer_time(repo, graph, *target)) return {*target, known->time, known->kept_only};
+        if (auto known = known_committer_time(repo, graph, *target))
+            return {*target, known->time, known->kept_only};
     }
     auto commit = peeler.commit_of(ref);
     if (!commit) return {};
@@ -82,7 +83,8 @@ bool in_database(git_odb* odb, const git_oid& id) {
 // The newest of the times kept for commits not read in this call that is newer than `newest`,
 // when its commit is still there (a prune may have deleted it since its time was kept; a fresh
 // reading would skip it): one look-up in the common case.
-std::optional<std::int64_t> newest_still_there(git_odb* odb, std::vector<std::pair<std::int64_t, git_oid>> kept,
+std::optional<std::int64_t> newest_still_there(git_odb* odb,
+                                               std::vector<std::pair<std::int64_t, git_oid>> kept,
                                                std::optional<std::int64_t> newest) {
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [time, commit] : kept) {

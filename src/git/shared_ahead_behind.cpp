@@ -113,7 +113,8 @@ std::optional<AheadBehind> SharedAheadBehind::between(const git_oid& local, cons
     auto key = std::make_pair(one, two);
     if (auto known = answered_.find(key); known != answered_.end()) return known->second;
     std::optional<AheadBehind> answer;
-    if (kept_ && nodes_.present(local) && nodes_.present(upstream)) answer = kept_->ahead_behind(local, upstream);
+    if (kept_ && nodes_.present(local) && nodes_.present(upstream))
+        answer = kept_->ahead_behind(local, upstream);
     if (!answer) {
         if (one == two)
             answer = AheadBehind{};  // libgit2 reads neither

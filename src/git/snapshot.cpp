@@ -83,8 +83,8 @@ Result<std::vector<std::string>> remote_branch_names(git_repository* repo, const
 }
 
 // The snapshot; `met_unreadable` tells whether a commit its counts met could not be read.
-Result<RepoSnapshot> read_snapshot(git_repository* repo, const std::string& path, const RepoRemoteChecks* checks,
-                                   bool& met_unreadable) {
+Result<RepoSnapshot> read_snapshot(git_repository* repo, const std::string& path,
+                                   const RepoRemoteChecks* checks, bool& met_unreadable) {
     RepoSnapshot out;
     auto head = current_head(repo);
     out.current_branch = std::move(head.branch);
@@ -136,7 +136,8 @@ bool stamp_named_commits(git_repository* repo, StampPlan& plan, std::vector<File
     auto start = kept_log_start_points(repo);
     if (!start || (*start)->objects_missing) return false;
     std::vector<git_oid> commits = (*start)->pushes;
-    std::sort(commits.begin(), commits.end(), [](const git_oid& a, const git_oid& b) { return git_oid_cmp(&a, &b) < 0; });
+    std::sort(commits.begin(), commits.end(),
+              [](const git_oid& a, const git_oid& b) { return git_oid_cmp(&a, &b) < 0; });
     commits.erase(std::unique(commits.begin(), commits.end(),
                               [](const git_oid& a, const git_oid& b) { return git_oid_equal(&a, &b); }),
                   commits.end());

@@ -26,16 +26,20 @@ enum class TimePutBack { RsyncInPlace, CopyPreserving, TouchReference };
 
 inline const char* name_of(TimePutBack how) {
     switch (how) {
-        case TimePutBack::RsyncInPlace: return "written in place, time set back";
-        case TimePutBack::CopyPreserving: return "cp -p over it";
-        case TimePutBack::TouchReference: return "written, then touch -r";
+        case TimePutBack::RsyncInPlace:
+            return "written in place, time set back";
+        case TimePutBack::CopyPreserving:
+            return "cp -p over it";
+        case TimePutBack::TouchReference:
+            return "written, then touch -r";
     }
     return "";
 }
 
 // `file` rewritten with `text` (of its old size), its inode and modification time kept: only its
 // change time tells.
-inline void rewrite_with_old_time(const std::filesystem::path& file, const std::string& text, TimePutBack how) {
+inline void rewrite_with_old_time(const std::filesystem::path& file, const std::string& text,
+                                  TimePutBack how) {
     namespace fs = std::filesystem;
     auto time = fs::last_write_time(file);
     fs::path aside = file.string() + ".aside";

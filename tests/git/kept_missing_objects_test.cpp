@@ -60,10 +60,11 @@ fs::path loose_object(const Clone& clone, const std::string& id) {
 // A commit on `parent` made as a loose object, with a committer time later than the fixture's.
 std::string later_commit(const Clone& clone, const std::string& parent, const std::string& message) {
     std::string tree = clone.rev(parent + "^{tree}");
-    test::write_file(clone.work() / ".git/new-commit", "tree " + tree + "\nparent " + clone.rev(parent) +
-                                                           "\nauthor A <a@example.com> 1800000000 +0000\n"
-                                                           "committer A <a@example.com> 1800000000 +0000\n\n" +
-                                                           message + "\n");
+    test::write_file(clone.work() / ".git/new-commit",
+                     "tree " + tree + "\nparent " + clone.rev(parent) +
+                         "\nauthor A <a@example.com> 1800000000 +0000\n"
+                         "committer A <a@example.com> 1800000000 +0000\n\n" +
+                         message + "\n");
     std::string id = clone.git({"hash-object", "-t", "commit", "-w", ".git/new-commit"}).substr(0, 40);
     fs::remove(clone.work() / ".git/new-commit");
     return id;
@@ -104,7 +105,8 @@ TEST(KeptAnswersAndMissingObjects, ATipDeletedAfterItsAnswersWereKeptIsGoneFromT
     Answers after = answers_now(path);
     EXPECT_EQ(after, fresh_answers(path));
     EXPECT_EQ(page_ids(after.page),
-              lines_of(clone.git({"rev-list", "--topo-order", "--exclude=gone", "--branches", "--exclude=origin/gone", "--remotes", "--tags"})));
+              lines_of(clone.git({"rev-list", "--topo-order", "--exclude=gone", "--branches",
+                                  "--exclude=origin/gone", "--remotes", "--tags"})));
     EXPECT_EQ(after.status.find("1800000000"), std::string::npos);
 }
 
@@ -128,10 +130,11 @@ TEST(KeptAnswersAndMissingObjects, AnAnswerThatMetAMissingObjectIsNotKept) {
     Answers after = answers_now(path);
     EXPECT_EQ(after, fresh_answers(path));
     std::string counted = clone.git({"rev-list", "--count", "topic", "^origin/main"});
-    EXPECT_NE(after.snapshot.find("\"not_in_base\":" + counted.substr(0, counted.size() - 1)), std::string::npos)
+    EXPECT_NE(after.snapshot.find("\"not_in_base\":" + counted.substr(0, counted.size() - 1)),
+              std::string::npos)
         << testing::PrintToString(after);
-    EXPECT_EQ(page_ids(after.page), lines_of(clone.git({"rev-list", "--topo-order", "--branches", "--remotes",
-                                                        "--tags"})));
+    EXPECT_EQ(page_ids(after.page),
+              lines_of(clone.git({"rev-list", "--topo-order", "--branches", "--remotes", "--tags"})));
     EXPECT_NE(after.status.find("1800000000"), std::string::npos);
 }
 

@@ -189,7 +189,6 @@ TEST(KeptRepository, ConcurrentCallsAnswerAsOneCallAlone) {
     EXPECT_EQ(mismatches, std::vector<int>(6, 0));
 }
 
-
 // The upstream of the branch HEAD is on, as git reads the configuration.
 std::string git_upstream(const test::Clone& clone) {
     std::string branch = clone.git({"symbolic-ref", "--short", "HEAD"});
@@ -221,7 +220,8 @@ struct GlobalSearchPath {
         git_buf_dispose(&buf);
     }
     ~GlobalSearchPath() {
-        git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, before.empty() ? nullptr : before.c_str());
+        git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL,
+                         before.empty() ? nullptr : before.c_str());
     }
 };
 
@@ -235,7 +235,10 @@ TEST(KeptRepository, AKeptOpeningSeesEveryChangeToItsConfiguration) {
         bool git_reads_it;
     } cases[] = {
         {"the include taken out",
-         [](const test::Clone& c, const fs::path&) { c.git({"config", "--unset", "include.path"}); }, true},
+         [](const test::Clone& c, const fs::path&) {
+             c.git({"config", "--unset", "include.path"});
+         },
+         true},
         {"an included file rewritten with its old time put back",
          [](const test::Clone& c, const fs::path&) {
              test::rewrite_with_old_time(c.work() / ".git/upstreams.config",
@@ -244,7 +247,10 @@ TEST(KeptRepository, AKeptOpeningSeesEveryChangeToItsConfiguration) {
          },
          true},
         {"HEAD moved to a branch a file is included for",
-         [](const test::Clone& c, const fs::path&) { c.git({"checkout", "-q", "side"}); }, true},
+         [](const test::Clone& c, const fs::path&) {
+             c.git({"checkout", "-q", "side"});
+         },
+         true},
         {"the global configuration's folder moved",
          [](const test::Clone&, const fs::path& global) {
              git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, global.c_str());
@@ -269,7 +275,8 @@ TEST(KeptRepository, AKeptOpeningSeesEveryChangeToItsConfiguration) {
                          "[branch \"side\"]\n\tremote = origin\n\tmerge = refs/heads/side\n");
         clone.git({"config", "includeIf.onbranch:side.path", "side.config"});
         fs::path global = clone.folder("global");
-        test::write_file(global / ".gitconfig", "[core]\n\texcludesFile = " + (global / "ignored").string() + "\n");
+        test::write_file(global / ".gitconfig",
+                         "[core]\n\texcludesFile = " + (global / "ignored").string() + "\n");
         test::write_file(global / "ignored", "*.log\n");
         test::write_file(clone.work() / "debug.log", "debug\n");
         test::age_files(clone.work() / ".git");
@@ -277,7 +284,8 @@ TEST(KeptRepository, AKeptOpeningSeesEveryChangeToItsConfiguration) {
         std::string path = clone.path();
         std::string before = configured_now(path);
         EXPECT_EQ(before, configured_by_git(clone));
-        for (int call = 0; call < 2; ++call) EXPECT_EQ(configured_now(path), before);  // kept from the second on
+        for (int call = 0; call < 2; ++call)
+            EXPECT_EQ(configured_now(path), before);  // kept from the second on
         c.make(clone, global);
         std::string after = configured_now(path);
         EXPECT_NE(after, before);
