@@ -40,11 +40,6 @@ public:
         if (list.size() > capacity_) list.pop_back();
     }
 
-    void forget(const std::string& key) {
-        if (auto entries = entries_.lock())
-            std::erase_if(**entries, [&](const auto& e) { return e.first == key; });
-    }
-
     void clear() {
         if (auto entries = entries_.lock()) (*entries)->clear();
     }
