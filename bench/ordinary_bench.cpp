@@ -2,7 +2,9 @@
 // commit-graph) and on the 100,000-file work tree by its real path, a link and a relative path,
 // each timed in turn with `git status --porcelain` on the same folder: medians of the pairs.
 //
-//     morvik_ordinary_bench [--repos=FOLDER] [--pairs=15] [--ordinary-only]
+//     morvik_ordinary_bench [--repos=FOLDER] [--pairs=15] [--ordinary-only] [--folder=REPOSITORY]
+//
+// --folder: repo_status on that repository alone (git's own, cloned), nothing generated.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "core/json_writer.hpp"
 #include "git/libgit2_init.hpp"
+#include "git/libgit2_options.hpp"
 #include "git/repo_status.hpp"
 #include "git/working_changes.hpp"
 #include "ordinary_repo.hpp"
@@ -28,6 +31,7 @@ struct Options {
     fs::path repos = "bench-repos";
     int pairs = 15;
     bool wide = true;  // the 100,000-file work tree too
+    fs::path folder;   // a given repository alone
 };
 
 Options read_options(int argc, char** argv) {
@@ -37,6 +41,7 @@ Options read_options(int argc, char** argv) {
         if (a.starts_with("--repos=")) options.repos = a.substr(8);
         if (a.starts_with("--pairs=")) options.pairs = std::stoi(a.substr(8));
         if (a == "--ordinary-only") options.wide = false;
+        if (a.starts_with("--folder=")) options.folder = a.substr(9);
     }
     return options;
 }
@@ -97,8 +102,14 @@ int main(int argc, char** argv) {
     setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
     setenv("LC_ALL", "C", 1);
-    morvik::git::ensure_libgit2_initialised();
+    // As the program sets libgit2 up at start: without it every object read is hashed again.
+    morvik::git::set_libgit2_options();
     std::printf("| case | program | `git status --porcelain` | ratio |\n|---|---|---|---|\n");
+    if (!options.folder.empty()) {
+        compare("`repo_status`, " + options.folder.string(), options.folder, repo_status_of(options.folder),
+                options.pairs);
+        return 0;
+    }
     for (auto graph : {GraphForm::None, GraphForm::Default}) {
         fs::path folder = ensure_ordinary_repo(options.repos, graph);
         std::string form = graph == GraphForm::None ? "fresh clone" : "with a commit-graph";

@@ -106,9 +106,7 @@ std::unique_ptr<Layer> open_layer(const std::filesystem::path& file, std::uint32
     layer->edge_count = static_cast<std::uint32_t>(edges_size / 4);
     layer->base = base;
     const struct stat& info = layer->file.info();
-    layer->stamp = {file, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                    static_cast<std::uint64_t>(info.st_size),
-                    std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+    layer->stamp = stamp_from_stat(file, info);
     return layer;
 }
 

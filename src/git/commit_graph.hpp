@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "git/file_stamp.hpp"
+
 namespace morvik::git {
 
 class CommitGraph {
@@ -48,12 +50,7 @@ public:
     bool libgit2_reads_levels() const;
 
     // What identifies the files read, so that a result computed from them can be kept until they change.
-    struct FileStamp {
-        std::filesystem::path path;
-        std::uint64_t device = 0, inode = 0, size = 0;
-        std::int64_t modified_ns = 0;
-        friend bool operator==(const FileStamp&, const FileStamp&) = default;
-    };
+    using FileStamp = git::FileStamp;
     std::vector<FileStamp> file_stamps() const;
 
     struct Layer;

@@ -2,6 +2,7 @@
 #include "git/commit_nodes.hpp"
 
 #include "git/commit_header.hpp"
+#include "git/commit_presence.hpp"
 
 namespace morvik::git {
 namespace {
@@ -93,10 +94,15 @@ bool CommitNodes::read_from_object(std::uint32_t node) {
     return true;
 }
 
+bool CommitNodes::present(const git_oid& id) const {
+    return commits_present(repo_, graph_ ? &*graph_ : nullptr, std::span(&id, 1));
+}
+
 bool CommitNodes::read(std::uint32_t node) {
     if (states_[node] != State::Unread) return states_[node] == State::Read;
     bool read = read_from_graph(node) || read_from_object(node);
     states_[node] = read ? State::Read : State::Unreadable;
+    met_unreadable_ = met_unreadable_ || !read;
     return read;
 }
 

@@ -40,6 +40,12 @@ public:
     // else 0. A commit's level is above each of its parents'.
     std::uint32_t level(std::uint32_t node) const { return levels_[node]; }
     std::uint32_t size() const { return static_cast<std::uint32_t>(ids_.size()); }
+    // Whether the commit is there to be read: the commit-graph holds it, or the object database.
+    // An answer kept for commits that are gone is not theirs any more.
+    bool present(const git_oid& id) const;
+    // Whether a commit met so far could not be read: an answer worked out on these nodes may then
+    // change once it arrives, and is not kept.
+    bool met_unreadable() const { return met_unreadable_; }
 
 private:
     enum class State : std::uint8_t { Unread, Read, Unreadable };
@@ -63,6 +69,7 @@ private:
     std::vector<std::uint32_t> parent_begin_, parent_end_;
     std::vector<std::uint32_t> parents_;
     std::vector<std::uint32_t> scratch_;
+    bool met_unreadable_ = false;
 };
 
 }  // namespace morvik::git

@@ -19,8 +19,17 @@ std::optional<std::int64_t> kept_committer_time(git_repository* repo, git_odb* o
                                                 const git_oid& commit);
 
 // The same without reading: the time when the graph holds the object or its time is kept, which
-// also tells that the object is a commit; none otherwise.
-std::optional<std::int64_t> known_committer_time(git_repository* repo, const CommitGraph* graph,
-                                                 const git_oid& id);
+// also tells that the object is a commit; none otherwise. `kept_only` tells a time found only in
+// the kept table: its object may have been deleted since (a prune), which the caller asks where it
+// matters.
+struct KnownTime {
+    std::int64_t time = 0;
+    bool kept_only = false;
+};
+std::optional<KnownTime> known_committer_time(git_repository* repo, const CommitGraph* graph,
+                                              const git_oid& id);
+
+// Forgets every kept time.
+void forget_kept_commit_times();
 
 }  // namespace morvik::git

@@ -1,18 +1,26 @@
-// The kept object databases, by canonical object folder, the folders used last first. Each folder
-// keeps the stamps its databases were opened under; a loan made under other stamps is not taken
-// back, so no database outlives the pack files it mapped.
+// The kept object databases, by canonical object folder, and the kept openings, by path text; the
+// ones used last first. Each keeps the stamps its databases or repositories were opened under; a
+// loan made under other stamps is not taken back, so no database outlives the pack files it
+// mapped and no repository the configuration it parsed.
 #include "git/kept_repository.hpp"
 
 #include <git2/sys/repository.h>
-#include <sys/stat.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <tuple>
 #include <vector>
 
+#include "git/config_search_path.hpp"
+#include "git/file_stamp.hpp"
+#include "git/generated_config.hpp"
 #include "git/open_repo.hpp"
+#include "git/plain_git_files.hpp"
+#include "git/reference_stamps.hpp"
 #include "git/repository_folder_key.hpp"
 
 namespace morvik::git {
@@ -25,26 +33,6 @@ constexpr std::size_t kept_per_folder = 4;
 // What a database reads once and keeps: the pack list, the alternates, the commit-graph.
 constexpr std::array<const char*, 4> watched_files = {"pack", "info/alternates", "info/commit-graph",
                                                       "info/commit-graphs/commit-graph-chain"};
-
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t modified_ns = 0;
-    std::int64_t changed_ns = 0;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-std::int64_t nanoseconds(const timespec& at) {
-    return static_cast<std::int64_t>(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
-}
-
-FileStamp stamp_of(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-}
 
 std::vector<FileStamp> stamps_of(const std::string& objects) {
     std::vector<FileStamp> stamps;
@@ -186,11 +174,150 @@ void ObjectDatabaseLoan::give_back() {
     folder_.reset();
 }
 
+namespace {
+
+// What a repository was opened under: the stamps of its opening's files, the configuration files
+// libgit2's search paths name and the generated files attached.
+struct OpenedUnder {
+    std::vector<FileStamp> stamps;
+    std::vector<std::filesystem::path> levels;
+    std::optional<GeneratedFiles> generated;
+    friend bool operator==(const OpenedUnder&, const OpenedUnder&) = default;
+};
+
+OpenedUnder opened_under(const StampPlan& plan) {
+    return {take_stamps(plan), config_level_files(), generated_files_for(plan.config_folder)};
+}
+
+}  // namespace
+
+struct KeptRepository::Opening {
+    std::string path;
+    StampPlan plan;  // fixed when made
+    OpenedUnder under;
+    bool settled = false;          // `under` settled when taken: only then is a later change seen
+    std::uint64_t generation = 0;  // counts the changes of `under`
+    std::vector<Repository> idle;
+};
+
+namespace {
+
+constexpr std::size_t kept_paths = 8;
+
+std::mutex openings_mutex;
+std::list<std::shared_ptr<KeptRepository::Opening>> openings;  // used last first
+
+std::shared_ptr<KeptRepository::Opening> find_opening(const std::string& path) {
+    std::lock_guard guard(openings_mutex);
+    for (auto at = openings.begin(); at != openings.end(); ++at)
+        if ((*at)->path == path) {
+            openings.splice(openings.begin(), openings, at);
+            return openings.front();
+        }
+    return nullptr;
+}
+
+void add_opening(std::shared_ptr<KeptRepository::Opening> opening, std::vector<Repository>& stale) {
+    std::lock_guard guard(openings_mutex);
+    std::erase_if(openings, [&](const auto& o) {
+        if (o->path != opening->path) return false;
+        std::move(o->idle.begin(), o->idle.end(), std::back_inserter(stale));
+        o->idle.clear();
+        return true;
+    });
+    openings.push_front(std::move(opening));
+    if (openings.size() > kept_paths) {
+        std::move(openings.back()->idle.begin(), openings.back()->idle.end(), std::back_inserter(stale));
+        openings.back()->idle.clear();
+        openings.pop_back();
+    }
+}
+
+// An idle repository of the opening when its files stand as they did, and the generation a
+// repository opened now is kept under.
+std::pair<Repository, std::uint64_t> take_idle(KeptRepository::Opening& opening,
+                                               std::vector<Repository>& stale) {
+    auto taken = std::chrono::system_clock::now();
+    OpenedUnder now = opened_under(opening.plan);  // stamped outside the lock
+    bool settled = stamps_are_settled(now.stamps, taken);
+    std::lock_guard guard(openings_mutex);
+    if (opening.under != now || !settled) {
+        opening.under = std::move(now);
+        opening.settled = settled;
+        ++opening.generation;
+        std::move(opening.idle.begin(), opening.idle.end(), std::back_inserter(stale));
+        opening.idle.clear();
+        return {Repository{}, opening.generation};
+    }
+    opening.settled = true;
+    if (opening.idle.empty()) return {Repository{}, opening.generation};
+    Repository repo = std::move(opening.idle.back());
+    opening.idle.pop_back();
+    return {std::move(repo), opening.generation};
+}
+
+}  // namespace
+
+KeptRepository::~KeptRepository() {
+    if (!opening_ || !repo_) return;
+    // Everything but the configuration goes: the caches, the index lent, the object database
+    // (handed back after this), the references' database.
+    git_config* raw = nullptr;
+    if (git_repository_config(&raw, repo_.get()) < 0) {
+        git_error_clear();
+        return;
+    }
+    Config config(raw);
+    git_repository__cleanup(repo_.get());
+    git_repository_set_config(repo_.get(), config.get());
+    Repository closing;  // closed outside the lock
+    {
+        std::lock_guard guard(openings_mutex);
+        if (opening_->generation == generation_ && opening_->settled &&
+            opening_->idle.size() < kept_per_folder)
+            opening_->idle.push_back(std::move(repo_));
+        else
+            closing = std::move(repo_);
+    }
+}
+
+// The first opening of a path is not kept: it was read before its stamps were taken. The next
+// one, opened after its stamps were found unchanged, is.
 Result<KeptRepository> KeptRepository::open(const std::string& path) {
-    auto repo = open_repo_at(path);
-    if (!repo) return std::unexpected(repo.error());
-    ObjectDatabaseLoan loan = lend_kept_objects(repo->get());
-    return KeptRepository(std::move(loan), std::move(*repo));
+    std::vector<Repository> stale;  // closed outside the lock
+    std::shared_ptr<Opening> opening;
+    std::uint64_t generation = 0;
+    Repository repo;
+    // Checked on every call, as opening does: a FIFO put in place of HEAD makes libgit2 wait.
+    if (!path.empty() && require_plain_git_files(path))
+        if ((opening = find_opening(path))) std::tie(repo, generation) = take_idle(*opening, stale);
+    stale.clear();
+    if (!repo) {
+        auto opened = open_repo_at(path);
+        if (!opened) return std::unexpected(opened.error());
+        repo = std::move(*opened);
+        if (!opening) {
+            opening = std::make_shared<Opening>();
+            opening->path = path;
+            opening->plan = opening_plan_of(repo.get(), path);
+            opening->under = opened_under(opening->plan);
+            opening->generation = 1;  // the repository at hand, of generation 0, was read before
+            add_opening(opening, stale);
+            stale.clear();
+        }
+    }
+    ObjectDatabaseLoan loan = lend_kept_objects(repo.get());
+    return KeptRepository(std::move(opening), generation, std::move(loan), std::move(repo));
+}
+
+void forget_kept_openings() {
+    std::vector<Repository> stale;
+    std::lock_guard guard(openings_mutex);
+    for (auto& opening : openings) {
+        ++opening->generation;
+        std::move(opening->idle.begin(), opening->idle.end(), std::back_inserter(stale));
+    }
+    openings.clear();
 }
 
 }  // namespace morvik::git

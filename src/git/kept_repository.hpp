@@ -1,7 +1,10 @@
-// A repository opened for one call with an object database kept between calls: mapping a large
-// pack and its index again on every call costs more than the call's own work. The database is
-// kept for its object folder while the pack folder, the alternates and the commit-graph files keep
-// their stamps, and is lent to one repository at a time.
+// A repository opened for one call with what opening it read kept between calls: mapping a large
+// pack and its index again on every call costs more than the call's own work, and parsing the
+// configuration of every level a good part of a small call. The object database is kept for its
+// object folder while the pack folder, the alternates and the commit-graph files keep their
+// stamps, and is lent to one repository at a time; the opened repository, with nothing but its
+// configuration, is kept for its path text while its configuration files (every level, the
+// included ones, the generated ones), HEAD and the links that lead to it keep theirs.
 #pragma once
 
 #include <git2.h>
@@ -35,18 +38,33 @@ private:
 
 class KeptRepository {
 public:
-    // Opens `path` as open_repo_at does, with the kept object database of its object folder (made
-    // on first use, made again once its files changed; the repository's own when none can be
-    // opened). Errors: those of open_repo_at.
+    struct Opening;
+
+    // Opens `path` as open_repo_at does (a kept opening of the path while its files stand still),
+    // with the kept object database of its object folder (made on first use, made again once its
+    // files changed; the repository's own when none can be opened). Errors: those of open_repo_at.
     static Result<KeptRepository> open(const std::string& path);
+
+    KeptRepository(KeptRepository&&) noexcept = default;
+    KeptRepository& operator=(KeptRepository&&) = delete;
+    ~KeptRepository();
 
     git_repository* get() const { return repo_.get(); }
 
 private:
-    KeptRepository(ObjectDatabaseLoan loan, Repository repo)
-        : loan_(std::move(loan)), repo_(std::move(repo)) {}
-    ObjectDatabaseLoan loan_;  // declared first: handed back after the repository let it go
+    KeptRepository(std::shared_ptr<Opening> opening, std::uint64_t generation, ObjectDatabaseLoan loan,
+                   Repository repo)
+        : opening_(std::move(opening)),
+          generation_(generation),
+          loan_(std::move(loan)),
+          repo_(std::move(repo)) {}
+    std::shared_ptr<Opening> opening_;
+    std::uint64_t generation_ = 0;
+    ObjectDatabaseLoan loan_;  // declared before the repository: handed back after it let it go
     Repository repo_;
 };
+
+// Forgets every kept opening (the object databases stay).
+void forget_kept_openings();
 
 }  // namespace morvik::git

@@ -1,12 +1,10 @@
 // The kept snapshots, most recently used first.
 #include "git/kept_snapshots.hpp"
 
-#include <algorithm>
-#include <list>
 #include <memory>
 
-#include "core/locked.hpp"
 #include "git/generated_config.hpp"
+#include "git/recently_used.hpp"
 
 namespace morvik::git {
 namespace {
@@ -15,15 +13,14 @@ namespace {
 constexpr std::size_t kept_repositories = 16;
 
 struct KeptSnapshot {
-    std::string path;
     StampPlan plan;
     std::vector<FileStamp> stamps;
     std::optional<GeneratedFiles> generated;  // the generated files attached when it was read
     std::shared_ptr<const RepoSnapshot> snapshot;
 };
 
-Locked<std::list<KeptSnapshot>>& kept() {
-    static Locked<std::list<KeptSnapshot>> store("kept snapshots");
+RecentlyUsed<KeptSnapshot>& kept() {
+    static RecentlyUsed<KeptSnapshot> store("kept snapshots", kept_repositories);
     return store;
 }
 
@@ -45,16 +42,8 @@ std::optional<RepoSnapshot> with_checks(RepoSnapshot snapshot, const RepoRemoteC
 }  // namespace
 
 std::optional<RepoSnapshot> kept_snapshot(const std::string& path, const RepoRemoteChecks* checks) {
-    std::optional<KeptSnapshot> found;
-    {
-        auto store = kept().lock();
-        if (!store) return std::nullopt;
-        auto at =
-            std::find_if((*store)->begin(), (*store)->end(), [&](const auto& k) { return k.path == path; });
-        if (at == (*store)->end()) return std::nullopt;
-        (*store)->splice((*store)->begin(), **store, at);
-        found = (*store)->front();
-    }
+    std::optional<KeptSnapshot> found = kept().find(path);
+    if (!found) return std::nullopt;
     // Stamped outside the lock: other repositories' snapshots need not wait for this one's files.
     if (take_stamps(found->plan) != found->stamps) return std::nullopt;
     if (generated_files_for(found->plan.config_folder) != found->generated) return std::nullopt;
@@ -65,17 +54,12 @@ void keep_snapshot(const std::string& path, StampPlan plan, std::vector<FileStam
                    std::chrono::system_clock::time_point taken, const RepoSnapshot& snapshot) {
     if (!stamps_are_settled(stamps, taken) || take_stamps(plan) != stamps) return;
     auto generated = generated_files_for(plan.config_folder);
-    KeptSnapshot entry{path, std::move(plan), std::move(stamps), std::move(generated),
-                       std::make_shared<const RepoSnapshot>(snapshot)};
-    auto store = kept().lock();
-    if (!store) return;
-    std::erase_if(**store, [&](const auto& k) { return k.path == path; });
-    (*store)->push_front(std::move(entry));
-    if ((*store)->size() > kept_repositories) (*store)->pop_back();
+    kept().keep(path, KeptSnapshot{std::move(plan), std::move(stamps), std::move(generated),
+                                   std::make_shared<const RepoSnapshot>(snapshot)});
 }
 
 void forget_kept_snapshots() {
-    if (auto store = kept().lock()) (*store)->clear();
+    kept().clear();
 }
 
 }  // namespace morvik::git

@@ -1,13 +1,12 @@
 // The kept start points, most recently used first.
 #include "git/kept_start_points.hpp"
 
-#include <algorithm>
 #include <chrono>
-#include <list>
 #include <string>
 #include <vector>
 
-#include "core/locked.hpp"
+#include "git/commit_presence.hpp"
+#include "git/recently_used.hpp"
 #include "git/reference_stamps.hpp"
 
 namespace fs = std::filesystem;
@@ -19,13 +18,12 @@ namespace {
 constexpr std::size_t kept_repositories = 16;
 
 struct KeptStartPoints {
-    std::string git_folder;
     std::vector<FileStamp> stamps;
     std::shared_ptr<const LogStartPoints> start;
 };
 
-Locked<std::list<KeptStartPoints>>& kept() {
-    static Locked<std::list<KeptStartPoints>> store("kept start points");
+RecentlyUsed<KeptStartPoints>& kept() {
+    static RecentlyUsed<KeptStartPoints> store("kept start points", kept_repositories);
     return store;
 }
 
@@ -43,25 +41,6 @@ StampPlan references_plan(git_repository* repo) {
     return plan;
 }
 
-std::shared_ptr<const LogStartPoints> find_kept(const std::string& git_folder,
-                                                const std::vector<FileStamp>& stamps) {
-    auto store = kept().lock();
-    if (!store) return nullptr;
-    auto at = std::find_if((*store)->begin(), (*store)->end(),
-                           [&](const auto& k) { return k.git_folder == git_folder; });
-    if (at == (*store)->end() || at->stamps != stamps) return nullptr;
-    (*store)->splice((*store)->begin(), **store, at);
-    return at->start;
-}
-
-void keep(std::string git_folder, std::vector<FileStamp> stamps, std::shared_ptr<const LogStartPoints> start) {
-    auto store = kept().lock();
-    if (!store) return;
-    std::erase_if(**store, [&](const auto& k) { return k.git_folder == git_folder; });
-    (*store)->push_front({std::move(git_folder), std::move(stamps), std::move(start)});
-    if ((*store)->size() > kept_repositories) (*store)->pop_back();
-}
-
 }  // namespace
 
 Result<std::shared_ptr<const LogStartPoints>> kept_log_start_points(git_repository* repo,
@@ -71,17 +50,21 @@ Result<std::shared_ptr<const LogStartPoints>> kept_log_start_points(git_reposito
     auto taken = std::chrono::system_clock::now();
     auto plan = references_plan(repo);
     auto stamps = take_stamps(plan);
-    if (auto found = find_kept(git_folder, stamps)) return found;
+    // A prune deletes loose objects without touching a stamped file: the kept start points hold
+    // while every commit they push is there.
+    if (auto found = kept().find(git_folder);
+        found && found->stamps == stamps && commits_present(repo, graph, found->start->pushes))
+        return found->start;
     auto read = log_start_points(repo, graph);
     if (!read) return std::unexpected(read.error());
     auto start = std::make_shared<const LogStartPoints>(std::move(*read));
     if (!start->objects_missing && stamps_are_settled(stamps, taken) && take_stamps(plan) == stamps)
-        keep(std::move(git_folder), std::move(stamps), start);
+        kept().keep(std::move(git_folder), {std::move(stamps), start});
     return start;
 }
 
 void forget_kept_start_points() {
-    if (auto store = kept().lock()) (*store)->clear();
+    kept().clear();
 }
 
 }  // namespace morvik::git

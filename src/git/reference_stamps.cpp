@@ -19,35 +19,14 @@ namespace fs = std::filesystem;
 namespace morvik::git {
 namespace {
 
-FileStamp stamp_of(const fs::path& path) {
-    struct stat info {};
-    // lstat: a link in a refs folder is stamped as the link itself.
-    if (::lstat(path.c_str(), &info) != 0) return {path};
-    return {path,
-            true,
-            static_cast<std::uint64_t>(info.st_dev),
-            static_cast<std::uint64_t>(info.st_ino),
-            static_cast<std::uint64_t>(info.st_size),
-            static_cast<std::uint32_t>(info.st_mode),
-            static_cast<std::uint32_t>(info.st_uid),
-            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
-}
-
 // A folder or link on the way to the repository, followed: another folder behind the same text is
 // another repository. A folder is its identity; a file (a worktree's ".git" link) is stamped whole.
 FileStamp lead_stamp_of(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return {path};
-    bool folder = S_ISDIR(info.st_mode);
-    return {
-        path,
-        true,
-        static_cast<std::uint64_t>(info.st_dev),
-        static_cast<std::uint64_t>(info.st_ino),
-        folder ? 0 : static_cast<std::uint64_t>(info.st_size),
-        static_cast<std::uint32_t>(info.st_mode),
-        static_cast<std::uint32_t>(info.st_uid),
-        folder ? 0 : static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    FileStamp stamp = stamp_from_stat(path, info);
+    if (S_ISDIR(info.st_mode)) stamp.size = stamp.modified_ns = stamp.changed_ns = 0;
+    return stamp;
 }
 
 void stamp_tree(const fs::path& folder, std::vector<FileStamp>& out) {
@@ -138,7 +117,7 @@ void add_worktrees(StampPlan& plan, const fs::path& common) {
 
 }  // namespace
 
-StampPlan stamp_plan_of(git_repository* repo, const std::string& path) {
+StampPlan opening_plan_of(git_repository* repo, const std::string& path) {
     StampPlan plan;
     fs::path git_folder = git_repository_path(repo);
     fs::path common = git_repository_commondir(repo);
@@ -147,18 +126,14 @@ StampPlan stamp_plan_of(git_repository* repo, const std::string& path) {
     const char* work = git_repository_workdir(repo);
     if (work) plan.leads.push_back(fs::path(work) / ".git");
     std::vector<fs::path> configs;
+    // HEAD too: a configuration included on a branch condition changes with it.
     for (const fs::path& folder : {git_folder, common}) {
         plan.files.push_back(folder / "HEAD");
+        plan.files.push_back(folder / "commondir");
         configs.push_back(folder / "config.worktree");
     }
-    if (git_folder != common) plan.folders.push_back(git_folder / "refs");
+    plan.files.push_back(git_folder / "gitdir");
     configs.push_back(common / "config");
-    for (const char* name : {"packed-refs", "shallow", "commondir", "info/grafts",
-                             "objects/info/alternates", "objects/info/commit-graph", "objects/pack"})
-        plan.files.push_back(common / name);
-    plan.folders.push_back(common / "refs");
-    plan.folders.push_back(common / "objects/info/commit-graphs");
-    add_worktrees(plan, common);
     for (auto& file : config_level_files()) configs.push_back(std::move(file));
     plan.config_folder = work ? fs::path(work) : git_folder;
     if (auto generated = generated_files_for(plan.config_folder)) {
@@ -169,21 +144,28 @@ StampPlan stamp_plan_of(git_repository* repo, const std::string& path) {
     return plan;
 }
 
+StampPlan stamp_plan_of(git_repository* repo, const std::string& path) {
+    StampPlan plan = opening_plan_of(repo, path);
+    fs::path git_folder = git_repository_path(repo);
+    fs::path common = git_repository_commondir(repo);
+    if (git_folder != common) plan.folders.push_back(git_folder / "refs");
+    for (const char* name : {"packed-refs", "shallow", "info/grafts", "objects/info/alternates",
+                             "objects/info/commit-graph", "objects/pack"})
+        plan.files.push_back(common / name);
+    plan.folders.push_back(common / "refs");
+    plan.folders.push_back(common / "objects/info/commit-graphs");
+    add_worktrees(plan, common);
+    return plan;
+}
+
 std::vector<FileStamp> take_stamps(const StampPlan& plan) {
     std::vector<FileStamp> out;
     out.reserve(plan.leads.size() + plan.files.size() + plan.folders.size());
     for (const auto& lead : plan.leads) out.push_back(lead_stamp_of(lead));
     for (const auto& file : plan.files) out.push_back(stamp_of(file));
     for (const auto& folder : plan.folders) stamp_tree(folder, out);
+    for (const auto& object : plan.named_objects) out.push_back(presence_stamp_of(object));
     return out;
-}
-
-bool stamps_are_settled(const std::vector<FileStamp>& stamps, std::chrono::system_clock::time_point taken) {
-    // Two seconds: the coarsest step of the file systems a repository lives on (FAT's).
-    auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(taken.time_since_epoch()).count() -
-                 2'000'000'000LL;
-    return std::all_of(stamps.begin(), stamps.end(),
-                       [&](const FileStamp& s) { return !s.exists || s.modified_ns < limit; });
 }
 
 }  // namespace morvik::git

@@ -5,23 +5,13 @@
 
 #include <git2.h>
 
-#include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace morvik::git {
+#include "git/file_stamp.hpp"
 
-// One file or folder as stat saw it; a missing one has `exists` false and nothing else.
-struct FileStamp {
-    std::filesystem::path path;
-    bool exists = false;
-    std::uint64_t device = 0, inode = 0, size = 0;
-    std::uint32_t mode = 0, owner = 0;
-    std::int64_t modified_ns = 0;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
+namespace morvik::git {
 
 // The files to stamp, fixed when the repository is opened: the folders and links that lead to the
 // repository (followed; a folder by its identity alone, since its time moves with every file made
@@ -32,6 +22,8 @@ struct StampPlan {
     std::vector<std::filesystem::path> files;
     std::vector<std::filesystem::path> folders;
     std::filesystem::path config_folder;  // the folder the generated configuration was chosen by
+    // Loose objects an answer names, stamped last: a prune deletes them and touches no other file.
+    std::vector<std::filesystem::path> named_objects;
     friend bool operator==(const StampPlan&, const StampPlan&) = default;
 };
 
@@ -41,12 +33,11 @@ struct StampPlan {
 // commit-graph files and the pack folder.
 StampPlan stamp_plan_of(git_repository* repo, const std::string& path);
 
+// The part of that plan an opened repository was made from: the path, its ".git", HEAD, the
+// worktree links and the configuration files of every level with their includes.
+StampPlan opening_plan_of(git_repository* repo, const std::string& path);
+
 // Every file of the plan now, the folders' trees in name order.
 std::vector<FileStamp> take_stamps(const StampPlan& plan);
-
-// Whether every stamp was last modified before `taken` by more than a file system's clock step:
-// only then does a later change show in the stamps (a file rewritten within the same step of a
-// coarse clock, under a reused inode, would look the same).
-bool stamps_are_settled(const std::vector<FileStamp>& stamps, std::chrono::system_clock::time_point taken);
 
 }  // namespace morvik::git

@@ -81,6 +81,17 @@ struct TableInput {
     std::vector<PendingHolders> pending_holders;
 };
 
+// A kept answer about `tip` holds while the tip is there: one kept before its object went (a
+// prune) is not what a walk gives now.
+bool kept_answer_applies(const TableInput& in, const git_oid& tip) {
+    return in.kept && in.distances->nodes().present(tip);
+}
+
+// An answer worked out while some commit could not be read may change once it arrives.
+bool may_keep(const TableInput& in) {
+    return in.kept && !in.distances->nodes().met_unreadable();
+}
+
 // The remotes that have an address, as remote_names lists them.
 std::vector<RemoteRow> read_remotes(git_repository* repo, const RepoRemoteChecks* checks,
                                     const BranchUpstreams& upstreams) {
@@ -270,9 +281,12 @@ void measure_bases(TableInput& in, std::vector<RemoteBranchRow>& rows) {
     for (const auto& [base, all] : by_base) {
         std::span<const git_oid> hidden(&all.front()->base_commit, 1);
         KeptAnswers::HiddenSet set = in.kept ? in.kept->hidden_set(hidden) : KeptAnswers::HiddenSet{};
+        bool base_there = in.kept && in.distances->nodes().present(hidden.front());
         std::vector<const TableInput::PendingBase*> group;  // the rows no earlier call measured
         for (const auto* pending : all) {
-            auto known = in.kept ? in.kept->capped_count(pending->start, set, walk_count_cap) : std::nullopt;
+            auto known = base_there && kept_answer_applies(in, pending->start)
+                             ? in.kept->capped_count(pending->start, set, walk_count_cap)
+                             : std::nullopt;
             if (known)
                 rows[pending->row].not_in_base = *known;
             else
@@ -285,7 +299,7 @@ void measure_bases(TableInput& in, std::vector<RemoteBranchRow>& rows) {
             for (const auto* pending : group) {
                 auto count = explored.count_from(pending->start, walk_count_cap);
                 rows[pending->row].not_in_base = count;
-                if (in.kept) in.kept->keep_capped_count(pending->start, set, walk_count_cap, count);
+                if (may_keep(in)) in.kept->keep_capped_count(pending->start, set, walk_count_cap, count);
             }
         }
         for (const auto* pending : all)
@@ -304,7 +318,8 @@ void fill_holders(const TableInput& in, std::vector<RemoteBranchRow>& rows) {
     for (std::size_t p = 0; p < in.pending_holders.size(); ++p) {
         const git_oid& commit = in.pending_holders[p].commit;
         for (const RemoteBranch& rb : in.remote_branches)
-            kept[p].push_back(in.kept ? in.kept->holds(commit, rb.commit) : std::nullopt);
+            kept[p].push_back(kept_answer_applies(in, commit) ? in.kept->holds(commit, rb.commit)
+                                                              : std::nullopt);
         if (std::ranges::any_of(kept[p], [](const auto& held) { return !held; })) asked.push_back(commit);
     }
     std::optional<RemoteHolders> holders;
@@ -317,7 +332,7 @@ void fill_holders(const TableInput& in, std::vector<RemoteBranchRow>& rows) {
         for (std::size_t i = 0; i < in.remote_branches.size(); ++i) {
             const RemoteBranch& rb = in.remote_branches[i];
             bool held = ask ? holders->holds(pending.commit, i) : *kept[p][i];
-            if (ask && in.kept) in.kept->keep_holds(pending.commit, rb.commit, held);
+            if (ask && may_keep(in)) in.kept->keep_holds(pending.commit, rb.commit, held);
             if (rb.full != pending.upstream && held) held_by.push_back(rb.full);
         }
     }
@@ -336,7 +351,7 @@ bool reaches_the_cap(TableInput& in, const git_oid& tip) {
 // Without remote commits a walk per branch hides nothing and stops at the cap, which the
 // exploration could not.
 Result<std::uint64_t> count_unpublished(TableInput& in, const git_oid& tip) {
-    if (in.kept)
+    if (kept_answer_applies(in, tip))
         if (auto known = in.kept->capped_count(tip, in.remote_set, walk_count_cap)) return *known;
     Result<std::uint64_t> count = walk_count_cap;
     if (!in.remote_commits.empty()) {
@@ -348,7 +363,7 @@ Result<std::uint64_t> count_unpublished(TableInput& in, const git_oid& tip) {
         auto reached = in.reach->count(tip, walk_count_cap);
         count = reached ? Result<std::uint64_t>{*reached} : count_walk(in.repo, tip, in.remote_commits);
     }
-    if (count && in.kept) in.kept->keep_capped_count(tip, in.remote_set, walk_count_cap, *count);
+    if (count && may_keep(in)) in.kept->keep_capped_count(tip, in.remote_set, walk_count_cap, *count);
     return count;
 }
 
@@ -486,6 +501,10 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
         in.worktrees = git::branches_in_other_worktrees(folder);
     if (auto read = read_remote_branches(in); !read) return fail(read.error());
     in.kept = distances.kept();
+    // Answers kept against a remote commit that is gone are not this history's.
+    if (in.kept && !std::ranges::all_of(in.remote_commits,
+                                        [&](const git_oid& c) { return distances.nodes().present(c); }))
+        in.kept = nullptr;
     if (in.kept) in.remote_set = in.kept->hidden_set(in.remote_commits);
 
     auto rows = local_rows(in);

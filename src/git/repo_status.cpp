@@ -54,18 +54,44 @@ struct ReferenceScan {
     std::optional<std::int64_t> last_activity;
 };
 
-// The commit a reference leads to and its time. A target whose time is known is a commit already
-// read: its header is not read again to learn its type.
-std::pair<std::optional<git_oid>, std::optional<std::int64_t>> commit_and_time(
-    git_repository* repo, git_odb* odb, const CommitGraph* graph, CommitPeeler& peeler, git_reference* ref) {
+// The commit a reference leads to and its time, and whether that time came from the kept table
+// alone. A target whose time is known is a commit already read: its header is not read again to
+// learn its type.
+struct CommitAndTime {
+    std::optional<git_oid> commit;
+    std::optional<std::int64_t> time;
+    bool kept_only = false;
+};
+
+CommitAndTime commit_and_time(git_repository* repo, git_odb* odb, const CommitGraph* graph,
+                              CommitPeeler& peeler, git_reference* ref) {
     if (git_reference_type(ref) == GIT_REFERENCE_DIRECT) {
         const git_oid* peeled = git_reference_target_peel(ref);
         const git_oid* target = peeled ? peeled : git_reference_target(ref);
-        if (auto known = known_committer_time(repo, graph, *target)) return {*target, known};
+        if (auto known = known_committer_time(repo, graph, *target))
+            return {*target, known->time, known->kept_only};
     }
     auto commit = peeler.commit_of(ref);
     if (!commit) return {};
-    return {commit, kept_committer_time(repo, odb, graph, *commit)};
+    return {commit, kept_committer_time(repo, odb, graph, *commit), false};
+}
+
+bool in_database(git_odb* odb, const git_oid& id) {
+    return git_odb_exists(odb, &id) == 1;
+}
+
+// The newest of the times kept for commits not read in this call that is newer than `newest`,
+// when its commit is still there (a prune may have deleted it since its time was kept; a fresh
+// reading would skip it): one look-up in the common case.
+std::optional<std::int64_t> newest_still_there(git_odb* odb,
+                                               std::vector<std::pair<std::int64_t, git_oid>> kept,
+                                               std::optional<std::int64_t> newest) {
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [time, commit] : kept) {
+        if (newest && time <= *newest) break;
+        if (in_database(odb, commit)) return time;
+    }
+    return newest;
 }
 
 // Tags are peeled through packed-refs' peeled ids where git wrote them, and times come from the
@@ -78,16 +104,24 @@ Result<ReferenceScan> scan_references(git_repository* repo) {
     std::optional<CommitGraph> graph = CommitGraph::open(repo);
     CommitPeeler peeler(repo, graph ? &*graph : nullptr);
     ReferenceScan scan;
+    std::vector<std::pair<std::int64_t, git_oid>> kept_only;
     auto listed = for_each_reference(repo, [&](git_reference* ref) -> Status {
         bool remote = git_reference_is_remote(ref);
         if (!remote && !git_reference_is_branch(ref) && !git_reference_is_tag(ref)) return {};
-        auto [commit, time] = commit_and_time(repo, odb.get(), graph ? &*graph : nullptr, peeler, ref);
-        if (!commit || !time) return {};  // a tag of a tree, a broken reference
-        if (remote) scan.remote_commits.push_back(*commit);
-        scan.last_activity = std::max(scan.last_activity.value_or(*time), *time);
+        auto found = commit_and_time(repo, odb.get(), graph ? &*graph : nullptr, peeler, ref);
+        if (!found.commit || !found.time) return {};  // a tag of a tree, a broken reference
+        if (remote) {
+            if (found.kept_only && !in_database(odb.get(), *found.commit)) return {};
+            scan.remote_commits.push_back(*found.commit);
+        } else if (found.kept_only) {
+            kept_only.emplace_back(*found.time, *found.commit);
+            return {};
+        }
+        scan.last_activity = std::max(scan.last_activity.value_or(*found.time), *found.time);
         return {};
     });
     if (!listed) return fail(listed.error());
+    scan.last_activity = newest_still_there(odb.get(), std::move(kept_only), scan.last_activity);
     return scan;
 }
 

@@ -112,7 +112,9 @@ std::optional<AheadBehind> SharedAheadBehind::between(const git_oid& local, cons
     std::uint32_t two = nodes_.node_of(upstream);
     auto key = std::make_pair(one, two);
     if (auto known = answered_.find(key); known != answered_.end()) return known->second;
-    std::optional<AheadBehind> answer = kept_ ? kept_->ahead_behind(local, upstream) : std::nullopt;
+    std::optional<AheadBehind> answer;
+    if (kept_ && nodes_.present(local) && nodes_.present(upstream))
+        answer = kept_->ahead_behind(local, upstream);
     if (!answer) {
         if (one == two)
             answer = AheadBehind{};  // libgit2 reads neither

@@ -8,11 +8,13 @@
 #include <map>
 
 #include "git/branch_iteration.hpp"
+#include "git/commit_presence.hpp"
 #include "git/configured_upstreams.hpp"
 #include "git/current_head.hpp"
 #include "git/irregular_reference_files.hpp"
 #include "git/kept_answers.hpp"
 #include "git/kept_snapshots.hpp"
+#include "git/kept_start_points.hpp"
 #include "git/list_worktrees.hpp"
 #include "git/oid_text.hpp"
 #include "git/open_repo.hpp"
@@ -83,25 +85,9 @@ Result<std::vector<std::string>> remote_branch_names(git_repository* repo, const
     return out;
 }
 
-}  // namespace
-
-Result<RepoSnapshot> snapshot_repository(const std::string& path, const RepoRemoteChecks* checks) {
-    if (auto kept = kept_snapshot(path, checks)) return std::move(*kept);
-    auto repo = open_repo_at(path);
-    if (!repo) return fail(repo.error());
-    // Stamped before reading: a change while the snapshot is read must not be kept as unchanged.
-    auto taken = std::chrono::system_clock::now();
-    auto plan = stamp_plan_of(repo->get(), path);
-    auto stamps = take_stamps(plan);
-    if (auto irregular = first_irregular_reference_file(plan, stamps))
-        return fail(fmt::format("could not open {}: {} is not a regular file", path, irregular->string()));
-    auto snapshot = build_repo_snapshot(repo->get(), path, checks);
-    if (snapshot) keep_snapshot(path, std::move(plan), std::move(stamps), taken, *snapshot);
-    return snapshot;
-}
-
-Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string& path,
-                                         const RepoRemoteChecks* checks) {
+// The snapshot; `met_unreadable` tells whether a commit its counts met could not be read.
+Result<RepoSnapshot> read_snapshot(git_repository* repo, const std::string& path,
+                                   const RepoRemoteChecks* checks, bool& met_unreadable) {
     RepoSnapshot out;
     auto head = current_head(repo);
     out.current_branch = std::move(head.branch);
@@ -142,7 +128,61 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
     out.rows = std::move(table->rows);
     out.path = path;
     if (worktrees) out.worktrees = std::move(*worktrees);
+    met_unreadable = nodes.met_unreadable();
     return out;
+}
+
+// Adds to the stamps the loose objects of the commits the references name, so that a prune of
+// one is seen; false when one of them is not there (a snapshot without it changes once it comes).
+// The packed ones go only with their pack, whose folder is stamped already.
+bool stamp_named_commits(git_repository* repo, StampPlan& plan, std::vector<FileStamp>& stamps) {
+    auto start = kept_log_start_points(repo);
+    if (!start || (*start)->objects_missing) return false;
+    std::vector<git_oid> commits = (*start)->pushes;
+    std::sort(commits.begin(), commits.end(),
+              [](const git_oid& a, const git_oid& b) { return git_oid_cmp(&a, &b) < 0; });
+    commits.erase(std::unique(commits.begin(), commits.end(),
+                              [](const git_oid& a, const git_oid& b) { return git_oid_equal(&a, &b); }),
+                  commits.end());
+    std::filesystem::path objects = std::filesystem::path(git_repository_commondir(repo)) / "objects";
+    std::vector<git_oid> not_loose;
+    for (const git_oid& commit : commits) {
+        std::string hex = oid_text(commit);
+        FileStamp stamp = presence_stamp_of(objects / hex.substr(0, 2) / hex.substr(2));
+        if (!stamp.exists) {
+            not_loose.push_back(commit);
+            continue;
+        }
+        plan.named_objects.push_back(stamp.path);
+        stamps.push_back(std::move(stamp));
+    }
+    // Asked after the stamps were taken: one deleted meanwhile is missing here.
+    return commits_present(repo, nullptr, not_loose);
+}
+
+}  // namespace
+
+Result<RepoSnapshot> snapshot_repository(const std::string& path, const RepoRemoteChecks* checks) {
+    if (auto kept = kept_snapshot(path, checks)) return std::move(*kept);
+    auto repo = open_repo_at(path);
+    if (!repo) return fail(repo.error());
+    // Stamped before reading: a change while the snapshot is read must not be kept as unchanged.
+    auto taken = std::chrono::system_clock::now();
+    auto plan = stamp_plan_of(repo->get(), path);
+    auto stamps = take_stamps(plan);
+    if (auto irregular = first_irregular_reference_file(plan, stamps))
+        return fail(fmt::format("could not open {}: {} is not a regular file", path, irregular->string()));
+    bool met_unreadable = false;
+    auto snapshot = read_snapshot(repo->get(), path, checks, met_unreadable);
+    if (snapshot && !met_unreadable && stamp_named_commits(repo->get(), plan, stamps))
+        keep_snapshot(path, std::move(plan), std::move(stamps), taken, *snapshot);
+    return snapshot;
+}
+
+Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string& path,
+                                         const RepoRemoteChecks* checks) {
+    bool met_unreadable = false;
+    return read_snapshot(repo, path, checks, met_unreadable);
 }
 
 }  // namespace morvik::git

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
+#include "aged_files.hpp"
+#include "clone_fixture.hpp"
 #include "git/commit_log.hpp"
 #include "git/repo_status.hpp"
 #include "git/working_changes.hpp"
@@ -184,6 +187,112 @@ TEST(KeptRepository, ConcurrentCallsAnswerAsOneCallAlone) {
         });
     threads.clear();
     EXPECT_EQ(mismatches, std::vector<int>(6, 0));
+}
+
+// The upstream of the branch HEAD is on, as git reads the configuration.
+std::string git_upstream(const test::Clone& clone) {
+    std::string branch = clone.git({"symbolic-ref", "--short", "HEAD"});
+    branch.pop_back();
+    std::string upstream = clone.git({"for-each-ref", "--format=%(upstream:short)", "refs/heads/" + branch});
+    upstream.erase(upstream.find_last_not_of('\n') + 1);
+    return upstream;
+}
+
+// What repo_status reads from the configuration: the upstream and the changed files left after
+// the ignore rules.
+std::string configured_now(const std::string& path) {
+    auto status = repo_status(path);
+    EXPECT_TRUE(status.has_value()) << status.error();
+    return status ? status->upstream.value_or("") + " " + std::to_string(status->changed_files) : "(failed)";
+}
+
+std::string configured_by_git(const test::Clone& clone) {
+    return git_upstream(clone) + " " + std::to_string(lines_of(clone.git({"status", "--porcelain"})).size());
+}
+
+// libgit2's folder of the global configuration, put back when the test ends.
+struct GlobalSearchPath {
+    std::string before;
+    GlobalSearchPath() {
+        git_buf buf{};
+        git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, &buf);
+        before = buf.ptr ? buf.ptr : "";
+        git_buf_dispose(&buf);
+    }
+    ~GlobalSearchPath() {
+        git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL,
+                         before.empty() ? nullptr : before.c_str());
+    }
+};
+
+// A kept opening (its parsed configuration) against each way its configuration can change while
+// nothing else does: every answer is a fresh opening's, and git's where git reads the same files.
+TEST(KeptRepository, AKeptOpeningSeesEveryChangeToItsConfiguration) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* change;
+        std::function<void(const test::Clone&, const fs::path& global)> make;
+        bool git_reads_it;
+    } cases[] = {
+        {"the include taken out",
+         [](const test::Clone& c, const fs::path&) {
+             c.git({"config", "--unset", "include.path"});
+         },
+         true},
+        {"an included file rewritten with its old time put back",
+         [](const test::Clone& c, const fs::path&) {
+             test::rewrite_with_old_time(c.work() / ".git/upstreams.config",
+                                         "[branch \"main\"]\n\tremote = origin\n\tmerge = refs/heads/side\n",
+                                         test::TimePutBack::RsyncInPlace);
+         },
+         true},
+        {"HEAD moved to a branch a file is included for",
+         [](const test::Clone& c, const fs::path&) {
+             c.git({"checkout", "-q", "side"});
+         },
+         true},
+        {"the global configuration's folder moved",
+         [](const test::Clone&, const fs::path& global) {
+             git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, global.c_str());
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        GlobalSearchPath restored;
+        forget_kept_openings();
+        test::Clone clone(2);
+        clone.git({"push", "-q", "origin", "main:side"});
+        clone.git({"fetch", "-q", "origin"});
+        clone.git({"branch", "-q", "side", "origin/side"});
+        clone.git({"branch", "-q", "--unset-upstream", "side"});
+        // Same size as the rewrite above, so that only the change time tells.
+        test::write_file(clone.work() / ".git/upstreams.config",
+                         "[branch \"main\"]\n\tremote = origin\n\tmerge = refs/heads/main\n");
+        clone.git({"config", "include.path", "upstreams.config"});
+        clone.git({"branch", "-q", "--unset-upstream", "main"});
+        test::write_file(clone.work() / ".git/side.config",
+                         "[branch \"side\"]\n\tremote = origin\n\tmerge = refs/heads/side\n");
+        clone.git({"config", "includeIf.onbranch:side.path", "side.config"});
+        fs::path global = clone.folder("global");
+        test::write_file(global / ".gitconfig",
+                         "[core]\n\texcludesFile = " + (global / "ignored").string() + "\n");
+        test::write_file(global / "ignored", "*.log\n");
+        test::write_file(clone.work() / "debug.log", "debug\n");
+        test::age_files(clone.work() / ".git");
+        test::age_files(global);
+        std::string path = clone.path();
+        std::string before = configured_now(path);
+        EXPECT_EQ(before, configured_by_git(clone));
+        for (int call = 0; call < 2; ++call)
+            EXPECT_EQ(configured_now(path), before);  // kept from the second on
+        c.make(clone, global);
+        std::string after = configured_now(path);
+        EXPECT_NE(after, before);
+        if (c.git_reads_it) EXPECT_EQ(after, configured_by_git(clone));
+        forget_kept_openings();
+        EXPECT_EQ(configured_now(path), after);
+    }
 }
 
 }  // namespace

@@ -160,23 +160,25 @@ TEST(KeptSnapshots, SeeEveryChangeToTheFilesTheyWereReadFrom) {
     }
 }
 
-TEST(KeptSnapshots, AnswerTheKeptSnapshotWhileItsFilesStandStill) {
-    forget_kept_snapshots();
-    Fixture fixture;
-    std::string path = fixture.clone.path();
-    std::string kept = snapshot_now(path);
-    // The loose branch rewritten in place with its old size and time: nothing a stamp sees moved,
-    // so the answer is the kept snapshot, not a new reading.
-    fixture.clone.git({"update-ref", "refs/heads/feature", "main"});
-    age_files(fixture.clone.work() / ".git");
-    forget_kept_snapshots();
-    kept = snapshot_now(path);
-    fs::path ref = fixture.clone.work() / ".git/refs/heads/feature";
-    auto time = fs::last_write_time(ref);
-    std::ofstream(ref, std::ios::in | std::ios::out) << fixture.clone.rev("main~1") << "\n";
-    fs::last_write_time(ref, time);
-    EXPECT_EQ(snapshot_now(path), kept);
-    EXPECT_NE(plain_snapshot(path), kept);
+// A loose branch rewritten in place with its old size and modification time put back: its change
+// time still moves, so the kept snapshot goes.
+TEST(KeptSnapshots, SeeABranchRewrittenWithItsOldTimePutBack) {
+    using test::TimePutBack;
+    for (TimePutBack how : {TimePutBack::RsyncInPlace, TimePutBack::CopyPreserving, TimePutBack::TouchReference}) {
+        SCOPED_TRACE(name_of(how));
+        forget_kept_snapshots();
+        Fixture fixture;
+        std::string path = fixture.clone.path();
+        fixture.clone.git({"update-ref", "refs/heads/feature", "main"});
+        age_files(fixture.clone.work() / ".git");
+        std::string kept = snapshot_now(path);
+        EXPECT_EQ(snapshot_now(path), kept);
+        test::rewrite_with_old_time(fixture.clone.work() / ".git/refs/heads/feature",
+                                    fixture.clone.rev("main~1") + "\n", how);
+        std::string after = snapshot_now(path);
+        EXPECT_EQ(after, plain_snapshot(path));
+        EXPECT_NE(after, kept);
+    }
 }
 
 TEST(KeptSnapshots, ApplyTheRemoteChecksOfEachCall) {

@@ -92,18 +92,22 @@ TEST(KeptStartPoints, SeeEveryChangeToTheReferencesBetweenTwoPages) {
     }
 }
 
-TEST(KeptStartPoints, AnswerTheKeptOnesWhileTheirFilesStandStill) {
-    forget_kept_start_points();
-    Fixture fixture;
-    std::string kept = page_now(fixture.repo);
-    // The loose branch rewritten in place with its old size and time: no stamp moved, so the page
-    // is the kept one, not a new reading.
-    fs::path ref = fixture.git_folder_file("refs/heads/loose");
-    auto time = fs::last_write_time(ref);
-    std::ofstream(ref, std::ios::in | std::ios::out) << fixture.repo.git({"rev-parse", "main"});
-    fs::last_write_time(ref, time);
-    EXPECT_EQ(page_now(fixture.repo), kept);
-    EXPECT_NE(plain_page(fixture.repo), kept);
+// A loose branch rewritten in place with its old size and modification time put back: its change
+// time still moves, so the next page reads the references again.
+TEST(KeptStartPoints, SeeABranchRewrittenWithItsOldTimePutBack) {
+    using test::TimePutBack;
+    for (TimePutBack how : {TimePutBack::RsyncInPlace, TimePutBack::CopyPreserving, TimePutBack::TouchReference}) {
+        SCOPED_TRACE(name_of(how));
+        forget_kept_start_points();
+        Fixture fixture;
+        std::string kept = page_now(fixture.repo);
+        EXPECT_EQ(page_now(fixture.repo), kept);
+        test::rewrite_with_old_time(fixture.git_folder_file("refs/heads/loose"),
+                                    fixture.repo.git({"rev-parse", "main"}), how);
+        std::string after = page_now(fixture.repo);
+        EXPECT_EQ(after, plain_page(fixture.repo));
+        EXPECT_NE(after, kept);
+    }
 }
 
 // A branch naming a commit the repository does not have yet is left out; the commit then arrives
