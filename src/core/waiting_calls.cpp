@@ -45,6 +45,7 @@ Watch& watch() {
 }
 
 thread_local bool this_thread_watched = false;
+std::atomic<std::int64_t> open_wait_ms{1000};
 
 int interrupt_signal() {
     return SIGRTMIN + 4;
@@ -83,7 +84,7 @@ bool is_due(Watched& watched, std::string line, Clock::time_point now, bool stop
         watched.since = now;
         return false;
     }
-    return now - watched.since >= longest_open_wait;
+    return now - watched.since >= longest_open_wait();
 }
 
 std::vector<pid_t> watched_ids(Watch& w) {
@@ -149,6 +150,14 @@ WatchedThread::~WatchedThread() {
     std::lock_guard lock{w.mutex};
     w.threads.erase(static_cast<pid_t>(::gettid()));
     this_thread_watched = false;
+}
+
+std::chrono::milliseconds longest_open_wait() {
+    return std::chrono::milliseconds{open_wait_ms.load()};
+}
+
+void set_longest_open_wait(std::chrono::milliseconds wait) {
+    open_wait_ms = wait.count();
 }
 
 void interrupt_waiting_calls_for_stop() {

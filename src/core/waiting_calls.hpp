@@ -1,6 +1,6 @@
 // Bounds in time the system calls a thread of ours waits in where waiting cannot end by itself:
 // an open of a FIFO without a writer (a FIFO or a device in a repository's folder, where libgit2
-// opens it and waits for ever) is interrupted after `longest_open_wait`, so that the call fails
+// opens it and waits for ever) is interrupted after `longest_open_wait()`, so that the call fails
 // and the thread comes back; and once the program is stopping, every blocking call of a watched
 // thread is interrupted, so that the work it does ends instead of holding the end of the program.
 //
@@ -12,10 +12,12 @@
 
 namespace morvik {
 
-// How long an open may wait before it is interrupted. Only a wait the kernel lets a signal end
-// is cut short: a FIFO's, a device's, a user-space file system's; an open of a regular file on a
-// local disk or on NFS is not woken by the signal, however long it takes.
-constexpr std::chrono::milliseconds longest_open_wait{1000};
+// How long an open may wait before it is interrupted: a second, unless set otherwise (the test
+// host does, so that its tests of waiting reads depend on no particular wait). Only a wait the
+// kernel lets a signal end is cut short: a FIFO's, a device's, a user-space file system's; an
+// open of a regular file on a local disk or on NFS is not woken by the signal, however long it takes.
+std::chrono::milliseconds longest_open_wait();
+void set_longest_open_wait(std::chrono::milliseconds wait);
 
 // While it lives, the calling thread is watched. Nests: an inner watch of the same thread is a
 // no-op.

@@ -3,7 +3,7 @@
 // tests, never installed.
 //
 //   morvik-test-host --data-dir D --token T [--dialogs accept,decline,...] [--pick-folder PATH]
-//                    [--idle-timeout SECONDS]
+//                    [--idle-timeout SECONDS] [--open-wait-ms MS]
 //
 // Prints "listening on http://127.0.0.1:{port}/" once it serves; stops on SIGINT or SIGTERM.
 #include <fmt/format.h>
@@ -19,6 +19,7 @@
 #include "app/app_state.hpp"
 #include "commands/runtime.hpp"
 #include "event_hub.hpp"
+#include "core/waiting_calls.hpp"
 #include "git/libgit2_options.hpp"
 #include "host_app.hpp"
 #include "host_options.hpp"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     git::set_libgit2_options();
+    if (options->open_wait) set_longest_open_wait(*options->open_wait);
 
     // The loops come first so that they go last: the event hub's subscriptions hold channels of
     // the network loop, which must still be there when the hub drops them.

@@ -59,13 +59,15 @@ Result<HostOptions> parse_host_options(std::span<const std::string> args) {
             if (error != std::errc{} || end != value->data() + value->size() || seconds == 0)
                 return fail(fmt::format("--idle-timeout takes a number of seconds, not '{}'", *value));
             options.idle_timeout = std::chrono::seconds(seconds);
-        } else if (name == "--agent-wait-ms" || name == "--agent-adoption-ms") {
+        } else if (name == "--agent-wait-ms" || name == "--agent-adoption-ms" || name == "--open-wait-ms") {
             unsigned ms = 0;
             auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), ms);
             if (error != std::errc{} || end != value->data() + value->size() || ms == 0)
                 return fail(fmt::format("{} takes a number of milliseconds, not '{}'", name, *value));
-            (name == "--agent-wait-ms" ? options.agent_wait : options.agent_adoption) =
-                std::chrono::milliseconds(ms);
+            auto& slot = name == "--agent-wait-ms"       ? options.agent_wait
+                         : name == "--agent-adoption-ms" ? options.agent_adoption
+                                                         : options.open_wait;
+            slot = std::chrono::milliseconds(ms);
         } else {
             return fail(fmt::format("unknown switch '{}'", name));
         }

@@ -21,6 +21,8 @@ struct HostOptions {
     std::optional<std::chrono::milliseconds> agent_wait;
     // --agent-adoption-ms MS: how long an agent's job waits for the window to adopt it
     std::optional<std::chrono::milliseconds> agent_adoption;
+    // --open-wait-ms MS: how long a read waits in an open (a FIFO's) before it is interrupted
+    std::optional<std::chrono::milliseconds> open_wait;
 };
 
 // The arguments after the program name. Errors name the switch that is missing or wrong.

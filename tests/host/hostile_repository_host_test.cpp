@@ -126,10 +126,11 @@ TEST(HostileRepositoryThroughTheHost, ReadsWaitingOnOneRepositoryLeaveThreadsFor
     auto hostile = TempRepo::with_fifo_branch();
     const fs::path branch = hostile.path() / ".git" / "refs" / "heads" / "main";
     fs::create_directories(dir / "data");
-    RunningHost host{dir / "data", dir / "host.log"};
+    RunningHost host{dir / "data", dir / "host.log", {"--open-wait-ms", "600000"}};
     ASSERT_TRUE(host.is_serving()) << host.log();
 
     std::atomic<int> answered = 0;
+    // Their opens wait until a writer comes, however long the good reads take.
     auto waiting = read_many(host, hostile.path_text(), 40, answered);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the calls are in
     expect_reads_answered(host, good);

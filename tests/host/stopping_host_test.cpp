@@ -58,7 +58,7 @@ TEST(StoppingTheHost, CancelsAWaitingJobAndCallsWaitingOnAFifoThenEndsCleanly) {
     fetching.git({"remote", "add", "origin", "git://127.0.0.1:" + std::to_string(silent.port()) + "/r"});
     auto hostile = TempRepo::with_fifo_branch();
     fs::create_directories(dir / "data");
-    RunningHost host{dir / "data", dir / "host.log"};
+    RunningHost host{dir / "data", dir / "host.log", {"--open-wait-ms", "600000"}};
     ASSERT_TRUE(host.is_serving()) << host.log();
     HostEventStream stream{host};
 
@@ -72,6 +72,7 @@ TEST(StoppingTheHost, CancelsAWaitingJobAndCallsWaitingOnAFifoThenEndsCleanly) {
         waiting.push_back(std::async(std::launch::async, [&] {
             return host.invoke("repo_status", Json{{"path", hostile.path_text()}}.dump());
         }));
+    // The opens wait until the stop cuts them short, however long the calls take to come in.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the job waits, the calls are in
 
     EXPECT_EQ(host.stop(), "exit 0") << host.log();
