@@ -137,6 +137,7 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
     out.rows = std::move(table->rows);
     out.path = path;
     if (worktrees) out.worktrees = std::move(*worktrees);
+    nodes.keep_read_commits();
     return out;
 }
 
