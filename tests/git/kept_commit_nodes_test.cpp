@@ -14,7 +14,9 @@
 #include "core/json_writer.hpp"
 #include "git/capped_walk.hpp"
 #include "git/commit_nodes.hpp"
+#include "git/history_order.hpp"
 #include "git/kept_answers.hpp"
+#include "git/log_history.hpp"
 #include "git/open_repo.hpp"
 #include "git/remote_holders.hpp"
 #include "git/repo_status.hpp"
@@ -65,7 +67,8 @@ test::TempRepo repository_of(const test::RandomHistory& history, GraphForm form)
 }
 
 // Every answer drawn from the commit nodes: the snapshot (ahead and behind, the remote branch
-// table, tags), the status counts, every commit's count and which remote tips hold it.
+// table, tags), the status counts, every commit's count and which remote tips hold it, and the
+// log's order.
 std::string answers_of(const test::TempRepo& repo) {
     forget_kept_answers();
     std::ostringstream out;
@@ -87,6 +90,13 @@ std::string answers_of(const test::TempRepo& repo) {
     auto holders = RemoteHolders::explore(nodes, all, remotes);
     for (const auto& id : all)
         for (std::size_t r = 0; r < remotes.size(); ++r) out << holders.holds(id, r);
+    out << "\n";
+    auto start = log_start_points(opened->get());
+    if (!start) return "no start points: " + start.error();
+    auto graph = CommitGraph::open(opened->get());
+    auto sorted = sort_history(opened->get(), start->pushes, graph ? &*graph : nullptr, {});
+    if (!sorted) return "no order: " + sorted.error();
+    for (const auto& id : sorted->ids) out << git_oid_tostr_s(&id) << " ";
     return out.str();
 }
 
