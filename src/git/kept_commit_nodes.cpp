@@ -1,8 +1,7 @@
-// The kept nodes files: named by a hash of the common git folder, read with the bounded reader,
-// checked against the pack files, and held in memory for the few repositories opened last.
+// The kept nodes files: read with the bounded reader, checked against the pack files, and held in
+// memory for the few repositories opened last.
 #include "git/kept_commit_nodes.hpp"
 
-#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 
 #include "core/logging.hpp"
 #include "core/read_bounded_file.hpp"
-#include "core/write_atomic.hpp"
 
 namespace morvik::git {
 namespace {
@@ -24,6 +22,7 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t largest_file = 192ull << 20;
 constexpr std::uint32_t most_commits = 4'000'000;
 constexpr std::size_t kept_in_memory = 4;
+constexpr std::string_view kind = "nodes";
 
 struct FileIdentity {
     std::uint64_t device = 0, inode = 0, size = 0;
@@ -45,58 +44,51 @@ struct Loaded {
     std::shared_ptr<const CommitNodesTable> table;
 };
 
-struct State {
+struct Memory {
     std::mutex lock;
-    std::optional<fs::path> folder;
-    std::list<Loaded> loaded;  // the most recently used first
-    std::mutex writing;        // one writer per process: they would share the temporary file
+    std::uint64_t generation = 0;  // of the kept files' folder the tables were read under
+    std::list<Loaded> loaded;      // the most recently used first
 };
 
-State& state() {
-    static State kept;
+Memory& memory() {
+    static Memory kept;
     return kept;
 }
 
-std::optional<fs::path> folder() {
-    std::lock_guard guard(state().lock);
-    return state().folder;
-}
-
-// FNV-1a of the folder's path: a name that stays the same for the same repository.
-fs::path file_for(const fs::path& folder, const std::string& common) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (unsigned char c : common) h = (h ^ c) * 0x100000001b3ULL;
-    return folder / fmt::format("{:016x}.nodes", h);
-}
-
-bool is_there(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error);
+// Called with the lock held: a new start forgets what was read.
+std::list<Loaded>& loaded() {
+    Memory& m = memory();
+    if (m.generation != kept_files_generation()) {
+        m.loaded.clear();
+        m.generation = kept_files_generation();
+    }
+    return m.loaded;
 }
 
 bool packs_remain(const CommitNodesTable& table) {
     fs::path packs = fs::path(table.common) / "objects" / "pack";
     return std::all_of(table.packs.begin(), table.packs.end(), [&](const std::string& name) {
-        return name.find('/') == std::string::npos && is_there(packs / name);
+        std::error_code error;
+        return name.find('/') == std::string::npos && fs::exists(packs / name, error);
     });
 }
 
 std::shared_ptr<const CommitNodesTable> remembered(const std::string& common, const FileIdentity& file) {
-    std::lock_guard guard(state().lock);
-    auto& loaded = state().loaded;
-    auto at = std::find_if(loaded.begin(), loaded.end(), [&](const Loaded& l) { return l.common == common; });
-    if (at == loaded.end() || !(at->file == file)) return nullptr;
-    loaded.splice(loaded.begin(), loaded, at);
-    return loaded.front().table;
+    std::lock_guard guard(memory().lock);
+    auto& tables = loaded();
+    auto at = std::find_if(tables.begin(), tables.end(), [&](const Loaded& l) { return l.common == common; });
+    if (at == tables.end() || !(at->file == file)) return nullptr;
+    tables.splice(tables.begin(), tables, at);
+    return tables.front().table;
 }
 
 void remember(const std::string& common, const FileIdentity& file,
               std::shared_ptr<const CommitNodesTable> table) {
-    std::lock_guard guard(state().lock);
-    auto& loaded = state().loaded;
-    loaded.remove_if([&](const Loaded& l) { return l.common == common; });
-    loaded.push_front({common, file, std::move(table)});
-    if (loaded.size() > kept_in_memory) loaded.pop_back();
+    std::lock_guard guard(memory().lock);
+    auto& tables = loaded();
+    tables.remove_if([&](const Loaded& l) { return l.common == common; });
+    tables.push_front({common, file, std::move(table)});
+    if (tables.size() > kept_in_memory) tables.pop_back();
 }
 
 std::shared_ptr<const CommitNodesTable> read_table(const fs::path& path, const std::string& common) {
@@ -107,34 +99,26 @@ std::shared_ptr<const CommitNodesTable> read_table(const fs::path& path, const s
     }
     if (!*bytes) return nullptr;
     auto table = decode_commit_nodes(**bytes);
-    // Damaged, of another version, or (a hash clash) of another repository: written anew later.
+    // Damaged, of another version, or (a clash of names) of another repository: written anew later.
     if (!table || table->common != common) return nullptr;
     return std::make_shared<const CommitNodesTable>(std::move(*table));
 }
 
 }  // namespace
 
-void set_kept_nodes_folder(std::optional<fs::path> folder) {
-    std::lock_guard guard(state().lock);
-    state().folder = std::move(folder);
-    state().loaded.clear();
-}
-
 bool may_keep_commit_nodes(git_repository* repo) {
-    if (!folder()) return false;
-    fs::path common = git_repository_commondir(repo);
-    return !is_there(common / "shallow") && !is_there(common / "info" / "grafts");
+    return kept_file_of(repo, kind).has_value();
 }
 
 std::shared_ptr<const CommitNodesTable> kept_commit_nodes(git_repository* repo) {
-    if (!may_keep_commit_nodes(repo)) return nullptr;
+    auto path = kept_file_of(repo, kind);
+    if (!path) return nullptr;
     std::string common = git_repository_commondir(repo);
-    fs::path path = file_for(*folder(), common);
-    auto file = identity_of(path);
+    auto file = identity_of(*path);
     if (!file) return nullptr;
     auto table = remembered(common, *file);
     if (!table) {
-        table = read_table(path, common);
+        table = read_table(*path, common);
         if (!table) return nullptr;
         remember(common, *file, table);
     }
@@ -143,24 +127,14 @@ std::shared_ptr<const CommitNodesTable> kept_commit_nodes(git_repository* repo) 
 }
 
 void keep_commit_nodes(git_repository* repo, CommitNodesTable table) {
-    auto kept_folder = folder();
-    if (!kept_folder || table.size() > most_commits) return;
+    auto path = kept_file_of(repo, kind);
+    if (!path || table.size() > most_commits) return;
     std::string bytes = encode_commit_nodes(table);
     if (bytes.size() > largest_file) return;
-    std::error_code error;
-    // The program's own files are the user's alone.
-    if (fs::create_directories(*kept_folder, error))
-        fs::permissions(*kept_folder, fs::perms::owner_all, error);
-    std::string common = git_repository_commondir(repo);
-    fs::path path = file_for(*kept_folder, common);
-    std::lock_guard guard(state().writing);
-    if (auto written = write_atomic(path, bytes); !written) {
-        log_warn("morvik_lib::git", "could not keep commit nodes: {}", written.error());
-        return;
-    }
+    write_kept_file(*path, bytes);
     // What was just written needs no reading back in this process.
-    if (auto file = identity_of(path))
-        remember(common, *file, std::make_shared<const CommitNodesTable>(std::move(table)));
+    if (auto file = identity_of(*path))
+        remember(table.common, *file, std::make_shared<const CommitNodesTable>(std::move(table)));
 }
 
 }  // namespace morvik::git

@@ -138,6 +138,7 @@ Result<RepoSnapshot> build_repo_snapshot(git_repository* repo, const std::string
     out.path = path;
     if (worktrees) out.worktrees = std::move(*worktrees);
     nodes.keep_read_commits();
+    kept.keep_on_disk(repo);
     return out;
 }
 

@@ -58,7 +58,7 @@ Status app_setup(app::AppHandle& app) {
     // 6. libgit2's own folders and search paths under git/.
     const auto git_data_folder = known_hosts_path.parent_path();
     if (auto folders = gitconfig::configure_libgit2(git_data_folder); !folders) return fail(folders.error());
-    git::set_kept_nodes_folder(git_data_folder / "commit-nodes");
+    git::set_kept_files_folder(git_data_folder / "kept");
 
     // 7. The SSH known-hosts file.
     if (auto written = sshtrust::write_ssh_known_hosts(git_data_folder, *known_hosts); !written)

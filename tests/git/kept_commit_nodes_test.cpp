@@ -35,16 +35,17 @@ using test::oid_of;
 struct KeptFolder {
     test::TempDir dir;
     fs::path folder = dir / "commit-nodes";
-    KeptFolder() { set_kept_nodes_folder(folder); }
-    ~KeptFolder() { set_kept_nodes_folder(std::nullopt); }
-    // The one file the repository has; empty when none.
-    fs::path file() const {
+    KeptFolder() { set_kept_files_folder(folder); }
+    ~KeptFolder() { set_kept_files_folder(std::nullopt); }
+    // The repository's file of this kind; empty when none.
+    fs::path file(const std::string& kind = "nodes") const {
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(folder, error)) return entry.path();
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (entry.path().extension() == "." + kind) return entry.path();
         return {};
     }
     // As a new start of the program: nothing remembered in memory.
-    void restart() const { set_kept_nodes_folder(folder); }
+    void restart() const { set_kept_files_folder(folder); }
 };
 
 // Remote branches for the history's tips, two branches tracking them, and plain packs, which the
@@ -142,23 +143,24 @@ void replace_file(const fs::path& file, const std::string& bytes) {
 // is written in its place.
 const struct {
     const char* name;
+    bool answers_too;  // made for the answers' file as well as the nodes'
     std::function<void(const fs::path&)> damage;
 } damages[] = {
-    {"cut in half", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }},
-    {"one byte changed",
+    {"cut in half", true, [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }},
+    {"one byte changed", true,
      [](const fs::path& f) {
          std::string bytes = test::read_file(f);
          bytes[bytes.size() / 3] ^= 0x20;
          replace_file(f, bytes);
      }},
-    {"empty", [](const fs::path& f) { replace_file(f, ""); }},
-    {"another version",
+    {"empty", true, [](const fs::path& f) { replace_file(f, ""); }},
+    {"another version", true,
      [](const fs::path& f) {
          std::string bytes = test::read_file(f);
          bytes[8] = 9;  // the version after the magic
          replace_file(f, bytes);
      }},
-    {"a sound file of another repository",
+    {"a sound nodes file of another repository", false,
      [](const fs::path& f) {
          auto table = decode_commit_nodes(test::read_file(f));
          table->common = "/elsewhere/.git/";
@@ -182,19 +184,26 @@ TEST(KeptCommitNodes, AnswersAreTheSameWithTheFileAbsentPresentOrDamaged) {
             expect_file_agrees_with_git(repo, kept.file());
             kept.restart();
             EXPECT_EQ(answers_of(repo), expected) << "a later start";
-            for (const auto& d : damages) {
-                SCOPED_TRACE(d.name);
-                fs::path file = kept.file();
-                d.damage(file);
+            for (const auto& d : damages)
+                for (const std::string kind : {"nodes", "answers"}) {
+                    if (kind == "answers" && !d.answers_too) continue;
+                    SCOPED_TRACE(kind + " file " + d.name);
+                    fs::path file = kept.file(kind);
+                    ASSERT_FALSE(file.empty());
+                    d.damage(file);
+                    std::string damaged = test::read_file(file);
+                    kept.restart();
+                    EXPECT_EQ(answers_of(repo), expected);
+                    EXPECT_NE(test::read_file(file), damaged) << "not written anew";
+                    EXPECT_TRUE(decode_commit_nodes(test::read_file(kept.file())).has_value());
+                }
+            for (const std::string kind : {"nodes", "answers"}) {
+                fs::path file = kept.file(kind);
+                fs::remove(file);
+                fs::create_directory(file);  // cannot be read or replaced
                 kept.restart();
-                EXPECT_EQ(answers_of(repo), expected);
-                EXPECT_TRUE(decode_commit_nodes(test::read_file(file)).has_value()) << "not written anew";
+                EXPECT_EQ(answers_of(repo), expected) << "a folder in place of the " << kind << " file";
             }
-            fs::path file = kept.file();
-            fs::remove(file);
-            fs::create_directory(file);  // cannot be read or replaced
-            kept.restart();
-            EXPECT_EQ(answers_of(repo), expected) << "a folder in its place";
         }
 }
 
@@ -217,9 +226,9 @@ TEST(KeptCommitNodes, AFileOfARewrittenHistoryIsPassedOver) {
         repo.git({"reflog", "expire", "--expire=now", "--all"});
         repo.git({"-c", "gc.writeCommitGraph=false", "gc", "--prune=now", "--quiet"});
         repo.git({"repack", "-adf", "--window=0"});
-        set_kept_nodes_folder(std::nullopt);
+        set_kept_files_folder(std::nullopt);
         const std::string expected = answers_of(repo);
-        set_kept_nodes_folder(kept.folder);
+        set_kept_files_folder(kept.folder);
         if (!restart) answers_of(repo);  // remembers the old file in memory
         if (restart) kept.restart();
         EXPECT_EQ(answers_of(repo), expected);

@@ -164,13 +164,14 @@ TEST(CloneJob, LeavesTheCommitNodesOfTheHistoryKept) {
     work.git({"push", "-q", source.string(), "main"});
     run_git(source, {"repack", "-q", "-adf", "--window=0"});
     TempDir data;
-    git::set_kept_nodes_folder(data / "commit-nodes");
+    git::set_kept_files_folder(data / "kept");
     const fs::path dest = fixture.target / "long";
     auto cloned = fixture.clone(source.string(), dest.string());
-    git::set_kept_nodes_folder(std::nullopt);
+    git::set_kept_files_folder(std::nullopt);
     ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(data / "commit-nodes")) files.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(data / "kept"))
+        if (entry.path().extension() == ".nodes") files.push_back(entry.path());
     ASSERT_EQ(files.size(), 1u);
     auto table = git::decode_commit_nodes(read_file(files.front()));
     ASSERT_TRUE(table.has_value());
