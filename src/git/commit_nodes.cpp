@@ -122,7 +122,8 @@ bool CommitNodes::read_from_object(std::uint32_t node) {
     std::vector<std::uint32_t> parent_nodes;
     for (const git_oid& parent : header->parents) parent_nodes.push_back(node_of(parent));
     set_parents(node, parent_nodes);
-    states_[node] = from_pack ? State::ReadFromPack : State::Read;
+    // A delta libgit2 read stands in a pack as surely as a whole commit does.
+    states_[node] = from_pack || packs_->holds(ids_[node]) ? State::ReadFromPack : State::Read;
     return true;
 }
 

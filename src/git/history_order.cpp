@@ -211,6 +211,8 @@ private:
             from_pack_[node] = true;
             return std::move(*packed);
         }
+        // A delta libgit2 reads stands in a pack as surely as a whole commit does.
+        from_pack_[node] = packs_->holds(id_of(node));
         return read_commit_header(odb_, id_of(node));
     }
 

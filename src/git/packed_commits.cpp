@@ -201,6 +201,11 @@ PackedCommits PackedCommits::open(git_repository* repo) {
     return reader;
 }
 
+bool PackedCommits::holds(const git_oid& id) const {
+    return std::any_of(packs_.begin(), packs_.end(),
+                       [&](const auto& pack) { return pack->table.find(id).has_value(); });
+}
+
 std::vector<std::string> PackedCommits::pack_names() const {
     std::vector<std::string> names;
     for (const auto& pack : packs_) names.push_back(pack->name);

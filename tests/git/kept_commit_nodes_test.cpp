@@ -48,22 +48,25 @@ struct KeptFolder {
     void restart() const { set_kept_files_folder(folder); }
 };
 
-// Remote branches for the history's tips, two branches tracking them, and plain packs, which the
-// kept nodes are read from.
-void prepare(const test::TempRepo& repo) {
+// Remote branches for the history's tips, two branches tracking them, plain packs (fast-import's
+// own, with commits stored as deltas, for no graph) and a loose commit on top, which is never kept.
+void prepare(const test::TempRepo& repo, GraphForm form) {
     repo.git({"remote", "add", "origin", "/nowhere"});
     repo.git({"config", "branch.b0.remote", "origin"});
     repo.git({"config", "branch.b0.merge", "refs/heads/r1"});
     repo.git({"config", "branch.b3.remote", "origin"});
     repo.git({"config", "branch.b3.merge", "refs/heads/r4"});
     repo.git({"update-ref", "refs/remotes/origin/b6", "refs/remotes/origin/r1"});
-    repo.git({"repack", "-adf", "--window=0"});
+    if (form != GraphForm::None) repo.git({"repack", "-adf", "--window=0"});
+    std::string loose =
+        repo.git({"commit-tree", "refs/heads/b0^{tree}", "-p", "refs/heads/b0", "-m", "loose"});
+    repo.git({"update-ref", "refs/heads/b0", loose.substr(0, loose.size() - 1)});
 }
 
 test::TempRepo repository_of(const test::RandomHistory& history, GraphForm form) {
     auto repo = test::TempRepo::empty();
     make_repository(repo, history, form);
-    prepare(repo);
+    prepare(repo, form);
     return repo;
 }
 
@@ -170,10 +173,11 @@ const struct {
 
 // Answers are the same with no file kept, the file written by the first opening, read back by a
 // later start, and damaged in each way; on random histories (several roots, octopus merges, clocks
-// running backwards) without a graph and with one describing half the history.
+// running backwards) without a graph, in packs of whole commits or deltas, and with a graph
+// describing half the history.
 TEST(KeptCommitNodes, AnswersAreTheSameWithTheFileAbsentPresentOrDamaged) {
     for (unsigned seed = 1; seed <= 3; ++seed)
-        for (GraphForm form : {GraphForm::NoneRepacked, GraphForm::PartialVersion2}) {
+        for (GraphForm form : {GraphForm::None, GraphForm::NoneRepacked, GraphForm::PartialVersion2}) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", graph " << form_name(form));
             std::mt19937 rng(seed);
             auto history = test::random_history(rng, 120 + 40 * seed);
