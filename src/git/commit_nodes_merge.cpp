@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace morvik::git {
 namespace {
@@ -14,16 +15,35 @@ bool id_less(const git_oid& a, const git_oid& b) {
     return std::memcmp(a.id, b.id, GIT_OID_RAWSZ) < 0;
 }
 
+bool id_equal(const git_oid& a, const git_oid& b) {
+    return git_oid_equal(&a, &b);
+}
+
+// The earlier ids are sorted already: only the new ones are sorted, then the two merged, so that
+// a fetch's few commits do not cost a sort of the whole history.
 std::vector<git_oid> all_ids(const CommitNodesTable* earlier, const ReadCommits& read) {
+    std::vector<git_oid> added(read.ids);
+    added.insert(added.end(), read.parents.begin(), read.parents.end());
+    std::sort(added.begin(), added.end(), id_less);
+    added.erase(std::unique(added.begin(), added.end(), id_equal), added.end());
+    if (!earlier) return added;
     std::vector<git_oid> ids;
-    if (earlier) ids = earlier->ids;
-    ids.insert(ids.end(), read.ids.begin(), read.ids.end());
-    ids.insert(ids.end(), read.parents.begin(), read.parents.end());
-    std::sort(ids.begin(), ids.end(), id_less);
-    ids.erase(std::unique(ids.begin(), ids.end(),
-                          [](const git_oid& a, const git_oid& b) { return git_oid_equal(&a, &b); }),
-              ids.end());
+    ids.reserve(earlier->ids.size() + added.size());
+    std::set_union(earlier->ids.begin(), earlier->ids.end(), added.begin(), added.end(),
+                   std::back_inserter(ids), id_less);
     return ids;
+}
+
+// Where each earlier id stands among the merged ones: both lists are sorted.
+std::vector<std::uint32_t> merged_positions(const CommitNodesTable& earlier,
+                                            const std::vector<git_oid>& ids) {
+    std::vector<std::uint32_t> at(earlier.size());
+    std::uint32_t j = 0;
+    for (std::uint32_t i = 0; i < earlier.size(); ++i) {
+        while (!id_equal(ids[j], earlier.ids[i])) ++j;
+        at[i] = j;
+    }
+    return at;
 }
 
 // Levels of the read commits whose every parent has one, depth first without recursion: a
@@ -75,9 +95,9 @@ CommitNodesTable merge_commit_nodes(const CommitNodesTable* earlier, const ReadC
     table.index_ids();
     std::uint32_t n = table.size();
     std::vector<std::uint32_t> from_earlier(n, none), from_read(n, none);
-    if (earlier)
-        for (std::uint32_t i = 0; i < earlier->size(); ++i)
-            from_earlier[*table.position(earlier->ids[i])] = i;
+    std::vector<std::uint32_t> earlier_at =
+        earlier ? merged_positions(*earlier, table.ids) : std::vector<std::uint32_t>{};
+    for (std::uint32_t i = 0; i < earlier_at.size(); ++i) from_earlier[earlier_at[i]] = i;
     for (std::uint32_t i = 0; i < read.ids.size(); ++i) from_read[*table.position(read.ids[i])] = i;
     table.read.assign(n, 0);
     table.times.assign(n, 0);
@@ -97,8 +117,7 @@ CommitNodesTable merge_commit_nodes(const CommitNodesTable* earlier, const ReadC
             table.read[at] = earlier->read[e];
             table.times[at] = earlier->times[e];
             table.levels[at] = std::max(table.levels[at], earlier->levels[e]);
-            for (std::uint32_t parent : earlier->parents_at(e))
-                table.parents.push_back(*table.position(earlier->ids[parent]));
+            for (std::uint32_t parent : earlier->parents_at(e)) table.parents.push_back(earlier_at[parent]);
         }
         table.parent_starts.push_back(static_cast<std::uint32_t>(table.parents.size()));
     }
