@@ -111,7 +111,13 @@ void expect_file_agrees_with_git(const test::TempRepo& repo, const fs::path& fil
     auto table = decode_commit_nodes(test::read_file(file));
     ASSERT_TRUE(table.has_value()) << "the kept file does not read sound";
     std::map<std::string, std::pair<std::string, std::string>> git_says;  // id: time, parents
-    std::istringstream log(repo.git({"log", "--all", "--format=%H %ct %P"}));
+    // Every commit the repository holds, reachable or not: a moved branch leaves its old commits.
+    std::vector<std::string> show{"show", "-s", "--format=%H %ct %P"};
+    std::istringstream objects(
+        repo.git({"cat-file", "--batch-all-objects", "--batch-check=%(objecttype) %(objectname)"}));
+    for (std::string type, id; objects >> type >> id;)
+        if (type == "commit") show.push_back(id);
+    std::istringstream log(repo.git(show));
     for (std::string id, time, parents; log >> id >> time && std::getline(log, parents);)
         git_says[id] = {time, parents.empty() ? "" : parents.substr(1)};
     std::size_t read = 0;
@@ -235,6 +241,36 @@ TEST(KeptCommitNodes, AFileOfARewrittenHistoryIsPassedOver) {
         set_kept_files_folder(kept.folder);
         if (!restart) answers_of(repo);  // remembers the old file in memory
         if (restart) kept.restart();
+        EXPECT_EQ(answers_of(repo), expected);
+        expect_file_agrees_with_git(repo, kept.file());
+    }
+}
+
+// A fetch brings a pack of new commits on top of the kept ones and moves the branches there: the
+// file takes them in beside what it held, and a later start answers as without any file.
+TEST(KeptCommitNodes, ANewPackIsTakenIntoTheKeptFile) {
+    std::mt19937 rng(5);
+    auto repo = repository_of(test::random_history(rng, 150), GraphForm::NoneRepacked);
+    KeptFolder kept;
+    answers_of(repo);
+    std::vector<std::string> old;
+    std::istringstream listed(repo.git({"rev-list", "--all"}));
+    for (std::string id; listed >> id;) old.push_back(id);
+    auto more = test::random_history(rng, 60);
+    for (auto& c : more.commits) {
+        c.name[0] = 'n';
+        for (auto& parent : c.parents) parent[0] = 'n';
+        if (c.parents.empty()) c.parents.push_back(old[rng() % old.size()]);
+        c.time += 5000;
+    }
+    auto made = test::import_history(repo, more.commits);
+    for (const char* name : {"refs/heads/b0", "refs/remotes/origin/r1", "refs/tags/t2", "refs/heads/b3"})
+        repo.git({"update-ref", name, made.at("n" + std::to_string(rng() % 60))});
+    set_kept_files_folder(std::nullopt);
+    const std::string expected = answers_of(repo);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        kept.restart();
         EXPECT_EQ(answers_of(repo), expected);
         expect_file_agrees_with_git(repo, kept.file());
     }
