@@ -264,16 +264,23 @@ TEST(KeptCommitNodes, ANewPackIsTakenIntoTheKeptFile) {
         c.time += 5000;
     }
     auto made = test::import_history(repo, more.commits);
+    // Onto the newest commits, which reach most of the new ones.
+    int newest = 59;
     for (const char* name : {"refs/heads/b0", "refs/remotes/origin/r1", "refs/tags/t2", "refs/heads/b3"})
-        repo.git({"update-ref", name, made.at("n" + std::to_string(rng() % 60))});
+        repo.git({"update-ref", name, made.at("n" + std::to_string(newest--))});
     set_kept_files_folder(std::nullopt);
     const std::string expected = answers_of(repo);
+    auto kept_before = decode_commit_nodes(test::read_file(kept.file()));
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(testing::Message() << "start " << start);
         kept.restart();
         EXPECT_EQ(answers_of(repo), expected);
         expect_file_agrees_with_git(repo, kept.file());
     }
+    auto kept_after = decode_commit_nodes(test::read_file(kept.file()));
+    ASSERT_TRUE(kept_before && kept_after);
+    EXPECT_EQ(kept_after->packs.size(), 2u);
+    for (const auto& id : kept_before->ids) EXPECT_TRUE(kept_after->position(id)) << "dropped";
 }
 
 // Two processes opening the same repository at once, each reading and writing the one file, give
