@@ -128,6 +128,9 @@ void bench_open_after_restart(benchmark::State& state, const std::filesystem::pa
     auto folder = std::filesystem::temp_directory_path() / fmt::format("morvik-bench-nodes-{}", getpid());
     std::filesystem::remove_all(folder);
     git::set_kept_files_folder(folder);
+    // A snapshot kept from an earlier benchmark would answer the first opening and keep nothing.
+    git::forget_kept_snapshots();
+    git::forget_kept_answers();
     if (by == KeptBy::CloneJob) {
         git_repository* raw = nullptr;
         if (git_repository_open(&raw, repo.c_str()) < 0) return state.SkipWithError("cannot open");
