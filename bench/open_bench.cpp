@@ -1,6 +1,9 @@
 // Opening a repository: open_repository (the snapshot and its JSON reply) beside
-// `git for-each-ref` plus `git worktree list`, on generated histories in each commit-graph form,
-// read afresh and answered again with nothing changed: a fresh clone (beside git's capped counts
+// `git for-each-ref` plus `git worktree list` and git's one pass over the commits (`git rev-list
+// --all --count`), on generated histories in each commit-graph form, read afresh (no commit nodes
+// kept on disk), after a restart of the program (the nodes the first opening kept, nothing in
+// memory), after a clone job (the nodes of the whole history kept) and answered again with
+// nothing changed: a fresh clone (beside git's capped counts
 // of its remote-only branches too), 5,000 branches and 5,000 tags, a repository in everyday use, and 1, 10
 // and 250 branches pushed under their own names while they track origin/main.
 //
@@ -9,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -16,7 +20,9 @@
 
 #include "bench_environment.hpp"
 #include "core/json_writer.hpp"
+#include "git/keep_history_nodes.hpp"
 #include "git/kept_answers.hpp"
+#include "git/kept_commit_nodes.hpp"
 #include "git/kept_snapshots.hpp"
 #include "git/snapshot.hpp"
 #include "history_repos.hpp"
@@ -107,6 +113,45 @@ void bench_git_counts(benchmark::State& state, const std::filesystem::path& repo
     state.counters["walks"] = static_cast<double>(branches.size());
 }
 
+void bench_git_one_pass(benchmark::State& state, const std::filesystem::path& git_folder) {
+    std::string dir = "--git-dir=" + git_folder.string();
+    for (auto _ : state)
+        if (run_quietly({"git", dir, "rev-list", "--all", "--count"}) != 0)
+            return state.SkipWithError("git failed");
+}
+
+// How the nodes file of a restart was left: by a first opening, or by a clone job's whole pass.
+enum class KeptBy { FirstOpening, CloneJob };
+
+// Each call as a new start of the program: the kept nodes on disk, nothing in memory.
+void bench_open_after_restart(benchmark::State& state, const std::filesystem::path& repo, KeptBy by) {
+    auto folder = std::filesystem::temp_directory_path() / fmt::format("morvik-bench-nodes-{}", getpid());
+    std::filesystem::remove_all(folder);
+    git::set_kept_files_folder(folder);
+    // A snapshot kept from an earlier benchmark would answer the first opening and keep nothing.
+    git::forget_kept_snapshots();
+    git::forget_kept_answers();
+    if (by == KeptBy::CloneJob) {
+        git_repository* raw = nullptr;
+        if (git_repository_open(&raw, repo.c_str()) < 0) return state.SkipWithError("cannot open");
+        git::keep_history_nodes(raw);
+        git_repository_free(raw);
+    } else if (auto first = git::snapshot_repository(repo.string(), nullptr); !first) {
+        return state.SkipWithError(first.error().c_str());
+    }
+    for (auto _ : state) {
+        git::forget_kept_snapshots();
+        git::forget_kept_answers();
+        git::set_kept_files_folder(folder);  // forgets the nodes read
+        auto snapshot = git::snapshot_repository(repo.string(), nullptr);
+        if (!snapshot) return state.SkipWithError(snapshot.error().c_str());
+        auto reply = json::write_json(*snapshot, json::Layout::Compact);
+        benchmark::DoNotOptimize(reply);
+    }
+    git::set_kept_files_folder(std::nullopt);
+    std::filesystem::remove_all(folder);
+}
+
 template <class F>
 void add(const std::string& name, F f) {
     benchmark::RegisterBenchmark(name.c_str(), f)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -150,16 +195,19 @@ int main(int argc, char** argv) {
             std::string shape = shape_name(c.shape);
             if (c.branches) shape += fmt::format("-{}", c.branches);
             std::string on = fmt::format("{}/{}/graph:{}", shape, options.commits, graph_form_name(form));
-            if (c.shape == Shape::FreshClone) {
+            std::filesystem::path git_folder = c.shape == Shape::FreshClone ? repo / ".git" : repo;
+            if (c.shape == Shape::FreshClone)
                 add("git_rev_list_counts/" + on, [repo](benchmark::State& s) { bench_git_counts(s, repo); });
-                add("git_for_each_ref_and_worktree_list/" + on,
-                    [repo](benchmark::State& s) { bench_git(s, repo / ".git"); });
-            } else {
-                add("git_for_each_ref_and_worktree_list/" + on,
-                    [repo](benchmark::State& s) { bench_git(s, repo); });
-            }
+            add("git_for_each_ref_and_worktree_list/" + on,
+                [git_folder](benchmark::State& s) { bench_git(s, git_folder); });
+            add("git_rev_list_all_count/" + on,
+                [git_folder](benchmark::State& s) { bench_git_one_pass(s, git_folder); });
             add("open_repository/" + on,
                 [repo](benchmark::State& s) { bench_open_repository(s, repo, false); });
+            add("open_repository_after_restart/" + on,
+                [repo](benchmark::State& s) { bench_open_after_restart(s, repo, KeptBy::FirstOpening); });
+            add("open_repository_after_clone_job/" + on,
+                [repo](benchmark::State& s) { bench_open_after_restart(s, repo, KeptBy::CloneJob); });
             add("open_repository_again/" + on,
                 [repo](benchmark::State& s) { bench_open_repository(s, repo, true); });
         }
@@ -171,8 +219,12 @@ int main(int argc, char** argv) {
             std::string on = fmt::format("ordinary/graph:{}", graph_form_name(form));
             add("git_for_each_ref_and_worktree_list/" + on,
                 [repo](benchmark::State& s) { bench_git(s, repo / ".git"); });
+            add("git_rev_list_all_count/" + on,
+                [repo](benchmark::State& s) { bench_git_one_pass(s, repo / ".git"); });
             add("open_repository/" + on,
                 [repo](benchmark::State& s) { bench_open_repository(s, repo, false); });
+            add("open_repository_after_restart/" + on,
+                [repo](benchmark::State& s) { bench_open_after_restart(s, repo, KeptBy::FirstOpening); });
             add("open_repository_again/" + on,
                 [repo](benchmark::State& s) { bench_open_repository(s, repo, true); });
         }

@@ -1,29 +1,40 @@
-// The shared commit nodes: the graph's positions map straight to nodes, other commits by id.
+// The shared commit nodes: the graph's positions and the kept nodes' positions map straight to
+// nodes, other commits by id.
 #include "git/commit_nodes.hpp"
 
+#include <algorithm>
+
 #include "git/commit_header.hpp"
+#include "git/commit_nodes_merge.hpp"
 #include "git/commit_presence.hpp"
 
 namespace morvik::git {
 namespace {
 
 constexpr std::uint32_t none = UINT32_MAX;
+// Fewer commits read from the packs are cheaper to read again than the file is to rewrite.
+constexpr std::size_t least_commits_to_keep = 32;
 
 }  // namespace
 
-CommitNodes::CommitNodes(git_repository* repo) : repo_(repo), graph_(CommitGraph::open(repo)) {
+CommitNodes::CommitNodes(git_repository* repo)
+    : repo_(repo), graph_(CommitGraph::open(repo)), kept_(kept_commit_nodes(repo)) {
     if (graph_) node_of_position_.assign(graph_->size(), none);
+    if (kept_) node_of_kept_.assign(kept_->size(), none);
 }
 
-std::uint32_t CommitNodes::add(const git_oid& id, std::uint32_t position) {
+std::uint32_t CommitNodes::add(const git_oid& id, std::uint32_t position, std::uint32_t kept_position) {
     auto node = static_cast<std::uint32_t>(ids_.size());
     ids_.push_back(id);
-    // The graph's commits are found by position, the rest by id.
+    // The graph's and the kept nodes' commits are found by position, the rest by id.
     if (position != none)
         node_of_position_[position] = node;
+    else if (kept_position != none)
+        node_of_kept_[kept_position] = node;
     else
         index_.insert(node, ids_);
     positions_.push_back(position);
+    kept_positions_.push_back(kept_position);
     states_.push_back(State::Unread);
     times_.push_back(0);
     generations_.push_back(0);
@@ -37,18 +48,30 @@ std::uint32_t CommitNodes::node_of(const git_oid& id) {
     if (auto found = index_.find(id, ids_)) return *found;
     // Kept by id too: the same tips are asked for again and again, and the graph's search by id
     // costs more than the map.
+    std::optional<std::uint32_t> node;
     if (graph_)
-        if (auto at = graph_->position(id)) {
-            std::uint32_t node = node_at(*at);
-            index_.insert(node, ids_);
-            return node;
-        }
-    return add(id, none);
+        if (auto at = graph_->position(id)) node = node_at(*at);
+    if (!node && kept_)
+        if (auto at = kept_->position(id)) node = node_at_kept(*at);
+    if (!node) return add(id, none, none);
+    index_.insert(*node, ids_);
+    return *node;
 }
 
 std::uint32_t CommitNodes::node_at(std::uint32_t position) {
     std::uint32_t node = node_of_position_[position];
-    return node != none ? node : add(graph_->id_at(position), position);
+    return node != none ? node : add(graph_->id_at(position), position, none);
+}
+
+std::uint32_t CommitNodes::node_at_kept(std::uint32_t kept_position) {
+    std::uint32_t node = node_of_kept_[kept_position];
+    return node != none ? node : add(kept_->ids[kept_position], none, kept_position);
+}
+
+void CommitNodes::set_parents(std::uint32_t node, std::span<const std::uint32_t> parent_nodes) {
+    parent_begin_[node] = static_cast<std::uint32_t>(parents_.size());
+    parents_.insert(parents_.end(), parent_nodes.begin(), parent_nodes.end());
+    parent_end_[node] = static_cast<std::uint32_t>(parents_.size());
 }
 
 bool CommitNodes::read_from_graph(std::uint32_t node) {
@@ -57,12 +80,22 @@ bool CommitNodes::read_from_graph(std::uint32_t node) {
     times_[node] = graph_->commit_time_at(position);
     if (graph_->libgit2_reads_levels()) generations_[node] = graph_->recorded_level_at(position);
     levels_[node] = graph_->level_at(position).value_or(0);
-    parent_begin_[node] = static_cast<std::uint32_t>(parents_.size());
-    for (std::uint32_t parent : scratch_) {
-        std::uint32_t parent_node = node_at(parent);
-        parents_.push_back(parent_node);
-    }
-    parent_end_[node] = static_cast<std::uint32_t>(parents_.size());
+    for (std::uint32_t& parent : scratch_) parent = node_at(parent);
+    set_parents(node, scratch_);
+    return true;
+}
+
+// The kept nodes hold no libgit2 level: libgit2's walks order these commits by time.
+bool CommitNodes::read_from_kept(std::uint32_t node) {
+    std::uint32_t at = kept_positions_[node];
+    if (at == none || !kept_->read[at]) return false;
+    times_[node] = kept_->times[at];
+    levels_[node] = kept_->levels[at];
+    scratch_.clear();
+    // With a graph, a parent may be one of its commits, which must stay the one node it has.
+    for (std::uint32_t parent : kept_->parents_at(at))
+        scratch_.push_back(graph_ ? node_of(kept_->ids[parent]) : node_at_kept(parent));
+    set_parents(node, scratch_);
     return true;
 }
 
@@ -71,6 +104,7 @@ bool CommitNodes::read_from_graph(std::uint32_t node) {
 bool CommitNodes::read_from_object(std::uint32_t node) {
     if (!packs_) packs_ = PackedCommits::open(repo_);
     std::optional<CommitHeader> header = packs_->read(ids_[node]);
+    bool from_pack = header.has_value();
     if (!header) {
         git_odb* odb = nullptr;
         if (git_repository_odb(&odb, repo_) < 0) {
@@ -88,9 +122,9 @@ bool CommitNodes::read_from_object(std::uint32_t node) {
     times_[node] = header->committer_time;
     std::vector<std::uint32_t> parent_nodes;
     for (const git_oid& parent : header->parents) parent_nodes.push_back(node_of(parent));
-    parent_begin_[node] = static_cast<std::uint32_t>(parents_.size());
-    parents_.insert(parents_.end(), parent_nodes.begin(), parent_nodes.end());
-    parent_end_[node] = static_cast<std::uint32_t>(parents_.size());
+    set_parents(node, parent_nodes);
+    // A delta libgit2 read stands in a pack as surely as a whole commit does.
+    states_[node] = from_pack || packs_->holds(ids_[node]) ? State::ReadFromPack : State::Read;
     return true;
 }
 
@@ -99,11 +133,35 @@ bool CommitNodes::present(const git_oid& id) const {
 }
 
 bool CommitNodes::read(std::uint32_t node) {
-    if (states_[node] != State::Unread) return states_[node] == State::Read;
-    bool read = read_from_graph(node) || read_from_object(node);
-    states_[node] = read ? State::Read : State::Unreadable;
-    met_unreadable_ = met_unreadable_ || !read;
-    return read;
+    if (states_[node] != State::Unread) return states_[node] != State::Unreadable;
+    if (read_from_graph(node) || read_from_kept(node)) {
+        states_[node] = State::Read;
+        return true;
+    }
+    if (read_from_object(node)) return true;
+    states_[node] = State::Unreadable;
+    met_unreadable_ = true;
+    return false;
+}
+
+void CommitNodes::keep_read_commits() {
+    // Only commits read from the packs are kept: the file is trusted while those packs remain,
+    // and a loose object may be pruned without any pack changing.
+    std::size_t from_packs = std::count(states_.begin(), states_.end(), State::ReadFromPack);
+    if (from_packs < least_commits_to_keep || !may_keep_commit_nodes(repo_)) return;
+    ReadCommits read;
+    for (std::uint32_t node = 0; node < size(); ++node) {
+        if (states_[node] != State::ReadFromPack) continue;
+        read.ids.push_back(ids_[node]);
+        read.times.push_back(times_[node]);
+        for (std::uint32_t parent : parents(node)) {
+            read.parents.push_back(ids_[parent]);
+            read.parent_levels.push_back(levels_[parent]);
+        }
+        read.parent_starts.push_back(static_cast<std::uint32_t>(read.parents.size()));
+    }
+    keep_commit_nodes(
+        repo_, merge_commit_nodes(kept_.get(), read, git_repository_commondir(repo_), packs_->pack_names()));
 }
 
 }  // namespace morvik::git

@@ -1,11 +1,13 @@
 // The commits one call asks about, read once into memory and shared by every walk of that call:
-// parents and committer times from the commit-graph where it holds the commit, else from the pack
-// files or the object, and each commit's level as libgit2's walks see it.
+// parents and committer times from the commit-graph where it holds the commit, else from the
+// commit nodes kept on disk, else from the pack files or the object, and each commit's level as
+// libgit2's walks see it.
 #pragma once
 
 #include <git2.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -13,6 +15,7 @@
 
 #include "git/commit_graph.hpp"
 #include "git/graph_lanes.hpp"
+#include "git/kept_commit_nodes.hpp"
 #include "git/node_index.hpp"
 #include "git/packed_commits.hpp"
 
@@ -36,8 +39,8 @@ public:
     std::int64_t time(std::uint32_t node) const { return times_[node]; }
     // The commit-graph's level when libgit2 reads the graph, else 0, as in libgit2's walks.
     std::uint32_t generation(std::uint32_t node) const { return generations_[node]; }
-    // The commit's topological level where the commit-graph records it, whatever libgit2 reads;
-    // else 0. A commit's level is above each of its parents'.
+    // The commit's topological level where the commit-graph or the kept nodes record it, whatever
+    // libgit2 reads; else 0. A commit's level is above each of its parents'.
     std::uint32_t level(std::uint32_t node) const { return levels_[node]; }
     std::uint32_t size() const { return static_cast<std::uint32_t>(ids_.size()); }
     // Whether the commit is there to be read: the commit-graph holds it, or the object database.
@@ -47,21 +50,31 @@ public:
     // change once it arrives, and is not kept.
     bool met_unreadable() const { return met_unreadable_; }
 
+    // Writes the kept nodes file anew when this call read enough commits from the pack files that
+    // neither the commit-graph nor the file held, so that the next start of the program need not.
+    void keep_read_commits();
+
 private:
-    enum class State : std::uint8_t { Unread, Read, Unreadable };
-    std::uint32_t add(const git_oid& id, std::uint32_t position);
+    enum class State : std::uint8_t { Unread, Read, ReadFromPack, Unreadable };
+    std::uint32_t add(const git_oid& id, std::uint32_t position, std::uint32_t kept_position);
     std::uint32_t node_at(std::uint32_t position);
+    std::uint32_t node_at_kept(std::uint32_t kept_position);
     bool read_from_graph(std::uint32_t node);
+    bool read_from_kept(std::uint32_t node);
     bool read_from_object(std::uint32_t node);
+    void set_parents(std::uint32_t node, std::span<const std::uint32_t> parent_nodes);
 
     git_repository* repo_;
     std::optional<CommitGraph> graph_;
+    std::shared_ptr<const CommitNodesTable> kept_;
     std::optional<PackedCommits> packs_;
     // Commits outside the graph, and the graph's commits once asked for by id.
     NodeIndex index_;
     std::vector<std::uint32_t> node_of_position_;  // by graph position, or none
+    std::vector<std::uint32_t> node_of_kept_;      // by position in the kept nodes, or none
     std::vector<git_oid> ids_;
-    std::vector<std::uint32_t> positions_;  // in the graph, or none
+    std::vector<std::uint32_t> positions_;       // in the graph, or none
+    std::vector<std::uint32_t> kept_positions_;  // in the kept nodes, or none
     std::vector<State> states_;
     std::vector<std::int64_t> times_;
     std::vector<std::uint32_t> generations_;

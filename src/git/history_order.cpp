@@ -1,5 +1,6 @@
 // Sorting the history: every reachable commit is numbered once, its parents and time taken from
-// the commit-graph, an earlier order or its object, then libgit2's sort is replayed on those arrays.
+// the commit-graph, an earlier order, the kept commit nodes or its object, then libgit2's sort is
+// replayed on those arrays. What the objects gave is kept on disk for the next start.
 #include "git/history_order.hpp"
 
 #include <algorithm>
@@ -8,8 +9,10 @@
 #include <unordered_map>
 
 #include "git/commit_header.hpp"
+#include "git/commit_nodes_merge.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/kept_commit_nodes.hpp"
 #include "git/libgit2_heap.hpp"
 #include "git/packed_commits.hpp"
 
@@ -17,6 +20,8 @@ namespace morvik::git {
 namespace {
 
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+// Fewer commits read from the packs are cheaper to read again than the file is to rewrite.
+constexpr std::size_t least_commits_to_keep = 32;
 
 // The commits of an earlier order, found by id; the index is built only when first asked.
 class KnownCommits {
@@ -47,6 +52,8 @@ public:
     ReachableCommits(git_repository* repo, git_odb* odb, const CommitGraph* graph,
                      const ShallowCommits& shallow, KnownCommits& known)
         : repo_(repo), odb_(odb), graph_(graph), shallow_(shallow), known_(known) {
+        if (shallow_.ids.empty()) kept_ = kept_commit_nodes(repo);
+        if (kept_) node_of_kept_.assign(kept_->size(), none);
         if (!graph_) return;
         node_of_position_.assign(graph_->size(), none);
         // The start points reach about all the graph holds: sized once, the arrays never grow
@@ -63,6 +70,8 @@ public:
     std::uint32_t node_of(const git_oid& id) {
         if (graph_)
             if (auto position = graph_->position(id)) return node_at(*position);
+        if (kept_)
+            if (auto position = kept_->position(id)) return node_at_kept(*position);
         auto [found, added] = outside_.try_emplace(id, static_cast<std::uint32_t>(ids_.size()));
         if (added) add(id, none);
         return found->second;
@@ -81,6 +90,26 @@ public:
         return {};
     }
 
+    // Keeps on disk what the packs gave, with what was kept before: the next start reads none of it.
+    void keep_read_commits() {
+        std::size_t count = std::count(from_pack_.begin(), from_pack_.end(), true);
+        if (count < least_commits_to_keep || !may_keep_commit_nodes(repo_)) return;
+        ReadCommits read;
+        for (std::uint32_t node = 0; node < ids_.size(); ++node) {
+            if (!from_pack_[node]) continue;
+            read.ids.push_back(id_of(node));
+            read.times.push_back(times_[node]);
+            for (std::uint32_t parent : parents_of(node)) {
+                read.parents.push_back(id_of(parent));
+                read.parent_levels.push_back(
+                    positions_[parent] != none ? graph_->level_at(positions_[parent]).value_or(0) : 0);
+            }
+            read.parent_starts.push_back(static_cast<std::uint32_t>(read.parents.size()));
+        }
+        keep_commit_nodes(repo_, merge_commit_nodes(kept_.get(), read, git_repository_commondir(repo_),
+                                                    packs_->pack_names()));
+    }
+
     // Once every commit is expanded, only ids, times and parents are needed: the look-up tables
     // go before the sorted copy is made, so that they do not add to the sort's peak. The ids of
     // the graph's commits are copied here, in one pass of independent reads, rather than one by
@@ -91,6 +120,10 @@ public:
         std::vector<std::uint32_t>().swap(node_of_position_);
         std::vector<std::uint32_t>().swap(positions_);
         std::vector<std::uint32_t>().swap(pending_);
+        std::vector<std::uint32_t>().swap(node_of_kept_);
+        std::vector<std::uint32_t>().swap(kept_positions_);
+        std::vector<bool>().swap(from_pack_);
+        kept_.reset();
         decltype(outside_)().swap(outside_);
     }
 
@@ -114,10 +147,21 @@ private:
         return node;
     }
 
-    void add(const git_oid& id, std::uint32_t position) {
+    std::uint32_t node_at_kept(std::uint32_t kept_position) {
+        std::uint32_t& node = node_of_kept_[kept_position];
+        if (node == none) {
+            node = static_cast<std::uint32_t>(ids_.size());
+            add(kept_->ids[kept_position], none, kept_position);
+        }
+        return node;
+    }
+
+    void add(const git_oid& id, std::uint32_t position, std::uint32_t kept_position = none) {
         pending_.push_back(static_cast<std::uint32_t>(ids_.size()));
         ids_.push_back(id);
         positions_.push_back(position);
+        kept_positions_.push_back(kept_position);
+        from_pack_.push_back(false);
         times_.push_back(0);
         parent_begin_.push_back(0);
         parent_end_.push_back(0);
@@ -141,9 +185,15 @@ private:
             if (!cut)
                 for (std::uint32_t parent : order.parents_of(*earlier))
                     parents_.push_back(node_of(order.ids[parent]));
+        } else if (std::uint32_t at = kept_positions_[node]; at != none && kept_->read[at]) {
+            times_[node] = kept_->times[at];
+            // With a graph, a parent may be one of its commits, which must stay the one node it has.
+            if (!cut)
+                for (std::uint32_t parent : kept_->parents_at(at))
+                    parents_.push_back(graph_ ? node_of(kept_->ids[parent]) : node_at_kept(parent));
         } else {
             // Newer than the graph (or an entry that does not read sound): the object tells.
-            auto header = read_object(id_of(node));
+            auto header = read_object(node);
             if (!header) return std::unexpected(header.error());
             times_[node] = header->committer_time;
             if (!cut)
@@ -155,10 +205,15 @@ private:
 
     // From the packs when they hold the commit plainly, else through libgit2 (loose objects,
     // deltas, alternates, and the error texts of what cannot be read).
-    Result<CommitHeader> read_object(const git_oid& id) {
+    Result<CommitHeader> read_object(std::uint32_t node) {
         if (!packs_) packs_ = PackedCommits::open(repo_);
-        if (auto packed = packs_->read(id)) return std::move(*packed);
-        return read_commit_header(odb_, id);
+        if (auto packed = packs_->read(id_of(node))) {
+            from_pack_[node] = true;
+            return std::move(*packed);
+        }
+        // A delta libgit2 reads stands in a pack as surely as a whole commit does.
+        from_pack_[node] = packs_->holds(id_of(node));
+        return read_commit_header(odb_, id_of(node));
     }
 
     git_repository* repo_;
@@ -177,6 +232,10 @@ private:
     std::vector<std::uint32_t> node_of_position_;
     std::unordered_map<git_oid, std::uint32_t, OidHash, OidEqual> outside_;
     std::vector<std::uint32_t> scratch_;
+    std::shared_ptr<const CommitNodesTable> kept_;
+    std::vector<std::uint32_t> node_of_kept_;    // by position in the kept nodes, or none
+    std::vector<std::uint32_t> kept_positions_;  // of each node, or none
+    std::vector<bool> from_pack_;                // read from the pack files themselves
 };
 
 // libgit2's heap with its time comparison: the newest on top.
@@ -253,6 +312,7 @@ Result<HistoryOrder> sort_history(git_repository* repo, std::span<const git_oid>
     ReachableCommits commits(repo, odb.get(), graph, shallow, known_commits);
     std::vector<std::uint32_t> starts = start_nodes(commits, pushes);
     if (auto expanded = commits.expand_all(); !expanded) return std::unexpected(expanded.error());
+    commits.keep_read_commits();
     commits.drop_look_ups();
     return in_walk_order(commits, topological_order(commits, starts));
 }

@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "core/locked.hpp"
+#include "core/logging.hpp"
+#include "core/read_bounded_file.hpp"
+#include "git/kept_file_bytes.hpp"
+#include "git/kept_files_folder.hpp"
 #include "git/reference_stamps.hpp"
 
 namespace morvik::git {
@@ -48,9 +52,10 @@ template <class V>
 using PairMap = std::unordered_map<PairKey, V, PairKeyHash>;
 
 template <class V>
-void put(PairMap<V>& map, const PairKey& key, V value) {
+void put(PairMap<V>& map, const PairKey& key, V value, std::uint64_t& changes) {
     if (map.size() >= answers_per_map) map.clear();
     map.insert_or_assign(key, value);
+    ++changes;
 }
 
 // The id of a set of hidden tips is its place among the sets met, found by its sorted ids.
@@ -92,7 +97,97 @@ struct KeptAnswers::Store {
     PairMap<bool> holds;
     std::unordered_map<SetText, std::uint32_t> sets;
     std::uint32_t generation = 0;
+    std::uint64_t changes = 0;  // answers added since the file was read or written
 };
+
+namespace {
+
+constexpr std::string_view answers_magic = "MORVIKKA";
+constexpr std::uint32_t answers_version = 1;
+constexpr std::uint64_t largest_answers_file = 64ull << 20;
+constexpr std::string_view answers_kind = "answers";
+
+template <class V, class Write>
+void write_map(KeptFileWriter& out, const PairMap<V>& map, Write write) {
+    out.number(static_cast<std::uint64_t>(map.size()));
+    for (const auto& [key, value] : map) {
+        out.raw(key.data(), key.size());
+        write(value);
+    }
+}
+
+template <class V, class Read>
+bool read_map(KeptFileReader& in, PairMap<V>& map, std::size_t value_size, Read read) {
+    std::uint64_t count = 0;
+    if (!in.number(count) || !in.could_hold(count, PairKey{}.size() + value_size)) return false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        PairKey key{};
+        V value{};
+        if (!in.raw(key.data(), key.size()) || !read(value)) return false;
+        map.insert_or_assign(key, value);
+    }
+    return true;
+}
+
+std::string encode_answers(const KeptAnswers::Store& store, const std::string& common) {
+    KeptFileWriter out(answers_magic, answers_version);
+    out.text(common);
+    out.number(static_cast<std::uint64_t>(store.sets.size()));
+    for (const auto& [text, id] : store.sets) {
+        out.text(text);
+        out.number(id);
+    }
+    write_map(out, store.distances, [&](const AheadBehind& d) {
+        out.number(d.ahead);
+        out.number(d.behind);
+    });
+    write_map(out, store.counts, [&](std::uint64_t count) { out.number(count); });
+    write_map(out, store.holds, [&](bool held) { out.number(static_cast<std::uint8_t>(held)); });
+    return std::move(out).sealed();
+}
+
+// Fills `store` from the bytes; false, leaving it to be emptied, when they are damaged.
+bool decode_answers(std::string_view bytes, const std::string& common, KeptAnswers::Store& store) {
+    auto in = KeptFileReader::open(bytes, answers_magic, answers_version);
+    std::string named;
+    std::uint64_t sets = 0;
+    if (!in || !in->text(named) || named != common || !in->number(sets) || !in->could_hold(sets, 8))
+        return false;
+    for (std::uint64_t i = 0; i < sets; ++i) {
+        SetText text;
+        std::uint32_t id = 0;
+        if (!in->text(text) || !in->number(id)) return false;
+        store.sets.insert_or_assign(std::move(text), id);
+    }
+    std::uint8_t held = 0;
+    return read_map(*in, store.distances, 16,
+                    [&](AheadBehind& d) { return in->number(d.ahead) && in->number(d.behind); }) &&
+           read_map(*in, store.counts, 8, [&](std::uint64_t& count) { return in->number(count); }) &&
+           read_map(*in, store.holds, 1,
+                    [&](bool& value) {
+                        bool read = in->number(held);
+                        value = held != 0;
+                        return read;
+                    }) &&
+           in->at_end();
+}
+
+// What a damaged or missing file leaves: nothing, to be computed again.
+void read_answers(git_repository* repo, KeptAnswers::Store& store) {
+    auto path = kept_file_of(repo, answers_kind);
+    if (!path) return;
+    auto bytes = read_bounded_file(*path, largest_answers_file);
+    if (!bytes) log_warn("morvik_lib::git", "ignoring kept answers: {}", bytes.error());
+    if (!bytes || !*bytes) return;
+    if (!decode_answers(**bytes, git_repository_commondir(repo), store)) {
+        store.sets.clear();
+        store.distances.clear();
+        store.counts.clear();
+        store.holds.clear();
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -116,7 +211,9 @@ KeptAnswers KeptAnswers::of(git_repository* repo) {
         return KeptAnswers{stores.front().second};
     }
     if (at != stores.end()) stores.erase(at);
-    stores.emplace_front(std::move(key), std::make_shared<Store>());
+    auto store = std::make_shared<Store>();
+    read_answers(repo, *store);
+    stores.emplace_front(std::move(key), std::move(store));
     if (stores.size() > kept_histories) stores.pop_back();
     return KeptAnswers{stores.front().second};
 }
@@ -130,7 +227,7 @@ std::optional<AheadBehind> KeptAnswers::ahead_behind(const git_oid& local, const
 
 void KeptAnswers::keep_ahead_behind(const git_oid& local, const git_oid& upstream, AheadBehind answer) const {
     std::lock_guard guard(store_->mutex);
-    put(store_->distances, pair_key(local, upstream), answer);
+    put(store_->distances, pair_key(local, upstream), answer, store_->changes);
 }
 
 KeptAnswers::HiddenSet KeptAnswers::hidden_set(std::span<const git_oid> hidden) const {
@@ -162,7 +259,7 @@ void KeptAnswers::keep_capped_count(const git_oid& tip, HiddenSet hidden, std::u
     git_oid none{};
     std::lock_guard guard(store_->mutex);
     if (hidden.generation != store_->generation) return;
-    put(store_->counts, pair_key(tip, none, (std::uint64_t{hidden.id} << 32) ^ cap), count);
+    put(store_->counts, pair_key(tip, none, (std::uint64_t{hidden.id} << 32) ^ cap), count, store_->changes);
 }
 
 std::optional<bool> KeptAnswers::holds(const git_oid& asked, const git_oid& tip) const {
@@ -174,7 +271,20 @@ std::optional<bool> KeptAnswers::holds(const git_oid& asked, const git_oid& tip)
 
 void KeptAnswers::keep_holds(const git_oid& asked, const git_oid& tip, bool held) const {
     std::lock_guard guard(store_->mutex);
-    put(store_->holds, pair_key(asked, tip), held);
+    put(store_->holds, pair_key(asked, tip), held, store_->changes);
+}
+
+void KeptAnswers::keep_on_disk(git_repository* repo) const {
+    auto path = kept_file_of(repo, answers_kind);
+    if (!path) return;
+    std::string bytes;
+    {
+        std::lock_guard guard(store_->mutex);
+        if (store_->changes == 0) return;
+        bytes = encode_answers(*store_, git_repository_commondir(repo));
+        store_->changes = 0;
+    }
+    if (bytes.size() <= largest_answers_file) write_kept_file(*path, bytes);
 }
 
 void forget_kept_answers() {

@@ -1,7 +1,8 @@
 // Answers computed from commit ids, kept between calls: the ahead and behind of two commits, a
 // capped count of a tip's commits outside a set of hidden tips, and whether a tip holds a commit
 // never change while the commits' parents stay as they are. They are kept per repository history
-// (its common folder, with its shallow list and grafts, which cut or replace parents), bounded.
+// (its common folder, with its shallow list and grafts, which cut or replace parents), bounded,
+// and on disk in the kept files' folder, so that a later start of the program finds them.
 #pragma once
 
 #include <git2.h>
@@ -17,8 +18,11 @@ namespace morvik::git {
 
 class KeptAnswers {
 public:
-    // The answers kept for the history of `repo`.
+    // The answers kept for the history of `repo`: those of this process, else those kept on disk.
     static KeptAnswers of(git_repository* repo);
+
+    // Writes the answers to disk when some were added since they were last read or written.
+    void keep_on_disk(git_repository* repo) const;
 
     std::optional<AheadBehind> ahead_behind(const git_oid& local, const git_oid& upstream) const;
     void keep_ahead_behind(const git_oid& local, const git_oid& upstream, AheadBehind answer) const;

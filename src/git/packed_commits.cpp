@@ -84,6 +84,7 @@ private:
 // million scattered commits does not keep the pages of a large pack resident.
 struct PackedCommits::Pack {
     MappedFile index;
+    std::string name{};  // of the pack file
     IdTable table{};
     const unsigned char* offsets = nullptr;
     const unsigned char* large_offsets = nullptr;
@@ -177,8 +178,10 @@ std::unique_ptr<Pack> open_pack(const std::filesystem::path& index_file) {
     data_file.replace_extension(".pack");
     pack->data = FileDescriptor{::open(data_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     struct stat info {};
-    if (!pack->data.is_open() || ::fstat(pack->data.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    if (!pack->data.is_open() || ::fstat(pack->data.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
     pack->reader = std::make_unique<BlockReader>(pack->data.get());
+    pack->name = data_file.filename().string();
     return pack;
 }
 
@@ -196,6 +199,17 @@ PackedCommits PackedCommits::open(git_repository* repo) {
         if (entry.path().extension() == ".idx")
             if (auto pack = open_pack(entry.path())) reader.packs_.push_back(std::move(pack));
     return reader;
+}
+
+bool PackedCommits::holds(const git_oid& id) const {
+    return std::any_of(packs_.begin(), packs_.end(),
+                       [&](const auto& pack) { return pack->table.find(id).has_value(); });
+}
+
+std::vector<std::string> PackedCommits::pack_names() const {
+    std::vector<std::string> names;
+    for (const auto& pack : packs_) names.push_back(pack->name);
+    return names;
 }
 
 std::optional<CommitHeader> PackedCommits::read(const git_oid& id) {

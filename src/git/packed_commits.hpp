@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "git/commit_header.hpp"
@@ -21,6 +22,13 @@ public:
 
     // The commit's header, or none when these packs do not hold it as a plain commit entry.
     std::optional<CommitHeader> read(const git_oid& id);
+
+    // Whether one of these packs lists the object, in whatever form it is stored there (a delta too).
+    bool holds(const git_oid& id) const;
+
+    // The file names of the packs read from ("pack-{hash}.pack"): their names are their content's
+    // hash, so while they are there every commit read from them is too.
+    std::vector<std::string> pack_names() const;
 
     struct Pack;
     struct Inflater;

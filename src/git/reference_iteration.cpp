@@ -19,6 +19,10 @@ namespace morvik::git {
 
 std::optional<git_object_t> CommitPeeler::type_of(const git_oid& id) {
     if (graph_ && graph_->position(id)) return GIT_OBJECT_COMMIT;  // the graph lists commits only
+    // The kept nodes list a commit as read only when it was read as one.
+    if (!kept_) kept_ = kept_commit_nodes(repo_);
+    if (*kept_)
+        if (auto at = (*kept_)->position(id); at && (*kept_)->read[*at]) return GIT_OBJECT_COMMIT;
     // A commit stored whole in a pack is read without libgit2, whose pack reading maps the whole
     // index and large windows of the pack into the process.
     if (!packs_) packs_ = PackedCommits::open(repo_);

@@ -3,12 +3,14 @@
 
 #include <git2.h>
 
+#include <memory>
 #include <optional>
 
 #include "core/result.hpp"
 #include "git/commit_graph.hpp"
 #include "git/git_error.hpp"
 #include "git/handles.hpp"
+#include "git/kept_commit_nodes.hpp"
 #include "git/packed_commits.hpp"
 
 namespace morvik::git {
@@ -48,9 +50,9 @@ Status for_each_reference_matching(git_repository* repo, const char* glob, Each 
 std::optional<git_oid> peeled_commit_id(git_reference* ref);
 
 // The same answers for many references, reading no object where it can: the peeled id git keeps
-// on packed-refs' "^" lines, a commit the commit-graph holds, else the type in the object's
-// header; only an annotated tag git has not peeled (or a symbolic reference) is peeled through its
-// objects.
+// on packed-refs' "^" lines, a commit the commit-graph or the kept commit nodes hold, else the
+// type in the object's header; only an annotated tag git has not peeled (or a symbolic reference) is peeled
+// through its objects.
 class CommitPeeler {
 public:
     explicit CommitPeeler(git_repository* repo, const CommitGraph* graph = nullptr)
@@ -61,6 +63,7 @@ private:
     std::optional<git_object_t> type_of(const git_oid& id);
     git_repository* repo_;
     const CommitGraph* graph_;
+    std::optional<std::shared_ptr<const CommitNodesTable>> kept_;  // looked up at the first need
     std::optional<PackedCommits> packs_;
     Odb odb_;
 };

@@ -480,7 +480,9 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
     SharedAheadBehind distances(nodes);
     auto upstreams = BranchUpstreams::read(repo);
     if (!upstreams) return fail(upstreams.error());
-    return remote_branch_table(repo, checks, distances, *upstreams);
+    auto table = remote_branch_table(repo, checks, distances, *upstreams);
+    nodes.keep_read_commits();
+    return table;
 }
 
 Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRemoteChecks* checks,

@@ -158,7 +158,7 @@ Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_co
     auto published = explore_published(repo, nodes, *upstreams, remote_commits);
     if (!published) return fail(published.error());
     HeadBranch head(repo);
-    return for_each_branch(repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* branch) -> Status {
+    auto listed = for_each_branch(repo, GIT_BRANCH_LOCAL, {}, [&](git_reference* branch) -> Status {
         const git_oid* commit = git_reference_target(branch);
         if (!commit) return {};  // a symbolic branch
         const auto& upstream = upstreams->found_upstream_of(branch);
@@ -175,6 +175,8 @@ Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_co
         if (unpushed) ++out.unpushed_branches;
         return {};
     });
+    nodes.keep_read_commits();
+    return listed;
 }
 
 // The worktree row of the folder asked about has counted its changes already; a status pass over

@@ -129,6 +129,10 @@ Result<RepoSnapshot> read_snapshot(git_repository* repo, const std::string& path
     out.path = path;
     if (worktrees) out.worktrees = std::move(*worktrees);
     met_unreadable = nodes.met_unreadable();
+    if (!met_unreadable) {
+        nodes.keep_read_commits();
+        kept.keep_on_disk(repo);
+    }
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "commands/remote_dispatcher.hpp"
 #include "core/panic_hook.hpp"
 #include "fleet/connection_task.hpp"
+#include "git/kept_commit_nodes.hpp"
 #include "gitconfig/generated_config_writer.hpp"
 #include "gitconfig/git_folders.hpp"
 #include "jobs/job_registry.hpp"
@@ -57,6 +58,7 @@ Status app_setup(app::AppHandle& app) {
     // 6. libgit2's own folders and search paths under git/.
     const auto git_data_folder = known_hosts_path.parent_path();
     if (auto folders = gitconfig::configure_libgit2(git_data_folder); !folders) return fail(folders.error());
+    git::set_kept_files_folder(git_data_folder / "kept");
 
     // 7. The SSH known-hosts file.
     if (auto written = sshtrust::write_ssh_known_hosts(git_data_folder, *known_hosts); !written)
@@ -67,7 +69,8 @@ Status app_setup(app::AppHandle& app) {
     if (!stored_library) return fail(stored_library.error());
 
     // 9. The generated git configuration.
-    if (auto applied = gitconfig::apply_git_settings(git_data_folder, library::library_settings_of(*stored_library));
+    if (auto applied =
+            gitconfig::apply_git_settings(git_data_folder, library::library_settings_of(*stored_library));
         !applied)
         return fail(applied.error());
 

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "git/generated_config.hpp"
+#include "git/kept_commit_nodes.hpp"
 #include "jobs/job_test_app.hpp"
 #include "support/git_daemon.hpp"
 #include "support/temp_repo.hpp"
@@ -150,6 +152,40 @@ TEST(CloneJob, ALocalRepositoryIsClonedByLinkingItsObjectFiles) {
         fs::remove_all(dest);
         fs::remove_all(theirs);
     }
+}
+
+// The clone reads its history once and keeps its commit nodes in the data folder, so that the
+// repository's first opening reads none from the objects.
+TEST(CloneJob, LeavesTheCommitNodesOfTheHistoryKept) {
+    CloneFixture fixture;
+    TempRepo work = TempRepo::with_commits(40);
+    const fs::path source = fixture.served / "long.git";
+    run_git(fixture.served.path(), {"init", "-q", "--bare", "-b", "main", "long.git"});
+    work.git({"push", "-q", source.string(), "main"});
+    run_git(source, {"repack", "-q", "-adf", "--window=0"});
+    TempDir data;
+    git::set_kept_files_folder(data / "kept");
+    const fs::path dest = fixture.target / "long";
+    auto cloned = fixture.clone(source.string(), dest.string());
+    git::set_kept_files_folder(std::nullopt);
+    ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(data / "kept"))
+        if (entry.path().extension() == ".nodes") files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    auto table = git::decode_commit_nodes(read_file(files.front()));
+    ASSERT_TRUE(table.has_value());
+    std::string kept;
+    for (std::uint32_t at = 0; at < table->size(); ++at)
+        if (table->read[at]) kept += std::string(git_oid_tostr_s(&table->ids[at])) + "\n";
+    std::string listed = run_git(dest, {"rev-list", "--all"});
+    std::vector<std::string> lines;
+    for (std::string::size_type at = 0, end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(listed.substr(at, end - at + 1));
+    std::sort(lines.begin(), lines.end());
+    std::string sorted;
+    for (const auto& line : lines) sorted += line;
+    EXPECT_EQ(kept, sorted);
 }
 
 TEST(CloneJob, RefusesWithoutTouchingTheDestination) {
