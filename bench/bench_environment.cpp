@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "git/libgit2_options.hpp"
+#include "git/opening/libgit2_options.hpp"
 
 namespace morvik::bench {
 

@@ -15,9 +15,9 @@
 #include "bench_environment.hpp"
 #include "commands/checkout_commands.hpp"
 #include "commands/reset_commands.hpp"
-#include "git/checkout.hpp"
-#include "git/reset.hpp"
-#include "git/stash.hpp"
+#include "git/changes/checkout.hpp"
+#include "git/changes/reset.hpp"
+#include "git/stashes/stash.hpp"
 #include "history_repos.hpp"
 #include "jobs/clone_repository.hpp"
 #include "jobs/job_registry.hpp"
@@ -39,7 +39,7 @@ struct Options {
 
 Options read_options(int& argc, char** argv) {
     Options options;
-    int kept = 1;
+    int passed_on = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a.starts_with("--repos="))
@@ -49,9 +49,9 @@ Options read_options(int& argc, char** argv) {
         else if (a.starts_with("--commits="))
             options.commits = std::stoull(a.substr(10));
         else
-            argv[kept++] = argv[i];
+            argv[passed_on++] = argv[i];
     }
-    argc = kept;
+    argc = passed_on;
     return options;
 }
 

@@ -1,5 +1,5 @@
 // Benchmarks of the history view on large generated histories: the first log page, later pages
-// (the sorted history kept), a merge's detail and an old commit's context, each beside git's own
+// (the sorted history cached), a merge's detail and an old commit's context, each beside git's own
 // log of the same pages, on every history with no commit-graph, git's default graph and a
 // version-1 graph; the peak resident size of both; and a check that the sorted history equals
 // libgit2's walk.
@@ -23,16 +23,16 @@
 
 #include "bench_environment.hpp"
 #include "core/json_writer.hpp"
-#include "git/commit_context.hpp"
-#include "git/commit_detail.hpp"
-#include "git/commit_graph.hpp"
-#include "git/commit_log.hpp"
-#include "git/handles.hpp"
-#include "git/history_order.hpp"
-#include "git/history_order_cache.hpp"
-#include "git/libgit2_init.hpp"
-#include "git/log_history.hpp"
-#include "git/open_repo.hpp"
+#include "git/history/commit_context.hpp"
+#include "git/history/commit_detail.hpp"
+#include "git/commits/commit_graph.hpp"
+#include "git/history/commit_log.hpp"
+#include "git/base/handles.hpp"
+#include "git/history/history_order.hpp"
+#include "git/history/history_order_cache.hpp"
+#include "git/opening/libgit2_init.hpp"
+#include "git/history/log_history.hpp"
+#include "git/opening/open_repo.hpp"
 #include "history_repos.hpp"
 #include "log_phases.hpp"
 #include "repo_landmarks.hpp"
@@ -65,7 +65,7 @@ std::vector<std::string> split(const std::string& text) {
 // Takes our own flags out of the arguments; Google Benchmark reads the rest.
 Options read_options(int& argc, char** argv) {
     Options options;
-    int kept = 1;
+    int passed_on = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--" && !options.peak_to.empty()) {
@@ -85,10 +85,10 @@ Options read_options(int& argc, char** argv) {
             for (const auto& s : split(a.substr(9)))
                 options.shapes.push_back(s == "linear" ? Shape::Linear : Shape::Branchy);
         } else {
-            argv[kept++] = argv[i];
+            argv[passed_on++] = argv[i];
         }
     }
-    argc = kept;
+    argc = passed_on;
     return options;
 }
 
@@ -125,15 +125,15 @@ Status answer_page(const std::string& path, std::uint64_t skip, benchmark::State
 // What the command does on opening: the page and its JSON reply, the history sorted afresh.
 void bench_first_page(benchmark::State& state, const BenchRepo& repo) {
     for (auto _ : state) {
-        git::forget_kept_histories();
+        git::forget_cached_histories();
         if (auto answered = answer_page(repo.path.string(), 0, &state); !answered)
             return fail_run(state, answered.error());
     }
 }
 
-// A later page, after the first page kept the sorted history.
+// A later page, after the first page cached the sorted history.
 void bench_later_page(benchmark::State& state, const BenchRepo& repo, std::uint64_t skip) {
-    git::forget_kept_histories();
+    git::forget_cached_histories();
     if (auto first = answer_page(repo.path.string(), 0, nullptr); !first)
         return fail_run(state, first.error());
     for (auto _ : state)
@@ -221,7 +221,7 @@ void bench_same_as_libgit2(benchmark::State& state, const BenchRepo& repo) {
         if (!opened) return fail_run(state, opened.error());
         auto start = git::log_start_points(opened->get());
         if (!start) return fail_run(state, start.error());
-        git::forget_kept_histories();
+        git::forget_cached_histories();
         auto sorted = git::sorted_history(opened->get(), start->pushes);
         if (!sorted) return fail_run(state, sorted.error());
         std::vector<git_oid> walked = libgit2_walk(opened->get(), start->pushes);

@@ -7,15 +7,15 @@
 #include <chrono>
 
 #include "core/json_writer.hpp"
-#include "git/commit_graph.hpp"
-#include "git/commit_log.hpp"
-#include "git/graph_lanes.hpp"
-#include "git/history_order.hpp"
-#include "git/history_order_cache.hpp"
-#include "git/log_history.hpp"
-#include "git/lookup_commit.hpp"
-#include "git/open_repo.hpp"
-#include "git/shallow_commits.hpp"
+#include "git/commits/commit_graph.hpp"
+#include "git/history/commit_log.hpp"
+#include "git/commits/graph_lanes.hpp"
+#include "git/history/history_order.hpp"
+#include "git/history/history_order_cache.hpp"
+#include "git/history/log_history.hpp"
+#include "git/base/lookup_commit.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/commits/shallow_commits.hpp"
 
 namespace morvik::bench {
 namespace {
@@ -45,7 +45,7 @@ std::vector<git_oid> parents_of(const git::HistoryOrder& order, std::uint32_t in
 
 Result<LogPhases> measure_log_phases(const std::string& path, std::uint64_t skip, std::uint64_t limit) {
     LogPhases phases;
-    git::forget_kept_histories();
+    git::forget_cached_histories();
     Stopwatch watch;
     auto repo = git::open_repo_at(path);
     if (!repo) return std::unexpected(repo.error());
@@ -73,14 +73,14 @@ Result<LogPhases> measure_log_phases(const std::string& path, std::uint64_t skip
     phases.milliseconds.emplace_back("rows_ms", watch.lap());
 
     if (auto first = git::log_page(path, 0, limit, {}); !first) return std::unexpected(first.error());
-    watch.lap();  // the history is kept from here on
+    watch.lap();  // the history is cached from here on
     auto page = git::log_page(path, skip, limit, {});
     if (!page) return std::unexpected(page.error());
     double page_ms = watch.lap();
     auto reply = json::write_json(*page, json::Layout::Compact);
     benchmark::DoNotOptimize(reply);
     phases.milliseconds.emplace_back("json_ms", watch.lap());
-    phases.milliseconds.emplace_back("kept_page_ms", page_ms);
+    phases.milliseconds.emplace_back("cached_page_ms", page_ms);
     return phases;
 }
 

@@ -12,9 +12,9 @@ namespace morvik::bench {
 
 struct LogPhases {
     // In order: opening the repository and reading the start points, opening the commit-graph,
-    // sorting the history (what a first page pays, and what the kept history saves every later
+    // sorting the history (what a first page pays, and what the cached history saves every later
     // page), the lanes of the skipped commits, the look-ups and lanes of the page's rows, and the
-    // JSON reply; then the whole page as log_page computes it with the history kept, for comparison.
+    // JSON reply; then the whole page as log_page computes it with the history cached, for comparison.
     std::vector<std::pair<std::string, double>> milliseconds;
 };
 

@@ -1,6 +1,6 @@
 // 52,000 references on a generated fresh clone (git's commit-graph): opening the repository beside
 // `git for-each-ref` plus `git worktree list`, and a later log page beside `git log --all` of the
-// same page, with the start points kept between pages and read afresh on each.
+// same page, with the start points cached between pages and read afresh on each.
 //
 //     morvik_many_refs_bench [--repos=FOLDER] [--commits=2000000] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -14,11 +14,11 @@
 
 #include "bench_environment.hpp"
 #include "core/json_writer.hpp"
-#include "git/commit_log.hpp"
-#include "git/kept_answers.hpp"
-#include "git/kept_snapshots.hpp"
-#include "git/kept_start_points.hpp"
-#include "git/snapshot.hpp"
+#include "git/history/commit_log.hpp"
+#include "git/remembered/answer_cache.hpp"
+#include "git/snapshot/snapshot_cache.hpp"
+#include "git/history/start_point_cache.hpp"
+#include "git/snapshot/snapshot.hpp"
 #include "history_repos.hpp"
 #include "run_quietly.hpp"
 
@@ -37,7 +37,7 @@ struct Options {
 
 Options read_options(int& argc, char** argv) {
     Options options;
-    int kept = 1;
+    int passed_on = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a.starts_with("--repos="))
@@ -45,9 +45,9 @@ Options read_options(int& argc, char** argv) {
         else if (a.starts_with("--commits="))
             options.commits = std::stoull(a.substr(10));
         else
-            argv[kept++] = argv[i];
+            argv[passed_on++] = argv[i];
     }
-    argc = kept;
+    argc = passed_on;
     return options;
 }
 
@@ -79,9 +79,9 @@ fs::path ensure_many_refs(const Options& options) {
 }
 
 void forget_everything() {
-    git::forget_kept_snapshots();
-    git::forget_kept_answers();
-    git::forget_kept_start_points();
+    git::forget_cached_snapshots();
+    git::forget_cached_answers();
+    git::forget_cached_start_points();
 }
 
 void bench_git_refs(benchmark::State& state, const fs::path& repo) {
@@ -91,9 +91,9 @@ void bench_git_refs(benchmark::State& state, const fs::path& repo) {
             return state.SkipWithError("git failed");
 }
 
-void bench_open(benchmark::State& state, const fs::path& repo, bool kept) {
+void bench_open(benchmark::State& state, const fs::path& repo, bool cached) {
     for (auto _ : state) {
-        if (!kept) forget_everything();
+        if (!cached) forget_everything();
         auto snapshot = git::snapshot_repository(repo.string(), nullptr);
         if (!snapshot) return state.SkipWithError(snapshot.error().c_str());
         auto reply = json::write_json(*snapshot, json::Layout::Compact);
@@ -109,13 +109,13 @@ void bench_git_log(benchmark::State& state, const fs::path& repo) {
         if (run_quietly(argv) != 0) return state.SkipWithError("git log failed");
 }
 
-// A later page after the first one: the sorted history is kept; `start_points_kept` false reads
-// and peels every reference on each page, as before they were kept.
-void bench_later_page(benchmark::State& state, const fs::path& repo, bool start_points_kept) {
+// A later page after the first one: the sorted history is cached; `start_points_cached` false reads
+// and peels every reference on each page, as before they were cached.
+void bench_later_page(benchmark::State& state, const fs::path& repo, bool start_points_cached) {
     auto first = git::log_page(repo.string(), 0, page_rows, {});
     if (!first) return state.SkipWithError(first.error().c_str());
     for (auto _ : state) {
-        if (!start_points_kept) git::forget_kept_start_points();
+        if (!start_points_cached) git::forget_cached_start_points();
         auto page = git::log_page(repo.string(), later_skip, page_rows, {});
         if (!page) return state.SkipWithError(page.error().c_str());
         auto reply = json::write_json(*page, json::Layout::Compact);

@@ -1,8 +1,8 @@
 // Opening a repository: open_repository (the snapshot and its JSON reply) beside
 // `git for-each-ref` plus `git worktree list` and git's one pass over the commits (`git rev-list
 // --all --count`), on generated histories in each commit-graph form, read afresh (no commit nodes
-// kept on disk), after a restart of the program (the nodes the first opening kept, nothing in
-// memory), after a clone job (the nodes of the whole history kept) and answered again with
+// cached on disk), after a restart of the program (the nodes the first opening cached, nothing in
+// memory), after a clone job (the nodes of the whole history cached) and answered again with
 // nothing changed: a fresh clone (beside git's capped counts
 // of its remote-only branches too), 5,000 branches and 5,000 tags, a repository in everyday use, and 1, 10
 // and 250 branches pushed under their own names while they track origin/main.
@@ -20,11 +20,11 @@
 
 #include "bench_environment.hpp"
 #include "core/json_writer.hpp"
-#include "git/keep_history_nodes.hpp"
-#include "git/kept_answers.hpp"
-#include "git/kept_commit_nodes.hpp"
-#include "git/kept_snapshots.hpp"
-#include "git/snapshot.hpp"
+#include "git/history/keep_history_nodes.hpp"
+#include "git/remembered/answer_cache.hpp"
+#include "git/commits/commit_node_cache.hpp"
+#include "git/snapshot/snapshot_cache.hpp"
+#include "git/snapshot/snapshot.hpp"
 #include "history_repos.hpp"
 #include "ordinary_repo.hpp"
 #include "run_quietly.hpp"
@@ -41,7 +41,7 @@ struct Options {
 
 Options read_options(int& argc, char** argv) {
     Options options;
-    int kept = 1;
+    int passed_on = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a.starts_with("--repos="))
@@ -53,9 +53,9 @@ Options read_options(int& argc, char** argv) {
         else if (a.starts_with("--commits="))
             options.commits = std::stoull(a.substr(10));
         else
-            argv[kept++] = argv[i];
+            argv[passed_on++] = argv[i];
     }
-    argc = kept;
+    argc = passed_on;
     return options;
 }
 
@@ -67,13 +67,13 @@ void bench_git(benchmark::State& state, const std::filesystem::path& repo) {
             return state.SkipWithError("git failed");
 }
 
-// `kept`: the snapshot of the call before may be answered again, as for a second opening or a job
+// `cached`: the snapshot of the call before may be answered again, as for a second opening or a job
 // that changed nothing; else every call reads the repository afresh, as a first opening does.
-void bench_open_repository(benchmark::State& state, const std::filesystem::path& repo, bool kept) {
+void bench_open_repository(benchmark::State& state, const std::filesystem::path& repo, bool cached) {
     for (auto _ : state) {
-        if (!kept) {
-            git::forget_kept_snapshots();
-            git::forget_kept_answers();
+        if (!cached) {
+            git::forget_cached_snapshots();
+            git::forget_cached_answers();
         }
         auto snapshot = git::snapshot_repository(repo.string(), nullptr);
         if (!snapshot) return state.SkipWithError(snapshot.error().c_str());
@@ -121,17 +121,17 @@ void bench_git_one_pass(benchmark::State& state, const std::filesystem::path& gi
 }
 
 // How the nodes file of a restart was left: by a first opening, or by a clone job's whole pass.
-enum class KeptBy { FirstOpening, CloneJob };
+enum class CachedBy { FirstOpening, CloneJob };
 
-// Each call as a new start of the program: the kept nodes on disk, nothing in memory.
-void bench_open_after_restart(benchmark::State& state, const std::filesystem::path& repo, KeptBy by) {
+// Each call as a new start of the program: the cached nodes on disk, nothing in memory.
+void bench_open_after_restart(benchmark::State& state, const std::filesystem::path& repo, CachedBy by) {
     auto folder = std::filesystem::temp_directory_path() / fmt::format("morvik-bench-nodes-{}", getpid());
     std::filesystem::remove_all(folder);
-    git::set_kept_files_folder(folder);
-    // A snapshot kept from an earlier benchmark would answer the first opening and keep nothing.
-    git::forget_kept_snapshots();
-    git::forget_kept_answers();
-    if (by == KeptBy::CloneJob) {
+    git::set_cache_folder(folder);
+    // A snapshot cached by an earlier benchmark would answer the first opening and cache nothing.
+    git::forget_cached_snapshots();
+    git::forget_cached_answers();
+    if (by == CachedBy::CloneJob) {
         git_repository* raw = nullptr;
         if (git_repository_open(&raw, repo.c_str()) < 0) return state.SkipWithError("cannot open");
         git::keep_history_nodes(raw);
@@ -140,15 +140,15 @@ void bench_open_after_restart(benchmark::State& state, const std::filesystem::pa
         return state.SkipWithError(first.error().c_str());
     }
     for (auto _ : state) {
-        git::forget_kept_snapshots();
-        git::forget_kept_answers();
-        git::set_kept_files_folder(folder);  // forgets the nodes read
+        git::forget_cached_snapshots();
+        git::forget_cached_answers();
+        git::set_cache_folder(folder);  // forgets the nodes read
         auto snapshot = git::snapshot_repository(repo.string(), nullptr);
         if (!snapshot) return state.SkipWithError(snapshot.error().c_str());
         auto reply = json::write_json(*snapshot, json::Layout::Compact);
         benchmark::DoNotOptimize(reply);
     }
-    git::set_kept_files_folder(std::nullopt);
+    git::set_cache_folder(std::nullopt);
     std::filesystem::remove_all(folder);
 }
 
@@ -205,9 +205,9 @@ int main(int argc, char** argv) {
             add("open_repository/" + on,
                 [repo](benchmark::State& s) { bench_open_repository(s, repo, false); });
             add("open_repository_after_restart/" + on,
-                [repo](benchmark::State& s) { bench_open_after_restart(s, repo, KeptBy::FirstOpening); });
+                [repo](benchmark::State& s) { bench_open_after_restart(s, repo, CachedBy::FirstOpening); });
             add("open_repository_after_clone_job/" + on,
-                [repo](benchmark::State& s) { bench_open_after_restart(s, repo, KeptBy::CloneJob); });
+                [repo](benchmark::State& s) { bench_open_after_restart(s, repo, CachedBy::CloneJob); });
             add("open_repository_again/" + on,
                 [repo](benchmark::State& s) { bench_open_repository(s, repo, true); });
         }
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
             add("open_repository/" + on,
                 [repo](benchmark::State& s) { bench_open_repository(s, repo, false); });
             add("open_repository_after_restart/" + on,
-                [repo](benchmark::State& s) { bench_open_after_restart(s, repo, KeptBy::FirstOpening); });
+                [repo](benchmark::State& s) { bench_open_after_restart(s, repo, CachedBy::FirstOpening); });
             add("open_repository_again/" + on,
                 [repo](benchmark::State& s) { bench_open_repository(s, repo, true); });
         }

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/json_writer.hpp"
-#include "git/libgit2_init.hpp"
-#include "git/libgit2_options.hpp"
-#include "git/repo_status.hpp"
-#include "git/working_changes.hpp"
+#include "git/opening/libgit2_init.hpp"
+#include "git/opening/libgit2_options.hpp"
+#include "git/snapshot/repo_status.hpp"
+#include "git/work_tree/working_changes.hpp"
 #include "ordinary_repo.hpp"
 #include "run_quietly.hpp"
 #include "work_tree_repo.hpp"

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/lookup_commit.hpp"
-#include "git/oid_text.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/base/lookup_commit.hpp"
+#include "git/base/oid_text.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::bench {
 namespace {

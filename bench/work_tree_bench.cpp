@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "core/json_writer.hpp"
-#include "git/changed_file_count.hpp"
-#include "git/libgit2_init.hpp"
-#include "git/open_repo.hpp"
-#include "git/repo_status.hpp"
-#include "git/working_changes.hpp"
+#include "git/work_tree/changed_file_count.hpp"
+#include "git/opening/libgit2_init.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/snapshot/repo_status.hpp"
+#include "git/work_tree/working_changes.hpp"
 #include "run_quietly.hpp"
 #include "work_tree_repo.hpp"
 
@@ -25,7 +25,7 @@ struct Options {
 
 Options read_options(int& argc, char** argv) {
     Options options;
-    int kept = 1;
+    int passed_on = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a.starts_with("--repos="))
@@ -33,9 +33,9 @@ Options read_options(int& argc, char** argv) {
         else if (a.starts_with("--files="))
             options.shape.files = std::stoull(a.substr(8));
         else
-            argv[kept++] = argv[i];
+            argv[passed_on++] = argv[i];
     }
-    argc = kept;
+    argc = passed_on;
     return options;
 }
 
@@ -66,7 +66,7 @@ void bench_working_changes(benchmark::State& state, const std::filesystem::path&
 }
 
 // The same after every change of the index (a file's mode staged and unstaged by turns), which
-// the kept index must parse again.
+// the cached index must parse again.
 void bench_working_changes_after_index_change(benchmark::State& state, const std::filesystem::path& folder) {
     bool executable = false;
     for (auto _ : state) {

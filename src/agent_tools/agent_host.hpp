@@ -10,7 +10,7 @@
 
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
-#include "git/commits_to_push.hpp"
+#include "git/history/commits_to_push.hpp"
 #include "lfs/lock_action.hpp"
 #include "library/agent_repo_views.hpp"
 #include "network/fetch_summary.hpp"

@@ -1,7 +1,7 @@
 // Running a changing tool's operation with its backup reference.
 #include "agent_tools/changing_tool_run.hpp"
 
-#include "git/kept_refs.hpp"
+#include "git/kept/kept_refs.hpp"
 
 namespace morvik::agent_tools {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "git/working_changes.hpp"
+#include "git/work_tree/working_changes.hpp"
 
 namespace morvik::agent_tools {
 

@@ -8,7 +8,7 @@
 
 #include "agent_tools/tool_arguments.hpp"
 #include "agent_tools/tool_guards.hpp"
-#include "git/snapshot.hpp"
+#include "git/snapshot/snapshot.hpp"
 
 namespace morvik::agent_tools {
 namespace {

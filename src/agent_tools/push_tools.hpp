@@ -6,7 +6,7 @@
 
 #include "agent_tools/agent_host.hpp"
 #include "core/result.hpp"
-#include "git/commits_to_push.hpp"
+#include "git/history/commits_to_push.hpp"
 
 namespace morvik::agent_tools {
 

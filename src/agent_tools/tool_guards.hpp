@@ -9,7 +9,7 @@
 
 #include "agent_tools/agent_host.hpp"
 #include "core/result.hpp"
-#include "git/worktree_info.hpp"
+#include "git/opening/worktree_info.hpp"
 
 namespace morvik::agent_tools {
 

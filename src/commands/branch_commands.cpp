@@ -4,11 +4,11 @@
 #include "commands/guarded_operation.hpp"
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
-#include "git/branch_upstream.hpp"
-#include "git/branches.hpp"
-#include "git/ignore_pattern.hpp"
-#include "git/remove_branches.hpp"
-#include "git/tags.hpp"
+#include "git/changes/branch_upstream.hpp"
+#include "git/changes/branches.hpp"
+#include "git/changes/ignore_pattern.hpp"
+#include "git/changes/remove_branches.hpp"
+#include "git/changes/tags.hpp"
 #include "jobs/job_registry.hpp"
 
 namespace morvik::commands {

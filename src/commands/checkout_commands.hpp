@@ -5,7 +5,7 @@
 
 #include "app/app_state.hpp"
 #include "core/result.hpp"
-#include "git/checkout.hpp"
+#include "git/changes/checkout.hpp"
 
 namespace morvik::commands {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "git/clone_destination.hpp"
+#include "git/snapshot/clone_destination.hpp"
 #include "gitconfig/program_home.hpp"
 
 namespace morvik::commands {

@@ -2,8 +2,8 @@
 #include "commands/commit_commands.hpp"
 
 #include "commands/guarded_operation.hpp"
-#include "git/commit.hpp"
-#include "git/undo_commit.hpp"
+#include "git/changes/commit.hpp"
+#include "git/changes/undo_commit.hpp"
 #include "jobs/job_registry.hpp"
 
 namespace morvik::commands {

@@ -10,7 +10,7 @@
 #include "commands/guarded_operation.hpp"
 #include "conflicts/conflict_resolution.hpp"
 #include "equiv/outcome.hpp"
-#include "git/stage.hpp"
+#include "git/changes/stage.hpp"
 #include "lfs/clean_to_pointer.hpp"
 
 namespace morvik::commands {

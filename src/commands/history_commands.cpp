@@ -1,8 +1,8 @@
 // History commands: each is one call of the engine's reading side.
 #include "commands/history_commands.hpp"
 
-#include "git/file_diff.hpp"
-#include "git/unique_commits.hpp"
+#include "git/diffs/file_diff.hpp"
+#include "git/history/unique_commits.hpp"
 
 namespace morvik::commands {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "git/commit_context.hpp"
-#include "git/commit_detail.hpp"
-#include "git/commit_log.hpp"
-#include "git/diff_rows.hpp"
-#include "git/log_filter.hpp"
+#include "git/history/commit_context.hpp"
+#include "git/history/commit_detail.hpp"
+#include "git/history/commit_log.hpp"
+#include "git/diffs/diff_rows.hpp"
+#include "git/history/log_filter.hpp"
 
 namespace morvik::commands {
 

@@ -3,8 +3,8 @@
 
 #include "commands/guarded_operation.hpp"
 #include "commands/submodule_follow_up.hpp"
-#include "git/kept_drop.hpp"
-#include "git/kept_restore.hpp"
+#include "git/kept/kept_drop.hpp"
+#include "git/kept/kept_restore.hpp"
 
 namespace morvik::commands {
 

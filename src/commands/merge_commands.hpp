@@ -8,7 +8,7 @@
 #include "app/app_state.hpp"
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
-#include "git/merge.hpp"
+#include "git/changes/merge.hpp"
 
 namespace morvik::commands {
 

@@ -2,7 +2,7 @@
 #include "commands/pick_commands.hpp"
 
 #include "commands/submodule_follow_up.hpp"
-#include "git/pick_commit.hpp"
+#include "git/changes/pick_commit.hpp"
 
 namespace morvik::commands {
 

@@ -3,7 +3,7 @@
 
 #include "commands/edit_library.hpp"
 #include "commands/guarded_operation.hpp"
-#include "git/worktree_paths.hpp"
+#include "git/opening/worktree_paths.hpp"
 #include "jobs/job_registry.hpp"
 #include "library/library_profiles.hpp"
 #include "library/library_repositories.hpp"

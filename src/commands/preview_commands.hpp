@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "git/cleanup_plan.hpp"
-#include "git/merge_preview.hpp"
-#include "git/reset_preview.hpp"
+#include "git/changes/cleanup_plan.hpp"
+#include "git/changes/merge_preview.hpp"
+#include "git/changes/reset_preview.hpp"
 
 namespace morvik::commands {
 

@@ -4,7 +4,7 @@
 #include "commands/fleet_commands.hpp"
 #include "commands/guarded_operation.hpp"
 #include "core/panic_hook.hpp"
-#include "git/changed_while_read.hpp"
+#include "git/base/changed_while_read.hpp"
 #include "jobs/job_snapshot.hpp"
 
 namespace morvik::commands {

@@ -7,8 +7,8 @@
 #include "app/app_handle.hpp"
 #include "app/app_state.hpp"
 #include "core/result.hpp"
-#include "git/repo_status.hpp"
-#include "git/snapshot.hpp"
+#include "git/snapshot/repo_status.hpp"
+#include "git/snapshot/snapshot.hpp"
 
 namespace morvik::commands {
 

@@ -3,8 +3,8 @@
 
 #include "commands/guarded_operation.hpp"
 #include "commands/submodule_follow_up.hpp"
-#include "git/kept_refs.hpp"
-#include "git/reset.hpp"
+#include "git/kept/kept_refs.hpp"
+#include "git/changes/reset.hpp"
 
 namespace morvik::commands {
 

@@ -6,7 +6,7 @@
 #include "app/app_state.hpp"
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
-#include "git/kept_refs.hpp"
+#include "git/kept/kept_refs.hpp"
 
 namespace morvik::commands {
 

@@ -3,8 +3,8 @@
 
 #include "commands/guarded_operation.hpp"
 #include "commands/lfs_follow_up_after.hpp"
-#include "git/discard.hpp"
-#include "git/stage.hpp"
+#include "git/changes/discard.hpp"
+#include "git/changes/stage.hpp"
 #include "lfs/clean_to_pointer.hpp"
 
 namespace morvik::commands {

@@ -4,7 +4,7 @@
 #include "commands/guarded_operation.hpp"
 #include "commands/lfs_follow_up_after.hpp"
 #include "commands/submodule_follow_up.hpp"
-#include "git/stash.hpp"
+#include "git/stashes/stash.hpp"
 #include "lfs/clean_to_pointer.hpp"
 #include "lfs/lfs_checkout.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "git/read_submodules.hpp"
+#include "git/work_tree/read_submodules.hpp"
 
 namespace morvik::commands {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "git/submodule_row.hpp"
+#include "git/work_tree/submodule_row.hpp"
 #include "submodules/submodule_commits.hpp"
 
 namespace morvik::commands {

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "commands/library_repo_for_path.hpp"
-#include "git/open_repo.hpp"
-#include "git/read_submodules.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/work_tree/read_submodules.hpp"
 #include "lfs/lfs_checkout.hpp"
 #include "library/inherited_settings.hpp"
 #include "submodules/follow_submodules.hpp"

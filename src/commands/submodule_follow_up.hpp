@@ -11,7 +11,7 @@
 #include "commands/guarded_operation.hpp"
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
-#include "git/submodule_row.hpp"
+#include "git/work_tree/submodule_row.hpp"
 
 namespace morvik::commands {
 

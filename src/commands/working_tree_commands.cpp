@@ -1,7 +1,7 @@
 // Working-tree reading commands: each is one call of the engine's reading side.
 #include "commands/working_tree_commands.hpp"
 
-#include "git/working_file_diff.hpp"
+#include "git/work_tree/working_file_diff.hpp"
 
 namespace morvik::commands {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "git/diff_rows.hpp"
-#include "git/kept_list.hpp"
-#include "git/stash_list.hpp"
-#include "git/working_changes.hpp"
+#include "git/diffs/diff_rows.hpp"
+#include "git/kept/kept_list.hpp"
+#include "git/stashes/stash_list.hpp"
+#include "git/work_tree/working_changes.hpp"
 
 namespace morvik::commands {
 

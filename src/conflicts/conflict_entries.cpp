@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
 
 namespace morvik::conflicts {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "git/handles.hpp"
+#include "git/base/handles.hpp"
 
 namespace morvik::conflicts {
 

@@ -9,9 +9,9 @@
 #include "conflicts/conflict_versions.hpp"
 #include "conflicts/work_tree_file.hpp"
 #include "core/unicode_text.hpp"
-#include "git/handles.hpp"
-#include "git/merge_in_progress.hpp"
-#include "git/oid_text.hpp"
+#include "git/base/handles.hpp"
+#include "git/work_tree/merge_in_progress.hpp"
+#include "git/base/oid_text.hpp"
 
 namespace morvik::conflicts {
 namespace {

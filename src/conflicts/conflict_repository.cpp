@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 #include <git2.h>
 
-#include "git/git_error.hpp"
-#include "git/libgit2_init.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/git_error.hpp"
+#include "git/opening/libgit2_init.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::conflicts {
 

@@ -12,11 +12,11 @@
 #include "conflicts/conflict_versions.hpp"
 #include "conflicts/work_tree_file.hpp"
 #include "equiv/git_command_line.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/lock_file_error.hpp"
-#include "git/lock_files.hpp"
-#include "git/oid_text.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/base/lock_file_error.hpp"
+#include "git/file_safety/lock_files.hpp"
+#include "git/base/oid_text.hpp"
 
 namespace morvik::conflicts {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/unicode_text.hpp"
-#include "git/handles.hpp"
+#include "git/base/handles.hpp"
 
 namespace morvik::conflicts {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/libgit2_init.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/libgit2_init.hpp"
 
 namespace morvik::conflicts {
 

@@ -3,8 +3,8 @@
 #include <git2.h>
 
 #include "core/unicode_text.hpp"
-#include "git/handles.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::fleet {
 

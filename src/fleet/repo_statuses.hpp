@@ -9,7 +9,7 @@
 #include "core/json_value.hpp"
 #include "fleet/fleet_state.hpp"
 #include "fleet/remote_url_key.hpp"
-#include "git/repo_status.hpp"
+#include "git/snapshot/repo_status.hpp"
 
 namespace morvik::fleet {
 

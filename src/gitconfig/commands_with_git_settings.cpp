@@ -8,7 +8,7 @@
 
 #include "core/unicode_text.hpp"
 #include "equiv/shell_quote.hpp"
-#include "git/repository_folder_key.hpp"
+#include "git/opening/repository_folder_key.hpp"
 #include "gitconfig/ascii_case.hpp"
 #include "gitconfig/config_entries.hpp"
 #include "gitconfig/merge_git_settings.hpp"

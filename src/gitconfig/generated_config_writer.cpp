@@ -13,7 +13,7 @@
 #include "core/private_folder.hpp"
 #include "core/unicode_text.hpp"
 #include "core/write_atomic.hpp"
-#include "git/repository_folder_key.hpp"
+#include "git/opening/repository_folder_key.hpp"
 #include "gitconfig/file_bytes.hpp"
 #include "gitconfig/git_folders.hpp"
 #include "gitconfig/merge_git_settings.hpp"

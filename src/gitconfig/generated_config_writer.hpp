@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/result.hpp"
-#include "git/generated_config.hpp"
+#include "git/opening/generated_config.hpp"
 #include "gitconfig/library_settings.hpp"
 
 namespace morvik::gitconfig {

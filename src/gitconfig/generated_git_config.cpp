@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/unicode_text.hpp"
-#include "git/generated_config.hpp"
+#include "git/opening/generated_config.hpp"
 #include "gitconfig/file_bytes.hpp"
 #include "gitconfig/scope_files.hpp"
 

@@ -8,8 +8,8 @@
 
 #include "core/private_folder.hpp"
 #include "core/unicode_text.hpp"
-#include "git/git_error.hpp"
-#include "git/libgit2_init.hpp"
+#include "git/base/git_error.hpp"
+#include "git/opening/libgit2_init.hpp"
 
 namespace morvik::gitconfig {
 

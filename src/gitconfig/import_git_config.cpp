@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "core/unicode_text.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/libgit2_init.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/libgit2_init.hpp"
 #include "gitconfig/ascii_case.hpp"
 #include "gitconfig/file_bytes.hpp"
 #include "gitconfig/listed_config_entries.hpp"

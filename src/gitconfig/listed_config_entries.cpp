@@ -2,8 +2,8 @@
 #include "gitconfig/listed_config_entries.hpp"
 
 #include "core/unicode_text.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
 
 namespace morvik::gitconfig {
 

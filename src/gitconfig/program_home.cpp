@@ -14,7 +14,7 @@ namespace morvik::gitconfig {
 namespace {
 
 // Written once, before any thread starts, and only read afterwards.
-std::optional<std::filesystem::path>& kept_home() {
+std::optional<std::filesystem::path>& remembered_home() {
     static std::optional<std::filesystem::path> home;
     return home;
 }
@@ -38,7 +38,7 @@ Status use_program_home(const std::filesystem::path& data_folder) {
         return fail(fmt::format("nul byte found in provided data at position: {}", nul));
     std::filesystem::path real = home;
     if (real == stand_in) return {};
-    kept_home() = real;
+    remembered_home() = real;
     set_if_unset("XDG_CONFIG_HOME", real / ".config");
     set_if_unset("XDG_DATA_HOME", real / ".local" / "share");
     set_if_unset("XDG_STATE_HOME", real / ".local" / "state");
@@ -48,7 +48,7 @@ Status use_program_home(const std::filesystem::path& data_folder) {
 }
 
 std::optional<std::filesystem::path> real_home() {
-    if (kept_home()) return kept_home();
+    if (remembered_home()) return remembered_home();
     const char* home = std::getenv("HOME");
     if (!home || !*home) return std::nullopt;
     return std::filesystem::path(home);

@@ -19,7 +19,7 @@ namespace morvik::gitconfig {
 // position: {index}".
 Status use_program_home(const std::filesystem::path& data_folder);
 
-// The user's own home: the one kept by use_program_home, else $HOME; none when HOME is not set.
+// The user's own home: the one remembered by use_program_home, else $HOME; none when HOME is not set.
 std::optional<std::filesystem::path> real_home();
 
 }  // namespace morvik::gitconfig

@@ -4,10 +4,10 @@
 #include <fmt/format.h>
 #include <git2.h>
 
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/libgit2_init.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/libgit2_init.hpp"
+#include "git/opening/open_repo.hpp"
 #include "gitconfig/listed_config_entries.hpp"
 #include "gitconfig/url_password.hpp"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
-#include "git/generated_config.hpp"
+#include "git/opening/generated_config.hpp"
 #include "gitconfig/config_entries.hpp"
 #include "gitconfig/merge_git_settings.hpp"
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "equiv/git_command_line.hpp"
-#include "git/snapshot.hpp"
+#include "git/snapshot/snapshot.hpp"
 #include "jobs/job_snapshot.hpp"
 #include "jobs/job_state.hpp"
 #include "jobs/question_channel.hpp"

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "git/git_folder_location.hpp"
+#include "git/opening/git_folder_location.hpp"
 
 namespace morvik::jobs {
 

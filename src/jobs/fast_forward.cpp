@@ -7,13 +7,13 @@
 #include <algorithm>
 
 #include "equiv/git_command_line.hpp"
-#include "git/checkout_tree_safely.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/open_repo.hpp"
-#include "git/repo_checks.hpp"
-#include "git/worktree_branches.hpp"
-#include "git/worktree_paths.hpp"
+#include "git/file_safety/checkout_tree_safely.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/file_safety/repo_checks.hpp"
+#include "git/work_tree/worktree_branches.hpp"
+#include "git/opening/worktree_paths.hpp"
 
 namespace morvik::jobs {
 namespace {

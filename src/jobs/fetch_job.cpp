@@ -3,7 +3,7 @@
 #include "app/app_state.hpp"
 #include "equiv/git_command_line.hpp"
 #include "equiv/ssh_command_prefix.hpp"
-#include "git/snapshot.hpp"
+#include "git/snapshot/snapshot.hpp"
 #include "jobs/job_check_recorder.hpp"
 #include "jobs/job_snapshot.hpp"
 #include "jobs/job_state.hpp"

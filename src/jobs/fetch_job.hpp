@@ -10,7 +10,7 @@
 #include "app/app_handle.hpp"
 #include "app/app_state.hpp"
 #include "core/result.hpp"
-#include "git/snapshot.hpp"
+#include "git/snapshot/snapshot.hpp"
 #include "jobs/answer_channel.hpp"
 #include "jobs/job_thread.hpp"
 #include "network/fetch_summary.hpp"

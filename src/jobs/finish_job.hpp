@@ -7,7 +7,7 @@
 #include "app/app_handle.hpp"
 #include "core/result.hpp"
 #include "equiv/outcome.hpp"
-#include "git/snapshot.hpp"
+#include "git/snapshot/snapshot.hpp"
 #include "jobs/job_event.hpp"
 
 namespace morvik::jobs {

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/open_repo.hpp"
-#include "git/ref_names.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/references/ref_names.hpp"
 
 namespace morvik::jobs {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/json_record.hpp"
-#include "git/snapshot.hpp"
+#include "git/snapshot/snapshot.hpp"
 #include "network/fetch_summary.hpp"
 #include "sshtrust/host_key_check.hpp"
 

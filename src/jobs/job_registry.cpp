@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/logging.hpp"
-#include "git/links_in_the_way.hpp"
+#include "git/kept/kept_links.hpp"
 #include "jobs/claim_key.hpp"
 
 namespace morvik::jobs {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "git/changed_while_read.hpp"
+#include "git/base/changed_while_read.hpp"
 #include "network/remote_checks.hpp"
 
 namespace morvik::jobs {

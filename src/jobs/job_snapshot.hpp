@@ -6,7 +6,7 @@
 
 #include "app/app_state.hpp"
 #include "core/result.hpp"
-#include "git/snapshot.hpp"
+#include "git/snapshot/snapshot.hpp"
 
 namespace morvik::jobs {
 

@@ -10,9 +10,9 @@
 #include "core/unicode_text.hpp"
 #include "equiv/count_noun.hpp"
 #include "equiv/git_command_line.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/open_repo.hpp"
 #include "jobs/fast_forward.hpp"
 #include "network/fetch_remote.hpp"
 

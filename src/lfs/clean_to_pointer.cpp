@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "core/file_descriptor.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
 #include "lfs/index_entry_for_file.hpp"
 #include "lfs/lfs_pointer.hpp"
 #include "lfs/object_store.hpp"

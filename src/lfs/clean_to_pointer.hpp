@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "git/clean_filter.hpp"
+#include "git/base/clean_filter.hpp"
 
 namespace morvik::lfs {
 

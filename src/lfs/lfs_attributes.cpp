@@ -4,8 +4,8 @@
 #include "core/logging.hpp"
 #include "core/read_bounded_file.hpp"
 #include "core/unicode_text.hpp"
-#include "git/handles.hpp"
-#include "git/ignore_pattern.hpp"
+#include "git/base/handles.hpp"
+#include "git/changes/ignore_pattern.hpp"
 
 namespace morvik::lfs {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "git/handles.hpp"
+#include "git/base/handles.hpp"
 #include "lfs/lfs_files.hpp"
 
 namespace morvik::lfs {

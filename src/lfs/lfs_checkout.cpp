@@ -9,9 +9,9 @@
 #include <iterator>
 #include <vector>
 
-#include "git/handles.hpp"
-#include "git/links_in_the_way.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/handles.hpp"
+#include "git/file_safety/links_in_the_way.hpp"
+#include "git/opening/open_repo.hpp"
 #include "lfs/clean_to_pointer.hpp"
 #include "lfs/index_entry_for_file.hpp"
 #include "lfs/lfs_attributes.hpp"

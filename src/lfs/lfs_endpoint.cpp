@@ -6,8 +6,8 @@
 #include <charconv>
 
 #include "core/unicode_text.hpp"
-#include "git/handles.hpp"
-#include "git/remote_config.hpp"
+#include "git/base/handles.hpp"
+#include "git/references/remote_config.hpp"
 
 namespace morvik::lfs {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/read_stored_file.hpp"
 #include "core/unicode_text.hpp"
-#include "git/handles.hpp"
+#include "git/base/handles.hpp"
 
 namespace morvik::lfs {
 namespace {

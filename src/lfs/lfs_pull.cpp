@@ -1,7 +1,7 @@
 // LFS pull.
 #include "lfs/lfs_pull.hpp"
 
-#include "git/open_repo.hpp"
+#include "git/opening/open_repo.hpp"
 #include "lfs/lfs_attributes.hpp"
 #include "lfs/lfs_checkout.hpp"
 #include "lfs/object_store.hpp"

@@ -1,7 +1,7 @@
 // The LFS state of a repository.
 #include "lfs/lfs_status.hpp"
 
-#include "git/open_repo.hpp"
+#include "git/opening/open_repo.hpp"
 #include "lfs/lfs_attributes.hpp"
 
 namespace morvik::lfs {

@@ -7,7 +7,7 @@
 
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
-#include "git/open_repo.hpp"
+#include "git/opening/open_repo.hpp"
 #include "lfs/lfs_attributes.hpp"
 #include "lfs/lfs_endpoint.hpp"
 #include "lfs/lock_records.hpp"

@@ -15,7 +15,7 @@
 
 #include "core/file_descriptor.hpp"
 #include "core/hex.hpp"
-#include "git/handles.hpp"
+#include "git/base/handles.hpp"
 
 namespace morvik::lfs {
 namespace {

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "core/unicode_text.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
 #include "lfs/lfs_endpoint.hpp"
 #include "lfs/lfs_pointer.hpp"
 #include "lfs/locks_client.hpp"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/unicode_text.hpp"
-#include "git/handles.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/open_repo.hpp"
 #include "lfs/lfs_attributes.hpp"
 #include "lfs/lock_cache.hpp"
 

@@ -17,13 +17,13 @@ bool is_blank(std::string_view line) {
 
 // What a cleared file keeps: the entries outside the scope, and every line that is not an
 // entry, which may be one of another day's format or a cut-off write and is not ours to drop.
-std::string kept_lines(const std::vector<ActivityLine>& lines, const LogScope& scope) {
-    std::string kept;
+std::string remaining_lines(const std::vector<ActivityLine>& lines, const LogScope& scope) {
+    std::string remaining;
     for (const auto& line : lines) {
         bool keep = line.entry ? !is_in_scope(*line.entry, scope) : !is_blank(line.text);
-        if (keep) kept += line.text + "\n";
+        if (keep) remaining += line.text + "\n";
     }
-    return kept;
+    return remaining;
 }
 
 Status clear_file(const fs::path& file, const LogScope& scope) {
@@ -32,8 +32,8 @@ Status clear_file(const fs::path& file, const LogScope& scope) {
     bool touches_scope = std::ranges::any_of(
         *lines, [&](const ActivityLine& l) { return l.entry && is_in_scope(*l.entry, scope); });
     if (!touches_scope) return {};
-    std::string kept = kept_lines(*lines, scope);
-    if (!kept.empty()) return write_atomic(file, kept);
+    std::string remaining = remaining_lines(*lines, scope);
+    if (!remaining.empty()) return write_atomic(file, remaining);
     return remove_day_file(file);
 }
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "core/uuid.hpp"
-#include "git/open_repo.hpp"
-#include "git/snapshot.hpp"
-#include "git/worktree_paths.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/snapshot/snapshot.hpp"
+#include "git/opening/worktree_paths.hpp"
 #include "library/library_repositories.hpp"
 
 namespace morvik::library {

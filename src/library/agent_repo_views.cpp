@@ -4,7 +4,7 @@
 #include "agent/confirmation_lists.hpp"
 #include "agent/effective_rules.hpp"
 #include "core/json_nlohmann.hpp"
-#include "git/repo_status.hpp"
+#include "git/snapshot/repo_status.hpp"
 #include "library/library_access_view.hpp"
 
 namespace morvik::library {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/write_atomic.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/libgit2_init.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/libgit2_init.hpp"
 #include "library/practice_repository.hpp"
 
 namespace morvik::library {

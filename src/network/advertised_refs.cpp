@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "core/unicode_text.hpp"
-#include "git/git_error.hpp"
-#include "git/oid_text.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/oid_text.hpp"
 
 namespace morvik::network {
 

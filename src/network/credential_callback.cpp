@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/panic_hook.hpp"
-#include "git/git_error.hpp"
+#include "git/base/git_error.hpp"
 #include "network/callback_error.hpp"
 #include "network/ssh_key_file.hpp"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
 #include "network/passphrase_provider.hpp"
 
 namespace morvik::network {

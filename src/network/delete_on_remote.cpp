@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "equiv/git_command_line.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/open_repo.hpp"
 #include "network/push_refspec.hpp"
 
 namespace morvik::network {

@@ -2,9 +2,9 @@
 #include "network/fetch_summary.hpp"
 
 #include "core/unicode_text.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/reference_iteration.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/references/reference_iteration.hpp"
 
 namespace morvik::network {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "git/path_array.hpp"
-#include "git/remote_config.hpp"
+#include "git/base/path_array.hpp"
+#include "git/references/remote_config.hpp"
 #include "network/local_source.hpp"
 #include "network/local_tag_following.hpp"
 

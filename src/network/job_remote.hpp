@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
 
 namespace morvik::network {
 

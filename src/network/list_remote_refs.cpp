@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "git/git_error.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/git_error.hpp"
+#include "git/opening/open_repo.hpp"
 #include "network/job_remote.hpp"
 #include "network/passphrase_retry.hpp"
 

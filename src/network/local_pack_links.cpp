@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "git/handles.hpp"
+#include "git/base/handles.hpp"
 #include "network/local_source.hpp"
 
 namespace morvik::network {

@@ -8,10 +8,10 @@
 #include <system_error>
 #include <vector>
 
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/libgit2_init.hpp"
-#include "git/oid_text.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/libgit2_init.hpp"
+#include "git/base/oid_text.hpp"
 #include "network/local_source.hpp"
 #include "network/receive_hook.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "git/git_error.hpp"
+#include "git/base/git_error.hpp"
 #include "network/receive_hook.hpp"
 
 namespace morvik::network {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "core/url_parts.hpp"
-#include "git/libgit2_init.hpp"
+#include "git/opening/libgit2_init.hpp"
 
 namespace morvik::network {
 

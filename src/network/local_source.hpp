@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "git/handles.hpp"
+#include "git/base/handles.hpp"
 
 namespace morvik::network {
 

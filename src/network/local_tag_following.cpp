@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "git/handles.hpp"
+#include "git/base/handles.hpp"
 
 namespace morvik::network {
 namespace {

@@ -18,13 +18,13 @@ struct CountingProvider {
 
 // Calls come one after another on the job's thread: the cell needs no lock.
 struct KeepingProvider {
-    std::shared_ptr<std::optional<std::string>> kept;
+    std::shared_ptr<std::optional<std::string>> remembered;
     PassphraseProvider inner;
 
     std::optional<std::string> operator()(const std::filesystem::path& key_path) const {
-        if (*kept) return *kept;
+        if (*remembered) return *remembered;
         auto given = inner(key_path);
-        if (given) *kept = given;
+        if (given) *remembered = given;
         return given;
     }
 };
@@ -39,11 +39,11 @@ PassphraseProvider keeping_provider(PassphraseProvider inner) {
     return KeepingProvider{std::make_shared<std::optional<std::string>>(), std::move(inner)};
 }
 
-void forget_kept_passphrase(PassphraseProvider& provider) {
+void forget_remembered_passphrase(PassphraseProvider& provider) {
     if (auto* asking = provider.target<CountingProvider>()) ++*asking->wrong;
     if (auto* keeping = provider.target<KeepingProvider>()) {
-        keeping->kept->reset();
-        forget_kept_passphrase(keeping->inner);
+        keeping->remembered->reset();
+        forget_remembered_passphrase(keeping->inner);
     }
 }
 

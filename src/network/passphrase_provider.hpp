@@ -1,5 +1,5 @@
 // Where a key file's passphrase comes from when a network operation needs it: a provider the
-// caller gives (a job asks its user, see question_channel), or one kept from an earlier answer of
+// caller gives (a job asks its user, see question_channel), or one remembered from an earlier answer of
 // the same job or operation.
 #pragma once
 
@@ -23,13 +23,13 @@ using PassphraseAsker = std::function<std::optional<std::string>(const std::file
 // Asks on every call; copies share the count of wrong passphrases.
 PassphraseProvider counting_provider(PassphraseAsker ask);
 
-// Answers a kept passphrase when it holds one (for whatever key path), else calls the inner
-// provider and keeps what it gives; none is never kept, so the next call asks again. Copies
+// Answers a remembered passphrase when it holds one (for whatever key path), else calls the inner
+// provider and keeps what it gives; none is never remembered, so the next call asks again. Copies
 // share the one cell.
 PassphraseProvider keeping_provider(PassphraseProvider inner);
 
-// A passphrase that turned out wrong: a kept one is dropped, so that the next call asks again,
+// A passphrase that turned out wrong: a remembered one is dropped, so that the next call asks again,
 // and the next question says that the last one was wrong. Any other provider is left as it is.
-void forget_kept_passphrase(PassphraseProvider& provider);
+void forget_remembered_passphrase(PassphraseProvider& provider);
 
 }  // namespace morvik::network

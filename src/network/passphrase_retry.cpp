@@ -40,7 +40,7 @@ NetworkCall call_with_passphrase_retries(RemoteAccess& access,
             result.failure = wrong_passphrase(access.settings);
             return result;
         }
-        forget_kept_passphrase(access.passphrases);
+        forget_remembered_passphrase(access.passphrases);
     }
 }
 

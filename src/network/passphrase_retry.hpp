@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "git/git_error.hpp"
+#include "git/base/git_error.hpp"
 #include "network/remote_access.hpp"
 #include "network/remote_callbacks.hpp"
 

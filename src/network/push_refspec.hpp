@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "git/git_error.hpp"
+#include "git/base/git_error.hpp"
 #include "network/remote_access.hpp"
 
 namespace morvik::network {

@@ -1,6 +1,6 @@
 #include "network/push_walk.hpp"
 
-#include "git/git_error.hpp"
+#include "git/base/git_error.hpp"
 
 namespace morvik::network {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "git/handles.hpp"
+#include "git/base/handles.hpp"
 
 namespace morvik::network {
 

@@ -11,7 +11,7 @@
 
 #include "core/json_record.hpp"
 #include "core/result.hpp"
-#include "git/remote_check.hpp"
+#include "git/references/remote_check.hpp"
 
 namespace morvik::git {
 

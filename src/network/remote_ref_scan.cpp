@@ -5,9 +5,9 @@
 
 #include "core/clock.hpp"
 #include "core/unicode_text.hpp"
-#include "git/oid_text.hpp"
-#include "git/open_repo.hpp"
-#include "git/reference_iteration.hpp"
+#include "git/base/oid_text.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/references/reference_iteration.hpp"
 
 namespace morvik::network {
 

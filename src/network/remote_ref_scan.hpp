@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "git/remote_check.hpp"
+#include "git/references/remote_check.hpp"
 #include "network/advertised_refs.hpp"
 
 namespace morvik::network {

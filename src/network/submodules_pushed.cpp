@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "core/unicode_text.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/oid_text.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/base/oid_text.hpp"
+#include "git/opening/open_repo.hpp"
 #include "network/push_walk.hpp"
 
 namespace morvik::network {

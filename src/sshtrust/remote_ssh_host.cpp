@@ -7,9 +7,9 @@
 #include <charconv>
 
 #include "core/unicode_text.hpp"
-#include "git/libgit2_init.hpp"
-#include "git/open_repo.hpp"
-#include "git/remote_config.hpp"
+#include "git/opening/libgit2_init.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/references/remote_config.hpp"
 
 namespace morvik::sshtrust {
 namespace {

@@ -12,7 +12,7 @@
 #include "commands/remote_dispatcher.hpp"
 #include "core/panic_hook.hpp"
 #include "fleet/connection_task.hpp"
-#include "git/kept_commit_nodes.hpp"
+#include "git/commits/commit_node_cache.hpp"
 #include "gitconfig/generated_config_writer.hpp"
 #include "gitconfig/git_folders.hpp"
 #include "jobs/job_registry.hpp"
@@ -58,7 +58,7 @@ Status app_setup(app::AppHandle& app) {
     // 6. libgit2's own folders and search paths under git/.
     const auto git_data_folder = known_hosts_path.parent_path();
     if (auto folders = gitconfig::configure_libgit2(git_data_folder); !folders) return fail(folders.error());
-    git::set_kept_files_folder(git_data_folder / "kept");
+    git::set_cache_folder(git_data_folder / "cache");
 
     // 7. The SSH known-hosts file.
     if (auto written = sshtrust::write_ssh_known_hosts(git_data_folder, *known_hosts); !written)

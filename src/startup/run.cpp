@@ -14,7 +14,7 @@
 #include "commands/runtime.hpp"
 #include "core/logging.hpp"
 #include "core/panic_hook.hpp"
-#include "git/libgit2_options.hpp"
+#include "git/opening/libgit2_options.hpp"
 #include "gitconfig/program_home.hpp"
 #include "shell/shell.hpp"
 #include "startup/app_setup.hpp"

@@ -3,13 +3,13 @@
 #include <fmt/format.h>
 
 #include "core/unicode_text.hpp"
-#include "git/git_error.hpp"
-#include "git/oid_text.hpp"
-#include "git/open_repo.hpp"
-#include "git/read_submodules.hpp"
-#include "git/ref_names.hpp"
-#include "git/resolve_commit_id.hpp"
-#include "git/working_changes.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/oid_text.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/work_tree/read_submodules.hpp"
+#include "git/references/ref_names.hpp"
+#include "git/base/resolve_commit_id.hpp"
+#include "git/work_tree/working_changes.hpp"
 #include "submodules/align_rows.hpp"
 #include "submodules/align_texts.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "git/oid_text.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/oid_text.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::submodules {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "git/handles.hpp"
-#include "git/submodule_row.hpp"
+#include "git/base/handles.hpp"
+#include "git/work_tree/submodule_row.hpp"
 
 namespace morvik::submodules {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "git/submodule_row.hpp"
+#include "git/work_tree/submodule_row.hpp"
 #include "network/remote_access.hpp"
 #include "submodules/align_plan.hpp"
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "core/unicode_text.hpp"
-#include "git/open_repo.hpp"
-#include "git/read_submodules.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/work_tree/read_submodules.hpp"
 
 namespace morvik::submodules {
 namespace {

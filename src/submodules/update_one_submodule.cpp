@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "git/handles.hpp"
-#include "git/links_in_the_way.hpp"
+#include "git/base/handles.hpp"
+#include "git/file_safety/links_in_the_way.hpp"
 #include "network/job_remote.hpp"
 
 namespace morvik::submodules {

@@ -10,12 +10,12 @@
 #include "equiv/append_line_command.hpp"
 #include "equiv/git_command_line.hpp"
 #include "equiv/shell_quote.hpp"
-#include "git/branches.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/ignore_pattern.hpp"
-#include "git/worktree_branches.hpp"
-#include "git/worktree_paths.hpp"
+#include "git/changes/branches.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/changes/ignore_pattern.hpp"
+#include "git/work_tree/worktree_branches.hpp"
+#include "git/opening/worktree_paths.hpp"
 #include "lfs/lfs_checkout.hpp"
 
 namespace morvik::worktrees {

@@ -4,11 +4,11 @@
 #include <fmt/format.h>
 
 #include "equiv/git_command_line.hpp"
-#include "git/count_changed_files.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/open_repo.hpp"
-#include "git/worktree_paths.hpp"
+#include "git/work_tree/count_changed_files.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/opening/worktree_paths.hpp"
 
 namespace morvik::worktrees {
 namespace {

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "core/unicode_text.hpp"
-#include "git/git_error.hpp"
-#include "git/handles.hpp"
-#include "git/worktree_paths.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/worktree_paths.hpp"
 
 namespace morvik::worktrees {
 namespace fs = std::filesystem;

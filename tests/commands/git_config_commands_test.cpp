@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_table.hpp"
-#include "git/generated_config.hpp"
+#include "git/opening/generated_config.hpp"
 #include "gitconfig/generated_config_writer.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"

@@ -7,7 +7,7 @@
 
 #include "agent/agent_access_file.hpp"
 #include "app_state_fixture.hpp"
-#include "git/libgit2_init.hpp"
+#include "git/opening/libgit2_init.hpp"
 #include "jobs/job_registry.hpp"
 #include "library/library_file.hpp"
 #include "support/temp_dir.hpp"

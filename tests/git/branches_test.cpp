@@ -1,12 +1,12 @@
 // Branch operations replayed with git, their refusals, and deleting from the clean-up plan.
-#include "git/branches.hpp"
+#include "git/changes/branches.hpp"
 
 #include <gtest/gtest.h>
 
 #include "change_fixtures.hpp"
-#include "git/branch_upstream.hpp"
-#include "git/ref_names.hpp"
-#include "git/remove_branches.hpp"
+#include "git/changes/branch_upstream.hpp"
+#include "git/references/ref_names.hpp"
+#include "git/changes/remove_branches.hpp"
 #include "support/replay.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"

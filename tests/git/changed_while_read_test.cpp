@@ -1,4 +1,4 @@
-#include "git/changed_while_read.hpp"
+#include "git/base/changed_while_read.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "git/checkout.hpp"
-#include "git/handles.hpp"
-#include "git/no_filter_applies.hpp"
-#include "git/open_repo.hpp"
-#include "git/reset.hpp"
+#include "git/changes/checkout.hpp"
+#include "git/base/handles.hpp"
+#include "git/file_safety/no_filter_applies.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/changes/reset.hpp"
 #include "change_fixtures.hpp"
 #include "support/replay.hpp"
 #include "support/temp_dir.hpp"

@@ -1,5 +1,5 @@
 // Checkout of branches, remote-tracking branches and commits, replayed with git; its refusals.
-#include "git/checkout.hpp"
+#include "git/changes/checkout.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "git/cleanup_plan.hpp"
+#include "git/changes/cleanup_plan.hpp"
 
 #include <gtest/gtest.h>
 

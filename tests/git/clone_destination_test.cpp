@@ -1,4 +1,4 @@
-#include "git/clone_destination.hpp"
+#include "git/snapshot/clone_destination.hpp"
 
 #include <gtest/gtest.h>
 

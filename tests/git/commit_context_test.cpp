@@ -1,4 +1,4 @@
-#include "git/commit_context.hpp"
+#include "git/history/commit_context.hpp"
 
 #include <git2.h>
 #include <gtest/gtest.h>

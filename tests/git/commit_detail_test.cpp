@@ -1,12 +1,12 @@
-#include "git/commit_detail.hpp"
+#include "git/history/commit_detail.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
 
-#include "git/open_repo.hpp"
-#include "git/resolve_commit_id.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/base/resolve_commit_id.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

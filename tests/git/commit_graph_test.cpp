@@ -1,12 +1,12 @@
-#include "git/commit_graph.hpp"
+#include "git/commits/commit_graph.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "git/lookup_commit.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/lookup_commit.hpp"
+#include "git/opening/open_repo.hpp"
 #include "history_fixture.hpp"
 #include "support/temp_repo.hpp"
 

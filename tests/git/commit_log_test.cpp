@@ -1,12 +1,12 @@
-#include "git/commit_log.hpp"
+#include "git/history/commit_log.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "git/graph_lanes.hpp"
-#include "git/history_order_cache.hpp"
+#include "git/commits/graph_lanes.hpp"
+#include "git/history/history_order_cache.hpp"
 #include "history_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
@@ -292,23 +292,23 @@ TEST(LogPage, ABlankAuthorWithoutTimesIsTheUnfilteredPage) {
     EXPECT_EQ(lanes_of(page.rows[0]), (LaneRecord{0, {}, {0, 1}, {}}));
 }
 
-std::vector<std::string> pages_of(const TempRepo& repo, std::uint64_t rows, bool kept) {
+std::vector<std::string> pages_of(const TempRepo& repo, std::uint64_t rows, bool cached) {
     std::vector<std::string> pages;
     for (std::uint64_t skip = 0; skip < rows + 2; skip += 2) {
-        if (!kept) forget_kept_histories();
+        if (!cached) forget_cached_histories();
         pages.push_back(json::write_json(page_of(repo, skip, 2), json::Layout::Compact));
     }
     return pages;
 }
 
-TEST(LogPage, KeptHistoriesAnswerAsAFreshWalkAndGoWhenTheHistoryChanges) {
+TEST(LogPage, CachedHistoriesAnswerAsAFreshWalkAndGoWhenTheHistoryChanges) {
     MergeHistory h;
     auto extra =
         test::import_history(h.repo, {{"X", {h.ids["S"]}, 5000}, {"O", {"X", h.ids["M"], h.ids["A"]}, 6000}});
     h.repo.git({"update-ref", "refs/heads/octopus", extra["O"]});
     EXPECT_EQ(pages_of(h.repo, 6, true), pages_of(h.repo, 6, false));
 
-    page_of(h.repo, 0, 2);  // kept now
+    page_of(h.repo, 0, 2);  // cached now
     auto newer = test::import_history(h.repo, {{"N", {h.ids["B"]}, 7000}});
     h.repo.git({"update-ref", "refs/heads/main", newer["N"]});  // a start point moves
     EXPECT_EQ(page_of(h.repo, 0, 1).rows.at(0).id, newer["N"]);

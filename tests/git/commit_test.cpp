@@ -1,10 +1,10 @@
 // Commit and undo of the last commit, replayed with git on copies of their fixtures.
-#include "git/commit.hpp"
+#include "git/changes/commit.hpp"
 
 #include <gtest/gtest.h>
 
 #include "change_fixtures.hpp"
-#include "git/undo_commit.hpp"
+#include "git/changes/undo_commit.hpp"
 #include "support/replay.hpp"
 #include "support/temp_repo.hpp"
 

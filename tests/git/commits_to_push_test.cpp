@@ -1,5 +1,5 @@
 // The commits a push would send, against git rev-list on a table of upstream states.
-#include "git/commits_to_push.hpp"
+#include "git/history/commits_to_push.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "change_fixtures.hpp"
-#include "git/count_noun.hpp"
+#include "git/base/count_noun.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

@@ -1,11 +1,11 @@
-#include "git/configured_upstreams.hpp"
+#include "git/references/configured_upstreams.hpp"
 
 #include <gtest/gtest.h>
 
-#include "git/branch_iteration.hpp"
-#include "git/open_repo.hpp"
-#include "git/reference_list.hpp"
-#include "git/tag_rows.hpp"
+#include "git/references/branch_iteration.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/references/reference_list.hpp"
+#include "git/snapshot/tag_rows.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

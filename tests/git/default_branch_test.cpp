@@ -1,9 +1,9 @@
-#include "git/default_branch.hpp"
+#include "git/references/default_branch.hpp"
 
 #include <gtest/gtest.h>
 
 #include "clone_fixture.hpp"
-#include "git/open_repo.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::git {
 namespace {

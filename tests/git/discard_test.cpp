@@ -1,5 +1,5 @@
 // Both discards: what they change, replayed with git; the kept work around them.
-#include "git/discard.hpp"
+#include "git/changes/discard.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>

@@ -1,4 +1,4 @@
-#include "git/file_diff.hpp"
+#include "git/diffs/file_diff.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "git/checkout.hpp"
-#include "git/stage.hpp"
+#include "git/changes/checkout.hpp"
+#include "git/changes/stage.hpp"
 #include "support/run_program.hpp"
 #include "support/small_disk.hpp"
 #include "support/temp_dir.hpp"

@@ -1,4 +1,4 @@
-#include "git/git_error.hpp"
+#include "git/base/git_error.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <set>
 
-#include "git/handles.hpp"
-#include "git/libgit2_init.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/libgit2_init.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 

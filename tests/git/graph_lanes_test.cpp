@@ -1,4 +1,4 @@
-#include "git/graph_lanes.hpp"
+#include "git/commits/graph_lanes.hpp"
 
 #include <gtest/gtest.h>
 

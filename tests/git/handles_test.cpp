@@ -1,8 +1,8 @@
-#include "git/handles.hpp"
+#include "git/base/handles.hpp"
 
 #include <gtest/gtest.h>
 
-#include "git/libgit2_init.hpp"
+#include "git/opening/libgit2_init.hpp"
 #include "support/temp_repo.hpp"
 
 // The handles free what libgit2 hands out; run under the sanitizers this also shows no leak.

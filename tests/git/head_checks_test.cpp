@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "change_fixtures.hpp"
-#include "git/oid_text.hpp"
-#include "git/open_repo.hpp"
-#include "git/read_head.hpp"
-#include "git/repo_checks.hpp"
+#include "git/base/oid_text.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/base/read_head.hpp"
+#include "git/file_safety/repo_checks.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

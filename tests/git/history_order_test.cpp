@@ -1,15 +1,15 @@
-#include "git/history_order.hpp"
+#include "git/history/history_order.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
-#include "git/handles.hpp"
-#include "git/log_history.hpp"
-#include "git/lookup_commit.hpp"
-#include "git/oid_text.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/handles.hpp"
+#include "git/history/log_history.hpp"
+#include "git/base/lookup_commit.hpp"
+#include "git/base/oid_text.hpp"
+#include "git/opening/open_repo.hpp"
 #include "history_fixture.hpp"
 #include "random_history_fixture.hpp"
 #include "support/run_program.hpp"

@@ -8,14 +8,14 @@
 #include <filesystem>
 #include <future>
 
-#include "git/bounded_config_files.hpp"
-#include "git/commit_log.hpp"
-#include "git/ignore_pattern.hpp"
-#include "git/libgit2_init.hpp"
-#include "git/open_repo.hpp"
-#include "git/plain_git_files.hpp"
-#include "git/repo_status.hpp"
-#include "git/snapshot.hpp"
+#include "git/opening/bounded_config_files.hpp"
+#include "git/history/commit_log.hpp"
+#include "git/changes/ignore_pattern.hpp"
+#include "git/opening/libgit2_init.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/opening/plain_git_files.hpp"
+#include "git/snapshot/repo_status.hpp"
+#include "git/snapshot/snapshot.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 

@@ -1,5 +1,5 @@
 // Ignore patterns: the exact bytes appended, the same bytes from the command line under /bin/sh.
-#include "git/ignore_pattern.hpp"
+#include "git/changes/ignore_pattern.hpp"
 
 #include <gtest/gtest.h>
 

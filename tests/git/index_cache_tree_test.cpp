@@ -1,4 +1,4 @@
-#include "git/index_cache_tree.hpp"
+#include "git/opening/index_cache_tree.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <functional>
 
 #include "change_fixtures.hpp"
-#include "git/kept_index.hpp"
-#include "git/nothing_staged.hpp"
-#include "git/oid_text.hpp"
-#include "git/open_repo.hpp"
-#include "git/working_changes.hpp"
+#include "git/remembered/cached_index.hpp"
+#include "git/work_tree/nothing_staged.hpp"
+#include "git/base/oid_text.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/work_tree/working_changes.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -108,18 +108,18 @@ TEST(IndexCacheTree, ASoftResetLeavesTheStagedChangeToTheDiff) {
     auto opened = open_repo_at(repo.path_text());
     ASSERT_TRUE(opened.has_value());
     {
-        auto kept = KeptIndex::of(opened->get());
-        ASSERT_TRUE(kept.has_value());
-        EXPECT_FALSE(nothing_staged(opened->get(), *kept));
+        auto cached = CachedIndex::of(opened->get());
+        ASSERT_TRUE(cached.has_value());
+        EXPECT_FALSE(nothing_staged(opened->get(), *cached));
     }
     auto changes = working_changes(repo.path_text());
     ASSERT_TRUE(changes.has_value());
     ASSERT_EQ(changes->staged.size(), 1u);
     EXPECT_EQ(changes->staged[0].path, "file1.txt");
     repo.git({"reset", "-q", "--soft", "HEAD@{1}"});
-    auto kept = KeptIndex::of(opened->get());
-    ASSERT_TRUE(kept.has_value());
-    EXPECT_TRUE(nothing_staged(opened->get(), *kept));
+    auto cached = CachedIndex::of(opened->get());
+    ASSERT_TRUE(cached.has_value());
+    EXPECT_TRUE(nothing_staged(opened->get(), *cached));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "git/kept_list.hpp"
+#include "git/kept/kept_list.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Keeping commits under refs/morvik/: names and stamps, the 30-day pruning, the kept work.
-#include "git/kept_refs.hpp"
+#include "git/kept/kept_refs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "change_fixtures.hpp"
 #include "core/clock.hpp"
 #include "empty_file_fixtures.hpp"
-#include "git/open_repo.hpp"
+#include "git/opening/open_repo.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

@@ -1,14 +1,14 @@
 // Putting kept references back and dropping them, replayed with git on copies of the fixtures.
-#include "git/kept_restore.hpp"
+#include "git/kept/kept_restore.hpp"
 
 #include <gtest/gtest.h>
 
 #include "change_fixtures.hpp"
 #include "core/clock.hpp"
-#include "git/discard.hpp"
-#include "git/kept_drop.hpp"
-#include "git/kept_refs.hpp"
-#include "git/open_repo.hpp"
+#include "git/changes/discard.hpp"
+#include "git/kept/kept_drop.hpp"
+#include "git/kept/kept_refs.hpp"
+#include "git/opening/open_repo.hpp"
 #include "support/folder_listing.hpp"
 #include "support/replay.hpp"
 #include "support/temp_repo.hpp"

@@ -1,4 +1,4 @@
-#include "git/libgit2_options.hpp"
+#include "git/opening/libgit2_options.hpp"
 
 #include <git2.h>
 #include <gtest/gtest.h>

@@ -9,12 +9,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "git/discard.hpp"
-#include "git/handles.hpp"
-#include "git/kept_refs.hpp"
-#include "git/links_in_the_way.hpp"
-#include "git/open_repo.hpp"
-#include "git/reset.hpp"
+#include "git/changes/discard.hpp"
+#include "git/base/handles.hpp"
+#include "git/kept/kept_refs.hpp"
+#include "git/file_safety/links_in_the_way.hpp"
+#include "git/kept/kept_links.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/changes/reset.hpp"
 #include "support/folder_listing.hpp"
 #include "support/run_program.hpp"
 #include "support/small_disk.hpp"

@@ -1,8 +1,8 @@
-#include "git/list_worktrees.hpp"
+#include "git/work_tree/list_worktrees.hpp"
 
 #include <gtest/gtest.h>
 
-#include "git/worktree_branches.hpp"
+#include "git/work_tree/worktree_branches.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

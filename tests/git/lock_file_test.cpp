@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "git/branches.hpp"
-#include "git/commit.hpp"
-#include "git/stage.hpp"
-#include "git/stash.hpp"
+#include "git/changes/branches.hpp"
+#include "git/changes/commit.hpp"
+#include "git/changes/stage.hpp"
+#include "git/stashes/stash.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

@@ -1,4 +1,4 @@
-#include "git/log_filter.hpp"
+#include "git/history/log_filter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "git/merge_preview.hpp"
+#include "git/changes/merge_preview.hpp"
 
 #include <gtest/gtest.h>
 

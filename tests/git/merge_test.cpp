@@ -1,6 +1,6 @@
 // Merges into the current branch and into another, replayed with git; conflicts refused or
 // started, and cancelled again.
-#include "git/merge.hpp"
+#include "git/changes/merge.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

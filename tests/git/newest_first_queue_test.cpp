@@ -1,4 +1,4 @@
-#include "git/newest_first_queue.hpp"
+#include "git/base/newest_first_queue.hpp"
 
 #include <gtest/gtest.h>
 

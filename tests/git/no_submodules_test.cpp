@@ -1,10 +1,10 @@
-#include "git/no_submodules.hpp"
+#include "git/work_tree/no_submodules.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "git/open_repo.hpp"
+#include "git/opening/open_repo.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -47,9 +47,9 @@ TEST(NoSubmodules, AnyOfTheFourSourcesMayHoldOne) {
         c.make(repo);
         auto opened = open_repo_at(repo.path_text());
         ASSERT_TRUE(opened.has_value());
-        auto kept = KeptIndex::of(opened->get());
-        ASSERT_TRUE(kept.has_value());
-        EXPECT_EQ(has_no_submodules(opened->get(), *kept), c.none);
+        auto cached = CachedIndex::of(opened->get());
+        ASSERT_TRUE(cached.has_value());
+        EXPECT_EQ(has_no_submodules(opened->get(), *cached), c.none);
     }
 }
 

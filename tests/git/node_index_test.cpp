@@ -1,4 +1,4 @@
-#include "git/node_index.hpp"
+#include "git/commits/node_index.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "git/open_repo.hpp"
+#include "git/opening/open_repo.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

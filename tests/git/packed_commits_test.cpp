@@ -1,10 +1,10 @@
-#include "git/packed_commits.hpp"
+#include "git/commits/packed_commits.hpp"
 
 #include <gtest/gtest.h>
 
-#include "git/lookup_commit.hpp"
-#include "git/oid_text.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/lookup_commit.hpp"
+#include "git/base/oid_text.hpp"
+#include "git/opening/open_repo.hpp"
 #include "history_fixture.hpp"
 #include "support/temp_repo.hpp"
 

@@ -1,5 +1,5 @@
 // Cherry-pick and revert, replayed with git; their authors and committers, and their refusals.
-#include "git/pick_commit.hpp"
+#include "git/changes/pick_commit.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "git/reference_list.hpp"
+#include "git/references/reference_list.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "git/branch_iteration.hpp"
-#include "git/open_repo.hpp"
-#include "git/reference_iteration.hpp"
+#include "git/references/branch_iteration.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/references/reference_iteration.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

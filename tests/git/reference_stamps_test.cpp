@@ -1,10 +1,10 @@
-#include "git/reference_stamps.hpp"
+#include "git/remembered/reference_stamps.hpp"
 
 #include <gtest/gtest.h>
 
 #include "clone_fixture.hpp"
-#include "git/handles.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::git {
 namespace {

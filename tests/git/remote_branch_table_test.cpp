@@ -1,9 +1,9 @@
-#include "git/remote_branch_table.hpp"
+#include "git/snapshot/remote_branch_table.hpp"
 
 #include <gtest/gtest.h>
 
 #include "clone_fixture.hpp"
-#include "git/open_repo.hpp"
+#include "git/opening/open_repo.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_repo.hpp"
 

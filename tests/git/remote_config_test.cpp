@@ -1,11 +1,11 @@
 // Remote names and fetch addresses read from the configuration, against git's own answers.
-#include "git/remote_config.hpp"
+#include "git/references/remote_config.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "git/open_repo.hpp"
+#include "git/opening/open_repo.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

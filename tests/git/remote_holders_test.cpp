@@ -1,10 +1,10 @@
-#include "git/remote_holders.hpp"
+#include "git/history/remote_holders.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "git/open_repo.hpp"
+#include "git/opening/open_repo.hpp"
 #include "random_history_fixture.hpp"
 
 namespace morvik::git {

@@ -1,7 +1,7 @@
 // The files a checkout, a hard reset, a stash's apply, a discard, a cancelled merge or a restore of
 // kept work rewrites are replaced by new files, as git replaces them: a work file hard-linked to a
 // file outside the work folder leaves that file as it was.
-#include "git/replaced_files.hpp"
+#include "git/file_safety/replaced_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 
 #include <sys/stat.h>
 
-#include "git/checkout.hpp"
-#include "git/discard.hpp"
-#include "git/kept_refs.hpp"
-#include "git/kept_restore.hpp"
-#include "git/merge.hpp"
-#include "git/reset.hpp"
-#include "git/stash.hpp"
+#include "git/changes/checkout.hpp"
+#include "git/changes/discard.hpp"
+#include "git/kept/kept_refs.hpp"
+#include "git/kept/kept_restore.hpp"
+#include "git/changes/merge.hpp"
+#include "git/changes/reset.hpp"
+#include "git/stashes/stash.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"

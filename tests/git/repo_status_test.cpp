@@ -1,4 +1,4 @@
-#include "git/repo_status.hpp"
+#include "git/snapshot/repo_status.hpp"
 
 #include <gtest/gtest.h>
 

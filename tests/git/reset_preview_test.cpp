@@ -1,4 +1,4 @@
-#include "git/reset_preview.hpp"
+#include "git/changes/reset_preview.hpp"
 
 #include <gtest/gtest.h>
 

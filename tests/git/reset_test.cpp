@@ -1,5 +1,5 @@
 // Soft, mixed and hard resets with changes, replayed with git; their refusals.
-#include "git/reset.hpp"
+#include "git/changes/reset.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "git/shared_ahead_behind.hpp"
+#include "git/history/shared_ahead_behind.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "git/handles.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/open_repo.hpp"
 #include "random_history_fixture.hpp"
 
 namespace morvik::git {

@@ -1,4 +1,4 @@
-#include "git/snapshot.hpp"
+#include "git/snapshot/snapshot.hpp"
 
 #include <gtest/gtest.h>
 

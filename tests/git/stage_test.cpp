@@ -1,5 +1,5 @@
 // Staging and unstaging, each replayed with git on a copy of its fixture.
-#include "git/stage.hpp"
+#include "git/changes/stage.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

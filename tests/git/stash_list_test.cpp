@@ -1,4 +1,4 @@
-#include "git/stash_list.hpp"
+#include "git/stashes/stash_list.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Stashes saved, applied, popped and dropped, each replayed with git; their refusals and the
 // kept references of dropped stashes.
-#include "git/stash.hpp"
+#include "git/stashes/stash.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "change_fixtures.hpp"
-#include "git/kept_list.hpp"
+#include "git/kept/kept_list.hpp"
 #include "stash_fixtures.hpp"
 #include "support/replay.hpp"
 #include "support/temp_dir.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "change_fixtures.hpp"
-#include "git/working_changes.hpp"
+#include "git/work_tree/working_changes.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::test {

@@ -1,9 +1,9 @@
-#include "git/tag_rows.hpp"
+#include "git/snapshot/tag_rows.hpp"
 
 #include <gtest/gtest.h>
 
 #include "clone_fixture.hpp"
-#include "git/open_repo.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::git {
 namespace {

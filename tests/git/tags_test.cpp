@@ -1,5 +1,5 @@
 // Making and removing tags, replayed with git, with their refusals.
-#include "git/tags.hpp"
+#include "git/changes/tags.hpp"
 
 #include <gtest/gtest.h>
 

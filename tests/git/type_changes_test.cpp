@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "git/discard.hpp"
-#include "git/kept_refs.hpp"
+#include "git/changes/discard.hpp"
+#include "git/kept/kept_refs.hpp"
 #include "change_fixtures.hpp"
-#include "git/reset.hpp"
+#include "git/changes/reset.hpp"
 #include "support/replay.hpp"
 #include "support/temp_repo.hpp"
 

@@ -1,4 +1,4 @@
-#include "git/unique_commits.hpp"
+#include "git/history/unique_commits.hpp"
 
 #include <gtest/gtest.h>
 

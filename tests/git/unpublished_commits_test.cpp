@@ -1,11 +1,11 @@
-#include "git/unpublished_commits.hpp"
+#include "git/history/unpublished_commits.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "git/handles.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/open_repo.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

@@ -8,8 +8,8 @@
 #include <future>
 
 #include "core/waiting_calls.hpp"
-#include "git/repo_status.hpp"
-#include "git/snapshot.hpp"
+#include "git/snapshot/repo_status.hpp"
+#include "git/snapshot/snapshot.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

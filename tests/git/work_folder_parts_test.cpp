@@ -1,4 +1,4 @@
-#include "git/work_folder_parts.hpp"
+#include "git/work_tree/work_folder_parts.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 #include <set>
 #include <thread>
 
-#include "git/changed_file_count.hpp"
-#include "git/open_repo.hpp"
-#include "git/repo_status.hpp"
-#include "git/working_changes.hpp"
+#include "git/work_tree/changed_file_count.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/snapshot/repo_status.hpp"
+#include "git/work_tree/working_changes.hpp"
 #include "status_oracle.hpp"
 #include "support/temp_repo.hpp"
 

@@ -1,6 +1,6 @@
 // Whether the index makes HEAD's tree, as the stat pass tells it, against git's staged diff; the
 // pass only reads: the repository's objects are the same after it.
-#include "git/work_tree_scan.hpp"
+#include "git/work_tree/work_tree_scan.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "git/changed_file_count.hpp"
-#include "git/kept_refs.hpp"
-#include "git/open_repo.hpp"
-#include "git/repo_status.hpp"
-#include "git/working_changes.hpp"
-#include "git/working_file_diff.hpp"
+#include "git/work_tree/changed_file_count.hpp"
+#include "git/kept/kept_refs.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/snapshot/repo_status.hpp"
+#include "git/work_tree/working_changes.hpp"
+#include "git/work_tree/working_file_diff.hpp"
 #include "status_oracle.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"

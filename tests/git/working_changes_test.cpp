@@ -1,4 +1,4 @@
-#include "git/working_changes.hpp"
+#include "git/work_tree/working_changes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "change_fixtures.hpp"
 #include "empty_file_fixtures.hpp"
-#include "git/open_repo.hpp"
+#include "git/opening/open_repo.hpp"
 #include "status_oracle.hpp"
 #include "support/temp_repo.hpp"
 

@@ -1,4 +1,4 @@
-#include "git/working_file_diff.hpp"
+#include "git/work_tree/working_file_diff.hpp"
 
 #include <gtest/gtest.h>
 

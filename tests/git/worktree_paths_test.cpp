@@ -1,9 +1,9 @@
-#include "git/worktree_paths.hpp"
+#include "git/opening/worktree_paths.hpp"
 
 #include <gtest/gtest.h>
 
-#include "git/handles.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/open_repo.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

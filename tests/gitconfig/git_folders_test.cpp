@@ -3,8 +3,8 @@
 #include <git2.h>
 #include <gtest/gtest.h>
 
-#include "git/handles.hpp"
-#include "git/libgit2_init.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/libgit2_init.hpp"
 #include "support/temp_dir.hpp"
 
 namespace morvik::gitconfig {

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "git/handles.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/open_repo.hpp"
 #include "library_fixture.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_repo.hpp"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "git/generated_config.hpp"
+#include "git/opening/generated_config.hpp"
 #include "gitconfig/generated_config_writer.hpp"
 #include "gitconfig/git_folders.hpp"
 #include "support/temp_dir.hpp"

@@ -34,7 +34,7 @@ void point_home_at_the_data_folder(const std::filesystem::path& data, const std:
     std::_Exit(ok ? 0 : 1);
 }
 
-TEST(ProgramHome, HomePointsAtTheDataFolderAndTheRealHomeIsKept) {
+TEST(ProgramHome, HomePointsAtTheDataFolderAndTheRealHomeIsRemembered) {
     test::TempDir data;
     test::TempDir home;
     EXPECT_EXIT(point_home_at_the_data_folder(data.path(), home.path()), ::testing::ExitedWithCode(0), "");

@@ -20,7 +20,7 @@
 #include "commands/runtime.hpp"
 #include "event_hub.hpp"
 #include "core/waiting_calls.hpp"
-#include "git/libgit2_options.hpp"
+#include "git/opening/libgit2_options.hpp"
 #include "host_app.hpp"
 #include "host_options.hpp"
 #include "http_server.hpp"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "git/generated_config.hpp"
-#include "git/kept_commit_nodes.hpp"
+#include "git/opening/generated_config.hpp"
+#include "git/commits/commit_node_cache.hpp"
 #include "jobs/job_test_app.hpp"
 #include "support/git_daemon.hpp"
 #include "support/temp_repo.hpp"
@@ -156,7 +156,7 @@ TEST(CloneJob, ALocalRepositoryIsClonedByLinkingItsObjectFiles) {
 
 // The clone reads its history once and keeps its commit nodes in the data folder, so that the
 // repository's first opening reads none from the objects.
-TEST(CloneJob, LeavesTheCommitNodesOfTheHistoryKept) {
+TEST(CloneJob, LeavesTheCommitNodesOfTheHistoryCached) {
     CloneFixture fixture;
     TempRepo work = TempRepo::with_commits(40);
     const fs::path source = fixture.served / "long.git";
@@ -164,20 +164,20 @@ TEST(CloneJob, LeavesTheCommitNodesOfTheHistoryKept) {
     work.git({"push", "-q", source.string(), "main"});
     run_git(source, {"repack", "-q", "-adf", "--window=0"});
     TempDir data;
-    git::set_kept_files_folder(data / "kept");
+    git::set_cache_folder(data / "cache");
     const fs::path dest = fixture.target / "long";
     auto cloned = fixture.clone(source.string(), dest.string());
-    git::set_kept_files_folder(std::nullopt);
+    git::set_cache_folder(std::nullopt);
     ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(data / "kept"))
+    for (const auto& entry : fs::directory_iterator(data / "cache"))
         if (entry.path().extension() == ".nodes") files.push_back(entry.path());
     ASSERT_EQ(files.size(), 1u);
     auto table = git::decode_commit_nodes(read_file(files.front()));
     ASSERT_TRUE(table.has_value());
-    std::string kept;
+    std::string cached;
     for (std::uint32_t at = 0; at < table->size(); ++at)
-        if (table->read[at]) kept += std::string(git_oid_tostr_s(&table->ids[at])) + "\n";
+        if (table->read[at]) cached += std::string(git_oid_tostr_s(&table->ids[at])) + "\n";
     std::string listed = run_git(dest, {"rev-list", "--all"});
     std::vector<std::string> lines;
     for (std::string::size_type at = 0, end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1)
@@ -185,7 +185,7 @@ TEST(CloneJob, LeavesTheCommitNodesOfTheHistoryKept) {
     std::sort(lines.begin(), lines.end());
     std::string sorted;
     for (const auto& line : lines) sorted += line;
-    EXPECT_EQ(kept, sorted);
+    EXPECT_EQ(cached, sorted);
 }
 
 TEST(CloneJob, RefusesWithoutTouchingTheDestination) {

@@ -110,11 +110,11 @@ TEST(KeepingProvider, ForgetsAPassphraseThatTurnedOutWrong) {
     auto copy = provider;  // copies share the one cell
     EXPECT_EQ(provider("/k"), "1");
     EXPECT_EQ(copy("/k"), "1");
-    network::forget_kept_passphrase(copy);
+    network::forget_remembered_passphrase(copy);
     EXPECT_EQ(provider("/k"), "2");
     auto asking =
         network::PassphraseProvider([&](const std::filesystem::path&) { return std::to_string(++asked); });
-    network::forget_kept_passphrase(asking);  // keeps nothing: left as it is
+    network::forget_remembered_passphrase(asking);  // keeps nothing: left as it is
     EXPECT_EQ(asking("/k"), "3");
 }
 

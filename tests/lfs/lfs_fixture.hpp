@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "git/handles.hpp"
-#include "git/open_repo.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/open_repo.hpp"
 #include "lfs/clean_to_pointer.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_repo.hpp"

@@ -2,7 +2,7 @@
 // content back.
 #include <gtest/gtest.h>
 
-#include "git/stash.hpp"
+#include "git/stashes/stash.hpp"
 #include "lfs_fixture.hpp"
 #include "support/replay.hpp"
 #include "support/temp_dir.hpp"

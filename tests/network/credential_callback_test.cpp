@@ -4,7 +4,7 @@
 #include <git2/sys/credential.h>
 #include <gtest/gtest.h>
 
-#include "git/libgit2_init.hpp"
+#include "git/opening/libgit2_init.hpp"
 #include "support/sshd_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -92,7 +92,7 @@ TEST(KeepingProvider, KeepsTheFirstPassphraseGivenForEveryKey) {
     auto asking_none = network::keeping_provider(none.provider());
     EXPECT_EQ(asking_none("/a"), std::nullopt);
     EXPECT_EQ(asking_none("/a"), std::nullopt);
-    EXPECT_EQ(none.asked->size(), 2u);  // nothing kept, so asked again
+    EXPECT_EQ(none.asked->size(), 2u);  // nothing remembered, so asked again
 
     CountingProvider given{""};
     auto keeping = network::keeping_provider(given.provider());

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "git/handles.hpp"
-#include "git/libgit2_init.hpp"
+#include "git/base/handles.hpp"
+#include "git/opening/libgit2_init.hpp"
 #include "sshtrust/host_key_check.hpp"
 #include "sshtrust/host_key_text.hpp"
 #include "sshtrust/https_get.hpp"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "git/open_repo.hpp"
-#include "git/read_submodules.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/work_tree/read_submodules.hpp"
 #include "submodules/submodule_fixture.hpp"
 #include "support/folder_listing.hpp"
 #include "support/temp_dir.hpp"

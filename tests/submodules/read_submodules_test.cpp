@@ -1,11 +1,11 @@
-#include "git/read_submodules.hpp"
+#include "git/work_tree/read_submodules.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <sstream>
 
-#include "git/repo_status.hpp"
+#include "git/snapshot/repo_status.hpp"
 #include "submodules/submodule_fixture.hpp"
 
 namespace morvik::submodules {

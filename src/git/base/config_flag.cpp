@@ -1,0 +1,23 @@
+// Reading one boolean setting from a snapshot of the configuration.
+#include "git/base/config_flag.hpp"
+
+#include "git/base/handles.hpp"
+
+namespace morvik::git {
+
+bool config_flag(git_repository* repo, const std::string& key, bool fallback) {
+    git_config* raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repo) < 0) {
+        git_error_clear();
+        return fallback;
+    }
+    Config config{raw};
+    int on = 0;
+    if (git_config_get_bool(&on, config.get(), key.c_str()) < 0) {
+        git_error_clear();
+        return fallback;
+    }
+    return on != 0;
+}
+
+}  // namespace morvik::git

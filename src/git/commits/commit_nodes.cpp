@@ -1,0 +1,167 @@
+// The shared commit nodes: the graph's positions and the cached nodes' positions map straight to
+// nodes, other commits by id.
+#include "git/commits/commit_nodes.hpp"
+
+#include <algorithm>
+
+#include "git/commits/commit_header.hpp"
+#include "git/commits/commit_nodes_merge.hpp"
+#include "git/commits/commit_presence.hpp"
+
+namespace morvik::git {
+namespace {
+
+constexpr std::uint32_t none = UINT32_MAX;
+// Fewer commits read from the packs are cheaper to read again than the file is to rewrite.
+constexpr std::size_t least_commits_to_keep = 32;
+
+}  // namespace
+
+CommitNodes::CommitNodes(git_repository* repo)
+    : repo_(repo), graph_(CommitGraph::open(repo)), cached_(commit_node_cache(repo)) {
+    if (graph_) node_of_position_.assign(graph_->size(), none);
+    if (cached_) node_of_cached_.assign(cached_->size(), none);
+}
+
+std::uint32_t CommitNodes::add(const git_oid& id, std::uint32_t position, std::uint32_t cached_position) {
+    auto node = static_cast<std::uint32_t>(ids_.size());
+    ids_.push_back(id);
+    // The graph's and the cached nodes' commits are found by position, the rest by id.
+    if (position != none)
+        node_of_position_[position] = node;
+    else if (cached_position != none)
+        node_of_cached_[cached_position] = node;
+    else
+        index_.insert(node, ids_);
+    positions_.push_back(position);
+    cached_positions_.push_back(cached_position);
+    states_.push_back(State::Unread);
+    times_.push_back(0);
+    generations_.push_back(0);
+    levels_.push_back(0);
+    parent_begin_.push_back(0);
+    parent_end_.push_back(0);
+    return node;
+}
+
+std::uint32_t CommitNodes::node_of(const git_oid& id) {
+    if (auto found = index_.find(id, ids_)) return *found;
+    // Cached by id too: the same tips are asked for again and again, and the graph's search by id
+    // costs more than the map.
+    std::optional<std::uint32_t> node;
+    if (graph_)
+        if (auto at = graph_->position(id)) node = node_at(*at);
+    if (!node && cached_)
+        if (auto at = cached_->position(id)) node = node_at_cached(*at);
+    if (!node) return add(id, none, none);
+    index_.insert(*node, ids_);
+    return *node;
+}
+
+std::uint32_t CommitNodes::node_at(std::uint32_t position) {
+    std::uint32_t node = node_of_position_[position];
+    return node != none ? node : add(graph_->id_at(position), position, none);
+}
+
+std::uint32_t CommitNodes::node_at_cached(std::uint32_t cached_position) {
+    std::uint32_t node = node_of_cached_[cached_position];
+    return node != none ? node : add(cached_->ids[cached_position], none, cached_position);
+}
+
+void CommitNodes::set_parents(std::uint32_t node, std::span<const std::uint32_t> parent_nodes) {
+    parent_begin_[node] = static_cast<std::uint32_t>(parents_.size());
+    parents_.insert(parents_.end(), parent_nodes.begin(), parent_nodes.end());
+    parent_end_[node] = static_cast<std::uint32_t>(parents_.size());
+}
+
+bool CommitNodes::read_from_graph(std::uint32_t node) {
+    std::uint32_t position = positions_[node];
+    if (position == none || !graph_->parent_positions(position, scratch_)) return false;
+    times_[node] = graph_->commit_time_at(position);
+    if (graph_->libgit2_reads_levels()) generations_[node] = graph_->recorded_level_at(position);
+    levels_[node] = graph_->level_at(position).value_or(0);
+    for (std::uint32_t& parent : scratch_) parent = node_at(parent);
+    set_parents(node, scratch_);
+    return true;
+}
+
+// The cached nodes hold no libgit2 level: libgit2's walks order these commits by time.
+bool CommitNodes::read_from_cache(std::uint32_t node) {
+    std::uint32_t at = cached_positions_[node];
+    if (at == none || !cached_->read[at]) return false;
+    times_[node] = cached_->times[at];
+    levels_[node] = cached_->levels[at];
+    scratch_.clear();
+    // With a graph, a parent may be one of its commits, which must stay the one node it has.
+    for (std::uint32_t parent : cached_->parents_at(at))
+        scratch_.push_back(graph_ ? node_of(cached_->ids[parent]) : node_at_cached(parent));
+    set_parents(node, scratch_);
+    return true;
+}
+
+// From the packs when they hold the commit plainly, else through libgit2 (loose objects, deltas,
+// alternates).
+bool CommitNodes::read_from_object(std::uint32_t node) {
+    if (!packs_) packs_ = PackedCommits::open(repo_);
+    std::optional<CommitHeader> header = packs_->read(ids_[node]);
+    bool from_pack = header.has_value();
+    if (!header) {
+        git_odb* odb = nullptr;
+        if (git_repository_odb(&odb, repo_) < 0) {
+            git_error_clear();
+            return false;
+        }
+        auto read = read_commit_header(odb, ids_[node]);
+        git_odb_free(odb);
+        if (!read) {
+            git_error_clear();
+            return false;
+        }
+        header = std::move(*read);
+    }
+    times_[node] = header->committer_time;
+    std::vector<std::uint32_t> parent_nodes;
+    for (const git_oid& parent : header->parents) parent_nodes.push_back(node_of(parent));
+    set_parents(node, parent_nodes);
+    // A delta libgit2 read stands in a pack as surely as a whole commit does.
+    states_[node] = from_pack || packs_->holds(ids_[node]) ? State::ReadFromPack : State::Read;
+    return true;
+}
+
+bool CommitNodes::present(const git_oid& id) const {
+    return commits_present(repo_, graph_ ? &*graph_ : nullptr, std::span(&id, 1));
+}
+
+bool CommitNodes::read(std::uint32_t node) {
+    if (states_[node] != State::Unread) return states_[node] != State::Unreadable;
+    if (read_from_graph(node) || read_from_cache(node)) {
+        states_[node] = State::Read;
+        return true;
+    }
+    if (read_from_object(node)) return true;
+    states_[node] = State::Unreadable;
+    met_unreadable_ = true;
+    return false;
+}
+
+void CommitNodes::keep_read_commits() {
+    // Only commits read from the packs are cached: the file is trusted while those packs remain,
+    // and a loose object may be pruned without any pack changing.
+    std::size_t from_packs = std::count(states_.begin(), states_.end(), State::ReadFromPack);
+    if (from_packs < least_commits_to_keep || !may_cache_commit_nodes(repo_)) return;
+    ReadCommits read;
+    for (std::uint32_t node = 0; node < size(); ++node) {
+        if (states_[node] != State::ReadFromPack) continue;
+        read.ids.push_back(ids_[node]);
+        read.times.push_back(times_[node]);
+        for (std::uint32_t parent : parents(node)) {
+            read.parents.push_back(ids_[parent]);
+            read.parent_levels.push_back(levels_[parent]);
+        }
+        read.parent_starts.push_back(static_cast<std::uint32_t>(read.parents.size()));
+    }
+    cache_commit_nodes(
+        repo_, merge_commit_nodes(cached_.get(), read, git_repository_commondir(repo_), packs_->pack_names()));
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,287 @@
+// Filter drivers run through libgit2's filter hooks.
+#include "git/filters/driver_filter.hpp"
+
+#include <fmt/format.h>
+#include <git2/sys/filter.h>
+#include <sys/stat.h>
+
+#include <exception>
+#include <memory>
+
+#include "equiv/shell_quote.hpp"
+#include "git/filters/filter_child.hpp"
+#include "git/filters/filter_session.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
+
+namespace morvik::git {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Git LFS has a filter of its own in the program.
+bool is_ours(std::string_view name) {
+    return name == "lfs";
+}
+
+fs::path top_folder(git_repository* repo) {
+    const char* work = git_repository_workdir(repo);
+    return work ? work : git_repository_path(repo);
+}
+
+// git gives the path to the command quoted for the shell in place of each "%f".
+std::string expanded(const std::string& command, const std::string& path) {
+    std::string out;
+    for (std::size_t at = 0; at < command.size(); ++at) {
+        if (command[at] == '%' && at + 1 < command.size() && command[at + 1] == 'f') {
+            out += equiv::shell_quote(path);
+            ++at;
+        } else {
+            out += command[at];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> run_process(const std::string& command, const fs::path& top,
+                                       FilterDirection direction, const std::string& path,
+                                       std::string_view input) {
+    if (auto* session = FilterSession::current()) {
+        auto* process = session->process(command, top);
+        return process ? process->filter(direction, path, input) : std::nullopt;
+    }
+    auto process = FilterProcess::start(command, top);
+    return process ? process->filter(direction, path, input) : std::nullopt;
+}
+
+std::optional<std::string> run_driver(git_repository* repo, const FilterDriver& driver,
+                                      FilterDirection direction, const std::string& path,
+                                      std::string_view input) {
+    const fs::path top = top_folder(repo);
+    if (!driver.process.empty()) return run_process(driver.process, top, direction, path, input);
+    const std::string& command = driver_command(driver, direction);
+    if (command.empty()) return std::nullopt;
+    auto child = FilterChild::start(expanded(command, path), top);
+    return child ? child->filter_once(input) : std::nullopt;
+}
+
+// Held output is found by the content it was made from: the write may meet the content after
+// other filters (line endings, ident) than the check did, and then runs the driver again.
+std::string output_key(FilterDirection direction, const std::string& path, std::string_view input) {
+    git_oid id;
+    if (git_odb_hash(&id, input.data(), input.size(), GIT_OBJECT_BLOB) < 0) {
+        git_error_clear();
+        return {};
+    }
+    char hex[GIT_OID_HEXSZ + 1] = {};
+    git_oid_tostr(hex, sizeof hex, &id);
+    return fmt::format("{}:{}:{}", direction == FilterDirection::Clean ? "clean" : "smudge", hex, path);
+}
+
+FilterDirection direction_of(const git_filter_source* source) {
+    return git_filter_source_mode(source) == GIT_FILTER_TO_WORKTREE ? FilterDirection::Smudge
+                                                                    : FilterDirection::Clean;
+}
+
+// What the attribute names, when it names a driver the configuration defines.
+std::optional<FilterDriver> driver_named(git_repository* repo, const char* value) {
+    if (git_attr_value(value) != GIT_ATTR_VALUE_STRING || is_ours(value)) return std::nullopt;
+    return filter_driver(repo, value);
+}
+
+// A diff reading a work file (libgit2 marks those reads, and only those, as allowed to be unsafe).
+bool is_read_by_a_diff(const git_filter_source* source) {
+    return git_filter_source_mode(source) == GIT_FILTER_TO_ODB &&
+           (git_filter_source_flags(source) & GIT_FILTER_ALLOW_UNSAFE);
+}
+
+// libgit2 1.5.1 frees a static buffer, and so aborts, when a diff reads a work file whose
+// filtered content is empty; an empty file is read as it is there (as empty), which keeps the
+// driver off that path.
+bool is_empty_file_read_by_a_diff(const git_filter_source* source) {
+    if (!is_read_by_a_diff(source)) return false;
+    const char* work = git_repository_workdir(git_filter_source_repo(source));
+    struct stat info;
+    return work && ::lstat((fs::path(work) / git_filter_source_path(source)).c_str(), &info) == 0 &&
+           info.st_size == 0;
+}
+
+// libgit2 calls in from C: a fault (memory running out) becomes its error there, never an
+// exception through its frames.
+template <class Body>
+int guarded(Body body) {
+    try {
+        return body();
+    } catch (const std::exception& fault) {
+        git_error_set_str(GIT_ERROR_FILTER, fault.what());
+        return -1;
+    }
+}
+
+int check_source(void** payload, const git_filter_source* source, const char** values) {
+    if (is_empty_file_read_by_a_diff(source)) return GIT_PASSTHROUGH;
+    auto driver = driver_named(git_filter_source_repo(source), values ? values[0] : nullptr);
+    if (!driver) return GIT_PASSTHROUGH;
+    // Without a command the content passes as it is, unless the driver is required: then the
+    // stream fails it.
+    if (driver->process.empty() && driver_command(*driver, direction_of(source)).empty() && !driver->required)
+        return GIT_PASSTHROUGH;
+    *payload = new FilterDriver(std::move(*driver));
+    return 0;
+}
+
+int check(git_filter*, void** payload, const git_filter_source* source, const char** values) {
+    return guarded([&] { return check_source(payload, source, values); });
+}
+
+void cleanup(git_filter*, void* payload) {
+    delete static_cast<FilterDriver*>(payload);
+}
+
+struct DriverStream {
+    git_writestream parent;  // first, so libgit2's pointer is this stream's
+    git_writestream* next;
+    const git_filter_source* source;
+    const FilterDriver* driver;
+    std::string input;
+};
+
+int stream_write(git_writestream* stream, const char* buffer, size_t length) {
+    return guarded([&] {
+        reinterpret_cast<DriverStream*>(stream)->input.append(buffer, length);
+        return 0;
+    });
+}
+
+int close_stream(git_writestream* stream) {
+    auto& self = *reinterpret_cast<DriverStream*>(stream);
+    git_repository* repo = git_filter_source_repo(self.source);
+    const std::string path = git_filter_source_path(self.source);
+    const FilterDirection direction = direction_of(self.source);
+    std::optional<std::string> held;
+    if (auto* session = FilterSession::current()) held = session->take(output_key(direction, path, self.input));
+    auto output = held ? Result<std::string>(std::move(*held))
+                       : filter_with_driver(repo, *self.driver, direction, path, self.input);
+    if (!output) {
+        self.next->close(self.next);
+        git_error_set_str(GIT_ERROR_FILTER, output.error().c_str());
+        return -1;
+    }
+    // The same abort for a file whose driver empties it: such a diff reads the file as it is
+    // (its line counts are those of the file, and the status may see it changed where git does
+    // not), which beats ending the program.
+    if (output->empty() && !self.input.empty() && is_read_by_a_diff(self.source)) *output = self.input;
+    // Nothing is written for empty output, as for an empty file without a filter.
+    if (!output->empty())
+        if (int rc = self.next->write(self.next, output->data(), output->size()); rc < 0) return rc;
+    return self.next->close(self.next);
+}
+
+int stream_close(git_writestream* stream) {
+    return guarded([&] { return close_stream(stream); });
+}
+
+void stream_free(git_writestream* stream) {
+    delete reinterpret_cast<DriverStream*>(stream);
+}
+
+int stream(git_writestream** out, git_filter*, void** payload, const git_filter_source* source,
+           git_writestream* next) {
+    return guarded([&] {
+        auto* made = new DriverStream{{}, next, source, static_cast<const FilterDriver*>(*payload), {}};
+        made->parent.write = stream_write;
+        made->parent.close = stream_close;
+        made->parent.free = stream_free;
+        *out = &made->parent;
+        return 0;
+    });
+}
+
+int prepare_smudge(git_repository* repo, const char* path, const git_diff_file* target) {
+    auto* session = FilterSession::current();
+    if (!session || !path || !target ||
+        (target->mode != GIT_FILEMODE_BLOB && target->mode != GIT_FILEMODE_BLOB_EXECUTABLE))
+        return 0;
+    const char* value = nullptr;
+    if (git_attr_get(&value, repo, 0, path, "filter") < 0) {
+        git_error_clear();
+        return 0;
+    }
+    auto driver = driver_named(repo, value);
+    if (!driver || !driver->required) return 0;
+    git_blob* raw = nullptr;
+    if (git_blob_lookup(&raw, repo, &target->id) < 0) return -1;
+    Blob blob{raw};
+    std::string_view content{static_cast<const char*>(git_blob_rawcontent(blob.get())),
+                             static_cast<std::size_t>(git_blob_rawsize(blob.get()))};
+    const std::string key = output_key(FilterDirection::Smudge, path, content);
+    if (session->holds(key)) return 0;
+    auto output = filter_with_driver(repo, *driver, FilterDirection::Smudge, path, content);
+    if (!output) {
+        git_error_set_str(GIT_ERROR_FILTER, output.error().c_str());
+        return -1;
+    }
+    session->keep(key, std::move(*output));
+    return 0;
+}
+
+}  // namespace
+
+void register_driver_filter() {
+    static git_filter filter = [] {
+        git_filter made;
+        git_filter_init(&made, GIT_FILTER_VERSION);
+        made.attributes = "filter=*";
+        made.check = check;
+        made.stream = stream;
+        made.cleanup = cleanup;
+        return made;
+    }();
+    if (git_filter_register("driver", &filter, GIT_FILTER_DRIVER_PRIORITY) < 0) git_error_clear();
+}
+
+Result<std::string> filter_with_driver(git_repository* repo, const FilterDriver& driver,
+                                       FilterDirection direction, const std::string& path,
+                                       std::string_view input) {
+    if (auto output = run_driver(repo, driver, direction, path, input)) return std::move(*output);
+    if (!driver.required) return std::string(input);
+    return fail(fmt::format("{}: {} filter '{}' failed", path,
+                            direction == FilterDirection::Clean ? "clean" : "smudge", driver.name));
+}
+
+int prepare_required_smudge(git_repository* repo, const char* path, const git_diff_file* target) {
+    return guarded([&] { return prepare_smudge(repo, path, target); });
+}
+
+Status prepare_required_smudges(git_repository* repo, const git_tree* source,
+                                const std::vector<std::string>& paths) {
+    Index index;
+    if (!source) {
+        git_index* raw = nullptr;
+        if (int rc = git_repository_index(&raw, repo); rc < 0) return fail(take_git_error(rc).message);
+        index.reset(raw);
+    }
+    for (const auto& path : paths) {
+        git_diff_file target{};
+        if (source) {
+            git_tree_entry* raw = nullptr;
+            if (git_tree_entry_bypath(&raw, source, path.c_str()) < 0) {
+                git_error_clear();
+                continue;
+            }
+            TreeEntry entry{raw};
+            target.id = *git_tree_entry_id(entry.get());
+            target.mode = static_cast<std::uint16_t>(git_tree_entry_filemode(entry.get()));
+        } else {
+            const git_index_entry* entry = git_index_get_bypath(index.get(), path.c_str(), 0);
+            if (!entry) continue;
+            target.id = entry->id;
+            target.mode = static_cast<std::uint16_t>(entry->mode);
+        }
+        if (prepare_required_smudge(repo, path.c_str(), &target) != 0)
+            return fail(take_git_error(-1).message);
+    }
+    return {};
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,115 @@
+// Running filter commands under the shell.
+#include "git/filters/filter_child.hpp"
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+extern char** environ;
+
+namespace morvik::git {
+
+// One socket serves as the command's standard input and output: writes to it raise no SIGPIPE
+// (MSG_NOSIGNAL) when the command stops reading, and shutting its sending half is the end of input.
+std::optional<FilterChild> FilterChild::start(const std::string& command,
+                                              const std::filesystem::path& folder) {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
+    FileDescriptor ours{pair[0]}, theirs{pair[1]};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, theirs.get(), 0);
+    posix_spawn_file_actions_adddup2(&actions, theirs.get(), 1);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::string sh = "sh", dash_c = "-c", text = command;
+    char* argv[] = {sh.data(), dash_c.data(), text.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::nullopt;
+    return FilterChild{pid, std::move(ours)};
+}
+
+FilterChild::FilterChild(FilterChild&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), socket_(std::move(other.socket_)) {}
+
+FilterChild::~FilterChild() {
+    if (pid_ > 0) (void)finish();
+}
+
+std::optional<std::string> FilterChild::filter_once(std::string_view input) {
+    std::string output;
+    std::size_t written = 0;
+    bool input_open = true;
+    if (input.empty()) {
+        ::shutdown(socket_.get(), SHUT_WR);
+        input_open = false;
+    }
+    for (;;) {
+        pollfd watch{socket_.get(), static_cast<short>(POLLIN | (input_open ? POLLOUT : 0)), 0};
+        if (::poll(&watch, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (input_open && (watch.revents & (POLLOUT | POLLERR))) {
+            const ssize_t n = ::send(socket_.get(), input.data() + written, input.size() - written,
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) written += static_cast<std::size_t>(n);
+            // A command that stops reading early (it exited, or wants no more) gets no more.
+            if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+                ::shutdown(socket_.get(), SHUT_WR);
+                input_open = false;
+            }
+        }
+        if (watch.revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buffer[65536];
+            const ssize_t n = ::recv(socket_.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                output.append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                break;
+            }
+        }
+    }
+    // As in git, a command that stopped reading early failed only if it says so by its exit.
+    if (!finish()) return std::nullopt;
+    return output;
+}
+
+bool FilterChild::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool FilterChild::receive(char* into, std::size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::recv(socket_.get(), into, count, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        into += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool FilterChild::finish() {
+    if (pid_ <= 0) return false;
+    socket_.reset();
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,79 @@
+// The cached sorted histories and the process's one cache of them.
+#include "git/history/history_order_cache.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/locked.hpp"
+
+namespace morvik::git {
+namespace {
+
+// About 40 bytes a commit: four histories of a million commits, or one of four million.
+constexpr std::size_t cached_commits = 4'000'000;
+
+std::size_t commits_in(const std::shared_ptr<const HistoryOrder>& order) {
+    return order->ids.size();
+}
+
+// A poisoned cache only costs speed: every call then sorts afresh.
+Locked<HistoryOrderCache>& shared_cache() {
+    static Locked<HistoryOrderCache> shared{"history cache", HistoryOrderCache{cached_commits}};
+    return shared;
+}
+
+}  // namespace
+
+bool HistoryKey::operator==(const HistoryKey& other) const {
+    auto same_ids = [](const std::vector<git_oid>& a, const std::vector<git_oid>& b) {
+        return a.size() == b.size() &&
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(git_oid)) == 0);
+    };
+    return repository == other.repository && same_ids(pushes, other.pushes) &&
+           graph_files == other.graph_files && shallow == other.shallow;
+}
+
+HistoryOrderCache::Found HistoryOrderCache::find(const HistoryKey& key) {
+    auto found =
+        std::ranges::find_if(entries_, [&](const Entry& e) { return e.key.repository == key.repository; });
+    if (found == entries_.end()) return {};
+    if (!(found->key == key)) {
+        // The history moved on: this order will not answer again, but its commits may serve.
+        Found earlier{nullptr, found->key.shallow == key.shallow ? found->order : nullptr};
+        entries_.erase(found);
+        return earlier;
+    }
+    std::rotate(found, found + 1, entries_.end());
+    return {entries_.back().order, nullptr};
+}
+
+void HistoryOrderCache::keep(HistoryKey key, std::shared_ptr<const HistoryOrder> order) {
+    std::erase_if(entries_, [&](const Entry& e) { return e.key.repository == key.repository; });
+    if (commits_in(order) > max_commits_) return;
+    std::size_t total = commits_in(order);
+    for (const Entry& e : entries_) total += commits_in(e.order);
+    while (total > max_commits_) {
+        total -= commits_in(entries_.front().order);
+        entries_.erase(entries_.begin());
+    }
+    entries_.push_back({std::move(key), std::move(order)});
+}
+
+void HistoryOrderCache::clear() {
+    entries_.clear();
+}
+
+HistoryOrderCache::Found find_cached_history(const HistoryKey& key) {
+    auto cache = shared_cache().lock();
+    return cache ? (*cache)->find(key) : HistoryOrderCache::Found{};
+}
+
+void keep_history(HistoryKey key, std::shared_ptr<const HistoryOrder> order) {
+    if (auto cache = shared_cache().lock()) (*cache)->keep(std::move(key), std::move(order));
+}
+
+void forget_cached_histories() {
+    if (auto cache = shared_cache().lock()) (*cache)->clear();
+}
+
+}  // namespace morvik::git

@@ -1,0 +1,54 @@
+// Answers computed from commit ids, cached between calls: the ahead and behind of two commits, a
+// capped count of a tip's commits outside a set of hidden tips, and whether a tip holds a commit
+// never change while the commits' parents stay as they are. They are cached per repository history
+// (its common folder, with its shallow list and grafts, which cut or replace parents), bounded,
+// and on disk in the cached files' folder, so that a later start of the program finds them.
+#pragma once
+
+#include <git2.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "git/commits/ahead_behind.hpp"
+
+namespace morvik::git {
+
+class AnswerCache {
+public:
+    // The answers cached for the history of `repo`: those of this process, else those cached on disk.
+    static AnswerCache of(git_repository* repo);
+
+    // Writes the answers to disk when some were added since they were last read or written.
+    void keep_on_disk(git_repository* repo) const;
+
+    std::optional<AheadBehind> ahead_behind(const git_oid& local, const git_oid& upstream) const;
+    void keep_ahead_behind(const git_oid& local, const git_oid& upstream, AheadBehind answer) const;
+
+    // The commits of `tip` outside `hidden`'s history, counted up to `cap`.
+    struct HiddenSet {
+        std::uint32_t id = 0;          // among this history's cached sets
+        std::uint32_t generation = 0;  // of the sets: a set named before they were emptied names nothing
+    };
+    HiddenSet hidden_set(std::span<const git_oid> hidden) const;
+    std::optional<std::uint64_t> capped_count(const git_oid& tip, HiddenSet hidden, std::uint64_t cap) const;
+    void keep_capped_count(const git_oid& tip, HiddenSet hidden, std::uint64_t cap,
+                           std::uint64_t count) const;
+
+    // Whether `tip` is `asked` or descends from it.
+    std::optional<bool> holds(const git_oid& asked, const git_oid& tip) const;
+    void keep_holds(const git_oid& asked, const git_oid& tip, bool held) const;
+
+    struct Store;
+
+private:
+    explicit AnswerCache(std::shared_ptr<Store> store) : store_(std::move(store)) {}
+    std::shared_ptr<Store> store_;
+};
+
+// Forgets every cached answer.
+void forget_cached_answers();
+
+}  // namespace morvik::git

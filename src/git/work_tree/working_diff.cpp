@@ -1,0 +1,70 @@
+// Building the staged and unstaged diffs with the options both the change list and the file diff use.
+#include "git/work_tree/working_diff.hpp"
+
+#include "git/base/git_error.hpp"
+#include "git/base/path_array.hpp"
+
+namespace morvik::git {
+namespace {
+
+git_diff_options working_diff_options(WorkingSide side) {
+    git_diff_options options;
+    git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
+    options.max_size = static_cast<git_off_t>(max_working_text_blob);
+    if (side == WorkingSide::Unstaged)
+        options.flags =
+            GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS | GIT_DIFF_SHOW_UNTRACKED_CONTENT;
+    return options;
+}
+
+}  // namespace
+
+WorkFolderDiff unstaged_work_folder(git_repository* repo) {
+    return {repo, working_diff_options(WorkingSide::Unstaged)};
+}
+
+// Without a tree every index entry is an addition.
+Tree head_tree(git_repository* repo) {
+    git_reference* head_raw = nullptr;
+    if (git_repository_head(&head_raw, repo) < 0) {
+        git_error_clear();
+        return nullptr;
+    }
+    Reference head{head_raw};
+    git_object* tree = nullptr;
+    if (git_reference_peel(&tree, head.get(), GIT_OBJECT_TREE) < 0) {
+        git_error_clear();
+        return nullptr;
+    }
+    return Tree{reinterpret_cast<git_tree*>(tree)};
+}
+
+Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::string>& paths, git_index* index) {
+    git_diff_options options = working_diff_options(WorkingSide::Unstaged);
+    PathArray specs{paths};
+    if (!paths.empty()) {
+        options.pathspec = specs.raw;
+        options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    }
+    git_diff* raw = nullptr;
+    if (int rc = git_diff_index_to_workdir(&raw, repo, index, &options); rc < 0)
+        return fail(take_git_error(rc).text());
+    return Diff{raw};
+}
+
+Result<Diff> working_diff(git_repository* repo, WorkingSide side, const std::optional<std::string>& only_path,
+                          git_index* index) {
+    if (side == WorkingSide::Unstaged)
+        return unstaged_diff_of(repo, only_path ? std::vector{*only_path} : std::vector<std::string>{},
+                                index);
+    git_diff_options options = working_diff_options(side);
+    git_diff* raw = nullptr;
+    Tree tree = head_tree(repo);
+    if (int rc = git_diff_tree_to_index(&raw, repo, tree.get(), index, &options); rc < 0)
+        return fail(take_git_error(rc).text());
+    Diff diff{raw};
+    if (int rc = git_diff_find_similar(diff.get(), nullptr); rc < 0) return fail(take_git_error(rc).text());
+    return diff;
+}
+
+}  // namespace morvik::git

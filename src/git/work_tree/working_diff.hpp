@@ -1,0 +1,44 @@
+// The working diffs: HEAD's tree to the index (staged) and the index to the work folder
+// (unstaged, untracked files included).
+#pragma once
+
+#include <git2.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "git/diffs/delta_patch.hpp"
+#include "git/base/handles.hpp"
+
+namespace morvik::git {
+
+// Files larger than this are binary in the working diffs: their content is never read as text.
+constexpr std::uint64_t max_working_text_blob = 1'048'576;
+
+enum class WorkingSide { Staged, Unstaged };
+
+// Staged: HEAD's tree (none on an unborn branch) to the index, renames found. Unstaged: the index
+// to the work folder with untracked files and their content, no rename detection. `only_path`
+// limits the unstaged diff to that one literal path (the staged diff needs every path to pair
+// renames). `index`: the index to compare, else the repository's, read again when its file
+// changed. Error: libgit2's text.
+Result<Diff> working_diff(git_repository* repo, WorkingSide side,
+                          const std::optional<std::string>& only_path = std::nullopt,
+                          git_index* index = nullptr);
+
+// The unstaged diff of these literal paths only (a folder stands for everything below it), as
+// working_diff answers it for them, against `index` when given. Error: libgit2's text.
+Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::string>& paths,
+                              git_index* index = nullptr);
+
+// What the patches of the unstaged diff of `repo` are made with (diff_file_changes,
+// file_rows_in_diff): its new side is the work folder.
+WorkFolderDiff unstaged_work_folder(git_repository* repo);
+
+// HEAD's tree, or none when HEAD cannot be read or peeled (an unborn branch).
+Tree head_tree(git_repository* repo);
+
+}  // namespace morvik::git
