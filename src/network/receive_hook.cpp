@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "core/file_descriptor.hpp"
+#include "core/spawn_attributes.hpp"
 #include "core/waiting_calls.hpp"
 
 extern char** environ;
@@ -57,31 +58,6 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     out.push_back(nullptr);
     return out;
 }
-
-// What a hook starts with: its own process group, so that its children end with it; no signal
-// blocked or ignored that a job thread of ours blocks or ignores.
-class SpawnAttributes {
-public:
-    SpawnAttributes() {
-        posix_spawnattr_init(&raw_);
-        sigset_t none, defaults;
-        sigemptyset(&none);
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigmask(&raw_, &none);
-        posix_spawnattr_setsigdefault(&raw_, &defaults);
-        posix_spawnattr_setpgroup(&raw_, 0);
-        posix_spawnattr_setflags(&raw_,
-                                 POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&raw_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    const posix_spawnattr_t* get() const { return &raw_; }
-
-private:
-    posix_spawnattr_t raw_;
-};
 
 // Starts the hook; a file the kernel cannot run (no "#!" line) is handed to sh, as git does.
 int spawn_hook(pid_t& pid, const HookRun& run, const posix_spawn_file_actions_t* actions) {

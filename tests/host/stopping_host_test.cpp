@@ -164,6 +164,38 @@ TEST(StoppingTheHost, EndsARunningHookWithWhatItStartedAndRemovesTheObjectsPutAs
     EXPECT_THROW(run_git(bare, {"rev-parse", "--verify", "-q", "main"}), std::exception);
 }
 
+// A stop while a clean filter's command runs ends the command with what it started; the stage
+// that waited on it changes nothing.
+TEST(StoppingTheHost, EndsARunningFilterCommandWithWhatItStarted) {
+    TempDir dir;
+    auto repo = TempRepo::with_commits(1);
+    const fs::path marker = dir / "sleeper";
+    repo.write(".gitattributes", "*.txt filter=slow\n");
+    repo.git({"add", ".gitattributes"});
+    repo.git({"commit", "-q", "-m", "attributes"});
+    repo.git({"config", "filter.slow.clean",
+              "sleep 300 & echo $! > '" + marker.string() + ".tmp' && mv '" + marker.string() + ".tmp' '" +
+                  marker.string() + "'; wait"});
+    repo.write("a.txt", "to be filtered\n");
+    const std::string index_before = repo.git({"ls-files", "--stage"});
+    fs::create_directories(dir / "data");
+    RunningHost host{dir / "data", dir / "host.log"};
+    ASSERT_TRUE(host.is_serving()) << host.log();
+
+    auto staging = std::async(std::launch::async, [&] {
+        return host.invoke("stage_paths", Json{{"path", repo.path_text()}, {"paths", {"a.txt"}}}.dump());
+    });
+    ASSERT_TRUE(eventually([&] { return fs::exists(marker); })) << host.log();
+    const pid_t sleeper = std::stoi(read_file(marker));
+
+    EXPECT_EQ(host.stop(), "exit 0") << host.log();
+    EXPECT_TRUE(eventually([&] { return process_gone(sleeper); }))
+        << "the filter's own child outlived the host";
+    if (!process_gone(sleeper)) ::kill(sleeper, SIGKILL);
+    staging.get();
+    EXPECT_EQ(repo.git({"ls-files", "--stage"}), index_before);
+}
+
 // A stop while an LFS download waits out a busy server's Retry-After ends the wait, and the job
 // sends its last event.
 TEST(StoppingTheHost, EndsTheWaitForABusyLfsServer) {

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/waiting_calls.hpp"
 #include "equiv/shell_quote.hpp"
 #include "git/filters/filter_child.hpp"
 #include "git/filters/filter_session.hpp"
@@ -244,9 +245,13 @@ Result<std::string> filter_with_driver(git_repository* repo, const FilterDriver&
                                        FilterDirection direction, const std::string& path,
                                        std::string_view input) {
     if (auto output = run_driver(repo, driver, direction, path, input)) return std::move(*output);
+    const char* kind = direction == FilterDirection::Clean ? "clean" : "smudge";
+    // A command the stop ended did not fail: its unfiltered bytes (a file an encrypting filter
+    // would have encrypted) are never staged or written for it.
+    if (is_stopping())
+        return fail(fmt::format("{}: {} filter '{}' was stopped with the program", path, kind, driver.name));
     if (!driver.required) return std::string(input);
-    return fail(fmt::format("{}: {} filter '{}' failed", path,
-                            direction == FilterDirection::Clean ? "clean" : "smudge", driver.name));
+    return fail(fmt::format("{}: {} filter '{}' failed", path, kind, driver.name));
 }
 
 int prepare_required_smudge(git_repository* repo, const char* path, const git_diff_file* target) {

@@ -7,12 +7,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <vector>
+
+#include "core/spawn_attributes.hpp"
+#include "core/waiting_calls.hpp"
 
 extern char** environ;
 
 namespace morvik::git {
+namespace {
+
+// How often a wait on the command looks whether the program is stopping.
+constexpr int look_every_ms = 100;
+
+}  // namespace
 
 // One socket serves as the command's standard input and output: writes to it raise no SIGPIPE
 // (MSG_NOSIGNAL) when the command stops reading, and shutting its sending half is the end of input.
@@ -29,7 +39,8 @@ std::optional<FilterChild> FilterChild::start(const std::string& command,
     std::string sh = "sh", dash_c = "-c", text = command;
     char* argv[] = {sh.data(), dash_c.data(), text.data(), nullptr};
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    const SpawnAttributes attributes;
+    const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, attributes.get(), argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return std::nullopt;
     return FilterChild{pid, std::move(ours)};
@@ -51,11 +62,11 @@ std::optional<std::string> FilterChild::filter_once(std::string_view input) {
         input_open = false;
     }
     for (;;) {
+        if (ended_by_stop()) return std::nullopt;
         pollfd watch{socket_.get(), static_cast<short>(POLLIN | (input_open ? POLLOUT : 0)), 0};
-        if (::poll(&watch, 1, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
+        const int ready = ::poll(&watch, 1, look_every_ms);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        if (ready < 0) break;
         if (input_open && (watch.revents & (POLLOUT | POLLERR))) {
             const ssize_t n = ::send(socket_.get(), input.data() + written, input.size() - written,
                                      MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -83,8 +94,9 @@ std::optional<std::string> FilterChild::filter_once(std::string_view input) {
 
 bool FilterChild::send(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+        if (!ready_for(POLLOUT)) return false;
+        const ssize_t n = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -93,8 +105,9 @@ bool FilterChild::send(std::string_view bytes) {
 
 bool FilterChild::receive(char* into, std::size_t count) {
     while (count > 0) {
-        const ssize_t n = ::recv(socket_.get(), into, count, 0);
-        if (n < 0 && errno == EINTR) continue;
+        if (!ready_for(POLLIN)) return false;
+        const ssize_t n = ::recv(socket_.get(), into, count, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return false;
         into += n;
         count -= static_cast<std::size_t>(n);
@@ -102,11 +115,33 @@ bool FilterChild::receive(char* into, std::size_t count) {
     return true;
 }
 
+// Waits until the socket is ready for `events`, looking at the stop as it goes; false at a stop.
+bool FilterChild::ready_for(short events) {
+    for (;;) {
+        if (ended_by_stop() || !socket_.is_open()) return false;
+        pollfd watch{socket_.get(), events, 0};
+        const int ready = ::poll(&watch, 1, look_every_ms);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+    }
+}
+
+// At a stop the command's whole group is killed: what it was filtering is not written anyway.
+bool FilterChild::ended_by_stop() {
+    if (pid_ <= 0 || !is_stopping()) return false;
+    ::kill(-pid_, SIGKILL);
+    (void)finish();
+    return true;
+}
+
 bool FilterChild::finish() {
     if (pid_ <= 0) return false;
     socket_.reset();
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t waited = ::waitpid(pid_, &status, WNOHANG);
+        if (waited == pid_ || (waited < 0 && errno != EINTR)) break;
+        if (is_stopping()) ::kill(-pid_, SIGKILL);
+        ::poll(nullptr, 0, look_every_ms);
     }
     pid_ = -1;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

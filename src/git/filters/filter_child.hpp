@@ -27,7 +27,8 @@ public:
     // answers before it has read everything cannot block. None when it fails or exits non-zero.
     std::optional<std::string> filter_once(std::string_view input);
 
-    // Whole writes and exact reads for a conversation; false when the command has gone.
+    // Whole writes and exact reads for a conversation; false when the command has gone. Every wait
+    // on the command ends when the program stops, killing the command's process group.
     bool send(std::string_view bytes);
     bool receive(char* into, std::size_t count);
 
@@ -35,6 +36,8 @@ public:
     bool finish();
 
 private:
+    bool ended_by_stop();
+    bool ready_for(short events);
     FilterChild(pid_t pid, FileDescriptor socket) : pid_(pid), socket_(std::move(socket)) {}
     pid_t pid_ = -1;
     FileDescriptor socket_;
