@@ -10,6 +10,7 @@
 
 #include "core/file_descriptor.hpp"
 #include "git/base/git_error.hpp"
+#include "git/base/config_flag.hpp"
 #include "git/base/handles.hpp"
 #include "lfs/index_entry_for_file.hpp"
 #include "lfs/lfs_pointer.hpp"
@@ -53,14 +54,7 @@ Result<std::string> keep_streamed(git_repository* repo, int fd, const std::strin
 std::uint32_t mode_for_new_entry(git_repository* repo, const std::filesystem::path& file) {
     struct stat info {};
     if (::lstat(file.c_str(), &info) != 0 || (info.st_mode & S_IXUSR) == 0) return GIT_FILEMODE_BLOB;
-    int filemode = 1;
-    git_config* raw = nullptr;
-    if (git_repository_config_snapshot(&raw, repo) == 0) {
-        git::Config config{raw};
-        if (git_config_get_bool(&filemode, config.get(), "core.filemode") < 0) filemode = 1;
-    }
-    git_error_clear();
-    return filemode ? GIT_FILEMODE_BLOB_EXECUTABLE : GIT_FILEMODE_BLOB;
+    return git::config_flag(repo, "core.filemode", true) ? GIT_FILEMODE_BLOB_EXECUTABLE : GIT_FILEMODE_BLOB;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/write_atomic.hpp"
+#include "git/base/config_flag.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/changes/hard_reset.hpp"
@@ -131,17 +132,6 @@ bool routes_through(const CleanFilter& filter, git_repository* repo, const struc
 std::uint32_t entry_mode(const struct stat& info, bool trust_file_mode) {
     if (S_ISLNK(info.st_mode)) return GIT_FILEMODE_LINK;
     return (trust_file_mode && (info.st_mode & S_IXUSR)) ? GIT_FILEMODE_BLOB_EXECUTABLE : GIT_FILEMODE_BLOB;
-}
-
-bool config_flag(git_repository* repo, const char* name, bool fallback) {
-    int value = fallback ? 1 : 0;
-    git_config* raw = nullptr;
-    if (git_repository_config_snapshot(&raw, repo) == 0) {
-        Config config{raw};
-        if (git_config_get_bool(&value, config.get(), name) < 0) value = fallback ? 1 : 0;
-    }
-    git_error_clear();
-    return value != 0;
 }
 
 bool trusts_file_mode(git_repository* repo) {
