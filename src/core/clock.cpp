@@ -13,13 +13,20 @@ public:
     void sleep_for(std::chrono::milliseconds wait) override { std::this_thread::sleep_for(wait); }
 };
 
-SystemClock os_clock;
-std::atomic<Clock*> active_clock{&os_clock};
+// Never destroyed: a thread still running as the program ends may ask the time.
+Clock& os_clock() {
+    static Clock* clock = new SystemClock;
+    return *clock;
+}
+
+// None: the operating system's.
+std::atomic<Clock*> active_clock{nullptr};
 
 }  // namespace
 
 Clock& current_clock() {
-    return *active_clock.load();
+    Clock* replacement = active_clock.load();
+    return replacement ? *replacement : os_clock();
 }
 
 TimePoint clock_now() {

@@ -7,12 +7,17 @@ FleetRuntime::FleetRuntime() : keep_running_(boost::asio::make_work_guard(io_)) 
 }
 
 FleetRuntime::~FleetRuntime() {
+    stop();
+}
+
+void FleetRuntime::stop() {
     blocking_.join();
     keep_running_.reset();
     io_.stop();
+    if (!thread_.joinable()) return;
     if (thread_.get_id() == std::this_thread::get_id())
         thread_.detach();
-    else if (thread_.joinable())
+    else
         thread_.join();
 }
 

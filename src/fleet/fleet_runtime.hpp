@@ -14,8 +14,13 @@ namespace morvik::fleet {
 class FleetRuntime {
 public:
     FleetRuntime();
-    // Stops the io_context and joins its thread (detaches it when called from that thread).
-    ~FleetRuntime();
+    ~FleetRuntime();  // stops it
+
+    // Ends the io_context and the pool and waits for their threads (a running command finishes;
+    // the tasks stay where they were, never resumed). The connection task holds the state that
+    // holds this runtime, so the end of the program calls it: no fleet thread may outlive main.
+    // Called from the io thread itself, that thread is left to end on its own.
+    void stop();
     FleetRuntime(const FleetRuntime&) = delete;
     FleetRuntime& operator=(const FleetRuntime&) = delete;
 

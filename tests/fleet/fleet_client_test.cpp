@@ -37,12 +37,15 @@ namespace {
 // A second of the protocol is 50 ms here: the 30 s limits are 1.5 s, the first retries 0.1 s.
 constexpr FleetTiming scaled{std::chrono::milliseconds(50)};
 
-// A machine of the test: its own data folder, fleet and event sink. Both live to the end of the
-// program, since a retired connection task may still hold them for a moment.
+// A machine of the test: its own data folder, fleet and event sink. The fleet's threads end with
+// it, so none reads a clock, a folder or a server the test has let go; the sink lives to the end
+// of the program, since the stopped tasks still refer to it.
 struct Machine {
     TempDir dir;
     Fleet fleet = new_fleet(dir / "fleet.json", scaled);
     RecordingSink& events = *new RecordingSink;
+
+    ~Machine() { fleet.shared->runtime.stop(); }
 
     Result<FleetStatus> join(const FleetServer& server, const std::string& name, const std::string& code,
                              std::string password = "fleet password", std::string join_string = "") {
@@ -278,10 +281,14 @@ TEST(ConnectionTask, PingsBeforeTheChallengeKeepTheIntroductionAlive) {
         const auto before = held();
         server.close("alpha", 4000, "again");
         // The back-off waits on the same clock: move it until the new connection is held.
-        return eventually([&] {
+        const bool is_held = eventually([&] {
             clock.advance(protocol_seconds(1));
             return held() > before;
         });
+        // The server holds it before the machine may have begun its read; a ping is answered from
+        // inside that read, so from here its limit runs on the clock as it stands.
+        if (is_held) server.ping_held();
+        return is_held;
     };
 
     server.set_faults(R"({"challenge": {"hold": true}})");

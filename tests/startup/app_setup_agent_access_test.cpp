@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "agent/agent_access_file.hpp"
-#include "app/app_handle.hpp"
 #include "app/app_state.hpp"
+#include "folder_app.hpp"
 #include "library/library_file.hpp"
 #include "startup/app_setup.hpp"
 #include "support/temp_dir.hpp"
@@ -18,27 +18,6 @@ using morvik::test::read_file;
 using morvik::test::TempDir;
 using morvik::test::write_file;
 namespace fs = std::filesystem;
-
-class NoDialogs final : public app::Dialogs {
-public:
-    bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> pick_folder() override { return std::nullopt; }
-};
-
-// An application without a window whose data folder is a temporary one.
-class FolderApp final : public app::AppHandle {
-public:
-    explicit FolderApp(fs::path folder) : folder_(std::move(folder)) {}
-    void emit(std::string_view, const json::Value&) override {}
-    app::Dialogs& dialogs() override { return dialogs_; }
-    app::StateRegistry& registry() override { return registry_; }
-    Result<fs::path> data_folder() override { return folder_; }
-
-private:
-    fs::path folder_;
-    NoDialogs dialogs_;
-    app::StateRegistry registry_;
-};
 
 class SetupAgentAccess : public ::testing::Test {
 protected:
