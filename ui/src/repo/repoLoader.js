@@ -43,6 +43,9 @@ export function newRepoState() {
     generation: 0,
     editedFilter: emptyFilter(),
     appliedFilter: emptyFilter(),
+    // The filter whose read failed last, until another read succeeds: the rows stay the applied
+    // filter's, and the bar says it failed instead of reading on.
+    failedFilter: null,
     followUpPending: false,
   };
 }
@@ -125,7 +128,7 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
         reads.listKept(path).catch(() => []),
       ]);
       if (!current(generation, path)) return;
-      Object.assign(state, { snapshot: markRaw(snapshot), changes, stashes, kept, log, appliedFilter: filter });
+      Object.assign(state, { snapshot: markRaw(snapshot), changes, stashes, kept, log, appliedFilter: filter, failedFilter: null });
       showRows(inView.first, inView.end);
       const pending = state.followUpPending;
       state.followUpPending = false;
@@ -152,10 +155,13 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
       if (!current(generation, path)) return;
       state.log = log;
       state.appliedFilter = filter;
+      state.failedFilter = null;
       repairSelection();
       showRows(inView.first, inView.end);
     } catch (error) {
-      if (current(generation, path)) report.error(errorText(error));
+      if (!current(generation, path)) return;
+      report.error(errorText(error));
+      state.failedFilter = filter;
     }
   }
 
@@ -233,6 +239,7 @@ export function createRepoLoader(state, reads, report, hooks = {}) {
       lfs: null,
       locks: null,
       editedFilter: emptyFilter(),
+      failedFilter: null,
     });
     return fullLoad();
   }

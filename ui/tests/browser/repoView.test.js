@@ -165,6 +165,15 @@ describe('repository view', { skip }, () => {
     await context.close();
   });
 
+  // Opens the filter bar on the author field once the rows are there; `all`: the rows unfiltered.
+  async function openAuthorFilter(page) {
+    await commitRow(page, 'Add b on main').waitFor();
+    const all = await graph(page).locator('.commit-row').count();
+    await page.getByRole('button', { name: 'Filter by author' }).click();
+    const bar = page.getByRole('search');
+    return { all, bar, status: bar.getByRole('status'), author: bar.getByPlaceholder('Name or email') };
+  }
+
   test('a filter being read says so and shows no count, and an older filter never replaces a newer one', async () => {
     const { page, context, problems } = await openRepo();
     // The filtered reads are held until the test lets each through, so that both can be seen
@@ -179,12 +188,7 @@ describe('repository view', { skip }, () => {
       while (!held.has(author)) await page.waitForTimeout(20);
       return held.get(author);
     };
-    await commitRow(page, 'Add b on main').waitFor();
-    const all = await graph(page).locator('.commit-row').count();
-    await page.getByRole('button', { name: 'Filter by author' }).click();
-    const bar = page.getByRole('search');
-    const status = bar.getByRole('status');
-    const author = bar.getByPlaceholder('Name or email');
+    const { all, bar, status, author } = await openAuthorFilter(page);
 
     await author.fill('Nobody');
     await status.filter({ hasText: 'Filtering…' }).waitFor();
@@ -204,6 +208,27 @@ describe('repository view', { skip }, () => {
     assert.equal(await status.textContent(), `${all} matching`);
     assert.equal(await graph(page).locator('.commit-row').count(), all);
     assert.equal(await graph(page).getAttribute('aria-busy'), 'false');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('a filter whose read fails says so, keeps the rows it had and reads on once edited', async () => {
+    const { page, context, problems } = await openRepo();
+    await page.route('**/invoke/commit_log', (route) => {
+      const author = JSON.parse(route.request().postData()).filter.author;
+      if (author === 'Broken') route.fulfill({ status: 400, contentType: 'application/json', body: JSON.stringify('the log could not be read') });
+      else route.continue();
+    });
+    const { all, bar, status, author } = await openAuthorFilter(page);
+
+    await author.fill('Broken');
+    await status.filter({ hasText: 'Filtering failed' }).waitFor();
+    await page.getByText('the log could not be read').first().waitFor();
+    assert.equal(await graph(page).locator('.commit-row').count(), all);
+    assert.equal(await graph(page).getAttribute('aria-busy'), 'false');
+
+    await author.fill('Ada');
+    await status.filter({ hasText: `${all} matching` }).waitFor();
     assert.deepEqual(problems, []);
     await context.close();
   });

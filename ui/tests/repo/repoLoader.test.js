@@ -247,6 +247,25 @@ describe('filter changes', () => {
     expect(pending).toHaveLength(0);
   });
 
+  it('marks a filter whose read failed until a later read succeeds', async () => {
+    const { state, loader, pending, errors } = setUp();
+    state.snapshot = {};
+    loader.setFilter({ ...emptyFilter(), author: 'x' });
+    vi.advanceTimersByTime(250);
+    pending.shift().reject('the log could not be read');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(errors).toEqual(['the log could not be read']);
+    expect(state.failedFilter).toEqual({ author: 'x', since: null, until: null });
+    expect(state.appliedFilter).toEqual(emptyFilter());
+
+    loader.setFilter({ ...emptyFilter(), author: 'y' });
+    vi.advanceTimersByTime(250);
+    pending.shift().resolve(log(['by y']));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(state.failedFilter).toBe(null);
+    expect(state.appliedFilter.author).toBe('y');
+  });
+
   // A newer filter's answer replaces an older one's, never the reverse: also when the fields go
   // back to the shown filter while another is still being read.
   it('never lets an older filter answer replace the newer one', async () => {
