@@ -1,10 +1,15 @@
 #include "git/snapshot/remote_branch_table.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "clone_fixture.hpp"
+#include "git/base/cache_folder.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/remembered/answer_cache.hpp"
+#include "git/snapshot/snapshot.hpp"
 #include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -88,6 +93,38 @@ TEST(RemoteBranchTable, WorkAheadThatAnotherRemoteBranchHoldsIsPublished) {
     EXPECT_EQ(feature.not_in_base, 2u);
     EXPECT_EQ(feature.contained_in, std::nullopt);
     EXPECT_EQ(row_names(table), (std::vector<std::string>{"feature", "main", "other"}));
+}
+
+// More remote branches than a word of bits holds: which of them hold the work is the same when
+// answered again from the answers cached in this process and, after a restart, on disk.
+TEST(RemoteBranchTable, TheHoldersOfWorkAreTheSameFromTheCachedAnswers) {
+    Clone clone;
+    clone.publish_branch("feature");
+    clone.commit("f1.txt");
+    std::vector<std::string> holders;
+    for (int i = 0; i < 70; ++i) {
+        const std::string name = fmt::format("h{:02}", i);
+        const bool holds = i % 3 != 0;
+        clone.git({"push", "-q", "origin", (holds ? "feature:" : "main:") + name});
+        if (holds) holders.push_back("origin/" + name);
+    }
+    auto held_by = [&] {
+        auto repo = open_repo_at(clone.path());
+        auto snapshot = build_repo_snapshot(repo->get(), clone.path(), nullptr);
+        EXPECT_TRUE(snapshot.has_value()) << snapshot.error();
+        if (snapshot)
+            for (const auto& row : snapshot->rows)
+                if (row.name == "feature" && row.local) return row.local->held_by;
+        return std::vector<std::string>{};
+    };
+    test::TempDir cached_files;
+    set_cache_folder(cached_files.path());
+    forget_cached_answers();
+    EXPECT_EQ(held_by(), holders) << "worked out";
+    EXPECT_EQ(held_by(), holders) << "cached in the process";
+    forget_cached_answers();
+    EXPECT_EQ(held_by(), holders) << "cached on disk";
+    set_cache_folder(std::nullopt);
 }
 
 TEST(RemoteBranchTable, AnUntrackedBranchMeetsItsNamesake) {

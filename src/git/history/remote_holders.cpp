@@ -180,9 +180,16 @@ RemoteHolders RemoteHolders::explore(CommitNodes& nodes, std::span<const git_oid
         std::span<const std::uint32_t> part(asked_nodes.data() + begin, end - begin);
         Round round(nodes, part, remotes);
         round.run();
-        for (std::size_t j = begin; j < end; ++j) out.reached_by_[asked_ids[j]] = round.reach_of(asked_nodes[j]);
+        for (std::size_t j = begin; j < end; ++j)
+            out.reached_by_[asked_ids[j]] = round.reach_of(asked_nodes[j]);
     }
     return out;
+}
+
+std::vector<std::uint64_t> RemoteHolders::holders_of(const git_oid& asked) const {
+    auto found = reached_by_.find(asked);
+    if (found == reached_by_.end()) return std::vector<std::uint64_t>(remote_words_, 0);
+    return found->second;
 }
 
 bool RemoteHolders::holds(const git_oid& asked, std::size_t remote) const {

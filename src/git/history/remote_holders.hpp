@@ -27,6 +27,8 @@ public:
     // Whether remote tip `remote` (its index in `remote_tips`) is the asked commit `asked` or
     // descends from it. `asked` must be one of the asked commits.
     bool holds(const git_oid& asked, std::size_t remote) const;
+    // The remote tips that hold `asked`, one bit per tip in `remote_tips`' order (bit i of word i / 64).
+    std::vector<std::uint64_t> holders_of(const git_oid& asked) const;
 
 private:
     std::size_t remote_words_ = 0;

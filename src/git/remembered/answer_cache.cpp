@@ -58,8 +58,18 @@ void put(PairMap<V>& map, const PairKey& key, V value, std::uint64_t& changes) {
     ++changes;
 }
 
-// The id of a set of hidden tips is its place among the sets met, found by its sorted ids.
+// The id of a set of hidden tips is its place among the sets met, found by its sorted ids; a
+// list of tips, whose order counts, is found by its ids in order after a mark, so that no list
+// text is a set's (those are whole ids).
 using SetText = std::string;
+
+SetText list_text(std::span<const git_oid> tips) {
+    SetText text(1 + tips.size() * GIT_OID_RAWSZ, '\0');
+    text[0] = 'L';
+    for (std::size_t i = 0; i < tips.size(); ++i)
+        std::memcpy(text.data() + 1 + i * GIT_OID_RAWSZ, tips[i].id, GIT_OID_RAWSZ);
+    return text;
+}
 
 SetText set_text(std::span<const git_oid> hidden) {
     std::vector<git_oid> sorted(hidden.begin(), hidden.end());
@@ -94,7 +104,7 @@ struct AnswerCache::Store {
     std::mutex mutex;
     PairMap<AheadBehind> distances;
     PairMap<std::uint64_t> counts;
-    PairMap<bool> holds;
+    PairMap<std::vector<std::uint64_t>> holders;
     std::unordered_map<SetText, std::uint32_t> sets;
     std::uint32_t generation = 0;
     std::uint64_t changes = 0;  // answers added since the file was read or written
@@ -103,7 +113,7 @@ struct AnswerCache::Store {
 namespace {
 
 constexpr std::string_view answers_magic = "MORVIKKA";
-constexpr std::uint32_t answers_version = 1;
+constexpr std::uint32_t answers_version = 2;
 constexpr std::uint64_t largest_answers_file = 64ull << 20;
 constexpr std::string_view answers_kind = "answers";
 
@@ -142,7 +152,10 @@ std::string encode_answers(const AnswerCache::Store& store, const std::string& c
         out.number(d.behind);
     });
     write_map(out, store.counts, [&](std::uint64_t count) { out.number(count); });
-    write_map(out, store.holds, [&](bool held) { out.number(static_cast<std::uint8_t>(held)); });
+    write_map(out, store.holders, [&](const std::vector<std::uint64_t>& bits) {
+        out.number(static_cast<std::uint32_t>(bits.size()));
+        for (std::uint64_t word : bits) out.number(word);
+    });
     return std::move(out).sealed();
 }
 
@@ -159,15 +172,16 @@ bool decode_answers(std::string_view bytes, const std::string& common, AnswerCac
         if (!in->text(text) || !in->number(id)) return false;
         store.sets.insert_or_assign(std::move(text), id);
     }
-    std::uint8_t held = 0;
     return read_map(*in, store.distances, 16,
                     [&](AheadBehind& d) { return in->number(d.ahead) && in->number(d.behind); }) &&
            read_map(*in, store.counts, 8, [&](std::uint64_t& count) { return in->number(count); }) &&
-           read_map(*in, store.holds, 1,
-                    [&](bool& value) {
-                        bool read = in->number(held);
-                        value = held != 0;
-                        return read;
+           read_map(*in, store.holders, 4,
+                    [&](std::vector<std::uint64_t>& bits) {
+                        std::uint32_t words = 0;
+                        if (!in->number(words) || !in->could_hold(words, 8)) return false;
+                        bits.resize(words);
+                        return std::ranges::all_of(bits,
+                                                   [&](std::uint64_t& word) { return in->number(word); });
                     }) &&
            in->at_end();
 }
@@ -183,7 +197,7 @@ void read_answers(git_repository* repo, AnswerCache::Store& store) {
         store.sets.clear();
         store.distances.clear();
         store.counts.clear();
-        store.holds.clear();
+        store.holders.clear();
     }
 }
 
@@ -192,7 +206,8 @@ void read_answers(git_repository* repo, AnswerCache::Store& store) {
 namespace {
 
 Locked<std::list<std::pair<HistoryKey, std::shared_ptr<AnswerCache::Store>>>>& histories() {
-    static Locked<std::list<std::pair<HistoryKey, std::shared_ptr<AnswerCache::Store>>>> cached("answer cache");
+    static Locked<std::list<std::pair<HistoryKey, std::shared_ptr<AnswerCache::Store>>>> cached(
+        "answer cache");
     return cached;
 }
 
@@ -230,18 +245,32 @@ void AnswerCache::keep_ahead_behind(const git_oid& local, const git_oid& upstrea
     put(store_->distances, pair_key(local, upstream), answer, store_->changes);
 }
 
-AnswerCache::HiddenSet AnswerCache::hidden_set(std::span<const git_oid> hidden) const {
-    SetText text = set_text(hidden);
-    std::lock_guard guard(store_->mutex);
-    if (store_->sets.size() >= answers_per_map) {
-        // The counts name sets by their place, so both go together.
-        store_->sets.clear();
-        store_->counts.clear();
-        ++store_->generation;
+namespace {
+
+// The place of a set or list among those met, with the generation of the places.
+std::pair<std::uint32_t, std::uint32_t> set_place(AnswerCache::Store& store, SetText text) {
+    std::lock_guard guard(store.mutex);
+    if (store.sets.size() >= answers_per_map) {
+        // The counts and the holders name sets by their place, so all go together.
+        store.sets.clear();
+        store.counts.clear();
+        store.holders.clear();
+        ++store.generation;
     }
-    auto [at, added] =
-        store_->sets.try_emplace(std::move(text), static_cast<std::uint32_t>(store_->sets.size()));
-    return {at->second, store_->generation};
+    auto [at, added] = store.sets.try_emplace(std::move(text), static_cast<std::uint32_t>(store.sets.size()));
+    return {at->second, store.generation};
+}
+
+}  // namespace
+
+AnswerCache::HiddenSet AnswerCache::hidden_set(std::span<const git_oid> hidden) const {
+    auto [id, generation] = set_place(*store_, set_text(hidden));
+    return {id, generation};
+}
+
+AnswerCache::TipList AnswerCache::tip_list(std::span<const git_oid> tips) const {
+    auto [id, generation] = set_place(*store_, list_text(tips));
+    return {id, generation};
 }
 
 std::optional<std::uint64_t> AnswerCache::capped_count(const git_oid& tip, HiddenSet hidden,
@@ -262,16 +291,21 @@ void AnswerCache::keep_capped_count(const git_oid& tip, HiddenSet hidden, std::u
     put(store_->counts, pair_key(tip, none, (std::uint64_t{hidden.id} << 32) ^ cap), count, store_->changes);
 }
 
-std::optional<bool> AnswerCache::holds(const git_oid& asked, const git_oid& tip) const {
+std::optional<std::vector<std::uint64_t>> AnswerCache::holders(const git_oid& asked, TipList tips) const {
+    git_oid none{};
     std::lock_guard guard(store_->mutex);
-    auto found = store_->holds.find(pair_key(asked, tip));
-    if (found == store_->holds.end()) return std::nullopt;
+    if (tips.generation != store_->generation) return std::nullopt;
+    auto found = store_->holders.find(pair_key(asked, none, std::uint64_t{tips.id} << 32));
+    if (found == store_->holders.end()) return std::nullopt;
     return found->second;
 }
 
-void AnswerCache::keep_holds(const git_oid& asked, const git_oid& tip, bool held) const {
+void AnswerCache::keep_holders(const git_oid& asked, TipList tips, std::vector<std::uint64_t> bits) const {
+    git_oid none{};
     std::lock_guard guard(store_->mutex);
-    put(store_->holds, pair_key(asked, tip), held, store_->changes);
+    if (tips.generation != store_->generation) return;
+    put(store_->holders, pair_key(asked, none, std::uint64_t{tips.id} << 32), std::move(bits),
+        store_->changes);
 }
 
 void AnswerCache::keep_on_disk(git_repository* repo) const {

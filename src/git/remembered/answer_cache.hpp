@@ -1,8 +1,9 @@
 // Answers computed from commit ids, cached between calls: the ahead and behind of two commits, a
-// capped count of a tip's commits outside a set of hidden tips, and whether a tip holds a commit
-// never change while the commits' parents stay as they are. They are cached per repository history
-// (its common folder, with its shallow list and grafts, which cut or replace parents), bounded,
-// and on disk in the cached files' folder, so that a later start of the program finds them.
+// capped count of a tip's commits outside a set of hidden tips, and which tips of a list hold a
+// commit never change while the commits' parents stay as they are. They are cached per repository
+// history (its common folder, with its shallow list and grafts, which cut or replace parents),
+// bounded, and on disk in the cached files' folder, so that a later start of the program finds
+// them.
 #pragma once
 
 #include <git2.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "git/commits/ahead_behind.hpp"
 
@@ -37,9 +39,15 @@ public:
     void keep_capped_count(const git_oid& tip, HiddenSet hidden, std::uint64_t cap,
                            std::uint64_t count) const;
 
-    // Whether `tip` is `asked` or descends from it.
-    std::optional<bool> holds(const git_oid& asked, const git_oid& tip) const;
-    void keep_holds(const git_oid& asked, const git_oid& tip, bool held) const;
+    // Which tips of a list hold `asked` (are it or descend from it), one bit per tip in the list's
+    // order (bit i of word i / 64): one answer per asked commit, whatever the number of tips.
+    struct TipList {
+        std::uint32_t id = 0;          // among this history's cached sets and lists
+        std::uint32_t generation = 0;  // as HiddenSet's
+    };
+    TipList tip_list(std::span<const git_oid> tips) const;
+    std::optional<std::vector<std::uint64_t>> holders(const git_oid& asked, TipList tips) const;
+    void keep_holders(const git_oid& asked, TipList tips, std::vector<std::uint64_t> bits) const;
 
     struct Store;
 

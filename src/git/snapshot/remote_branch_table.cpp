@@ -14,19 +14,19 @@
 #include <unordered_set>
 
 #include "core/unicode_text.hpp"
-#include "git/references/branch_iteration.hpp"
-#include "git/history/capped_walk.hpp"
-#include "git/references/configured_upstreams.hpp"
-#include "git/references/current_head.hpp"
-#include "git/references/default_branch.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/remembered/answer_cache.hpp"
 #include "git/base/oid_text.hpp"
-#include "git/references/remote_config.hpp"
+#include "git/history/capped_walk.hpp"
 #include "git/history/remote_holders.hpp"
 #include "git/history/shared_ahead_behind.hpp"
 #include "git/history/unpublished_commits.hpp"
+#include "git/references/branch_iteration.hpp"
+#include "git/references/configured_upstreams.hpp"
+#include "git/references/current_head.hpp"
+#include "git/references/default_branch.hpp"
+#include "git/references/remote_config.hpp"
+#include "git/remembered/answer_cache.hpp"
 #include "git/work_tree/worktree_branches.hpp"
 
 namespace morvik::git {
@@ -62,8 +62,9 @@ struct TableInput {
     std::optional<UnpublishedCommits> unpublished;
     std::optional<CappedReach> reach;  // without remote commits, every branch's count on the shared nodes
     SharedAheadBehind* distances = nullptr;  // on the commit nodes every exploration shares
-    const AnswerCache* cached = nullptr;       // answers of earlier calls, or none
+    const AnswerCache* cached = nullptr;     // answers of earlier calls, or none
     AnswerCache::HiddenSet remote_set;       // the remote commits among the cached sets
+    AnswerCache::TipList remote_list;        // and as a list, in the order of remote_branches
     // Rows to measure against their base, all rows of one base in one exploration at the end.
     struct PendingBase {
         std::size_t row;  // index among the local rows, then the remote-only ones
@@ -309,30 +310,33 @@ void measure_bases(TableInput& in, std::vector<RemoteBranchRow>& rows) {
 }
 
 // Remote-tracking branches other than the upstream whose commit is the branch's or descends from
-// it, in the order they were read: each pair cached from an earlier call (read once, since another
-// call may drop it meanwhile), or found by one exploration for the rows with a pair missing.
+// it, in the order they were read: the holders of each row's commit cached from an earlier call
+// against the same remote commits (read once, since another call may drop them meanwhile), or
+// found by one exploration for the rows without them.
 void fill_holders(const TableInput& in, std::vector<RemoteBranchRow>& rows) {
     if (in.pending_holders.empty()) return;
-    std::vector<std::vector<std::optional<bool>>> cached(in.pending_holders.size());
+    const std::size_t words = (in.remote_branches.size() + 63) / 64;
+    std::vector<std::optional<std::vector<std::uint64_t>>> holders(in.pending_holders.size());
     std::vector<git_oid> asked;
     for (std::size_t p = 0; p < in.pending_holders.size(); ++p) {
         const git_oid& commit = in.pending_holders[p].commit;
-        for (const RemoteBranch& rb : in.remote_branches)
-            cached[p].push_back(cached_answer_applies(in, commit) ? in.cached->holds(commit, rb.commit)
-                                                              : std::nullopt);
-        if (std::ranges::any_of(cached[p], [](const auto& held) { return !held; })) asked.push_back(commit);
+        if (cached_answer_applies(in, commit)) holders[p] = in.cached->holders(commit, in.remote_list);
+        if (holders[p] && holders[p]->size() != words) holders[p].reset();
+        if (!holders[p]) asked.push_back(commit);
     }
-    std::optional<RemoteHolders> holders;
-    if (!asked.empty()) holders = RemoteHolders::explore(in.distances->nodes(), asked, in.remote_commits);
-    std::unordered_set<git_oid, OidHash, OidEqual> explored(asked.begin(), asked.end());
+    std::optional<RemoteHolders> explored;
+    if (!asked.empty()) explored = RemoteHolders::explore(in.distances->nodes(), asked, in.remote_commits);
     for (std::size_t p = 0; p < in.pending_holders.size(); ++p) {
         const auto& pending = in.pending_holders[p];
+        if (!holders[p]) {
+            holders[p] = explored->holders_of(pending.commit);
+            if (may_keep(in)) in.cached->keep_holders(pending.commit, in.remote_list, *holders[p]);
+        }
+        const std::vector<std::uint64_t>& bits = *holders[p];
         auto& held_by = rows[pending.row].local->held_by;
-        bool ask = explored.contains(pending.commit);
         for (std::size_t i = 0; i < in.remote_branches.size(); ++i) {
             const RemoteBranch& rb = in.remote_branches[i];
-            bool held = ask ? holders->holds(pending.commit, i) : *cached[p][i];
-            if (ask && may_keep(in)) in.cached->keep_holds(pending.commit, rb.commit, held);
+            bool held = bits[i / 64] >> (i % 64) & 1;
             if (rb.full != pending.upstream && held) held_by.push_back(rb.full);
         }
     }
@@ -505,9 +509,12 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
     in.cached = distances.cached();
     // Answers cached against a remote commit that is gone are not this history's.
     if (in.cached && !std::ranges::all_of(in.remote_commits,
-                                        [&](const git_oid& c) { return distances.nodes().present(c); }))
+                                          [&](const git_oid& c) { return distances.nodes().present(c); }))
         in.cached = nullptr;
-    if (in.cached) in.remote_set = in.cached->hidden_set(in.remote_commits);
+    if (in.cached) {
+        in.remote_set = in.cached->hidden_set(in.remote_commits);
+        in.remote_list = in.cached->tip_list(in.remote_commits);
+    }
 
     auto rows = local_rows(in);
     if (!rows) return fail(rows.error());
