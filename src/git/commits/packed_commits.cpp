@@ -67,7 +67,8 @@ private:
     const Block* block_at(std::uint64_t start) {
         for (std::size_t i = 0; i < blocks_.size(); ++i)
             if (blocks_[i].start == start) return &blocks_[i];
-        Block& block = blocks_.size() < cached_blocks ? blocks_.emplace_back() : blocks_[next_++ % cached_blocks];
+        Block& block =
+            blocks_.size() < cached_blocks ? blocks_.emplace_back() : blocks_[next_++ % cached_blocks];
         block.start = start;
         block.bytes.resize(block_size);
         ssize_t got = pread(fd_, block.bytes.data(), block_size, static_cast<off_t>(start));
@@ -104,6 +105,15 @@ struct PackedCommits::Pack {
         std::size_t at = small & 0x7fffffff;
         if (at >= large_count) return std::nullopt;
         return read_be64(large_offsets + at * 8);
+    }
+
+    // The type of a plain entry at the offset (the pack's numbers are libgit2's), or none.
+    std::optional<git_object_t> plain_type_at(std::uint64_t offset) const {
+        unsigned char first = 0;
+        if (pread(data.get(), &first, 1, static_cast<off_t>(offset)) != 1) return std::nullopt;
+        int type = (first >> 4) & 7;
+        if (type < GIT_OBJECT_COMMIT || type > GIT_OBJECT_TAG) return std::nullopt;
+        return static_cast<git_object_t>(type);
     }
 
     // The inflated content of a plain commit entry at the offset, or none.
@@ -204,6 +214,12 @@ PackedCommits PackedCommits::open(git_repository* repo) {
 bool PackedCommits::holds(const git_oid& id) const {
     return std::any_of(packs_.begin(), packs_.end(),
                        [&](const auto& pack) { return pack->table.find(id).has_value(); });
+}
+
+std::optional<git_object_t> PackedCommits::stored_type(const git_oid& id) const {
+    for (const auto& pack : packs_)
+        if (auto offset = pack->offset_of(id)) return pack->plain_type_at(*offset);
+    return std::nullopt;
 }
 
 std::vector<std::string> PackedCommits::pack_names() const {

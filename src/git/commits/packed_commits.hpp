@@ -26,6 +26,10 @@ public:
     // Whether one of these packs lists the object, in whatever form it is stored there (a delta too).
     bool holds(const git_oid& id) const;
 
+    // The object's type where these packs store it whole, from one small read of its entry's
+    // header; none for a delta (its type is its base's) or an object they do not list.
+    std::optional<git_object_t> stored_type(const git_oid& id) const;
+
     // The file names of the packs read from ("pack-{hash}.pack"): their names are their content's
     // hash, so while they are there every commit read from them is too.
     std::vector<std::string> pack_names() const;

@@ -23,10 +23,10 @@ std::optional<git_object_t> CommitPeeler::type_of(const git_oid& id) {
     if (!cached_) cached_ = commit_node_cache(repo_);
     if (*cached_)
         if (auto at = (*cached_)->position(id); at && (*cached_)->read[*at]) return GIT_OBJECT_COMMIT;
-    // A commit stored whole in a pack is read without libgit2, whose pack reading maps the whole
-    // index and large windows of the pack into the process.
+    // An object stored whole in a pack tells its type in its entry's first byte, read without
+    // libgit2, whose pack reading maps the whole index and large windows of the pack.
     if (!packs_) packs_ = PackedCommits::open(repo_);
-    if (packs_->read(id)) return GIT_OBJECT_COMMIT;
+    if (auto stored = packs_->stored_type(id)) return *stored;
     if (!odb_) {
         git_odb* raw = nullptr;
         if (git_repository_odb(&raw, repo_) < 0) {
