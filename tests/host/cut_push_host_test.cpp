@@ -58,14 +58,7 @@ TEST(CutPushThroughTheHost, FailsThePushAndTheHostKeepsServing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scheme);
         work.git({"remote", "set-url", "origin", c.url});
-        auto reply = host.invoke("start_push_job", Json{{"repoPath", work.path_text()},
-                                                        {"branch", "main"},
-                                                        {"remote", "origin"},
-                                                        {"remoteBranch", "main"},
-                                                        {"setUpstream", false},
-                                                        {"sshKeyPath", nullptr},
-                                                        {"useAgent", false}}
-                                                       .dump());
+        auto reply = start_push_of_main(host, work.path_text());
         ASSERT_EQ(reply.status, "200") << reply.body;
         auto events = stream.wait_for_job(Json::parse(reply.body).get<std::string>());
         ASSERT_EQ(events.back()["kind"], "failed") << events.back().dump();

@@ -138,14 +138,7 @@ TEST(StoppingTheHost, EndsARunningHookWithWhatItStartedAndRemovesTheObjectsPutAs
     ASSERT_TRUE(host.is_serving()) << host.log();
     HostEventStream stream{host};
 
-    auto started = host.invoke("start_push_job", Json{{"repoPath", pushing.path_text()},
-                                                      {"branch", "main"},
-                                                      {"remote", "origin"},
-                                                      {"remoteBranch", "main"},
-                                                      {"setUpstream", false},
-                                                      {"sshKeyPath", nullptr},
-                                                      {"useAgent", false}}
-                                                     .dump());
+    auto started = start_push_of_main(host, pushing.path_text());
     ASSERT_EQ(started.status, "200") << started.body;
     const std::string job = Json::parse(started.body).get<std::string>();
     ASSERT_TRUE(eventually([&] { return fs::exists(bare / "sleeper"); })) << host.log();

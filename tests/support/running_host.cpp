@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <regex>
 #include <thread>
@@ -77,6 +78,13 @@ HostReply RunningHost::invoke(const std::string& command, const std::string& rec
     auto cut = run.out.rfind('\n');
     if (cut == std::string::npos) return {"", run.out};
     return {run.out.substr(cut + 1), run.out.substr(0, cut)};
+}
+
+HostReply start_push_of_main(const RunningHost& host, const std::string& repo_path) {
+    const nlohmann::json record{{"repoPath", repo_path},  {"branch", "main"},     {"remote", "origin"},
+                                {"remoteBranch", "main"}, {"setUpstream", false}, {"sshKeyPath", nullptr},
+                                {"useAgent", false}};
+    return host.invoke("start_push_job", record.dump());
 }
 
 }  // namespace morvik::test

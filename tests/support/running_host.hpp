@@ -52,4 +52,8 @@ private:
     bool stopped_ = false;
 };
 
+// Starts the push job of `main` to origin's `main`, as the window starts it: no upstream set, no
+// key file, no agent.
+HostReply start_push_of_main(const RunningHost& host, const std::string& repo_path);
+
 }  // namespace morvik::test
