@@ -24,6 +24,9 @@ namespace {
 
 constexpr std::size_t cached_histories = 8;
 constexpr std::size_t answers_per_map = 200'000;
+// With thousands of remote branches a holders answer is a hundred words, and each fetch that moves
+// them names a new list: the holders are bounded by their words too (8 MB).
+constexpr std::size_t holder_words_at_most = std::size_t{1} << 20;
 
 // Two ids (or an id and a number) side by side, as one key.
 using PairKey = std::array<unsigned char, 2 * GIT_OID_RAWSZ + 8>;
@@ -57,6 +60,22 @@ void put(PairMap<V>& map, const PairKey& key, V value, std::uint64_t& changes) {
     map.insert_or_assign(key, value);
     ++changes;
 }
+
+// The tips of a list that hold each asked commit, one word per 64 tips, with the words they take.
+struct HolderAnswers {
+    PairMap<std::vector<std::uint64_t>> map;
+    std::size_t words = 0;
+
+    void clear() {
+        map.clear();
+        words = 0;
+    }
+    void put(const PairKey& key, std::vector<std::uint64_t> bits) {
+        if (map.size() >= answers_per_map || words + bits.size() > holder_words_at_most) clear();
+        words += bits.size();
+        map.insert_or_assign(key, std::move(bits));
+    }
+};
 
 // The id of a set of hidden tips is its place among the sets met, found by its sorted ids; a
 // list of tips, whose order counts, is found by its ids in order after a mark, so that no list
@@ -104,7 +123,7 @@ struct AnswerCache::Store {
     std::mutex mutex;
     PairMap<AheadBehind> distances;
     PairMap<std::uint64_t> counts;
-    PairMap<std::vector<std::uint64_t>> holders;
+    HolderAnswers holders;
     std::unordered_map<SetText, std::uint32_t> sets;
     std::uint32_t generation = 0;
     std::uint64_t changes = 0;  // answers added since the file was read or written
@@ -152,7 +171,7 @@ std::string encode_answers(const AnswerCache::Store& store, const std::string& c
         out.number(d.behind);
     });
     write_map(out, store.counts, [&](std::uint64_t count) { out.number(count); });
-    write_map(out, store.holders, [&](const std::vector<std::uint64_t>& bits) {
+    write_map(out, store.holders.map, [&](const std::vector<std::uint64_t>& bits) {
         out.number(static_cast<std::uint32_t>(bits.size()));
         for (std::uint64_t word : bits) out.number(word);
     });
@@ -175,11 +194,12 @@ bool decode_answers(std::string_view bytes, const std::string& common, AnswerCac
     return read_map(*in, store.distances, 16,
                     [&](AheadBehind& d) { return in->number(d.ahead) && in->number(d.behind); }) &&
            read_map(*in, store.counts, 8, [&](std::uint64_t& count) { return in->number(count); }) &&
-           read_map(*in, store.holders, 4,
+           read_map(*in, store.holders.map, 4,
                     [&](std::vector<std::uint64_t>& bits) {
                         std::uint32_t words = 0;
                         if (!in->number(words) || !in->could_hold(words, 8)) return false;
                         bits.resize(words);
+                        store.holders.words += words;
                         return std::ranges::all_of(bits,
                                                    [&](std::uint64_t& word) { return in->number(word); });
                     }) &&
@@ -295,8 +315,8 @@ std::optional<std::vector<std::uint64_t>> AnswerCache::holders(const git_oid& as
     git_oid none{};
     std::lock_guard guard(store_->mutex);
     if (tips.generation != store_->generation) return std::nullopt;
-    auto found = store_->holders.find(pair_key(asked, none, std::uint64_t{tips.id} << 32));
-    if (found == store_->holders.end()) return std::nullopt;
+    auto found = store_->holders.map.find(pair_key(asked, none, std::uint64_t{tips.id} << 32));
+    if (found == store_->holders.map.end()) return std::nullopt;
     return found->second;
 }
 
@@ -304,8 +324,8 @@ void AnswerCache::keep_holders(const git_oid& asked, TipList tips, std::vector<s
     git_oid none{};
     std::lock_guard guard(store_->mutex);
     if (tips.generation != store_->generation) return;
-    put(store_->holders, pair_key(asked, none, std::uint64_t{tips.id} << 32), std::move(bits),
-        store_->changes);
+    store_->holders.put(pair_key(asked, none, std::uint64_t{tips.id} << 32), std::move(bits));
+    ++store_->changes;
 }
 
 void AnswerCache::keep_on_disk(git_repository* repo) const {
