@@ -7,6 +7,7 @@
 #include "access_fixtures.hpp"
 #include "agent/levels.hpp"
 #include "support/temp_dir.hpp"
+#include "source_dir.hpp"
 
 namespace morvik::agent {
 namespace {

@@ -10,6 +10,7 @@
 #include "core/clock.hpp"
 #include "core/logging.hpp"
 #include "support/temp_dir.hpp"
+#include "source_dir.hpp"
 
 namespace morvik::agent {
 namespace {

@@ -22,6 +22,7 @@
 #include "support/replay.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
+#include "source_dir.hpp"
 
 namespace morvik::git {
 namespace {

@@ -16,6 +16,7 @@
 #include "support/sshd_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
+#include "source_dir.hpp"
 
 namespace morvik::test {
 namespace {

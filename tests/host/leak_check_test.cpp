@@ -15,6 +15,7 @@
 #include "support/running_host.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
+#include "source_dir.hpp"
 
 namespace morvik::test {
 namespace {

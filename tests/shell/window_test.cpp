@@ -10,6 +10,7 @@
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/xvfb.hpp"
+#include "source_dir.hpp"
 
 namespace morvik::shell {
 namespace {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "support/temp_dir.hpp"
+#include "source_dir.hpp"
 
 namespace morvik::test {
 

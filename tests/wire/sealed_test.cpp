@@ -4,6 +4,7 @@
 
 #include "support/run_program.hpp"
 #include "wire/box_keys.hpp"
+#include "source_dir.hpp"
 
 using namespace morvik;
 using namespace morvik::wire;
