@@ -1,5 +1,6 @@
 # make run: install what is missing, build, start the desktop application.
 # make test: install what is missing, build, run every test.
+# make bench: build the benchmarks in a release build of their own, run the history benchmark.
 BUILD ?= build
 # Compile jobs: as many as the cores and the memory available allow (scripts/build-jobs).
 JOBS ?= $(shell scripts/build-jobs)
@@ -22,5 +23,10 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@if [ -f ui/package.json ]; then cd ui && MORVIK_TEST_HOST=$(abspath $(BUILD))/morvik-test-host npm test --silent; fi
 
-bench: build
-	@cmake --build $(BUILD) --target benchmarks
+# The benchmarks measure a release build of their own (figures of the debug build would mislead),
+# with the same compile jobs as every other build; the headless host is built there too.
+bench: deps
+	@cmake -S . -B $(BUILD)/bench-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVIK_BUILD_UI=OFF \
+	  -DMORVIK_BENCH_REPOS=$(abspath $(BUILD))/bench-repos >/dev/null
+	@cmake --build $(BUILD)/bench-release -j $(JOBS) --target morvik-test-host
+	@cmake --build $(BUILD)/bench-release -j $(JOBS) --target benchmarks
