@@ -1,5 +1,7 @@
 // The changing tools: staging, commits, picks and merges, branches, tags, stashes, discarding
 // and worktrees, run under the repository's claim.
+#include "agent_tools/changing_tools.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "agent_tools/discard_preview.hpp"
 #include "agent_tools/tool_arguments.hpp"
 #include "agent_tools/tool_guards.hpp"
-#include "agent_tools/tool_table.hpp"
 #include "agent_tools/worktree_tools.hpp"
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
@@ -43,6 +44,44 @@ Result<Json> paths_tool(const AgentHost& host, const Json& arguments, const std:
     return run_changing_tool(host, *repo, tool, {},
                              [&](const std::string& folder) { return operation(folder, *paths); });
 }
+
+std::string switch_message(const git::CheckoutOutcome& outcome, const std::string& requested) {
+    const std::string branch = outcome.branch.value_or("");
+    if (outcome.unchanged) return fmt::format("Already on {}.", branch);
+    if (outcome.created) return fmt::format("Switched to a new branch {}, tracking {}.", branch, requested);
+    return fmt::format("Switched to {}.", branch);
+}
+
+// The local branch of that name first; when there is none, the remote branch (origin/x), which
+// makes a local branch tracking it.
+Result<equiv::Outcome> switch_to(const std::string& folder, const std::string& branch) {
+    auto switched = git::checkout_target(folder, git::BranchTarget{branch});
+    if (!switched && switched.error().starts_with("no such branch"))
+        switched = git::checkout_target(folder, git::RemoteTarget{branch});
+    if (!switched) return fail(switched.error());
+    return equiv::Outcome{switch_message(*switched, branch), switched->commands};
+}
+
+using PickOperation = Result<equiv::Outcome> (*)(const std::string& folder, const std::string& id,
+                                                 const std::string& author_name,
+                                                 const std::string& author_email);
+
+// cherry_pick and revert: one commit onto the checked-out branch, its previous position kept.
+Result<Json> pick_tool(const AgentHost& host, const Json& arguments, const std::string& tool,
+                       PickOperation operation) {
+    auto repo = tool_worktree_folder(host, arguments);
+    if (!repo) return fail(repo.error());
+    auto commit = required_text_argument(arguments, "commit");
+    if (!commit) return fail(commit.error());
+    auto identity = require_identity(host, *repo);
+    if (!identity) return fail(identity.error());
+    return run_changing_tool(host, *repo, tool, {BackupRequest::Kind::Current, {}},
+                             [&](const std::string& folder) {
+                                 return operation(folder, *commit, identity->name, identity->email);
+                             });
+}
+
+}  // namespace
 
 Result<Json> stage(const AgentHost& host, const Json& arguments) {
     auto through_lfs = [](const std::string& folder, const std::vector<std::string>& paths) {
@@ -118,23 +157,6 @@ Result<Json> create_branch(const AgentHost& host, const Json& arguments) {
                              });
 }
 
-std::string switch_message(const git::CheckoutOutcome& outcome, const std::string& requested) {
-    const std::string branch = outcome.branch.value_or("");
-    if (outcome.unchanged) return fmt::format("Already on {}.", branch);
-    if (outcome.created) return fmt::format("Switched to a new branch {}, tracking {}.", branch, requested);
-    return fmt::format("Switched to {}.", branch);
-}
-
-// The local branch of that name first; when there is none, the remote branch (origin/x), which
-// makes a local branch tracking it.
-Result<equiv::Outcome> switch_to(const std::string& folder, const std::string& branch) {
-    auto switched = git::checkout_target(folder, git::BranchTarget{branch});
-    if (!switched && switched.error().starts_with("no such branch"))
-        switched = git::checkout_target(folder, git::RemoteTarget{branch});
-    if (!switched) return fail(switched.error());
-    return equiv::Outcome{switch_message(*switched, branch), switched->commands};
-}
-
 Result<Json> switch_branch(const AgentHost& host, const Json& arguments) {
     auto repo = tool_worktree_folder(host, arguments);
     if (!repo) return fail(repo.error());
@@ -168,25 +190,6 @@ Result<Json> create_tag(const AgentHost& host, const Json& arguments) {
                 fmt::format("Created {} {} at {}.", annotated ? "annotated tag" : "tag", *made, at),
                 {git::tag_commands(*made, at, message, tagger.name, tagger.email)}};
         });
-}
-
-using PickOperation = Result<equiv::Outcome> (*)(const std::string& folder, const std::string& id,
-                                                 const std::string& author_name,
-                                                 const std::string& author_email);
-
-// cherry_pick and revert: one commit onto the checked-out branch, its previous position kept.
-Result<Json> pick_tool(const AgentHost& host, const Json& arguments, const std::string& tool,
-                       PickOperation operation) {
-    auto repo = tool_worktree_folder(host, arguments);
-    if (!repo) return fail(repo.error());
-    auto commit = required_text_argument(arguments, "commit");
-    if (!commit) return fail(commit.error());
-    auto identity = require_identity(host, *repo);
-    if (!identity) return fail(identity.error());
-    return run_changing_tool(host, *repo, tool, {BackupRequest::Kind::Current, {}},
-                             [&](const std::string& folder) {
-                                 return operation(folder, *commit, identity->name, identity->email);
-                             });
 }
 
 Result<Json> cherry_pick(const AgentHost& host, const Json& arguments) {
@@ -256,30 +259,6 @@ Result<Json> stash_drop(const AgentHost& host, const Json& arguments) {
         return fail(asked.error());
     return run_changing_tool(host, *repo, "stash_drop", {},
                              [&](const std::string& folder) { return git::drop_stash(folder, *index); });
-}
-
-constexpr std::array<ToolRow, 15> rows{{
-    {"stage", stage},
-    {"unstage", unstage},
-    {"commit", commit},
-    {"discard_changes", discard_changes},
-    {"create_branch", create_branch},
-    {"switch_branch", switch_branch},
-    {"create_tag", create_tag},
-    {"merge", merge},
-    {"cherry_pick", cherry_pick},
-    {"revert", revert},
-    {"stash", stash},
-    {"stash_apply", stash_apply},
-    {"stash_drop", stash_drop},
-    {"add_worktree", add_worktree},
-    {"remove_worktree", remove_worktree},
-}};
-
-}  // namespace
-
-std::span<const ToolRow> changing_tool_rows() {
-    return rows;
 }
 
 }  // namespace morvik::agent_tools

@@ -1,5 +1,7 @@
 // The tools that run as background jobs on the agent's thread: fetch, the pushes, Git LFS and
 // submodule updates.
+#include "agent_tools/job_tools.hpp"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 #include "agent_tools/push_tools.hpp"
 #include "agent_tools/tool_arguments.hpp"
 #include "agent_tools/tool_guards.hpp"
-#include "agent_tools/tool_table.hpp"
 #include "agent_tools/tool_values.hpp"
 #include "lfs/lfs_status.hpp"
 #include "lfs/lock_cache.hpp"
@@ -16,6 +17,21 @@ namespace morvik::agent_tools {
 namespace {
 
 using Json = nlohmann::json;
+
+// The job refreshes the lock cache, so "locks" is the server's answer as of this call.
+Result<Json> run_lock_action(const AgentHost& host, const AgentRepo& repo, const std::string& tool,
+                             const lfs::LockAction& action) {
+    auto done = host.start_lfs_job(repo, action);
+    if (!done) return fail(done.error());
+    Json result = job_tool_result(host, repo, tool, *done);
+    Json locks = Json::array();
+    for (const auto& lock : lfs::cached_locks(repo.path).locks)
+        locks.push_back(Json(json::to_nlohmann(lfs::serialize_lock(lock))));
+    result["locks"] = std::move(locks);
+    return result;
+}
+
+}  // namespace
 
 Result<Json> fetch(const AgentHost& host, const Json& arguments) {
     auto repo = tool_worktree_folder(host, arguments);
@@ -34,19 +50,6 @@ Result<Json> lfs_pull(const AgentHost& host, const Json& arguments) {
     auto pulled = host.lfs_pull_job(*repo);
     if (!pulled) return fail(pulled.error());
     return job_tool_result(host, *repo, "lfs_pull", *pulled);
-}
-
-// The job refreshes the lock cache, so "locks" is the server's answer as of this call.
-Result<Json> run_lock_action(const AgentHost& host, const AgentRepo& repo, const std::string& tool,
-                             const lfs::LockAction& action) {
-    auto done = host.start_lfs_job(repo, action);
-    if (!done) return fail(done.error());
-    Json result = job_tool_result(host, repo, tool, *done);
-    Json locks = Json::array();
-    for (const auto& lock : lfs::cached_locks(repo.path).locks)
-        locks.push_back(Json(json::to_nlohmann(lfs::serialize_lock(lock))));
-    result["locks"] = std::move(locks);
-    return result;
 }
 
 Result<Json> list_locks(const AgentHost& host, const Json& arguments) {
@@ -79,23 +82,6 @@ Result<Json> update_submodules(const AgentHost& host, const Json& arguments) {
     auto updated = host.start_submodules_job(*repo, string_list(arguments, "paths"));
     if (!updated) return fail(updated.error());
     return job_tool_result(host, *repo, "update_submodules", *updated);
-}
-
-constexpr std::array<ToolRow, 8> rows{{
-    {"fetch", fetch},
-    {"push", push},
-    {"push_tag", push_tag},
-    {"lfs_pull", lfs_pull},
-    {"list_locks", list_locks},
-    {"lock_file", lock_file},
-    {"unlock_file", unlock_file},
-    {"update_submodules", update_submodules},
-}};
-
-}  // namespace
-
-std::span<const ToolRow> job_tool_rows() {
-    return rows;
 }
 
 }  // namespace morvik::agent_tools

@@ -1,4 +1,6 @@
 // The reading tools: answers from the repositories, never changing one, never recorded.
+#include "agent_tools/reading_tools.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 
 #include "agent_tools/tool_arguments.hpp"
 #include "agent_tools/tool_guards.hpp"
-#include "agent_tools/tool_table.hpp"
 #include "agent_tools/tool_values.hpp"
 #include "git/history/commit_detail.hpp"
 #include "git/history/commit_log.hpp"
@@ -25,6 +26,32 @@ using Json = nlohmann::json;
 
 constexpr std::uint64_t default_log_limit = 50;
 constexpr std::uint64_t largest_log_limit = 200;
+
+Json log_row_value(const git::LogRow& row) {
+    return Json{{"id", row.id},     {"summary", row.summary}, {"author", row.author},
+                {"time", row.time}, {"parents", row.parents}, {"refs", list_value(row.refs)}};
+}
+
+std::string lfs_message(const lfs::LfsStatus& status) {
+    const auto* files = std::get_if<lfs::LfsFileCounts>(&status);
+    if (!files) return "No Git LFS files in the checked-out commit.";
+    if (files->stubs > 0)
+        return fmt::format("{} of {} Git LFS files are stubs, not downloaded: lfs_pull gets them.",
+                           files->stubs, files->total);
+    return fmt::format("All {} Git LFS files are here.", files->total);
+}
+
+Json worktree_row_value(const git::WorktreeInfo& info) {
+    return Json{{"name", info.name ? Json(*info.name) : Json()},
+                {"main", info.is_main},
+                {"path", info.path},
+                {"branch", info.branch ? Json(*info.branch) : Json()},
+                {"changed_files", info.changed_files ? Json(*info.changed_files) : Json()},
+                {"locked", info.locked},
+                {"missing", info.missing}};
+}
+
+}  // namespace
 
 Result<Json> list_repositories(const AgentHost& host, const Json& arguments) {
     return Json{{"repositories", library::repository_list_rows(
@@ -47,11 +74,6 @@ Result<Json> list_refs(const AgentHost& host, const Json& arguments) {
          {"current_branch", "head", "detached", "branches", "remote_branches", "tags", "remotes"})
         refs[key] = whole.contains(key) ? whole[key] : Json();
     return refs;
-}
-
-Json log_row_value(const git::LogRow& row) {
-    return Json{{"id", row.id},     {"summary", row.summary}, {"author", row.author},
-                {"time", row.time}, {"parents", row.parents}, {"refs", list_value(row.refs)}};
 }
 
 Result<Json> commit_log(const AgentHost& host, const Json& arguments) {
@@ -115,15 +137,6 @@ Result<Json> list_submodules(const AgentHost& host, const Json& arguments) {
     return Json{{"submodules", list_value(*rows)}};
 }
 
-std::string lfs_message(const lfs::LfsStatus& status) {
-    const auto* files = std::get_if<lfs::LfsFileCounts>(&status);
-    if (!files) return "No Git LFS files in the checked-out commit.";
-    if (files->stubs > 0)
-        return fmt::format("{} of {} Git LFS files are stubs, not downloaded: lfs_pull gets them.",
-                           files->stubs, files->total);
-    return fmt::format("All {} Git LFS files are here.", files->total);
-}
-
 Result<Json> lfs_status(const AgentHost& host, const Json& arguments) {
     auto repo = tool_worktree_folder(host, arguments);
     if (!repo) return fail(repo.error());
@@ -131,16 +144,6 @@ Result<Json> lfs_status(const AgentHost& host, const Json& arguments) {
     Json value(json::to_nlohmann(lfs::lfs_status_to_value(status)));
     value["message"] = lfs_message(status);
     return value;
-}
-
-Json worktree_row_value(const git::WorktreeInfo& info) {
-    return Json{{"name", info.name ? Json(*info.name) : Json()},
-                {"main", info.is_main},
-                {"path", info.path},
-                {"branch", info.branch ? Json(*info.branch) : Json()},
-                {"changed_files", info.changed_files ? Json(*info.changed_files) : Json()},
-                {"locked", info.locked},
-                {"missing", info.missing}};
 }
 
 Result<Json> list_worktrees(const AgentHost& host, const Json& arguments) {
@@ -151,26 +154,6 @@ Result<Json> list_worktrees(const AgentHost& host, const Json& arguments) {
     Json rows = Json::array();
     for (const auto& info : *listed) rows.push_back(worktree_row_value(info));
     return Json{{"worktrees", std::move(rows)}};
-}
-
-constexpr std::array<ToolRow, 11> rows{{
-    {"list_repositories", list_repositories},
-    {"library_status", library_status},
-    {"list_refs", list_refs},
-    {"commit_log", commit_log},
-    {"commit_detail", commit_detail},
-    {"working_changes", working_changes},
-    {"file_diff", file_diff},
-    {"list_stashes", list_stashes},
-    {"list_submodules", list_submodules},
-    {"lfs_status", lfs_status},
-    {"list_worktrees", list_worktrees},
-}};
-
-}  // namespace
-
-std::span<const ToolRow> reading_tool_rows() {
-    return rows;
 }
 
 }  // namespace morvik::agent_tools

@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 
 #include "agent/tool_groups.hpp"
 #include "agent_tools/tool_arguments.hpp"
@@ -17,40 +16,21 @@ namespace {
 
 using Json = nlohmann::json;
 
-// With the rule "ask" these skip the generic question and show a dialog of their own later.
-constexpr std::array<std::string_view, 6> self_asking_tools{
-    "push", "push_tag", "stash_drop", "discard_changes", "add_worktree", "remove_worktree"};
-
-bool is_self_asking(std::string_view tool) {
-    return std::ranges::find(self_asking_tools, tool) != self_asking_tools.end();
-}
-
 // Every group tool outside "read": their failures go into the activity log.
 bool is_logged(std::string_view tool) {
     const auto* group = agent::tool_group_of(tool);
     return group && group->name != "read";
 }
 
-std::string shown_text(const Json& arguments, const std::string& key, const std::string& fallback = "") {
-    return optional_text_argument(arguments, key).value_or(fallback);
+std::string action_words(const ToolRow& tool, const Json& arguments) {
+    if (tool.action) return tool.action(arguments);
+    std::string words{tool.name};
+    std::ranges::replace(words, '_', ' ');
+    return words;
 }
 
-std::string joined_paths(const Json& arguments) {
-    return fmt::format("{}", fmt::join(string_list(arguments, "paths"), ", "));
-}
-
-std::string stash_apply_action(const Json& arguments) {
-    const auto index = non_negative_argument(arguments, "index").value_or(0);
-    const bool pop = boolean_argument(arguments, "pop").value_or(false);
-    return fmt::format("{} stash@{{{}}}", pop ? "pop" : "apply", index);
-}
-
-std::string reading_action(std::string tool) {
-    std::ranges::replace(tool, '_', ' ');
-    return tool;
-}
-
-Result<Json> rule_and_question(const AgentHost& host, const std::string& name, const Json& arguments) {
+Result<Json> rule_and_question(const AgentHost& host, const ToolRow& tool, const Json& arguments) {
+    const std::string name{tool.name};
     auto repo = tool_repository_access(host, arguments);
     if (!repo) return fail(repo.error());
     auto rule = repo->rules.find(name);
@@ -59,9 +39,9 @@ Result<Json> rule_and_question(const AgentHost& host, const std::string& name, c
         return fail(fmt::format(
             "{} doesn't let agents use {}: the user can allow it in Morvik (Settings \u203a Agent access)",
             repo->place, name));
-    if (mode == agent::Mode::Ask && !is_self_asking(name)) {
+    if (mode == agent::Mode::Ask && !tool.asks_itself) {
         const std::string message = fmt::format("{} asks to {} in {}.", current_agent_name(),
-                                                requested_action(name, arguments), repo->place);
+                                                action_words(tool, arguments), repo->place);
         if (auto asked = ask_user_approval(host, *repo, name, "Change requested by an agent", message,
                                            "Allow", "changed");
             !asked)
@@ -86,48 +66,25 @@ void record_failure(const AgentHost& host, const std::string& name, const Json& 
 }  // namespace
 
 std::string requested_action(const std::string& tool, const Json& arguments) {
-    if (tool == "stage") return fmt::format("stage {}", joined_paths(arguments));
-    if (tool == "unstage") return fmt::format("unstage {}", joined_paths(arguments));
-    if (tool == "commit")
-        return fmt::format("commit what is staged as \u201c{}\u201d", shown_text(arguments, "summary"));
-    if (tool == "merge")
-        return fmt::format("merge {} into {}", shown_text(arguments, "source"),
-                           shown_text(arguments, "into", "the checked-out branch"));
-    if (tool == "revert") return fmt::format("revert {}", shown_text(arguments, "commit"));
-    if (tool == "cherry_pick") return fmt::format("cherry-pick {}", shown_text(arguments, "commit"));
-    if (tool == "switch_branch") return fmt::format("switch to {}", shown_text(arguments, "branch"));
-    if (tool == "create_branch")
-        return fmt::format("create the branch {} at {}", shown_text(arguments, "name"),
-                           shown_text(arguments, "at", "HEAD"));
-    if (tool == "create_tag")
-        return fmt::format("create the tag {} at {}", shown_text(arguments, "name"),
-                           shown_text(arguments, "at", "HEAD"));
-    if (tool == "stash") return "stash the uncommitted changes";
-    if (tool == "stash_apply") return stash_apply_action(arguments);
-    if (tool == "fetch") return "fetch from origin";
-    if (tool == "lfs_pull") return "download the Git LFS files";
-    if (tool == "list_locks") return "list the Git LFS locks on origin";
-    if (tool == "lock_file")
-        return fmt::format("lock {} on origin's Git LFS server", shown_text(arguments, "path"));
-    if (tool == "unlock_file")
-        return fmt::format("unlock {} on origin's Git LFS server", shown_text(arguments, "path"));
-    if (tool == "update_submodules") {
-        const auto paths = joined_paths(arguments);
-        return paths.empty() ? "update the submodules" : fmt::format("update the submodules {}", paths);
+    const ToolRow* row = find_tool(tool);
+    return row ? action_words(*row, arguments) : tool;
+}
+
+Result<Json> run_tool_row(const AgentHost& host, const ToolRow& tool, const Json& arguments) {
+    if (tool.rule == ToolRule::Group) {
+        if (!agent::tool_group_of(tool.name))
+            return fail(fmt::format("{} is in no group of agent access, so no rule lets it run", tool.name));
+        if (auto checked = rule_and_question(host, tool, arguments); !checked) return checked;
     }
-    return reading_action(tool);
+    return tool.work(host, arguments);
 }
 
 Result<Json> call_tool(const AgentHost& host, const std::string& name, const Json& arguments) {
     // Before the rule's question: a dialog would show the text only up to the NUL.
     if (auto refused = refuse_nul_texts(arguments); !refused) return fail(refused.error());
-    if (agent::tool_group_of(name)) {
-        if (auto checked = rule_and_question(host, name, arguments); !checked) return checked;
-    }
-    if (name == "introduce") return fail("introduce is answered by the connection to Morvik");
     const ToolRow* row = find_tool(name);
     if (!row) return fail(fmt::format("no tool named {}", name));
-    return row->work(host, arguments);
+    return run_tool_row(host, *row, arguments);
 }
 
 Result<Json> call_tool_task(const AgentHost& host, const std::string& name, const Json& arguments) {
