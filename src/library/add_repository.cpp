@@ -10,15 +10,11 @@
 #include "git/snapshot/snapshot.hpp"
 #include "git/opening/worktree_paths.hpp"
 #include "library/library_repositories.hpp"
+#include "library/clean_text.hpp"
 
 namespace morvik::library {
 
 namespace {
-
-std::string without_trailing_separators(std::string path) {
-    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-    return path;
-}
 
 // The folder the repository at `folder` is added under, when it is another: the main working
 // folder for a linked worktree (as libgit2 tells one), the working folder around a ".git" folder.

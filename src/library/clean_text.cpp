@@ -23,4 +23,9 @@ std::optional<std::string> clean_identity(const std::optional<std::string>& text
     return trimmed;
 }
 
+std::string without_trailing_separators(std::string path) {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+}
+
 }  // namespace morvik::library

@@ -19,4 +19,7 @@ std::optional<std::string> clean_key_path(const std::optional<std::string>& path
 // An author name or e-mail: trimmed of white space; none when absent or blank.
 std::optional<std::string> clean_identity(const std::optional<std::string>& text);
 
+// A folder's path without the separators at its end, so that "repo/" and "repo" name one folder.
+std::string without_trailing_separators(std::string path);
+
 }  // namespace morvik::library

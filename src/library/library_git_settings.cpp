@@ -7,6 +7,7 @@
 
 #include "core/unicode_text.hpp"
 #include "gitconfig/validate_git_settings.hpp"
+#include "library/clean_text.hpp"
 
 namespace morvik::library {
 
@@ -31,11 +32,6 @@ Result<GitSettingsLayer*> layer_of(Library& library, const std::string& level, c
         return &repo->git;
     }
     return fail(fmt::format("unknown level: {}", level));
-}
-
-std::string without_trailing_separators(std::string path) {
-    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-    return path;
 }
 
 }  // namespace

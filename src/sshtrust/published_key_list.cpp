@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/json_record.hpp"
+#include "core/unicode_text.hpp"
 
 namespace morvik::sshtrust {
 namespace {
@@ -29,12 +30,6 @@ std::vector<std::string_view> words_of(std::string_view text) {
         if (i > start) words.push_back(text.substr(start, i - start));
     }
     return words;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
 }
 
 // One item of a line's comma-separated host list names the host exactly, or in brackets.
@@ -67,7 +62,7 @@ std::vector<PublishedKeyEntry> read_key_lines(std::string_view text, std::string
     for (std::size_t start = 0; start <= text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view line = trim(text.substr(start, end - start));
+        const std::string line = trim(text.substr(start, end - start));
         start = end + 1;
         if (line.empty() || line.starts_with('#')) continue;
         auto words = words_of(line);

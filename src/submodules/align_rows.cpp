@@ -66,19 +66,10 @@ std::optional<std::string> head_commit_at(const std::string& folder) {
     return git::oid_text(id);
 }
 
-std::optional<git::Tree> head_tree(git_repository* repo) {
-    git_object* raw = nullptr;
-    if (git_revparse_single(&raw, repo, "HEAD^{tree}") < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    return git::Tree{reinterpret_cast<git_tree*>(raw)};
-}
-
-std::optional<std::string> recorded_at(const std::optional<git::Tree>& tree, const std::string& path) {
+std::optional<std::string> recorded_at(const git::Tree& tree, const std::string& path) {
     if (!tree) return std::nullopt;
     git_tree_entry* raw = nullptr;
-    if (git_tree_entry_bypath(&raw, tree->get(), path.c_str()) < 0) {
+    if (git_tree_entry_bypath(&raw, tree.get(), path.c_str()) < 0) {
         git_error_clear();
         return std::nullopt;
     }
@@ -87,7 +78,7 @@ std::optional<std::string> recorded_at(const std::optional<git::Tree>& tree, con
 }
 
 std::vector<std::string> retain_moved_submodules(const std::string& folder,
-                                                 const std::optional<git::Tree>& tree,
+                                                 const git::Tree& tree,
                                                  const std::vector<std::string>& inner_paths,
                                                  const std::string& prefix,
                                                  const std::set<std::string>& moved) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "git/base/handles.hpp"
+#include "git/base/head_tree.hpp"
 #include "git/work_tree/submodule_row.hpp"
 
 namespace morvik::submodules {
@@ -31,17 +32,14 @@ std::optional<git_oid> local_branch_tip(git_repository* repo, const std::string&
 // cannot be read.
 std::optional<std::string> head_commit_at(const std::string& folder);
 
-// The tree of HEAD's commit; none when HEAD cannot be read.
-std::optional<git::Tree> head_tree(git_repository* repo);
-
 // The id the tree records at `path`; none without a tree or an entry.
-std::optional<std::string> recorded_at(const std::optional<git::Tree>& tree, const std::string& path);
+std::optional<std::string> recorded_at(const git::Tree& tree, const std::string& path);
 
 // Of the paths (inside `folder`), those the run moved whose checked-out commit is not what the
 // tree records: `moved` holds the full paths from the top repository, `prefix` is the folder's
 // path from there ("" for the repository itself).
 std::vector<std::string> retain_moved_submodules(const std::string& folder,
-                                                 const std::optional<git::Tree>& tree,
+                                                 const git::Tree& tree,
                                                  const std::vector<std::string>& inner_paths,
                                                  const std::string& prefix,
                                                  const std::set<std::string>& moved);

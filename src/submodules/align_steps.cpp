@@ -100,7 +100,7 @@ AlignStep combine_children(AlignRun& run, const git::SubmoduleRow& row) {
     {
         auto repo = git::open_repo_at(folder);
         if (!repo) return align_fail(repo.error(), Wording::AsIs);
-        auto tree = head_tree(repo->get());
+        auto tree = git::head_tree(repo->get());
         moved = retain_moved_submodules(folder, tree, inner, row.path + "/", moved_by_run(run));
         if (moved.empty()) return {};
         if (auto branch = put_branch_at_head(run, row, repo->get()); !branch) return branch;

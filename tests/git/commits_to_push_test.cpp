@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "change_fixtures.hpp"
-#include "git/base/count_noun.hpp"
+#include "equiv/count_noun.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -103,9 +103,9 @@ TEST(CommitsToPush, AnUnknownBranchIsRefused) {
 }
 
 TEST(CountNoun, OneIsSingularAndZeroPlural) {
-    EXPECT_EQ(count_noun(1, "commit"), "1 commit");
-    EXPECT_EQ(count_noun(0, "submodule"), "0 submodules");
-    EXPECT_EQ(count_noun(25, "commit"), "25 commits");
+    EXPECT_EQ(equiv::count_noun(1, "commit"), "1 commit");
+    EXPECT_EQ(equiv::count_noun(0, "submodule"), "0 submodules");
+    EXPECT_EQ(equiv::count_noun(25, "commit"), "25 commits");
 }
 
 }  // namespace

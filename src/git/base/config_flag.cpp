@@ -12,8 +12,12 @@ bool config_flag(git_repository* repo, const std::string& key, bool fallback) {
         return fallback;
     }
     Config config{raw};
+    return config_flag(config.get(), key, fallback);
+}
+
+bool config_flag(git_config* config, const std::string& key, bool fallback) {
     int on = 0;
-    if (git_config_get_bool(&on, config.get(), key.c_str()) < 0) {
+    if (git_config_get_bool(&on, config, key.c_str()) < 0) {
         git_error_clear();
         return fallback;
     }

@@ -11,4 +11,7 @@ namespace morvik::git {
 // configuration cannot be read.
 bool config_flag(git_repository* repo, const std::string& key, bool fallback);
 
+// The same, from a configuration already open.
+bool config_flag(git_config* config, const std::string& key, bool fallback);
+
 }  // namespace morvik::git

@@ -13,7 +13,7 @@
 #include "equiv/shell_quote.hpp"
 #include "git/file_safety/checkout_tree_safely.hpp"
 #include "git/base/conflict_paths.hpp"
-#include "git/base/count_noun.hpp"
+#include "equiv/count_noun.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/file_safety/lock_files.hpp"
@@ -108,7 +108,7 @@ Result<equiv::Outcome> fast_forward(git_repository* repo, git_reference* branch,
             ? equiv::git_command_line({"merge", "--ff-only", request.source})
             : equiv::git_command_line({"update-ref", "refs/heads/" + sides.target, oid_text(to)});
     return equiv::Outcome{fmt::format("Fast-forwarded {} to {} ({}).", sides.target, request.source,
-                                      count_noun(ahead, "commit")),
+                                      equiv::count_noun(ahead, "commit")),
                           {command}};
 }
 
@@ -140,7 +140,7 @@ Result<equiv::Outcome> start_conflicts(git_repository* repo, const Identity& who
     if (auto written = write_merge_message(repo, merge_message(request.source, sides.target)); !written)
         return fail(written.error());
     return equiv::Outcome{fmt::format("Merging {} into {}: {} with conflicts. Resolve them, then commit.",
-                                      request.source, sides.target, count_noun(conflicts, "file")),
+                                      request.source, sides.target, equiv::count_noun(conflicts, "file")),
                           {head_merge_command(who, request.source, sides.target)}};
 }
 

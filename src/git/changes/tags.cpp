@@ -12,19 +12,10 @@
 #include "git/base/oid_text.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/references/ref_names.hpp"
+#include "git/base/reference_exists.hpp"
 
 namespace morvik::git {
 namespace {
-
-bool reference_exists(git_repository* repo, const std::string& full_name) {
-    git_reference* raw = nullptr;
-    if (git_reference_lookup(&raw, repo, full_name.c_str()) < 0) {
-        git_error_clear();
-        return false;
-    }
-    Reference found{raw};
-    return true;
-}
 
 Status create_annotated(git_repository* repo, const std::string& name, const git_commit* commit,
                         const std::string& message, const std::string& tagger_name,

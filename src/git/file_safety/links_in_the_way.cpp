@@ -67,10 +67,6 @@ private:
     std::unordered_map<std::string, WorkEntry> seen_;
 };
 
-std::string os_error_text() {
-    return std::strerror(errno);
-}
-
 constexpr std::string_view aside_folder_prefix = ".morvik-links-";
 constexpr std::string_view aside_record_name = "paths";
 
@@ -228,7 +224,7 @@ Result<LinksAside> LinksAside::set_aside(git_repository* repo, const fs::path& w
         return fail(fmt::format("could not set aside {}: {}", link, cause));
     };
     std::string folder_template = (aside_parent(repo, work) / std::string{aside_folder_prefix}).string() + "XXXXXX";
-    if (!::mkdtemp(folder_template.data())) return could_not(links.front(), os_error_text());
+    if (!::mkdtemp(folder_template.data())) return could_not(links.front(), std::strerror(errno));
     LinksAside aside{work, folder_template};
     // The paths go down before the first link moves: after a crash the next operation finds them.
     if (auto recorded = write_atomic(aside.folder_ / std::string{aside_record_name}, record_text(links));
@@ -236,7 +232,7 @@ Result<LinksAside> LinksAside::set_aside(git_repository* repo, const fs::path& w
         return could_not(links.front(), recorded.error());
     for (const auto& link : links) {
         const fs::path to = aside.folder_ / std::to_string(aside.moved_.size());
-        if (::rename((work / link).c_str(), to.c_str()) != 0) return could_not(link, os_error_text());
+        if (::rename((work / link).c_str(), to.c_str()) != 0) return could_not(link, std::strerror(errno));
         aside.moved_.push_back(link);
     }
     return aside;

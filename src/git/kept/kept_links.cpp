@@ -64,16 +64,12 @@ Status old_side_fits(git_repository* repo, const fs::path& work, const git_diff_
     return {};
 }
 
-std::string os_error_text() {
-    return std::strerror(errno);
-}
-
 // What stands at the path goes, without following it: a file or link, or a folder the kept work emptied.
 Status clear_place(const fs::path& place) {
     struct stat info {};
     if (::lstat(place.c_str(), &info) != 0) return {};
     if (S_ISDIR(info.st_mode) ? ::rmdir(place.c_str()) : ::unlink(place.c_str()))
-        return fail(os_error_text());
+        return fail(std::strerror(errno));
     return {};
 }
 
@@ -86,7 +82,7 @@ Status write_new_side(git_repository* repo, const fs::path& work, const git_diff
     fs::create_directories(place.parent_path(), error);
     if (error) return fail(error.message());
     if (delta->new_file.mode == GIT_FILEMODE_LINK)
-        return ::symlink(content->c_str(), place.c_str()) == 0 ? Status{} : fail(os_error_text());
+        return ::symlink(content->c_str(), place.c_str()) == 0 ? Status{} : fail(std::strerror(errno));
     if (auto written = write_atomic(place, *content, FileAccess::LikeTarget); !written) return written;
     if (delta->new_file.mode == GIT_FILEMODE_BLOB_EXECUTABLE)
         fs::permissions(place, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
@@ -151,7 +147,7 @@ Status clear_old_links(const fs::path& work, git_diff* diff) {
         const git_diff_delta* delta = git_diff_get_delta(diff, i);
         if (delta->old_file.mode != GIT_FILEMODE_LINK || !has_side(delta->old_file)) continue;
         if (::unlink((work / delta->old_file.path).c_str()) != 0)
-            return fail(fmt::format("could not restore {}: {}", delta->old_file.path, os_error_text()));
+            return fail(fmt::format("could not restore {}: {}", delta->old_file.path, std::strerror(errno)));
     }
     return {};
 }

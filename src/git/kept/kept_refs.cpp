@@ -22,6 +22,7 @@
 #include "git/base/tree_entries.hpp"
 #include "git/work_tree/work_folder_staging.hpp"
 #include "git/work_tree/work_tree_scan.hpp"
+#include "git/base/reference_exists.hpp"
 
 namespace morvik::git {
 namespace {
@@ -49,13 +50,6 @@ Status prune_older_than(git_repository* repo, const std::string& prefix, std::in
     for (const auto& name : old)
         if (int rc = git_reference_remove(repo, name.c_str()); rc < 0) return fail(take_git_error(rc).text());
     return {};
-}
-
-bool reference_exists(git_repository* repo, const std::string& name) {
-    git_oid ignored;
-    if (git_reference_name_to_id(&ignored, repo, name.c_str()) == 0) return true;
-    git_error_clear();
-    return false;
 }
 
 std::string free_name(git_repository* repo, const std::string& prefix, std::int64_t stamp) {

@@ -6,16 +6,10 @@
 #include <string_view>
 
 #include "git/base/handles.hpp"
+#include "git/base/reference_exists.hpp"
 
 namespace morvik::git {
 namespace {
-
-bool reference_exists(git_repository* repo, const std::string& name) {
-    git_reference* raw = nullptr;
-    if (git_reference_lookup(&raw, repo, name.c_str()) < 0) return false;
-    Reference owned{raw};
-    return true;
-}
 
 // The remote-tracking branch refs/remotes/{remote}/HEAD points at, without looking it up:
 // a remote's HEAD may name a branch that a pruning fetch has since removed.

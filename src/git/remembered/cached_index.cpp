@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "git/base/config_flag.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/opening/index_cache_tree.hpp"
@@ -31,15 +32,6 @@ constexpr std::size_t cached_indexes = 3;
 
 std::mutex cache_mutex;
 std::list<std::shared_ptr<CachedIndex::Entry>> cached;  // most recently used first
-
-bool config_flag(git_config* config, const char* key, bool fallback) {
-    int value = 0;
-    if (git_config_get_bool(&value, config, key) < 0) {
-        git_error_clear();
-        return fallback;
-    }
-    return value != 0;
-}
 
 // What libgit2 gives an index its repository owns (GIT_INDEX_CAPABILITY_FROM_OWNER).
 Result<int> capabilities_of(git_repository* repo) {

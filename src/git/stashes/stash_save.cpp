@@ -3,7 +3,7 @@
 
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
-#include "git/base/count_noun.hpp"
+#include "equiv/count_noun.hpp"
 #include "git/filters/driver_filter.hpp"
 #include "git/filters/filter_session.hpp"
 #include "git/base/git_error.hpp"
@@ -88,7 +88,7 @@ Result<equiv::Outcome> stash(const std::string& path, const std::string& message
     if (with_untracked) arguments.push_back("-u");
     if (!text.empty()) arguments.insert(arguments.end(), {"-m", text});
     return equiv::Outcome{
-        fmt::format("Stashed {} as stash@{{0}}{}.", count_noun(paths.size(), "file"),
+        fmt::format("Stashed {} as stash@{{0}}{}.", equiv::count_noun(paths.size(), "file"),
                     text.empty() ? "" : ": " + text),
         {equiv::git_command_with_identity((*signature)->name, (*signature)->email, arguments)}};
 }

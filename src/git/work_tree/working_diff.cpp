@@ -23,22 +23,6 @@ WorkFolderDiff unstaged_work_folder(git_repository* repo) {
     return {repo, working_diff_options(WorkingSide::Unstaged)};
 }
 
-// Without a tree every index entry is an addition.
-Tree head_tree(git_repository* repo) {
-    git_reference* head_raw = nullptr;
-    if (git_repository_head(&head_raw, repo) < 0) {
-        git_error_clear();
-        return nullptr;
-    }
-    Reference head{head_raw};
-    git_object* tree = nullptr;
-    if (git_reference_peel(&tree, head.get(), GIT_OBJECT_TREE) < 0) {
-        git_error_clear();
-        return nullptr;
-    }
-    return Tree{reinterpret_cast<git_tree*>(tree)};
-}
-
 Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::string>& paths, git_index* index) {
     git_diff_options options = working_diff_options(WorkingSide::Unstaged);
     PathArray specs{paths};

@@ -12,6 +12,7 @@
 #include "core/result.hpp"
 #include "git/diffs/delta_patch.hpp"
 #include "git/base/handles.hpp"
+#include "git/base/head_tree.hpp"
 
 namespace morvik::git {
 
@@ -37,8 +38,5 @@ Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::strin
 // What the patches of the unstaged diff of `repo` are made with (diff_file_changes,
 // file_rows_in_diff): its new side is the work folder.
 WorkFolderDiff unstaged_work_folder(git_repository* repo);
-
-// HEAD's tree, or none when HEAD cannot be read or peeled (an unborn branch).
-Tree head_tree(git_repository* repo);
 
 }  // namespace morvik::git
