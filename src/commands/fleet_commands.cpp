@@ -1,3 +1,4 @@
+// The fleet commands' bodies over the fleet client.
 #include "commands/fleet_commands.hpp"
 
 #include "app/app_state.hpp"

@@ -1,3 +1,4 @@
+// Starting each job kind: the claim, the job's request from the library, its thread.
 #include "commands/job_commands.hpp"
 
 #include "fleet/remote_calls.hpp"

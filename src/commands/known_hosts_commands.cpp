@@ -1,3 +1,4 @@
+// The SSH host commands over the known-hosts store and the library's repositories.
 #include "commands/known_hosts_commands.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// The program's fixed names and how it was built.
 #include "core/app_identity.hpp"
 
 namespace morvik {

@@ -1,3 +1,4 @@
+// Appending whole lines, mending a partial last line a crash left first.
 #include "core/append_line.hpp"
 
 #include <fcntl.h>

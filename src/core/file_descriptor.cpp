@@ -1,3 +1,4 @@
+// Closing an owned descriptor, and writing all of a text to one.
 #include "core/file_descriptor.hpp"
 
 #include <unistd.h>

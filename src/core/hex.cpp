@@ -1,3 +1,4 @@
+// Bytes as lower-case hexadecimal text.
 #include "core/hex.hpp"
 
 namespace morvik {

@@ -1,3 +1,4 @@
+// The spawn attributes of a child in a process group of its own.
 #include "core/spawn_attributes.hpp"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// Reading an address's scheme and host, and undoing its percent escapes.
 #include "core/url_parts.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Version-4 UUIDs from the operating system's random source.
 #include "core/uuid.hpp"
 
 #include <sys/random.h>

@@ -1,3 +1,4 @@
+// The XDG folders from the environment, with their defaults under the home folder.
 #include "core/xdg_folder.hpp"
 
 #include <fmt/format.h>

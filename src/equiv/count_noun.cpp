@@ -1,3 +1,4 @@
+// "1 file", "2 files".
 #include "equiv/count_noun.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Sleeping until a time of the program's clock, looking again when the clock is moved by hand.
 #include "fleet/clock_alarm.hpp"
 
 #include <boost/asio/as_tuple.hpp>

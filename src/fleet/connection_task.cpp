@@ -1,3 +1,4 @@
+// The connection task's loop: connect, introduce, serve, and retry with growing waits.
 #include "fleet/connection_task.hpp"
 
 #include <boost/asio/as_tuple.hpp>

@@ -1,3 +1,4 @@
+// Starting and stopping the fleet's own thread and its io_context.
 #include "fleet/fleet_runtime.hpp"
 
 namespace morvik::fleet {

@@ -1,3 +1,4 @@
+// Connecting, reading and writing text frames over ws:// and wss://.
 #include "fleet/fleet_socket.hpp"
 
 #include <openssl/ssl.h>

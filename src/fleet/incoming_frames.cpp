@@ -1,3 +1,4 @@
+// Handling each frame of a welcomed connection.
 #include "fleet/incoming_frames.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Joining: the join string checked, the join's own connection, the identity stored; leaving.
 #include "fleet/join_fleet.hpp"
 
 #include <boost/asio/co_spawn.hpp>

@@ -1,3 +1,4 @@
+// Queueing frames for one connection and waking its writer.
 #include "fleet/outgoing_queue.hpp"
 
 #include <boost/asio/as_tuple.hpp>

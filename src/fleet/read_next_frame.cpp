@@ -1,3 +1,4 @@
+// Reading the next frame within the introduction's time limit.
 #include "fleet/read_next_frame.hpp"
 
 #include <boost/asio/use_awaitable.hpp>

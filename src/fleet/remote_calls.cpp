@@ -1,3 +1,4 @@
+// Requests to the fleet server and sealed calls to other machines, with their time limits.
 #include "fleet/remote_calls.hpp"
 
 #include <algorithm>

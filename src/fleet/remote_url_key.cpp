@@ -1,3 +1,4 @@
+// The comparison key of a remote URL, and the URL read from a repository's configuration.
 #include "fleet/remote_url_key.hpp"
 
 #include <git2.h>

@@ -1,3 +1,4 @@
+// Recording, publishing and merging the repository statuses of the fleet's machines.
 #include "fleet/repo_statuses.hpp"
 
 #include "wire/fingerprints.hpp"

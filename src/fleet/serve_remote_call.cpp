@@ -1,3 +1,4 @@
+// Running another machine's call here and sealing its answer back.
 #include "fleet/serve_remote_call.hpp"
 
 #include <boost/asio/post.hpp>

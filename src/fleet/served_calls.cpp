@@ -1,3 +1,4 @@
+// The served-calls file and its journal: one line a call, folded in now and then.
 #include "fleet/served_calls.hpp"
 
 #include <nlohmann/json.hpp>

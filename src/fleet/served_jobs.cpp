@@ -1,3 +1,4 @@
+// Relaying the events of jobs other machines started here.
 #include "fleet/served_jobs.hpp"
 
 #include <algorithm>

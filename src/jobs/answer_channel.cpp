@@ -1,3 +1,4 @@
+// Sending an answer to a job's open question, and receiving it.
 #include "jobs/answer_channel.hpp"
 
 namespace morvik::jobs {

@@ -1,3 +1,4 @@
+// Running a clone job and answering its id.
 #include "jobs/clone_job.hpp"
 
 #include "jobs/job_state.hpp"

@@ -1,3 +1,4 @@
+// Running a fetch job: the fetch, its summary, the snapshot after.
 #include "jobs/fetch_job.hpp"
 
 #include "app/app_state.hpp"

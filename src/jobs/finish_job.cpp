@@ -1,3 +1,4 @@
+// A repository job's final event, and the repository an agent's job names.
 #include "jobs/finish_job.hpp"
 
 #include <fmt/format.h>

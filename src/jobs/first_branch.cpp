@@ -1,3 +1,4 @@
+// Choosing and setting up the first branch of an empty clone.
 #include "jobs/first_branch.hpp"
 
 #include <fmt/format.h>

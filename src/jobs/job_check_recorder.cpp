@@ -1,3 +1,4 @@
+// Recording a job's remote checks as its network operations learn what the remote has.
 #include "jobs/job_check_recorder.hpp"
 
 #include "core/logging.hpp"

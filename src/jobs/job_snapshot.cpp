@@ -1,3 +1,4 @@
+// A snapshot with the remote checks applied.
 #include "jobs/job_snapshot.hpp"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Starting a job's thread with a stack of its own, and the end of every job.
 #include "jobs/job_thread.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Publishing a job's events, and the progress sink its network operations report to.
 #include "jobs/publish_job_event.hpp"
 
 #include "fleet/served_jobs.hpp"

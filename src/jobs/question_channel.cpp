@@ -1,3 +1,4 @@
+// Asking a passphrase or a host-key question from a job's thread and waiting for the answer.
 #include "jobs/question_channel.hpp"
 
 #include "core/unicode_text.hpp"

@@ -1,3 +1,4 @@
+// Checking the host key a server offers against the known hosts, asking where the check says so.
 #include "network/certificate_callback.hpp"
 
 #include "core/panic_hook.hpp"

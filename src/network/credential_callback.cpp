@@ -1,3 +1,4 @@
+// Handing libgit2 the SSH key file or agent, asking a key's passphrase when it needs one.
 #include "network/credential_callback.hpp"
 
 #include <fmt/format.h>

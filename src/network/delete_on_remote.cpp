@@ -1,3 +1,4 @@
+// Pushing the deletion, then removing the remote-tracking branch here.
 #include "network/delete_on_remote.hpp"
 
 #include <fmt/format.h>

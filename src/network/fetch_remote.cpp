@@ -1,3 +1,4 @@
+// One fetch of one remote and the summary of what it changed.
 #include "network/fetch_remote.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Making the anonymous remote a job's operation uses, with the configured settings.
 #include "network/job_remote.hpp"
 
 #include <fmt/format.h>

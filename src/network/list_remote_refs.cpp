@@ -1,3 +1,4 @@
+// Connecting to a remote and reading what it advertises.
 #include "network/list_remote_refs.hpp"
 
 #include <fmt/format.h>

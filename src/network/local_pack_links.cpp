@@ -1,3 +1,4 @@
+// Linking or copying a local source's packs and loose objects into a fresh repository.
 #include "network/local_pack_links.hpp"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// A local push: the objects in a quarantine, the receive hooks, then the references.
 #include "network/local_receive.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Reading a local address and opening the repository it names.
 #include "network/local_source.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Creating the tags a fetch from a local repository follows, as git's fetch does.
 #include "network/local_tag_following.hpp"
 
 #include <optional>

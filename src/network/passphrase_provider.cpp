@@ -1,3 +1,4 @@
+// Providers of a key file's passphrase: asking the user, counting wrong ones.
 #include "network/passphrase_provider.hpp"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Telling a wrong passphrase from other failures, and the retry it calls for.
 #include "network/passphrase_retry.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Pushing one refspec and reading the server's answer for it.
 #include "network/push_refspec.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Walking from the pushed tip, hiding what the server has.
 #include "network/push_walk.hpp"
 
 #include "git/base/git_error.hpp"

@@ -1,3 +1,4 @@
+// Running one receive hook with its input and environment, reading its output, ending it at a stop.
 #include "network/receive_hook.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The settings a job's network operations take, and their LFS SSH context.
 #include "network/remote_access.hpp"
 
 #include "equiv/ssh_command_prefix.hpp"

@@ -1,3 +1,4 @@
+// libgit2's callbacks of one network operation, each passing on to its own handler.
 #include "network/remote_callbacks.hpp"
 
 #include "sshtrust/remote_ssh_host.hpp"

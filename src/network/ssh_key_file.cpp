@@ -1,3 +1,4 @@
+// Reading an SSH private key file's header to tell whether it is encrypted.
 #include "network/ssh_key_file.hpp"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Wording a clone's transfer progress once a whole percentage.
 #include "network/transfer_progress.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Reading the stored theme, and the background the window starts with.
 #include "shell/start_theme.hpp"
 
 #include <fmt/format.h>

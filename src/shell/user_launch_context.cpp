@@ -1,3 +1,4 @@
+// A launch context whose HOME is the user's own.
 #include "shell/user_launch_context.hpp"
 
 #include "gitconfig/program_home.hpp"

@@ -1,3 +1,4 @@
+// Reading the trusted keys, fetching the published ones, comparing them.
 #include "sshtrust/check_published_keys.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Fetching and reading a host's published keys.
 #include "sshtrust/fetch_published_keys.hpp"
 
 #include "sshtrust/https_get.hpp"

@@ -1,3 +1,4 @@
+// A host key's fingerprints, and the text forms the views show.
 #include "sshtrust/host_key.hpp"
 
 #include <sodium.h>

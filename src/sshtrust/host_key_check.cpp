@@ -1,3 +1,4 @@
+// Deciding on an offered host key: trusted, refused, or a question to the user.
 #include "sshtrust/host_key_check.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Reading an SSH certificate libgit2 hands over into an offered key.
 #include "sshtrust/host_key_text.hpp"
 
 #include <span>

@@ -1,3 +1,4 @@
+// A blocking HTTPS GET through libcurl with the system's certificate authorities.
 #include "sshtrust/https_get.hpp"
 
 #include <curl/curl.h>

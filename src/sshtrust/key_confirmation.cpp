@@ -1,3 +1,4 @@
+// Confirming an offered key over HTTPS.
 #include "sshtrust/key_confirmation.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Looking an offered key up in the store.
 #include "sshtrust/known_host_status.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading and writing known_hosts.json.
 #include "sshtrust/known_hosts_file.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Working copies of the store, and applying and saving their changes.
 #include "sshtrust/known_hosts_store.hpp"
 
 #include "sshtrust/known_hosts_file.hpp"

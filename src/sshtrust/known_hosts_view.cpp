@@ -1,3 +1,4 @@
+// The store's rows as the front end shows them.
 #include "sshtrust/known_hosts_view.hpp"
 
 #include "sshtrust/host_key.hpp"

@@ -1,3 +1,4 @@
+// Reading published key lines and the metadata document.
 #include "sshtrust/published_key_list.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// The built-in table of published-key addresses, and the address for a host.
 #include "sshtrust/published_keys_url.hpp"
 
 #include <algorithm>

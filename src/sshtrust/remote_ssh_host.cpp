@@ -1,3 +1,4 @@
+// Reading the SSH host out of a remote URL.
 #include "sshtrust/remote_ssh_host.hpp"
 
 #include <fmt/format.h>

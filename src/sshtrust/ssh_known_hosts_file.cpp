@@ -1,3 +1,4 @@
+// Writing the SSH known-hosts file from the store.
 #include "sshtrust/ssh_known_hosts_file.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SIGPIPE ignored for the whole process.
 #include "startup/ignore_broken_pipes.hpp"
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// Fewer malloc arenas, so that memory freed by short-lived threads is given back.
 #include "startup/limit_malloc_arenas.hpp"
 
 #include <malloc.h>

@@ -1,3 +1,4 @@
+// Deciding what the main window may load and open.
 #include "startup/navigation_filters.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Creating the main window from its configuration entry.
 #include "startup/open_main_window.hpp"
 
 #include <fmt/format.h>

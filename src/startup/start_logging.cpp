@@ -1,3 +1,4 @@
+// Starting the desktop program's log.
 #include "startup/start_logging.hpp"
 
 #include "app/data_dir_argument.hpp"

@@ -1,3 +1,4 @@
+// Checking an align plan against the repositories before anything changes.
 #include "submodules/align_checks.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Reading an align plan from its record.
 #include "submodules/align_plan.hpp"
 
 namespace morvik::submodules {

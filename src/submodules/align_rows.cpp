@@ -1,3 +1,4 @@
+// The submodule rows an align run works on, and the commits they record.
 #include "submodules/align_rows.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Running the submodule steps of an align run.
 #include "submodules/align_steps.hpp"
 
 #include <fmt/format.h>

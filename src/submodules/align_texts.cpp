@@ -1,3 +1,4 @@
+// Wording an align run's messages and failures.
 #include "submodules/align_texts.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Running an align plan from its checks to its last combined commit.
 #include "submodules/run_align_plan.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Bringing one submodule to its recorded commit: cloned when missing, then checked out.
 #include "submodules/update_one_submodule.hpp"
 
 #include <fmt/format.h>

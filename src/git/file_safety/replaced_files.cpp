@@ -1,3 +1,4 @@
+// Removing the files a checkout will rewrite, so that a link or hard link is replaced, not written through.
 #include "git/file_safety/replaced_files.hpp"
 
 #include <fcntl.h>

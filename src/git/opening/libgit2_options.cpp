@@ -1,3 +1,4 @@
+// Setting libgit2's memory windows, object cache and other global options.
 #include "git/opening/libgit2_options.hpp"
 
 #include <git2.h>

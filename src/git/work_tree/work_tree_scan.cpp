@@ -1,3 +1,4 @@
+// The stat pass over the work tree and what it found.
 #include "git/work_tree/work_tree_scan.hpp"
 
 #include <algorithm>
