@@ -64,6 +64,9 @@ const std::vector<Driver>& drivers() {
         {"commands quoting the path",
          Level::Repository,
          {{"clean", "sed \"s|^|[$(basename %f)]|\""}, {"smudge", "sed 's|^\\[[^]]*\\]||'"}}},
+        {"commands with a literal percent",
+         Level::Repository,
+         {{"clean", "sed 's/^/%%/'"}, {"smudge", "sed 's/^%%//'"}}},
         {"failing commands, not required",
          Level::Repository,
          {{"clean", "exit 3"}, {"smudge", "cat >/dev/null; false"}}},
@@ -256,7 +259,7 @@ std::string driver_case_name(const testing::TestParamInfo<std::size_t>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(FilterDrivers, EachDriver, testing::Range<std::size_t>(0, 7), driver_case_name);
+INSTANTIATE_TEST_SUITE_P(FilterDrivers, EachDriver, testing::Range<std::size_t>(0, drivers().size()), driver_case_name);
 
 // A required driver whose smudge fails stops every writer before its first write, and one with
 // no clean command stops staging and stashing, as git fails; nothing changes.
@@ -366,6 +369,34 @@ TEST(FilterDrivers, ADriverThatEmptiesAFileLeavesTheChangesReadable) {
     ASSERT_EQ(changes->unstaged.size(), 1u);
     EXPECT_EQ(changes->unstaged.front().path, "a.c");
     EXPECT_EQ(repo.git({"status", "--porcelain"}), " M a.c\n");
+}
+
+}  // namespace
+}  // namespace morvik::git
+
+namespace morvik::git {
+namespace {
+
+// git lists an untracked file without filtering it: a required driver that cannot run, or any
+// other, is not started for it by a read of the changes.
+TEST(FilterDrivers, UntrackedFilesAreListedWithoutTheirDriver) {
+    auto repo = TempRepo::with_commits(1);
+    test::TempDir marks;
+    const std::string ran = (marks.path() / "ran").string();
+    repo.write(".gitattributes", "*.s filter=rq\n*.t filter=marks\n");
+    repo.commit_all("attributes");
+    repo.git({"config", "filter.rq.clean", "exit 1"});
+    repo.git({"config", "filter.rq.required", "true"});
+    repo.git({"config", "filter.marks.clean", "touch '" + ran + "'; cat"});
+    repo.write("w.s", "one\ntwo\n");
+    repo.write("x.t", "three\n");
+    auto changes = working_changes(repo.path_text());
+    ASSERT_TRUE(changes.has_value()) << changes.error();
+    std::vector<std::pair<std::string, std::uint64_t>> listed;
+    for (const auto& change : changes->unstaged) listed.emplace_back(change.path, change.additions);
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::uint64_t>>{{"w.s", 2}, {"x.t", 1}}));
+    EXPECT_FALSE(fs::exists(ran));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "?? w.s\n?? x.t\n");
 }
 
 }  // namespace

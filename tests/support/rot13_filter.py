@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # A long-running filter speaking git's protocol version 2: rot13 both ways. Each start appends a
 # line to the file named by "--log=FILE", so a test can count the processes; "--refuse=smudge"
-# (or clean) answers an error to every request of that command.
+# (or clean) answers an error to every request of that command; "--die-on=PATH" dies in the middle
+# of its answer for that path, "--die-before=PATH" before it answers; "--die-command=clean" (or
+# smudge) limits the deaths to requests of that command.
 import codecs
 import sys
 
@@ -48,11 +50,18 @@ while True:
     content = b""
     while (packet := read_packet()) is not None:
         content += packet
+    dies = options.get("die-command", request["command"]) == request["command"]
+    if dies and request["pathname"] == options.get("die-before"):
+        sys.exit(1)
     if request["command"] == options.get("refuse"):
         write_list(["status=error"])
         continue
     result = codecs.encode(content.decode(), "rot13").encode()
     write_list(["status=success"])
+    if dies and request["pathname"] == options.get("die-on"):
+        write_packet(result[:len(result) // 2])
+        out.flush()
+        sys.exit(1)
     for at in range(0, len(result), 65516):
         write_packet(result[at:at + 65516])
     out.write(b"0000")

@@ -133,6 +133,11 @@ bool FilterChild::ended_by_stop() {
     return true;
 }
 
+void FilterChild::terminate() {
+    if (pid_ > 0) ::kill(-pid_, SIGTERM);
+    (void)finish();
+}
+
 bool FilterChild::finish() {
     if (pid_ <= 0) return false;
     socket_.reset();

@@ -34,6 +34,8 @@ public:
 
     // Closes its input, then waits for it; true when it exited with 0.
     bool finish();
+    // Terminates the command's process group, then waits for it.
+    void terminate();
 
 private:
     bool ended_by_stop();

@@ -58,29 +58,11 @@ std::optional<std::vector<std::string>> read_list(FilterChild& child) {
     }
 }
 
-std::optional<std::string> read_content(FilterChild& child) {
-    std::string content;
-    for (;;) {
-        auto read = read_packet(child);
-        if (!read) return std::nullopt;
-        if (read->is_flush) return content;
-        content += read->data;
-    }
-}
-
 // The last "status=" of a list; an empty list keeps the status before it.
 std::string status_of(const std::vector<std::string>& lines, std::string status) {
     for (const auto& line : lines)
         if (line.starts_with("status=")) status = line.substr(7);
     return status;
-}
-
-std::string content_packets(std::string_view input) {
-    std::string out;
-    out.reserve(input.size() + (input.size() / largest_packet_data + 2) * 4);
-    for (std::size_t at = 0; at < input.size(); at += largest_packet_data)
-        out += packet(input.substr(at, largest_packet_data));
-    return out + flush_packet;
 }
 
 }  // namespace
@@ -114,31 +96,59 @@ bool FilterProcess::can(FilterDirection direction) const {
 
 std::optional<std::string> FilterProcess::filter(FilterDirection direction, const std::string& path,
                                                  std::string_view input) {
-    if (!can(direction)) return std::nullopt;
-    const char* command = direction == FilterDirection::Clean ? "clean" : "smudge";
-    usable_ = false;  // until the whole answer has been read
-    if (!child_.send(text_packet(fmt::format("command={}", command)) + text_packet("pathname=" + path) +
-                     flush_packet + content_packets(input)))
+    if (!begin(direction, path) || !send(input)) return std::nullopt;
+    std::string content;
+    if (answer([&](std::string_view piece) {
+            content += piece;
+            return true;
+        }) != Answer::Filtered)
         return std::nullopt;
+    return content;
+}
+
+bool FilterProcess::begin(FilterDirection direction, const std::string& path) {
+    if (!can(direction)) return false;
+    asked_ = direction;
+    usable_ = false;  // until the whole answer has been read
+    const char* command = direction == FilterDirection::Clean ? "clean" : "smudge";
+    return child_.send(text_packet(fmt::format("command={}", command)) + text_packet("pathname=" + path) +
+                       flush_packet);
+}
+
+bool FilterProcess::send(std::string_view piece) {
+    for (std::size_t at = 0; at < piece.size(); at += largest_packet_data) {
+        const std::string_view data = piece.substr(at, largest_packet_data);
+        if (!child_.send(fmt::format("{:04x}", data.size() + 4)) || !child_.send(data)) return false;
+    }
+    return true;
+}
+
+FilterProcess::Answer FilterProcess::answer(const std::function<bool(std::string_view)>& into) {
+    auto refuse = [&](const std::string& status) {
+        if (status == "abort") (asked_ == FilterDirection::Clean ? clean_ : smudge_) = false;
+    };
+    if (!child_.send(flush_packet)) return Answer::Refused;
     auto first = read_list(child_);
-    if (!first) return std::nullopt;
+    if (!first) return Answer::Refused;
     std::string status = status_of(*first, "");
     if (status != "success") {
         usable_ = true;
-        if (status == "abort") (direction == FilterDirection::Clean ? clean_ : smudge_) = false;
-        return std::nullopt;
+        refuse(status);
+        return Answer::Refused;
     }
-    auto content = read_content(child_);
-    if (!content) return std::nullopt;
+    for (;;) {
+        auto read = read_packet(child_);
+        if (!read) return Answer::Failed;
+        if (read->is_flush) break;
+        if (!into(read->data)) return Answer::Failed;
+    }
     auto last = read_list(child_);
-    if (!last) return std::nullopt;
+    if (!last) return Answer::Failed;
     usable_ = true;
     status = status_of(*last, status);
-    if (status != "success") {
-        if (status == "abort") (direction == FilterDirection::Clean ? clean_ : smudge_) = false;
-        return std::nullopt;
-    }
-    return content;
+    if (status == "success") return Answer::Filtered;
+    refuse(status);
+    return Answer::Failed;
 }
 
 }  // namespace morvik::git

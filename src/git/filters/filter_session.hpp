@@ -26,12 +26,14 @@ public:
     static FilterSession* current();
 
     // The process of this command, started at its first use; none when it could not start. A
-    // broken process is not started again in the same session.
+    // broken process is ended, and another started in its place at the next use.
     FilterProcess* process(const std::string& command, const std::filesystem::path& folder);
 
     // Output held for a later write of the same content at the same path.
     void keep(const std::string& key, std::string output);
     bool holds(const std::string& key) const { return shared_->outputs.contains(key); }
+    // Whether any output is held under a key that begins with `prefix`.
+    bool holds_any(const std::string& prefix) const;
     std::optional<std::string> take(const std::string& key);
 
 private:

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "git/filters/driver_filter.hpp"
+#include "git/filters/working_tree_encoding.hpp"
 
 namespace morvik::git {
 
@@ -14,6 +15,7 @@ void ensure_libgit2_initialised() {
     std::call_once(once, [] {
         git_libgit2_init();
         register_driver_filter();
+        register_encoding_filter();
     });
 }
 
