@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 #include <git2.h>
+#include <git2/sys/index.h>
 
 #include <cerrno>
 #include <system_error>
@@ -17,6 +18,8 @@
 #include "git/base/lock_file_error.hpp"
 #include "git/file_safety/lock_files.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/filters/driver_filter.hpp"
+#include "lfs/index_entry_for_file.hpp"
 
 namespace morvik::conflicts {
 namespace {
@@ -105,27 +108,60 @@ Status keep_entry_mode(git_index* index, const std::string& file, std::uint32_t 
     return {};
 }
 
-Result<std::string> take_file(OpenConflict& conflict, const ConflictEntry& chosen, const std::string& side) {
-    git_repository* repo = conflict.opened.repo.get();
+Status take_link(OpenConflict& conflict, const ConflictEntry& chosen, std::string_view target) {
     const auto& file = conflict.target.file;
+    if (auto written = write_work_link(conflict.target, target); !written) return written;
+    if (int rc = git_index_add_bypath(conflict.index.get(), file.c_str()); rc < 0)
+        return fail(git::take_git_error(rc).text());
+    return keep_entry_mode(conflict.index.get(), file, chosen.raw.mode);
+}
+
+// The conflict goes to the resolve-undo list, as adding the path moves it there.
+Status resolve_with_entry(OpenConflict& conflict, lfs::OwnedIndexEntry entry) {
+    git_index* index = conflict.index.get();
+    const auto& sides = conflict.entries;
+    auto mode_of = [](const std::optional<ConflictEntry>& side) { return side ? side->raw.mode : 0u; };
+    auto id_of = [](const std::optional<ConflictEntry>& side) { return side ? &side->raw.id : nullptr; };
+    if (int rc = git_index_reuc_add(index, entry.path.c_str(), mode_of(sides.ancestor), id_of(sides.ancestor),
+                                    mode_of(sides.ours), id_of(sides.ours), mode_of(sides.theirs),
+                                    id_of(sides.theirs));
+        rc < 0)
+        return fail(git::take_git_error(rc).text());
+    if (int rc = git_index_conflict_remove(index, entry.path.c_str()); rc < 0)
+        return fail(git::take_git_error(rc).text());
+    if (int rc = git_index_add(index, entry.get()); rc < 0) return fail(git::take_git_error(rc).text());
+    return {};
+}
+
+// As git adds the side back: its own blob, which cleaning what was smudged gives back; cleaning
+// the stored bytes instead would store an encrypting driver's ciphertext encrypted twice.
+Status take_regular_file(OpenConflict& conflict, const ConflictEntry& chosen, std::string_view smudged) {
+    const auto& file = conflict.target.file;
+    if (auto written = write_work_file(conflict.target, smudged, file_mode_of(chosen), ExistingMode::Set); !written)
+        return written;
+    auto entry = lfs::index_entry_for_file(conflict.target.work_tree, file, chosen.raw.id, chosen.raw.mode);
+    if (!entry) return fail(entry.error());
+    return resolve_with_entry(conflict, std::move(*entry));
+}
+
+Result<std::string> take_file(OpenConflict& conflict, const ConflictEntry& chosen, const std::string& side) {
     git_blob* raw = nullptr;
-    if (int rc = git_blob_lookup(&raw, repo, &chosen.raw.id); rc < 0)
+    if (int rc = git_blob_lookup(&raw, conflict.opened.repo.get(), &chosen.raw.id); rc < 0)
         return fail(git::take_git_error(rc).text());
     git::Blob blob{raw};
     std::string_view bytes(static_cast<const char*>(git_blob_rawcontent(blob.get())),
                            static_cast<std::size_t>(git_blob_rawsize(blob.get())));
+    // As git checks a side out: a file through its path's filter driver, before anything changes.
+    auto content = chosen.is_link() ? Result<std::string>(std::string(bytes))
+                                    : git::smudged_by_driver(conflict.opened.repo.get(), conflict.target.file, bytes);
+    if (!content) return fail(content.error());
     if (auto parent = check_parent_folders(conflict.target, MissingFolders::Create); !parent)
         return fail(parent.error());
-    auto written = chosen.is_link()
-                       ? write_work_link(conflict.target, bytes)
-                       : write_work_file(conflict.target, bytes, file_mode_of(chosen), ExistingMode::Set);
-    if (!written) return fail(written.error());
-    if (int rc = git_index_add_bypath(conflict.index.get(), file.c_str()); rc < 0)
-        return fail(git::take_git_error(rc).text());
-    if (auto kept = keep_entry_mode(conflict.index.get(), file, chosen.raw.mode); !kept)
-        return fail(kept.error());
+    auto taken = chosen.is_link() ? take_link(conflict, chosen, *content)
+                                  : take_regular_file(conflict, chosen, *content);
+    if (!taken) return fail(taken.error());
     if (auto saved = write_index(conflict.index.get()); !saved) return fail(saved.error());
-    return checkout_and_add(side, file);
+    return checkout_and_add(side, conflict.target.file);
 }
 
 }  // namespace

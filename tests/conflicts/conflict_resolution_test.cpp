@@ -6,6 +6,7 @@
 #include "conflict_fixture.hpp"
 #include "support/folder_listing.hpp"
 #include "support/replay.hpp"
+#include "source_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace morvik::conflicts {
@@ -266,6 +267,57 @@ TEST(TakeSide, RefusesAnUnknownSideOrAPathWithoutAConflict) {
         EXPECT_EQ(taken.error(), c.error);
     }
     EXPECT_EQ(stages(repo, "a.txt"), before);
+}
+
+// Under a filter driver a side is written as git checks it out (smudged) and staged as git adds
+// it back: the side's own blob, never the stored bytes cleaned once more.
+TEST(TakeSide, TakesAFilteredSideAsGitDoes) {
+    const std::string rot13 = "tr a-zA-Z n-za-mN-ZA-M";
+    const std::string process = std::string("/usr/bin/python3 ") + MORVIK_SOURCE_DIR + "/tests/support/rot13_filter.py";
+    const struct {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> keys;
+    } drivers[] = {
+        {"commands", {{"clean", rot13}, {"smudge", rot13}}},
+        {"a process", {{"process", process}}},
+    };
+    for (const auto& driver : drivers) {
+        for (const std::string side : {"ours", "theirs"}) {
+            SCOPED_TRACE(driver.name + ", " + side);
+            auto configure = [&](const TempRepo& repo) {
+                for (const auto& [key, value] : driver.keys) repo.git({"config", "filter.rot." + key, value});
+                repo.write(".gitattributes", "*.r13 filter=rot\n");
+                repo.write("s.r13", "base\n");
+            };
+            auto repo = test::merge_with_conflicts(configure, test::write("s.r13", "ours\n"),
+                                                   test::write("s.r13", "theirs\n"));
+            const std::string stage = side == "ours" ? "2" : "3";
+            const std::string blob = blob_of(repo, ":" + stage + ":s.r13");
+            test::ReplayCopy twin(repo.path());
+            auto taken = take_side(repo.path_text(), "s.r13", side);
+            ASSERT_TRUE(taken.has_value()) << taken.error();
+            EXPECT_EQ(twin.replay({*taken}), test::repo_state(repo.path()));
+            EXPECT_EQ(bytes_of(repo, "s.r13"), side + "\n");
+            EXPECT_EQ(blob_of(repo, ":s.r13"), blob);
+        }
+    }
+}
+
+// A required driver whose smudge fails takes no side: the file and the conflict stay.
+TEST(TakeSide, ARequiredDriverThatFailsChangesNothing) {
+    auto configure = [](const TempRepo& repo) {
+        repo.write(".gitattributes", "*.r13 filter=rot\n");
+        repo.write("s.r13", "base\n");
+    };
+    auto repo = test::merge_with_conflicts(configure, test::write("s.r13", "ours\n"),
+                                           test::write("s.r13", "theirs\n"));
+    repo.git({"config", "filter.rot.smudge", "false"});
+    repo.git({"config", "filter.rot.required", "true"});
+    const std::string before = test::repo_state(repo.path());
+    auto taken = take_side(repo.path_text(), "s.r13", "theirs");
+    ASSERT_FALSE(taken.has_value());
+    EXPECT_EQ(taken.error(), "s.r13: smudge filter 'rot' failed");
+    EXPECT_EQ(test::repo_state(repo.path()), before);
 }
 
 }  // namespace
