@@ -215,15 +215,7 @@ restarts=0
 revive_host() {
   kill -0 "$pid" 2>/dev/null && return 1
   restarts=$((restarts + 1))
-  local log="$work/host-$restarts.log"
-  "$host" --data-dir "$work/data" --token "$token" >"$log" 2>&1 &
-  pid=$!
-  port=""
-  for _ in $(seq 200); do
-    port=$(sed -n 's|^listening on http://127.0.0.1:\([0-9]*\)/$|\1|p' "$log")
-    [[ -n "$port" ]] && break
-    sleep 0.05
-  done
+  start_host "$work/host-$restarts.log"
   return 0
 }
 

@@ -14,6 +14,7 @@
 #include "core/json_writer.hpp"
 #include "git/history/capped_walk.hpp"
 #include "git/commits/commit_nodes.hpp"
+#include "git/commits/commit_nodes_merge.hpp"
 #include "git/history/history_order.hpp"
 #include "git/remembered/answer_cache.hpp"
 #include "git/history/log_history.hpp"
@@ -108,7 +109,7 @@ std::string answers_of(const test::TempRepo& repo) {
 // one above its highest parent's.
 void expect_file_agrees_with_git(const test::TempRepo& repo, const fs::path& file) {
     ASSERT_FALSE(file.empty()) << "no file was cached";
-    auto table = decode_commit_nodes(test::read_file(file));
+    auto table = CommitNodesView::of_bytes(test::read_file(file));
     ASSERT_TRUE(table.has_value()) << "the cached file does not read sound";
     std::map<std::string, std::pair<std::string, std::string>> git_says;  // id: time, parents
     // Every commit the repository holds, reachable or not: a moved branch leaves its old commits.
@@ -122,26 +123,37 @@ void expect_file_agrees_with_git(const test::TempRepo& repo, const fs::path& fil
         git_says[id] = {time, parents.empty() ? "" : parents.substr(1)};
     std::size_t read = 0;
     for (std::uint32_t at = 0; at < table->size(); ++at) {
-        if (!table->read[at]) continue;
+        if (!table->is_read(at)) continue;
         ++read;
-        std::string id = git_oid_tostr_s(&table->ids[at]);
+        std::string id = git_oid_tostr_s(&table->id(at));
         ASSERT_TRUE(git_says.contains(id)) << id;
         std::string parents;
         std::uint32_t highest = 0;
         bool known = true;
         for (std::uint32_t p : table->parents_at(at)) {
-            parents += (parents.empty() ? "" : " ") + std::string(git_oid_tostr_s(&table->ids[p]));
-            highest = std::max(highest, table->levels[p]);
-            known = known && table->levels[p] != 0;
+            parents += (parents.empty() ? "" : " ") + std::string(git_oid_tostr_s(&table->id(p)));
+            highest = std::max(highest, table->level(p));
+            known = known && table->level(p) != 0;
         }
         EXPECT_EQ(parents, git_says[id].second) << id;
-        EXPECT_EQ(std::to_string(table->times[at]), git_says[id].first) << id;
+        EXPECT_EQ(std::to_string(table->time(at)), git_says[id].first) << id;
         if (known) {
-            EXPECT_EQ(table->levels[at], highest + 1) << id;
+            EXPECT_EQ(table->level(at), highest + 1) << id;
         }
     }
     EXPECT_GT(read, 0u);
 }
+
+// A merge that adds nothing: the earlier file's nodes as they were.
+struct NothingRead final : ReadCommits {
+    std::uint32_t node_count() const override { return 0; }
+    bool is_read(std::uint32_t) const override { return false; }
+    const git_oid& id(std::uint32_t) const override { return none; }
+    std::int64_t time(std::uint32_t) const override { return 0; }
+    std::span<const std::uint32_t> parents(std::uint32_t) const override { return {}; }
+    std::uint32_t known_level(std::uint32_t) const override { return 0; }
+    git_oid none{};
+};
 
 void replace_file(const fs::path& file, const std::string& bytes) {
     fs::remove_all(file);
@@ -171,9 +183,8 @@ const struct {
      }},
     {"a sound nodes file of another repository", false,
      [](const fs::path& f) {
-         auto table = decode_commit_nodes(test::read_file(f));
-         table->common = "/elsewhere/.git/";
-         replace_file(f, encode_commit_nodes(*table));
+         auto table = CommitNodesView::of_bytes(test::read_file(f));
+         replace_file(f, encode_commit_nodes(merge_commit_nodes(&*table, NothingRead{}, "/elsewhere/.git/", {})));
      }},
 };
 
@@ -205,7 +216,7 @@ TEST(CommitNodeCache, AnswersAreTheSameWithTheFileAbsentPresentOrDamaged) {
                     cached.restart();
                     EXPECT_EQ(answers_of(repo), expected);
                     EXPECT_NE(test::read_file(file), damaged) << "not written anew";
-                    EXPECT_TRUE(decode_commit_nodes(test::read_file(cached.file())).has_value());
+                    EXPECT_TRUE(CommitNodesView::of_bytes(test::read_file(cached.file())).has_value());
                 }
             for (const std::string kind : {"nodes", "answers"}) {
                 fs::path file = cached.file(kind);
@@ -215,6 +226,29 @@ TEST(CommitNodeCache, AnswersAreTheSameWithTheFileAbsentPresentOrDamaged) {
                 EXPECT_EQ(answers_of(repo), expected) << "a folder in place of the " << kind << " file";
             }
         }
+}
+
+// The nodes are read where the file's bytes are, so every length and offset in the file must be
+// checked before it is trusted: cut at any length, or with any byte changed (the padding between
+// the columns too), a file reads as none, and whole it reads as what was written.
+TEST(CommitNodeCache, AFileCutAnywhereOrChangedAnywhereReadsAsNone) {
+    std::mt19937 rng(13);
+    auto repo = repository_of(test::random_history(rng, 120), GraphForm::NoneRepacked);
+    CacheFolder cached;
+    answers_of(repo);
+    ASSERT_FALSE(cached.file().empty());
+    const std::string bytes = test::read_file(cached.file());
+    auto whole = CommitNodesView::of_bytes(bytes);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_GT(whole->size(), 0u);
+    EXPECT_EQ(whole->file_size(), bytes.size());
+    for (std::size_t length = 0; length < bytes.size(); ++length)
+        EXPECT_FALSE(CommitNodesView::of_bytes(bytes.substr(0, length)).has_value()) << "cut at " << length;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        std::string changed = bytes;
+        changed[at] ^= 0x01;
+        EXPECT_FALSE(CommitNodesView::of_bytes(changed).has_value()) << "byte " << at << " changed";
+    }
 }
 
 // A cached file of a history since rewritten (every branch force-pushed to new commits, the old ones
@@ -270,17 +304,17 @@ TEST(CommitNodeCache, ANewPackIsTakenIntoTheCacheFile) {
         repo.git({"update-ref", name, made.at("n" + std::to_string(newest--))});
     set_cache_folder(std::nullopt);
     const std::string expected = answers_of(repo);
-    auto cached_before = decode_commit_nodes(test::read_file(cached.file()));
+    auto cached_before = CommitNodesView::of_bytes(test::read_file(cached.file()));
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(testing::Message() << "start " << start);
         cached.restart();
         EXPECT_EQ(answers_of(repo), expected);
         expect_file_agrees_with_git(repo, cached.file());
     }
-    auto cached_after = decode_commit_nodes(test::read_file(cached.file()));
+    auto cached_after = CommitNodesView::of_bytes(test::read_file(cached.file()));
     ASSERT_TRUE(cached_before && cached_after);
-    EXPECT_EQ(cached_after->packs.size(), 2u);
-    for (const auto& id : cached_before->ids) EXPECT_TRUE(cached_after->position(id)) << "dropped";
+    EXPECT_EQ(cached_after->packs().size(), 2u);
+    for (const auto& id : cached_before->ids()) EXPECT_TRUE(cached_after->position(id)) << "dropped";
 }
 
 // Two processes opening the same repository at once, each reading and writing the one file, give

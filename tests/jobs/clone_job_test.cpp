@@ -173,11 +173,11 @@ TEST(CloneJob, LeavesTheCommitNodesOfTheHistoryCached) {
     for (const auto& entry : fs::directory_iterator(data / "cache"))
         if (entry.path().extension() == ".nodes") files.push_back(entry.path());
     ASSERT_EQ(files.size(), 1u);
-    auto table = git::decode_commit_nodes(read_file(files.front()));
+    auto table = git::CommitNodesView::of_bytes(read_file(files.front()));
     ASSERT_TRUE(table.has_value());
     std::string cached;
     for (std::uint32_t at = 0; at < table->size(); ++at)
-        if (table->read[at]) cached += std::string(git_oid_tostr_s(&table->ids[at])) + "\n";
+        if (table->is_read(at)) cached += std::string(git_oid_tostr_s(&table->id(at))) + "\n";
     std::string listed = run_git(dest, {"rev-list", "--all"});
     std::vector<std::string> lines;
     for (std::string::size_type at = 0, end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1)

@@ -14,9 +14,9 @@
 
 namespace morvik::git {
 
-// The cached nodes of the repository's history, or null when there are none that can be used. Read
-// once per start while the file is unchanged.
-std::shared_ptr<const CommitNodesTable> commit_node_cache(git_repository* repo);
+// The cached nodes of the repository's history, read in place, or null when there are none that
+// can be used. Checked once per start while the file is unchanged.
+std::shared_ptr<const CommitNodesView> commit_node_cache(git_repository* repo);
 
 // Replaces the repository's file with `table` (ids sorted, indexed). Tables past the bound are
 // not written.

@@ -26,6 +26,7 @@ CommitNodes::CommitNodes(git_repository* repo)
 std::uint32_t CommitNodes::add(const git_oid& id, std::uint32_t position, std::uint32_t cached_position) {
     auto node = static_cast<std::uint32_t>(ids_.size());
     ids_.push_back(id);
+    gives_back_.holds(ids_.size());
     // The graph's and the cached nodes' commits are found by position, the rest by id.
     if (position != none)
         node_of_position_[position] = node;
@@ -65,7 +66,7 @@ std::uint32_t CommitNodes::node_at(std::uint32_t position) {
 
 std::uint32_t CommitNodes::node_at_cached(std::uint32_t cached_position) {
     std::uint32_t node = node_of_cached_[cached_position];
-    return node != none ? node : add(cached_->ids[cached_position], none, cached_position);
+    return node != none ? node : add(cached_->id(cached_position), none, cached_position);
 }
 
 void CommitNodes::set_parents(std::uint32_t node, std::span<const std::uint32_t> parent_nodes) {
@@ -88,13 +89,13 @@ bool CommitNodes::read_from_graph(std::uint32_t node) {
 // The cached nodes hold no libgit2 level: libgit2's walks order these commits by time.
 bool CommitNodes::read_from_cache(std::uint32_t node) {
     std::uint32_t at = cached_positions_[node];
-    if (at == none || !cached_->read[at]) return false;
-    times_[node] = cached_->times[at];
-    levels_[node] = cached_->levels[at];
+    if (at == none || !cached_->is_read(at)) return false;
+    times_[node] = cached_->time(at);
+    levels_[node] = cached_->level(at);
     scratch_.clear();
     // With a graph, a parent may be one of its commits, which must stay the one node it has.
     for (std::uint32_t parent : cached_->parents_at(at))
-        scratch_.push_back(graph_ ? node_of(cached_->ids[parent]) : node_at_cached(parent));
+        scratch_.push_back(graph_ ? node_of(cached_->id(parent)) : node_at_cached(parent));
     set_parents(node, scratch_);
     return true;
 }
@@ -144,24 +145,45 @@ bool CommitNodes::read(std::uint32_t node) {
     return false;
 }
 
-void CommitNodes::keep_read_commits() {
+// The nodes as the merge reads them.
+class CommitNodes::ReadFromPacks final : public ReadCommits {
+public:
+    explicit ReadFromPacks(const CommitNodes& nodes) : nodes_(nodes) {}
+    std::uint32_t node_count() const override { return nodes_.size(); }
+    bool is_read(std::uint32_t node) const override { return nodes_.states_[node] == State::ReadFromPack; }
+    const git_oid& id(std::uint32_t node) const override { return nodes_.ids_[node]; }
+    std::int64_t time(std::uint32_t node) const override { return nodes_.times_[node]; }
+    std::span<const std::uint32_t> parents(std::uint32_t node) const override { return nodes_.parents(node); }
+    std::uint32_t known_level(std::uint32_t node) const override { return nodes_.levels_[node]; }
+
+private:
+    const CommitNodes& nodes_;
+};
+
+void CommitNodes::keep_read_commits() && {
     // Only commits read from the packs are cached: the file is trusted while those packs remain,
     // and a loose object may be pruned without any pack changing.
     std::size_t from_packs = std::count(states_.begin(), states_.end(), State::ReadFromPack);
     if (from_packs < least_commits_to_keep || !may_cache_commit_nodes(repo_)) return;
-    ReadCommits read;
-    for (std::uint32_t node = 0; node < size(); ++node) {
-        if (states_[node] != State::ReadFromPack) continue;
-        read.ids.push_back(ids_[node]);
-        read.times.push_back(times_[node]);
-        for (std::uint32_t parent : parents(node)) {
-            read.parents.push_back(ids_[parent]);
-            read.parent_levels.push_back(levels_[parent]);
-        }
-        read.parent_starts.push_back(static_cast<std::uint32_t>(read.parents.size()));
-    }
-    cache_commit_nodes(
-        repo_, merge_commit_nodes(cached_.get(), read, git_repository_commondir(repo_), packs_->pack_names()));
+    // What found the nodes is not needed to merge them.
+    index_ = NodeIndex{};
+    std::vector<std::uint32_t>().swap(node_of_position_);
+    std::vector<std::uint32_t>().swap(node_of_cached_);
+    std::vector<std::uint32_t>().swap(positions_);
+    std::vector<std::uint32_t>().swap(cached_positions_);
+    std::vector<std::uint32_t>().swap(generations_);
+    auto table = merge_commit_nodes(cached_.get(), ReadFromPacks(*this), git_repository_commondir(repo_),
+                                    packs_->pack_names());
+    // Gone before the table is encoded, which holds it twice for a moment.
+    std::vector<git_oid>().swap(ids_);
+    std::vector<State>().swap(states_);
+    std::vector<std::int64_t>().swap(times_);
+    std::vector<std::uint32_t>().swap(levels_);
+    std::vector<std::uint32_t>().swap(parent_begin_);
+    std::vector<std::uint32_t>().swap(parent_end_);
+    std::vector<std::uint32_t>().swap(parents_);
+    cached_.reset();
+    cache_commit_nodes(repo_, std::move(table));
 }
 
 }  // namespace morvik::git

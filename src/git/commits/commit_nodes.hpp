@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/give_back_memory.hpp"
 #include "git/commits/commit_graph.hpp"
 #include "git/commits/graph_lanes.hpp"
 #include "git/commits/commit_node_cache.hpp"
@@ -52,9 +53,12 @@ public:
 
     // Writes the cached nodes file anew when this call read enough commits from the pack files that
     // neither the commit-graph nor the file held, so that the next start of the program need not.
-    void keep_read_commits();
+    // The last use of the nodes: they are let go as the file is made, so that a history of
+    // millions of commits is not held twice.
+    void keep_read_commits() &&;
 
 private:
+    class ReadFromPacks;
     enum class State : std::uint8_t { Unread, Read, ReadFromPack, Unreadable };
     std::uint32_t add(const git_oid& id, std::uint32_t position, std::uint32_t cached_position);
     std::uint32_t node_at(std::uint32_t position);
@@ -64,9 +68,11 @@ private:
     bool read_from_object(std::uint32_t node);
     void set_parents(std::uint32_t node, std::span<const std::uint32_t> parent_nodes);
 
+    // First: it gives the memory of the members after it back once they are gone.
+    GivesBackMemory gives_back_;
     git_repository* repo_;
     std::optional<CommitGraph> graph_;
-    std::shared_ptr<const CommitNodesTable> cached_;
+    std::shared_ptr<const CommitNodesView> cached_;
     std::optional<PackedCommits> packs_;
     // Commits outside the graph, and the graph's commits once asked for by id.
     NodeIndex index_;

@@ -1,10 +1,10 @@
 // Merging by sorted ids: every id of both sides gets a position, then each position takes its
-// entry from the side that read the commit.
+// entry from the side that read the commit. Only node numbers and the merged table are made: at a
+// fresh clone's first opening every commit of the history is merged.
 #include "git/commits/commit_nodes_merge.hpp"
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace morvik::git {
 namespace {
@@ -15,35 +15,65 @@ bool id_less(const git_oid& a, const git_oid& b) {
     return std::memcmp(a.id, b.id, GIT_OID_RAWSZ) < 0;
 }
 
-bool id_equal(const git_oid& a, const git_oid& b) {
-    return git_oid_equal(&a, &b);
+std::uint64_t id_prefix(const git_oid& id) {
+    std::uint64_t prefix = 0;
+    for (int i = 0; i < 8; ++i) prefix = (prefix << 8) | id.id[i];
+    return prefix;
 }
 
-// The earlier ids are sorted already: only the new ones are sorted, then the two merged, so that
-// a fetch's few commits do not cost a sort of the whole history.
-std::vector<git_oid> all_ids(const CommitNodesTable* earlier, const ReadCommits& read) {
-    std::vector<git_oid> added(read.ids);
-    added.insert(added.end(), read.parents.begin(), read.parents.end());
-    std::sort(added.begin(), added.end(), id_less);
-    added.erase(std::unique(added.begin(), added.end(), id_equal), added.end());
-    if (!earlier) return added;
-    std::vector<git_oid> ids;
-    ids.reserve(earlier->ids.size() + added.size());
-    std::set_union(earlier->ids.begin(), earlier->ids.end(), added.begin(), added.end(),
-                   std::back_inserter(ids), id_less);
-    return ids;
-}
-
-// Where each earlier id stands among the merged ones: both lists are sorted.
-std::vector<std::uint32_t> merged_positions(const CommitNodesTable& earlier,
-                                            const std::vector<git_oid>& ids) {
-    std::vector<std::uint32_t> at(earlier.size());
-    std::uint32_t j = 0;
-    for (std::uint32_t i = 0; i < earlier.size(); ++i) {
-        while (!id_equal(ids[j], earlier.ids[i])) ++j;
-        at[i] = j;
+// The nodes the table takes (each read commit and its parents), sorted by id: the sort moves the
+// ids' first eight bytes beside the node number, and looks at the whole ids only on a tie.
+std::vector<std::uint32_t> sorted_nodes(const ReadCommits& read) {
+    std::vector<std::uint8_t> taken(read.node_count(), 0);
+    for (std::uint32_t node = 0; node < read.node_count(); ++node) {
+        if (!read.is_read(node)) continue;
+        taken[node] = 1;
+        for (std::uint32_t parent : read.parents(node)) taken[parent] = 1;
     }
-    return at;
+    struct Keyed {
+        std::uint64_t prefix;
+        std::uint32_t node;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<std::size_t>(std::count(taken.begin(), taken.end(), 1)));
+    for (std::uint32_t node = 0; node < read.node_count(); ++node)
+        if (taken[node]) keyed.push_back({id_prefix(read.id(node)), node});
+    std::vector<std::uint8_t>().swap(taken);
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : id_less(read.id(a.node), read.id(b.node));
+    });
+    std::vector<std::uint32_t> nodes;
+    nodes.reserve(keyed.size());
+    for (const Keyed& k : keyed) nodes.push_back(k.node);
+    return nodes;
+}
+
+// Where each taken node and each earlier entry stands among the merged ids: both lists are
+// sorted, an id on both sides takes one position.
+struct Placement {
+    std::vector<git_oid> ids;
+    std::vector<std::uint32_t> of_node;     // by node number; none for a node not taken
+    std::vector<std::uint32_t> of_earlier;  // by earlier position
+};
+
+Placement place(const CommitNodesView* earlier, const ReadCommits& read, const std::vector<std::uint32_t>& nodes) {
+    Placement placed;
+    std::uint32_t earlier_count = earlier ? earlier->size() : 0;
+    placed.of_node.assign(read.node_count(), none);
+    placed.of_earlier.assign(earlier_count, none);
+    placed.ids.reserve(std::size_t{earlier_count} + nodes.size());
+    std::size_t i = 0;
+    std::uint32_t e = 0;
+    while (i < nodes.size() || e < earlier_count) {
+        auto at = static_cast<std::uint32_t>(placed.ids.size());
+        bool from_read = i < nodes.size() && (e == earlier_count || !id_less(earlier->id(e), read.id(nodes[i])));
+        bool from_earlier =
+            e < earlier_count && (i == nodes.size() || !id_less(read.id(nodes[i]), earlier->id(e)));
+        placed.ids.push_back(from_read ? read.id(nodes[i]) : earlier->id(e));
+        if (from_read) placed.of_node[nodes[i++]] = at;
+        if (from_earlier) placed.of_earlier[e++] = at;
+    }
+    return placed;
 }
 
 // Levels of the read commits whose every parent has one, depth first without recursion: a
@@ -83,41 +113,40 @@ void work_out_levels(CommitNodesTable& table) {
 
 }  // namespace
 
-CommitNodesTable merge_commit_nodes(const CommitNodesTable* earlier, const ReadCommits& read,
+CommitNodesTable merge_commit_nodes(const CommitNodesView* earlier, const ReadCommits& read,
                                     const std::string& common, const std::vector<std::string>& packs) {
     CommitNodesTable table;
     table.common = common;
-    table.packs = earlier ? earlier->packs : std::vector<std::string>{};
+    table.packs = earlier ? earlier->packs() : std::vector<std::string>{};
     for (const auto& pack : packs)
         if (std::find(table.packs.begin(), table.packs.end(), pack) == table.packs.end())
             table.packs.push_back(pack);
-    table.ids = all_ids(earlier, read);
-    table.index_ids();
+    std::vector<std::uint32_t> nodes = sorted_nodes(read);
+    Placement placed = place(earlier, read, nodes);
+    table.ids = std::move(placed.ids);
     std::uint32_t n = table.size();
-    std::vector<std::uint32_t> from_earlier(n, none), from_read(n, none);
-    std::vector<std::uint32_t> earlier_at =
-        earlier ? merged_positions(*earlier, table.ids) : std::vector<std::uint32_t>{};
-    for (std::uint32_t i = 0; i < earlier_at.size(); ++i) from_earlier[earlier_at[i]] = i;
-    for (std::uint32_t i = 0; i < read.ids.size(); ++i) from_read[*table.position(read.ids[i])] = i;
     table.read.assign(n, 0);
     table.times.assign(n, 0);
     table.levels.assign(n, 0);
-    // Levels the graph gave the parents, for the commits read above it.
-    for (std::size_t i = 0; i < read.parents.size(); ++i)
-        if (read.parent_levels[i] != 0)
-            table.levels[*table.position(read.parents[i])] = read.parent_levels[i];
     table.parent_starts.assign(1, 0);
+    table.parent_starts.reserve(std::size_t{n} + 1);
+    // The positions rise with both lists, so one more pass of both meets each position in turn.
+    std::size_t i = 0;
+    std::uint32_t e = 0;
     for (std::uint32_t at = 0; at < n; ++at) {
-        if (std::uint32_t r = from_read[at]; r != none) {
+        std::uint32_t node = i < nodes.size() && placed.of_node[nodes[i]] == at ? nodes[i++] : none;
+        std::uint32_t from = e < placed.of_earlier.size() && placed.of_earlier[e] == at ? e++ : none;
+        if (node != none) table.levels[at] = read.known_level(node);
+        if (node != none && read.is_read(node)) {
             table.read[at] = 1;
-            table.times[at] = read.times[r];
-            for (std::uint32_t p = read.parent_starts[r]; p < read.parent_starts[r + 1]; ++p)
-                table.parents.push_back(*table.position(read.parents[p]));
-        } else if (std::uint32_t e = from_earlier[at]; e != none) {
-            table.read[at] = earlier->read[e];
-            table.times[at] = earlier->times[e];
-            table.levels[at] = std::max(table.levels[at], earlier->levels[e]);
-            for (std::uint32_t parent : earlier->parents_at(e)) table.parents.push_back(earlier_at[parent]);
+            table.times[at] = read.time(node);
+            for (std::uint32_t parent : read.parents(node)) table.parents.push_back(placed.of_node[parent]);
+        } else if (from != none) {
+            table.read[at] = earlier->is_read(from);
+            table.times[at] = earlier->time(from);
+            table.levels[at] = std::max(table.levels[at], earlier->level(from));
+            for (std::uint32_t parent : earlier->parents_at(from))
+                table.parents.push_back(placed.of_earlier[parent]);
         }
         table.parent_starts.push_back(static_cast<std::uint32_t>(table.parents.size()));
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "core/give_back_memory.hpp"
 #include "git/commits/commit_header.hpp"
 #include "git/commits/commit_nodes_merge.hpp"
 #include "git/base/git_error.hpp"
@@ -54,11 +55,11 @@ public:
         : repo_(repo), odb_(odb), graph_(graph), shallow_(shallow), known_(known) {
         if (shallow_.ids.empty()) cached_ = commit_node_cache(repo);
         if (cached_) node_of_cached_.assign(cached_->size(), none);
-        if (!graph_) return;
-        node_of_position_.assign(graph_->size(), none);
-        // The start points reach about all the graph holds: sized once, the arrays never grow
-        // by doubling, which would hold both copies at once.
-        std::size_t expected = graph_->size() + 1024;
+        if (graph_) node_of_position_.assign(graph_->size(), none);
+        if (!graph_ && !cached_) return;
+        // The start points reach about all the graph (else the cached nodes) holds: sized once,
+        // the arrays never grow by doubling, which would hold both copies at once.
+        std::size_t expected = (graph_ ? graph_->size() : cached_->size()) + 1024;
         ids_.reserve(expected);
         positions_.reserve(expected);
         times_.reserve(expected);
@@ -94,20 +95,8 @@ public:
     void keep_read_commits() {
         std::size_t count = std::count(from_pack_.begin(), from_pack_.end(), true);
         if (count < least_commits_to_keep || !may_cache_commit_nodes(repo_)) return;
-        ReadCommits read;
-        for (std::uint32_t node = 0; node < ids_.size(); ++node) {
-            if (!from_pack_[node]) continue;
-            read.ids.push_back(id_of(node));
-            read.times.push_back(times_[node]);
-            for (std::uint32_t parent : parents_of(node)) {
-                read.parents.push_back(id_of(parent));
-                read.parent_levels.push_back(
-                    positions_[parent] != none ? graph_->level_at(positions_[parent]).value_or(0) : 0);
-            }
-            read.parent_starts.push_back(static_cast<std::uint32_t>(read.parents.size()));
-        }
-        cache_commit_nodes(repo_, merge_commit_nodes(cached_.get(), read, git_repository_commondir(repo_),
-                                                    packs_->pack_names()));
+        cache_commit_nodes(repo_, merge_commit_nodes(cached_.get(), ReadFromPacks(*this),
+                                                    git_repository_commondir(repo_), packs_->pack_names()));
     }
 
     // Once every commit is expanded, only ids, times and parents are needed: the look-up tables
@@ -136,6 +125,26 @@ public:
     const std::vector<std::uint32_t>& parents() const { return parents_; }
 
 private:
+    // The commits as the merge of the cached nodes reads them.
+    class ReadFromPacks final : public ReadCommits {
+    public:
+        explicit ReadFromPacks(const ReachableCommits& commits) : commits_(commits) {}
+        std::uint32_t node_count() const override { return static_cast<std::uint32_t>(commits_.size()); }
+        bool is_read(std::uint32_t node) const override { return commits_.from_pack_[node]; }
+        const git_oid& id(std::uint32_t node) const override { return commits_.id_of(node); }
+        std::int64_t time(std::uint32_t node) const override { return commits_.times_[node]; }
+        std::span<const std::uint32_t> parents(std::uint32_t node) const override {
+            return commits_.parents_of(node);
+        }
+        std::uint32_t known_level(std::uint32_t node) const override {
+            std::uint32_t position = commits_.positions_[node];
+            return position != none ? commits_.graph_->level_at(position).value_or(0) : 0;
+        }
+
+    private:
+        const ReachableCommits& commits_;
+    };
+
     std::uint32_t node_at(std::uint32_t position) {
         std::uint32_t& node = node_of_position_[position];
         if (node == none) {
@@ -151,7 +160,7 @@ private:
         std::uint32_t& node = node_of_cached_[cached_position];
         if (node == none) {
             node = static_cast<std::uint32_t>(ids_.size());
-            add(cached_->ids[cached_position], none, cached_position);
+            add(cached_->id(cached_position), none, cached_position);
         }
         return node;
     }
@@ -185,12 +194,12 @@ private:
             if (!cut)
                 for (std::uint32_t parent : order.parents_of(*earlier))
                     parents_.push_back(node_of(order.ids[parent]));
-        } else if (std::uint32_t at = cached_positions_[node]; at != none && cached_->read[at]) {
-            times_[node] = cached_->times[at];
+        } else if (std::uint32_t at = cached_positions_[node]; at != none && cached_->is_read(at)) {
+            times_[node] = cached_->time(at);
             // With a graph, a parent may be one of its commits, which must stay the one node it has.
             if (!cut)
                 for (std::uint32_t parent : cached_->parents_at(at))
-                    parents_.push_back(graph_ ? node_of(cached_->ids[parent]) : node_at_cached(parent));
+                    parents_.push_back(graph_ ? node_of(cached_->id(parent)) : node_at_cached(parent));
         } else {
             // Newer than the graph (or an entry that does not read sound): the object tells.
             auto header = read_object(node);
@@ -232,7 +241,7 @@ private:
     std::vector<std::uint32_t> node_of_position_;
     std::unordered_map<git_oid, std::uint32_t, OidHash, OidEqual> outside_;
     std::vector<std::uint32_t> scratch_;
-    std::shared_ptr<const CommitNodesTable> cached_;
+    std::shared_ptr<const CommitNodesView> cached_;
     std::vector<std::uint32_t> node_of_cached_;    // by position in the cached nodes, or none
     std::vector<std::uint32_t> cached_positions_;  // of each node, or none
     std::vector<bool> from_pack_;                // read from the pack files themselves
@@ -305,6 +314,8 @@ HistoryOrder in_walk_order(const ReachableCommits& commits, const std::vector<st
 Result<HistoryOrder> sort_history(git_repository* repo, std::span<const git_oid> pushes,
                                   const CommitGraph* graph, const ShallowCommits& shallow,
                                   const HistoryOrder* known) {
+    // Declared first: what the sort held is given back once it is all gone.
+    GivesBackMemory gives_back;
     git_odb* raw = nullptr;
     if (int rc = git_repository_odb(&raw, repo); rc < 0) return fail(take_git_error(rc).text());
     Odb odb{raw};
@@ -312,6 +323,7 @@ Result<HistoryOrder> sort_history(git_repository* repo, std::span<const git_oid>
     ReachableCommits commits(repo, odb.get(), graph, shallow, known_commits);
     std::vector<std::uint32_t> starts = start_nodes(commits, pushes);
     if (auto expanded = commits.expand_all(); !expanded) return std::unexpected(expanded.error());
+    gives_back.holds(commits.size());
     commits.keep_read_commits();
     commits.drop_look_ups();
     return in_walk_order(commits, topological_order(commits, starts));

@@ -9,16 +9,13 @@
 namespace morvik::git {
 namespace {
 
-// About 40 bytes a commit: four histories of a million commits, or one of four million.
-constexpr std::size_t cached_commits = 4'000'000;
-
-std::size_t commits_in(const std::shared_ptr<const HistoryOrder>& order) {
-    return order->ids.size();
-}
+// About 37 bytes a commit: three histories of a million commits, or one of three million. Only
+// the repositories moved between last keep theirs: a later page of another one sorts again.
+constexpr std::size_t cached_bytes = 112ull << 20;
 
 // A poisoned cache only costs speed: every call then sorts afresh.
 Locked<HistoryOrderCache>& shared_cache() {
-    static Locked<HistoryOrderCache> shared{"history cache", HistoryOrderCache{cached_commits}};
+    static Locked<HistoryOrderCache> shared{"history cache", HistoryOrderCache{cached_bytes}};
     return shared;
 }
 
@@ -47,16 +44,24 @@ HistoryOrderCache::Found HistoryOrderCache::find(const HistoryKey& key) {
     return {entries_.back().order, nullptr};
 }
 
+std::size_t HistoryOrderCache::bytes_of(const HistoryKey& key, const HistoryOrder& order) {
+    return key.repository.capacity() + key.pushes.capacity() * sizeof(git_oid) +
+           key.graph_files.capacity() * sizeof(CommitGraph::FileStamp) + key.shallow.capacity() +
+           order.ids.capacity() * sizeof(git_oid) + order.parent_starts.capacity() * sizeof(std::uint32_t) +
+           order.parents.capacity() * sizeof(std::uint32_t) + order.times.capacity() * sizeof(std::int64_t);
+}
+
 void HistoryOrderCache::keep(HistoryKey key, std::shared_ptr<const HistoryOrder> order) {
     std::erase_if(entries_, [&](const Entry& e) { return e.key.repository == key.repository; });
-    if (commits_in(order) > max_commits_) return;
-    std::size_t total = commits_in(order);
-    for (const Entry& e : entries_) total += commits_in(e.order);
-    while (total > max_commits_) {
-        total -= commits_in(entries_.front().order);
+    std::size_t bytes = bytes_of(key, *order);
+    if (bytes > max_bytes_) return;
+    std::size_t total = bytes;
+    for (const Entry& e : entries_) total += e.bytes;
+    while (total > max_bytes_) {
+        total -= entries_.front().bytes;
         entries_.erase(entries_.begin());
     }
-    entries_.push_back({std::move(key), std::move(order)});
+    entries_.push_back({std::move(key), std::move(order), bytes});
 }
 
 void HistoryOrderCache::clear() {

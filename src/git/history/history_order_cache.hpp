@@ -23,10 +23,11 @@ struct HistoryKey {
     bool operator==(const HistoryKey& other) const;
 };
 
-// Sorted histories of at most `max_commits` commits together; the least recently used go first.
+// Sorted histories of at most `max_bytes` bytes together, across repositories; the least recently
+// used go first.
 class HistoryOrderCache {
 public:
-    explicit HistoryOrderCache(std::size_t max_commits) : max_commits_(max_commits) {}
+    explicit HistoryOrderCache(std::size_t max_bytes) : max_bytes_(max_bytes) {}
 
     struct Found {
         std::shared_ptr<const HistoryOrder> same;     // cached under exactly this key
@@ -38,13 +39,16 @@ public:
     // Keeps the order, in place of any other of the same repository; one too large is not cached.
     void keep(HistoryKey key, std::shared_ptr<const HistoryOrder> order);
     void clear();
+    // What an entry holds on the heap.
+    static std::size_t bytes_of(const HistoryKey& key, const HistoryOrder& order);
 
 private:
     struct Entry {
         HistoryKey key;
         std::shared_ptr<const HistoryOrder> order;
+        std::size_t bytes = 0;
     };
-    std::size_t max_commits_;
+    std::size_t max_bytes_;
     std::vector<Entry> entries_;  // most recently used last
 };
 

@@ -34,7 +34,7 @@ void keep_history_nodes(git_repository* repo) {
         parents.assign(listed_parents.begin(), listed_parents.end());
         for (auto parent = parents.rbegin(); parent != parents.rend(); ++parent) stack.push_back(*parent);
     }
-    nodes.keep_read_commits();
+    std::move(nodes).keep_read_commits();
 }
 
 }  // namespace morvik::git

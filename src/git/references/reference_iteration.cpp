@@ -22,7 +22,7 @@ std::optional<git_object_t> CommitPeeler::type_of(const git_oid& id) {
     // The cached nodes list a commit as read only when it was read as one.
     if (!cached_) cached_ = commit_node_cache(repo_);
     if (*cached_)
-        if (auto at = (*cached_)->position(id); at && (*cached_)->read[*at]) return GIT_OBJECT_COMMIT;
+        if (auto at = (*cached_)->position(id); at && (*cached_)->is_read(*at)) return GIT_OBJECT_COMMIT;
     // An object stored whole in a pack tells its type in its entry's first byte, read without
     // libgit2, whose pack reading maps the whole index and large windows of the pack.
     if (!packs_) packs_ = PackedCommits::open(repo_);

@@ -63,7 +63,7 @@ private:
     std::optional<git_object_t> type_of(const git_oid& id);
     git_repository* repo_;
     const CommitGraph* graph_;
-    std::optional<std::shared_ptr<const CommitNodesTable>> cached_;  // looked up at the first need
+    std::optional<std::shared_ptr<const CommitNodesView>> cached_;  // looked up at the first need
     std::optional<PackedCommits> packs_;
     Odb odb_;
 };

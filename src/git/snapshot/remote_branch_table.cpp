@@ -485,7 +485,7 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
     auto upstreams = BranchUpstreams::read(repo);
     if (!upstreams) return fail(upstreams.error());
     auto table = remote_branch_table(repo, checks, distances, *upstreams);
-    nodes.keep_read_commits();
+    std::move(nodes).keep_read_commits();
     return table;
 }
 

@@ -175,7 +175,7 @@ Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_co
         if (unpushed) ++out.unpushed_branches;
         return {};
     });
-    nodes.keep_read_commits();
+    std::move(nodes).keep_read_commits();
     return listed;
 }
 

@@ -123,7 +123,7 @@ Result<RepoSnapshot> read_snapshot(git_repository* repo, const std::string& path
     if (worktrees) out.worktrees = std::move(*worktrees);
     met_unreadable = nodes.met_unreadable();
     if (!met_unreadable) {
-        nodes.keep_read_commits();
+        std::move(nodes).keep_read_commits();
         cached.keep_on_disk(repo);
     }
     return out;
