@@ -2,7 +2,9 @@
 // (the sorted history cached), a merge's detail and an old commit's context, each beside git's own
 // log of the same pages, on every history with no commit-graph, git's default graph and a
 // version-1 graph; the peak resident size of both; and a check that the sorted history equals
-// libgit2's walk.
+// libgit2's walk. It times the engine function alone, many calls in one process with only the
+// sorted history forgotten between them: it shows where the engine's time goes and judges no goal,
+// since the user waits for the command on a host (bench/command_bench.mjs measures that).
 //
 //     morvik_history_bench [--repos=FOLDER] [--sizes=10000,100000,1000000] [--shapes=linear,branchy]
 //                          [Google Benchmark flags]

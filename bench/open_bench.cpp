@@ -1,11 +1,12 @@
-// Opening a repository: open_repository (the snapshot and its JSON reply) beside
+// Opening a repository, the engine function alone: snapshot_repository and its JSON reply, beside
 // `git for-each-ref` plus `git worktree list` and git's one pass over the commits (`git rev-list
 // --all --count`), on generated histories in each commit-graph form, read afresh (no commit nodes
 // cached on disk), after a restart of the program (the nodes the first opening cached, nothing in
-// memory), after a clone job (the nodes of the whole history cached) and answered again with
-// nothing changed: a fresh clone (beside git's capped counts
+// memory) and answered again with nothing changed: a fresh clone (beside git's capped counts
 // of its remote-only branches too), 5,000 branches and 5,000 tags, a repository in everyday use, and 1, 10
-// and 250 branches pushed under their own names while they track origin/main.
+// and 250 branches pushed under their own names while they track origin/main. It shows where the
+// engine's time goes; it judges no goal, since the user waits for the command through a host
+// (bench/command_bench.mjs measures that).
 //
 //     morvik_open_bench [--repos=FOLDER] [--commits=100000] [--shapes=fresh-clone,...] [Google Benchmark
 //     flags]
@@ -20,7 +21,6 @@
 
 #include "bench_environment.hpp"
 #include "core/json_writer.hpp"
-#include "git/history/keep_history_nodes.hpp"
 #include "git/remembered/answer_cache.hpp"
 #include "git/commits/commit_node_cache.hpp"
 #include "git/snapshot/snapshot_cache.hpp"
@@ -120,25 +120,16 @@ void bench_git_one_pass(benchmark::State& state, const std::filesystem::path& gi
             return state.SkipWithError("git failed");
 }
 
-// How the nodes file of a restart was left: by a first opening, or by a clone job's whole pass.
-enum class CachedBy { FirstOpening, CloneJob };
-
 // Each call as a new start of the program: the cached nodes on disk, nothing in memory.
-void bench_open_after_restart(benchmark::State& state, const std::filesystem::path& repo, CachedBy by) {
+void bench_open_after_restart(benchmark::State& state, const std::filesystem::path& repo) {
     auto folder = std::filesystem::temp_directory_path() / fmt::format("morvik-bench-nodes-{}", getpid());
     std::filesystem::remove_all(folder);
     git::set_cache_folder(folder);
     // A snapshot cached by an earlier benchmark would answer the first opening and cache nothing.
     git::forget_cached_snapshots();
     git::forget_cached_answers();
-    if (by == CachedBy::CloneJob) {
-        git_repository* raw = nullptr;
-        if (git_repository_open(&raw, repo.c_str()) < 0) return state.SkipWithError("cannot open");
-        git::keep_history_nodes(raw);
-        git_repository_free(raw);
-    } else if (auto first = git::snapshot_repository(repo.string(), nullptr); !first) {
+    if (auto first = git::snapshot_repository(repo.string(), nullptr); !first)
         return state.SkipWithError(first.error().c_str());
-    }
     for (auto _ : state) {
         git::forget_cached_snapshots();
         git::forget_cached_answers();
@@ -205,9 +196,7 @@ int main(int argc, char** argv) {
             add("open_repository/" + on,
                 [repo](benchmark::State& s) { bench_open_repository(s, repo, false); });
             add("open_repository_after_restart/" + on,
-                [repo](benchmark::State& s) { bench_open_after_restart(s, repo, CachedBy::FirstOpening); });
-            add("open_repository_after_clone_job/" + on,
-                [repo](benchmark::State& s) { bench_open_after_restart(s, repo, CachedBy::CloneJob); });
+                [repo](benchmark::State& s) { bench_open_after_restart(s, repo); });
             add("open_repository_again/" + on,
                 [repo](benchmark::State& s) { bench_open_repository(s, repo, true); });
         }
@@ -224,7 +213,7 @@ int main(int argc, char** argv) {
             add("open_repository/" + on,
                 [repo](benchmark::State& s) { bench_open_repository(s, repo, false); });
             add("open_repository_after_restart/" + on,
-                [repo](benchmark::State& s) { bench_open_after_restart(s, repo, CachedBy::FirstOpening); });
+                [repo](benchmark::State& s) { bench_open_after_restart(s, repo); });
             add("open_repository_again/" + on,
                 [repo](benchmark::State& s) { bench_open_repository(s, repo, true); });
         }

@@ -14,7 +14,6 @@
 #include "equiv/git_command_line.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/history/keep_history_nodes.hpp"
 #include "git/opening/libgit2_init.hpp"
 #include "git/opening/open_repo.hpp"
 #include "gitconfig/url_password.hpp"
@@ -175,8 +174,6 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, network::Cr
                                 without_trailing_stops(called.failure->message)));
     }
     const network::RemoteAccess& submodule_access = access;
-    // Read while the pack is fresh in the page cache: the first opening then reads no commit.
-    git::keep_history_nodes(cloned.get());
 
     std::string shown = replace_invalid_utf8(request.destination);
     std::replace(shown.begin(), shown.end(), '\\', '/');

@@ -154,9 +154,9 @@ TEST(CloneJob, ALocalRepositoryIsClonedByLinkingItsObjectFiles) {
     }
 }
 
-// The clone reads its history once and keeps its commit nodes in the data folder, so that the
-// repository's first opening reads none from the objects.
-TEST(CloneJob, LeavesTheCommitNodesOfTheHistoryCached) {
+// The clone costs what git's does: it reads none of the history it received, which the first
+// opening reads as far as its answers need.
+TEST(CloneJob, ReadsNoHistoryOfItsOwn) {
     CloneFixture fixture;
     TempRepo work = TempRepo::with_commits(40);
     const fs::path source = fixture.served / "long.git";
@@ -170,22 +170,9 @@ TEST(CloneJob, LeavesTheCommitNodesOfTheHistoryCached) {
     git::set_cache_folder(std::nullopt);
     ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(data / "cache"))
-        if (entry.path().extension() == ".nodes") files.push_back(entry.path());
-    ASSERT_EQ(files.size(), 1u);
-    auto table = git::CommitNodesView::of_bytes(read_file(files.front()));
-    ASSERT_TRUE(table.has_value());
-    std::string cached;
-    for (std::uint32_t at = 0; at < table->size(); ++at)
-        if (table->is_read(at)) cached += std::string(git_oid_tostr_s(&table->id(at))) + "\n";
-    std::string listed = run_git(dest, {"rev-list", "--all"});
-    std::vector<std::string> lines;
-    for (std::string::size_type at = 0, end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(listed.substr(at, end - at + 1));
-    std::sort(lines.begin(), lines.end());
-    std::string sorted;
-    for (const auto& line : lines) sorted += line;
-    EXPECT_EQ(cached, sorted);
+    if (fs::exists(data / "cache"))
+        for (const auto& entry : fs::directory_iterator(data / "cache")) files.push_back(entry.path());
+    EXPECT_TRUE(files.empty()) << files.front();
 }
 
 TEST(CloneJob, RefusesWithoutTouchingTheDestination) {
