@@ -1,5 +1,5 @@
 // The native dialogs a command may need the user's answer from: a confirmation and the folder
-// picker. The window shell shows them on the main thread; the headless test host answers them
+// picker; and a message the user must see. The window shell shows them on the main thread; the headless test host answers them
 // from the script it was started with. Header only.
 #pragma once
 
@@ -19,6 +19,9 @@ public:
     // The folder picker with no title, starting folder or filter of its own: the chosen folder
     // as a path or a "file" URL, none when cancelled. Blocks like confirm.
     virtual std::optional<std::string> pick_folder() = 0;
+    // A message dialog with the title, the message and one "Close" button, for a failure the
+    // user must see; returns when it is closed. Blocks like confirm.
+    virtual void tell(const std::string& title, const std::string& message) = 0;
 };
 
 }  // namespace morvik::app

@@ -43,6 +43,14 @@ std::optional<std::string> run_confirmation(GtkWindow* parent, const std::string
     return std::nullopt;
 }
 
+void run_message(GtkWindow* parent, const std::string& title, const std::string& message) {
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+                                               "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
+
 // A local folder answers its path; one the file system layer reaches otherwise, its URL.
 std::optional<std::string> run_folder_picker(GtkWindow* parent) {
     GtkFileChooserNative* picker =
@@ -75,6 +83,13 @@ bool DesktopDialogs::confirm(const std::string& title, const std::string& messag
 }
 
 std::optional<std::string> DesktopDialogs::pick_folder() { return ask(run_folder_picker); }
+
+void DesktopDialogs::tell(const std::string& title, const std::string& message) {
+    (void)ask([=](GtkWindow* parent) {
+        run_message(parent, title, message);
+        return std::optional<std::string>{};
+    });
+}
 
 std::optional<std::string> DesktopDialogs::ask(Show show) {
     if (std::this_thread::get_id() == main_thread_) return show(shared_->parent);
@@ -111,6 +126,11 @@ void DesktopDialogs::shut_down() {
     std::lock_guard lock{shared_->mutex};
     shared_->shut_down = true;
     for (auto& request : shared_->waiting) request->answer(std::nullopt);
+}
+
+std::unique_ptr<DesktopDialogs> dialogs_before_the_window() {
+    if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+    return std::make_unique<DesktopDialogs>();
 }
 
 }  // namespace morvik::shell

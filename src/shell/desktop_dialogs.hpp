@@ -21,6 +21,7 @@ public:
     DesktopDialogs();
     bool confirm(const std::string& title, const std::string& message, const std::string& confirm_label) override;
     std::optional<std::string> pick_folder() override;
+    void tell(const std::string& title, const std::string& message) override;
 
     // The window the dialogs belong to; set on the main thread.
     void set_parent(GtkWindow* parent);
@@ -38,5 +39,8 @@ private:
     // Shared with the requests, which may outlive these dialogs in the main loop's queue.
     std::shared_ptr<Shared> shared_;
 };
+
+// The dialogs of a start-up that stops before the shell runs: none when no display opens.
+std::unique_ptr<DesktopDialogs> dialogs_before_the_window();
 
 }  // namespace morvik::shell

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "app/app_data_folder.hpp"
+#include "app/data_folder_lock.hpp"
 #include "commands/invoke_handler.hpp"
 #include "commands/runtime.hpp"
 #include "core/logging.hpp"
@@ -21,6 +23,7 @@
 #include "startup/context_thread.hpp"
 #include "startup/limit_malloc_arenas.hpp"
 #include "startup/start_logging.hpp"
+#include "startup/start_refusal.hpp"
 #include "startup/stop_running_work.hpp"
 
 namespace morvik::startup {
@@ -43,9 +46,18 @@ int run() {
     // libgit2 1.5.1 reads the SSH known-hosts file under $HOME, so HOME becomes git/home in the
     // data folder, before any thread starts. GLib keeps the first home it is asked for: the user's.
     g_get_home_dir();
-    if (auto folder = app::app_data_folder())
+    // Held until the process ends, taken before anything in the folder is read or written.
+    std::optional<app::DataFolderLock> held;
+    if (auto folder = app::app_data_folder()) {
+        auto lock = app::lock_data_folder(*folder);
+        if (!lock) {
+            tell_start_refused(lock.error(), shell::dialogs_before_the_window().get());
+            return refused_start_exit_code;
+        }
+        held.emplace(std::move(*lock));
         if (auto home = gitconfig::use_program_home(*folder); !home)
             return stop(fmt::format("error while running the application: {}", home.error()));
+    }
     git::set_libgit2_options();
     if (auto logging = start_logging(); !logging)
         return stop(fmt::format("error while running the application: {}", logging.error()));

@@ -42,6 +42,7 @@ public:
         return answer;
     }
     std::optional<std::string> pick_folder() override { return std::nullopt; }
+    void tell(const std::string&, const std::string&) override {}
     std::deque<bool> answers;
     std::vector<Question> asked;
     std::function<void()> during;

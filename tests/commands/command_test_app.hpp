@@ -24,6 +24,7 @@ class NoDialogs : public app::Dialogs {
 public:
     bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
     std::optional<std::string> pick_folder() override { return std::nullopt; }
+    void tell(const std::string&, const std::string&) override {}
 };
 
 struct EmittedEvent {

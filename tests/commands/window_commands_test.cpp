@@ -24,6 +24,7 @@ public:
         std::optional<std::string> answer;
         bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
         std::optional<std::string> pick_folder() override { return answer; }
+        void tell(const std::string&, const std::string&) override {}
     } picker;
     app::Dialogs& dialogs() override { return picker; }
 };

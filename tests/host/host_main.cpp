@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/app_data_folder.hpp"
 #include "app/app_state.hpp"
+#include "app/data_folder_lock.hpp"
 #include "commands/runtime.hpp"
 #include "event_hub.hpp"
 #include "core/waiting_calls.hpp"
@@ -29,6 +31,7 @@
 #include "startup/ignore_broken_pipes.hpp"
 #include "startup/limit_malloc_arenas.hpp"
 #include "startup/start_logging.hpp"
+#include "startup/start_refusal.hpp"
 #include "startup/stop_running_work.hpp"
 
 namespace asio = boost::asio;
@@ -43,6 +46,17 @@ int main(int argc, char** argv) {
     if (!options) {
         fmt::print(stderr, "morvik-test-host: {}\n", options.error());
         return 2;
+    }
+
+    // As the desktop program holds it: before anything in the folder is read or written.
+    std::optional<app::DataFolderLock> held;
+    if (auto folder = app::app_data_folder()) {
+        auto lock = app::lock_data_folder(*folder);
+        if (!lock) {
+            startup::tell_start_refused(lock.error(), nullptr);
+            return startup::refused_start_exit_code;
+        }
+        held.emplace(std::move(*lock));
     }
 
     if (auto logging = startup::start_logging(); !logging) {

@@ -16,6 +16,8 @@ public:
                  const std::string& confirm_label) override;
     // The given folder every time, or cancelled when none was given.
     std::optional<std::string> pick_folder() override;
+    // Nothing to answer: the message is dropped.
+    void tell(const std::string&, const std::string&) override {}
 
 private:
     std::mutex mutex_;

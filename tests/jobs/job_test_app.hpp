@@ -22,6 +22,7 @@ class NoJobDialogs : public app::Dialogs {
 public:
     bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
     std::optional<std::string> pick_folder() override { return std::nullopt; }
+    void tell(const std::string&, const std::string&) override {}
 };
 
 class JobTestApp : public app::AppHandle {

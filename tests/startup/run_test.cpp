@@ -1,6 +1,8 @@
 // The desktop mode of the real program: start-up under Xvfb, and its fatal ends.
 #include <gtest/gtest.h>
 
+#include "app/data_folder_lock.hpp"
+#include "startup/start_refusal.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/xvfb.hpp"
@@ -52,6 +54,42 @@ TEST(Run, AFirstStartWithAnEmptyDataFolderCreatesGitAndOpensTheWindow) {
     EXPECT_TRUE(std::filesystem::is_directory(folder / "webview"));
     EXPECT_NE(run.out.find("[morvik_lib::diagnostics][INFO] Morvik 0.2.0 starting"), std::string::npos);
     EXPECT_EQ(run.out.find("panic"), std::string::npos) << run.out;
+}
+
+TEST(Run, ASecondProgramOnTheDataFolderStopsBeforeItTouchesItWhileTheOtherModesRun) {
+    test::TempDir data;
+    auto held = app::lock_data_folder(data.path());
+    ASSERT_TRUE(held) << held.error();
+    const std::string folder = data.path().string();
+    test::RunOptions options;
+    options.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.input = "";
+
+    const auto second = test::run_program({morvik_program(), "--data-dir", folder}, options);
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_EQ(second.err, "another Morvik is already running on the data folder " + folder + "\n");
+    EXPECT_FALSE(std::filesystem::exists(data / "logs"));
+    EXPECT_FALSE(std::filesystem::exists(data / "git"));
+
+    const auto version = test::run_program({morvik_program(), "--data-dir", folder, "--version"}, options);
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, "morvik 0.2.0\n");
+    const auto bridge = test::run_program({morvik_program(), "--mcp-bridge", "--data-dir", folder}, options);
+    EXPECT_EQ(bridge.err.find("already running"), std::string::npos) << bridge.err;
+}
+
+TEST(Run, ARefusedStartIsShownInADialogWhereThereAreDialogs) {
+    struct TellingDialogs final : app::Dialogs {
+        bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
+        std::optional<std::string> pick_folder() override { return std::nullopt; }
+        void tell(const std::string& title, const std::string& message) override {
+            told.push_back(title + ": " + message);
+        }
+        std::vector<std::string> told;
+    } dialogs;
+    tell_start_refused("another Morvik is already running on the data folder /d", &dialogs);
+    EXPECT_EQ(dialogs.told,
+              std::vector<std::string>{"Morvik didn't start: another Morvik is already running on the data folder /d"});
 }
 
 }  // namespace
