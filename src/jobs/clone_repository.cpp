@@ -20,6 +20,8 @@
 #include "jobs/first_branch.hpp"
 #include "lfs/lfs_attributes.hpp"
 #include "lfs/lfs_pull.hpp"
+#include "network/address_nul.hpp"
+#include "network/hidden_refs.hpp"
 #include "network/job_remote.hpp"
 #include "network/local_source.hpp"
 #include "network/passphrase_retry.hpp"
@@ -129,6 +131,7 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, network::Cr
                                         const network::ProgressSink& progress) {
     const std::string url = trim(request.url);
     if (url.empty()) return fail("the URL must not be empty");
+    if (auto refused = network::address_nul_refusal(url)) return fail(*refused + ". Nothing was cloned.");
     if (request.destination.empty()) return fail("choose a folder to clone into");
     auto destination = check_destination(request.destination);
     if (!destination) return fail(destination.error());
@@ -173,6 +176,8 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, network::Cr
         return fail(fmt::format("clone failed: {}. Nothing was cloned.",
                                 without_trailing_stops(called.failure->message)));
     }
+    // libgit2's local clone takes every reference; git's leaves out those the source hides.
+    network::drop_hidden_refs(cloned.get(), reached);
     const network::RemoteAccess& submodule_access = access;
 
     std::string shown = replace_invalid_utf8(request.destination);

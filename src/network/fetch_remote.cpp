@@ -26,7 +26,8 @@ Result<FetchSummary> fetch_remote(const std::string& path, const std::string& re
     // A key trusted during a fetch that then failed is kept all the same.
     RemoteAccess access{std::move(settings), working_copy, std::move(passphrases), std::move(asker)};
     const std::string url = git_remote_url(found->handle.get());
-    link_local_packs(repo->get(), url);
+    // A view shows part of its source: linking the source's packs would bring what it hides.
+    if (!found->view) link_local_packs(repo->get(), url);
     const auto called = call_with_passphrase_retries(access, [&](RemoteCallbacks& callbacks) {
         callbacks.reach(url);
         git_fetch_options options = GIT_FETCH_OPTIONS_INIT;

@@ -5,6 +5,7 @@
 
 #include "git/base/path_array.hpp"
 #include "git/references/remote_config.hpp"
+#include "network/address_nul.hpp"
 #include "network/local_source.hpp"
 #include "network/local_tag_following.hpp"
 
@@ -22,13 +23,32 @@ git_remote_autotag_option_t tag_following(const std::optional<std::string>& opti
     return GIT_REMOTE_DOWNLOAD_TAGS_AUTO;
 }
 
-std::expected<git::Remote, git::GitError> make_handle(git_repository* repo, const std::string& url) {
+// An address with a NUL would reach another repository than the one it spells out.
+std::optional<git::GitError> nul_refusal(const std::string& url) {
+    auto refusal = address_nul_refusal(url);
+    if (!refusal) return std::nullopt;
+    return git::GitError{GIT_EINVALIDSPEC, GIT_ERROR_INVALID, *refusal};
+}
+
+// With `view`, a repository on this machine that hides references is reached through its view.
+std::expected<git::Remote, git::GitError> make_handle(git_repository* repo, const std::string& url,
+                                                      std::optional<SourceView>* view = nullptr) {
+    if (auto refused = nul_refusal(url)) return std::unexpected(*refused);
+    // git's sending and receiving sides read a "~" path under the home; the relative ones were
+    // read against the repository's folder already.
+    std::string reached = reached_address(with_home_expanded(url));
+    if (view) {
+        auto made = view_without_hidden_refs(reached, git_repository_commondir(repo));
+        if (!made) return std::unexpected(git::GitError{GIT_ERROR, GIT_ERROR_FILESYSTEM, made.error()});
+        *view = std::move(*made);
+        if (*view) reached = (*view)->folder().string();
+    }
     git_remote_create_options options = GIT_REMOTE_CREATE_OPTIONS_INIT;
     options.repository = repo;
     // The rewrites are applied already; libgit2's own pass over them is the leaking one.
     options.flags = GIT_REMOTE_CREATE_SKIP_INSTEADOF | GIT_REMOTE_CREATE_SKIP_DEFAULT_FETCHSPEC;
     git_remote* raw = nullptr;
-    if (int rc = git_remote_create_with_opts(&raw, reached_address(url).c_str(), &options); rc < 0)
+    if (int rc = git_remote_create_with_opts(&raw, reached.c_str(), &options); rc < 0)
         return std::unexpected(git::take_git_error(rc));
     return git::Remote{raw};
 }
@@ -47,10 +67,11 @@ std::expected<JobRemote, git::GitError> open_job_remote(git_repository* repo, co
     if (*configured)
         url = direction == GIT_DIRECTION_PUSH ? &(*configured)->push_url : &(*configured)->fetch_url;
     if (!url || url->empty()) return std::unexpected(missing(name));
-    auto handle = make_handle(repo, *url);
+    std::optional<SourceView> view;
+    auto handle = make_handle(repo, *url, direction == GIT_DIRECTION_FETCH ? &view : nullptr);
     if (!handle) return std::unexpected(handle.error());
     JobRemote remote{std::move(*handle), std::move((*configured)->refspecs), GIT_FETCH_PRUNE_UNSPECIFIED,
-                     tag_following((*configured)->tag_option)};
+                     tag_following((*configured)->tag_option), std::move(view)};
     if ((*configured)->prune) remote.prune = *(*configured)->prune ? GIT_FETCH_PRUNE : GIT_FETCH_NO_PRUNE;
     return remote;
 }
@@ -72,6 +93,7 @@ std::expected<std::vector<git::Remote>, git::GitError> open_push_remotes(git_rep
 }
 
 std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, const std::string& url) {
+    if (auto refused = nul_refusal(url)) return std::unexpected(*refused);
     // libgit2's own pass over the rewrites is the leaking one: the handle gets the address they
     // make, the configuration keeps the address as given, as git clone writes it.
     auto reached = git::rewritten_fetch_url(repo, url);

@@ -12,6 +12,7 @@
 
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "network/source_view.hpp"
 
 namespace morvik::network {
 
@@ -20,10 +21,13 @@ struct JobRemote {
     std::vector<std::string> refspecs;  // the configured fetch refspecs
     git_fetch_prune_t prune = GIT_FETCH_PRUNE_UNSPECIFIED;
     git_remote_autotag_option_t download_tags = GIT_REMOTE_DOWNLOAD_TAGS_UNSPECIFIED;
+    // What the handle reaches in place of a repository on this machine that hides references.
+    std::optional<SourceView> view{};
 };
 
 // The remote of that name, made for the direction (the push address for a push). A relative local
-// address is read against the repository's folder, as git does. Errors: a remote without an address
+// address is read against the repository's folder, as git does; a fetch from a repository on this
+// machine that hides references reaches its view (source_view.hpp). Errors: a remote without an address
 // answers libgit2's own "remote '{name}' does not exist" (class Config, code NotFound); a failing
 // configuration read or remote creation answers libgit2's error.
 std::expected<JobRemote, git::GitError> open_job_remote(git_repository* repo, const std::string& name,

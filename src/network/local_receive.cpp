@@ -168,14 +168,14 @@ std::optional<LocalReceive> LocalReceive::find(const std::string& url) {
     auto found = open_local_repository(url);
     if (!found) return std::nullopt;
     git::Repository& repo = found->repo;
-    // libgit2 refuses a local push to a repository with a work tree before anything moves.
-    if (!git_repository_is_bare(repo.get())) return std::nullopt;
     LocalReceive receive;
     receive.git_dir_ = fs::path{git_repository_path(repo.get())};
     receive.hooks_ = hooks_folder(repo.get(), receive.git_dir_);
-    for (const char* name : hook_names)
-        if (find_hook(receive.hooks_, name)) return receive;
-    return std::nullopt;
+    receive.bare_ = git_repository_is_bare(repo.get());
+    receive.has_hooks_ = std::ranges::any_of(
+        hook_names, [&](const char* name) { return find_hook(receive.hooks_, name).has_value(); });
+    receive.rules_ = read_receive_rules(repo.get());
+    return receive;
 }
 
 std::expected<bool, git::GitError> LocalReceive::prepare(git_repository* local, const std::string& refspec) {
@@ -195,7 +195,15 @@ std::expected<bool, git::GitError> LocalReceive::prepare(git_repository* local, 
     return rejection(local, old_id_, new_id_, refname_);
 }
 
+std::optional<std::string> LocalReceive::judge(git_repository* local, const HookOutput& output) const {
+    auto verdict = judge_update(rules_, local, refname_, old_id_, new_id_);
+    for (const std::string& line : verdict.lines) as_remote_lines(output)(line);
+    return verdict.refusal;
+}
+
 Result<std::optional<std::string>> LocalReceive::admit(git_repository* local, const HookOutput& output) {
+    // libgit2's push sends the objects to a bare repository that has no hook to ask first.
+    if (bare_ && !has_hooks_) return judge(local, output);
     git_repository* raw = nullptr;
     if (int rc = git_repository_open_bare(&raw, git_dir_.c_str()); rc < 0) return fail(libgit2_failure(rc));
     git::Repository receiver{raw};
@@ -224,6 +232,7 @@ Result<std::optional<std::string>> LocalReceive::admit(git_repository* local, co
         if (end == HookEnd::Stopped) return fail(std::string{"stopped while the pre-receive hook ran"});
         if (end == HookEnd::Refused) return std::optional<std::string>{"pre-receive hook declined"};
     }
+    if (auto refused = judge(local, output)) return refused;
     // The reference is about to move: the objects must be where every reader finds them.
     if (auto moved = migrate(quarantine.path(), objects); !moved) return fail(moved.error());
     if (auto hook = find_hook(hooks_, "update")) {
@@ -233,6 +242,33 @@ Result<std::optional<std::string>> LocalReceive::admit(git_repository* local, co
         if (end == HookEnd::Refused) return std::optional<std::string>{"hook declined"};
     }
     return std::optional<std::string>{};
+}
+
+std::optional<git::GitError> LocalReceive::move_reference() const {
+    git_repository* raw = nullptr;
+    if (int rc = git_repository_open_bare(&raw, git_dir_.c_str()); rc < 0) return git::take_git_error(rc);
+    git::Repository receiver{raw};
+    git_oid old_id, new_id;
+    git_oid_fromstr(&old_id, old_id_.c_str());
+    git_oid_fromstr(&new_id, new_id_.c_str());
+    git_reference* ref_raw = nullptr;
+    int rc = 0;
+    if (new_id_ == zero_id) {
+        rc = git_reference_lookup(&ref_raw, receiver.get(), refname_.c_str());
+        git::Reference ref{ref_raw};
+        if (rc == 0 && !(git_reference_target(ref.get()) && git_oid_equal(git_reference_target(ref.get()), &old_id)))
+            return git::GitError{GIT_EMODIFIED, GIT_ERROR_REFERENCE,
+                                 fmt::format("'{}' moved while it was pushed to", refname_)};
+        if (rc == 0) rc = git_reference_delete(ref.get());
+    } else {
+        rc = old_id_ == zero_id
+                 ? git_reference_create(&ref_raw, receiver.get(), refname_.c_str(), &new_id, 0, "push")
+                 : git_reference_create_matching(&ref_raw, receiver.get(), refname_.c_str(), &new_id, 1,
+                                                 &old_id, "push");
+        git::Reference created{ref_raw};
+    }
+    if (rc < 0) return git::take_git_error(rc);
+    return std::nullopt;
 }
 
 void LocalReceive::announce(const HookOutput& output) const {

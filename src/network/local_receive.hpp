@@ -1,6 +1,6 @@
-// A push to a bare repository on this machine taken through that repository's receive hooks, as
-// git's receive-pack takes it: libgit2 would write the objects and move the reference without
-// asking them, and the push would pass where git's is refused.
+// A push to a repository on this machine taken as git's receive-pack takes it: through its receive
+// hooks and its "receive.deny…" settings, which libgit2's local push never asks, and into a
+// repository with a work tree, which libgit2 cannot push to at all.
 #pragma once
 
 #include <git2.h>
@@ -13,14 +13,13 @@
 #include "core/result.hpp"
 #include "git/base/git_error.hpp"
 #include "network/receive_hook.hpp"
+#include "network/receive_rules.hpp"
 
 namespace morvik::network {
 
 class LocalReceive {
 public:
-    // The receive side of the URL when it names a bare repository on this machine that has one of
-    // the hooks pre-receive, update, post-receive or post-update; none otherwise (libgit2's local
-    // push then does all there is to do).
+    // The receive side of the URL when it names a repository on this machine; none otherwise.
     static std::optional<LocalReceive> find(const std::string& url);
 
     // What git's sending side decides before the receiving side hears of the refspec
@@ -30,19 +29,34 @@ public:
     // something to send, false when the receiver is at the new tip already (git runs no hook then).
     std::expected<bool, git::GitError> prepare(git_repository* local, const std::string& refspec);
 
-    // After prepare: pre-receive with the objects put aside (quarantined), then, with the objects
-    // given to the repository, the update hook; their output goes to `output` as git shows it
-    // ("remote: …"). Answers the refusal as git words it ("pre-receive hook declined", "hook
-    // declined"), or none. Errors: libgit2's text; "stopped while the {hook} hook ran" when the
-    // program began to stop (the hook was ended and the objects put aside removed).
+    // After prepare: pre-receive with the objects put aside (quarantined), the receive settings
+    // (receive_rules.hpp), then, with the objects given to the repository, the update hook; their
+    // output goes to `output` as git shows it ("remote: …"). A bare repository without hooks is only
+    // judged by its settings: libgit2's push sends the objects. Answers the refusal as git words it
+    // ("pre-receive hook declined", "hook declined", "branch is currently checked out", …), or none.
+    // Errors: libgit2's text; "stopped while the {hook} hook ran" when the program began to stop
+    // (the hook was ended and the objects put aside removed).
     Result<std::optional<std::string>> admit(git_repository* local, const HookOutput& output);
+
+    // Whether the reference is moved here after admit (a repository with a work tree, which
+    // libgit2 does not push to) rather than by libgit2's push.
+    bool moves_reference() const { return !bare_; }
+    // Moves (or deletes) the reference from the id prepare read to the new one, with the reflog
+    // message "push"; a reference that moved meanwhile is not overwritten. Errors: libgit2's.
+    std::optional<git::GitError> move_reference() const;
 
     // After the push moved the reference: post-receive and post-update.
     void announce(const HookOutput& output) const;
 
 private:
+    // The receive settings' verdict on the update, their lines told to `output`.
+    std::optional<std::string> judge(git_repository* local, const HookOutput& output) const;
+
     std::filesystem::path git_dir_;
     std::filesystem::path hooks_;
+    bool bare_ = true;
+    bool has_hooks_ = false;
+    ReceiveRules rules_;
     std::string refname_;
     std::string old_id_;
     std::string new_id_;

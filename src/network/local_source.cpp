@@ -1,11 +1,15 @@
 // Reading a local address and opening the repository it names.
 #include "network/local_source.hpp"
 
+#include <pwd.h>
+
 #include <array>
+#include <vector>
 #include <system_error>
 
 #include "core/url_parts.hpp"
 #include "git/opening/libgit2_init.hpp"
+#include "gitconfig/program_home.hpp"
 
 namespace morvik::network {
 
@@ -24,6 +28,27 @@ std::optional<fs::path> local_address_path(const std::string& url) {
     const auto colon = url.find(':');
     if (colon != std::string::npos && colon < url.find('/')) return std::nullopt;  // host:path is SSH
     return fs::path{url};
+}
+
+std::string with_home_expanded(const std::string& url) {
+    if (!url.starts_with('~')) return url;
+    const auto slash = url.find('/');
+    if (url.find(':') < slash) return url;  // host:path is SSH
+    const std::string user = url.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    const std::string rest = slash == std::string::npos ? std::string{} : url.substr(slash);
+    std::optional<fs::path> home;
+    if (user.empty()) {
+        home = gitconfig::real_home();
+    } else {
+        std::vector<char> buffer(16384);
+        passwd entry{};
+        passwd* found = nullptr;
+        if (::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+            found->pw_dir)
+            home = fs::path{found->pw_dir};
+    }
+    if (!home) return url;
+    return home->string() + rest;
 }
 
 std::optional<LocalRepository> open_local_repository(const std::string& url) {

@@ -18,6 +18,12 @@ namespace morvik::network {
 // "file:///x" and "file://other/x" all name /x). None for any other address.
 std::optional<std::filesystem::path> local_address_path(const std::string& url);
 
+// A local address beginning with "~/" (or only "~") read under the user's own home, one beginning
+// with "~name/" under that user's home, as git's sending and receiving sides read the path they
+// are given on this machine (git clone does not); any other address, or one naming no known user,
+// unchanged.
+std::string with_home_expanded(const std::string& url);
+
 struct LocalRepository {
     std::filesystem::path folder;  // where the repository was found, for libgit2 to reach
     git::Repository repo;

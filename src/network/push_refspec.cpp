@@ -30,20 +30,30 @@ void tell_progress(const std::string& line) {
     lfs::report_lfs_progress(line);
 }
 
+// The move of the reference in a repository with a work tree, answered as libgit2 answers a call.
+int moved_reference(const LocalReceive& receive) {
+    auto failure = receive.move_reference();
+    if (!failure) return 0;
+    git_error_set_str(failure->klass, failure->message.c_str());
+    return failure->code;
+}
+
 // The push to one of the remote's addresses.
 Result<AddressPush> push_to(git_repository* repo, git_remote* handle, const std::string& refspec,
                             RemoteAccess& access, const std::optional<std::string>& required) {
     AddressPush result;
     result.url = git_remote_url(handle);
-    // A repository on this machine is asked through its own hooks, which libgit2's local push skips.
+    // A repository on this machine is asked through its own hooks and settings, which libgit2's
+    // local push skips.
     auto receive = LocalReceive::find(result.url);
+    bool up_to_date = false;  // git then runs no hook and sends nothing
     if (receive) {
         auto sending = receive->prepare(repo, refspec);
         if (!sending) {
             result.failure = std::move(sending.error());
             return result;
         }
-        if (!*sending) receive.reset();  // up to date: git runs no hook
+        up_to_date = !*sending;
     }
     std::string spec = refspec;
     char* specs[] = {spec.data()};
@@ -63,7 +73,7 @@ Result<AddressPush> push_to(git_repository* repo, git_remote* handle, const std:
             rc = git_remote_connect(handle, GIT_DIRECTION_PUSH, &options.callbacks, nullptr, nullptr);
             if (rc == 0) result.not_advertised = !advertises(handle, *required);
         }
-        if (rc == 0 && !result.not_advertised && receive && !admitted) {
+        if (rc == 0 && !result.not_advertised && receive && !up_to_date && !admitted) {
             auto admission = receive->admit(repo, tell_progress);
             if (!admission)
                 admission_failure = admission.error();
@@ -75,8 +85,9 @@ Result<AddressPush> push_to(git_repository* repo, git_remote* handle, const std:
         // Upload alone: libgit2's push would then move the remote-tracking branches itself and
         // answer a failure of that local step as the push's, although the remote took it. The
         // callers make that step their own.
-        if (rc == 0 && !result.not_advertised) rc = git_remote_upload(handle, &refspecs, &options);
-        return rc;
+        if (rc != 0 || result.not_advertised) return rc;
+        if (receive && receive->moves_reference()) return up_to_date ? 0 : moved_reference(*receive);
+        return git_remote_upload(handle, &refspecs, &options);
     });
     git_remote_disconnect(handle);
     if (admission_failure) return fail(*admission_failure);
@@ -107,7 +118,10 @@ std::string refused_addresses_note(const PushResult& pushed) {
 Result<PushResult> push_refspec(git_repository* repo, const std::string& remote, const std::string& refspec,
                                 RemoteAccess& access, const std::optional<std::string>& required) {
     auto handles = open_push_remotes(repo, remote);
-    if (!handles) return fail(fmt::format("no remote named {}", remote));
+    // An address refused as it stands is not a missing remote.
+    if (!handles)
+        return fail(handles.error().code == GIT_EINVALIDSPEC ? handles.error().message
+                                                             : fmt::format("no remote named {}", remote));
     // As git pushes to each address in turn, going on after one that failed.
     std::vector<AddressPush> addresses;
     for (const git::Remote& handle : *handles) {

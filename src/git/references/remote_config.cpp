@@ -124,7 +124,8 @@ std::string repository_folder(git_repository* repo) {
 }  // namespace
 
 std::string absolute_local_address(const std::string& url, const std::string& folder) {
-    if (url.empty() || url.find("://") != std::string::npos || url.front() == '/') return url;
+    if (url.empty() || url.find("://") != std::string::npos || url.front() == '/' || url.front() == '~')
+        return url;
     const auto colon = url.find(':');
     if (colon != std::string::npos && colon < url.find('/')) return url;
     return (std::filesystem::path(folder) / url).lexically_normal().string();

@@ -60,7 +60,8 @@ Result<std::optional<ConfiguredRemote>> configured_remote(git_repository* repo, 
 Result<std::string> rewritten_fetch_url(git_repository* repo, const std::string& url);
 
 // A relative local address made absolute against `folder`; any other address unchanged. An
-// address is local when it has no "://" and no ':' before its first '/' (scp-like "host:path").
+// address is local when it has no "://" and no ':' before its first '/' (scp-like "host:path"). One
+// beginning with "~" is under a user's home, not relative: the network side reads it.
 std::string absolute_local_address(const std::string& url, const std::string& folder);
 
 }  // namespace morvik::git

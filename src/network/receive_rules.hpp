@@ -1,0 +1,42 @@
+// The settings by which git's receive side, on a repository of this machine, refuses an update
+// before it takes it: "receive.denyCurrentBranch" (refused by default for a branch a work tree has
+// checked out), "receive.denyDeletes", "receive.denyDeleteCurrent" and
+// "receive.denyNonFastForwards". libgit2's local push reads none of them.
+#pragma once
+
+#include <git2.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace morvik::network {
+
+// What a "receive.deny…" setting asks for, read as git reads it.
+enum class Deny { Unset, Ignore, Warn, Refuse, UpdateInstead };
+
+struct ReceiveRules {
+    Deny current_branch = Deny::Unset;
+    Deny delete_current = Deny::Unset;
+    bool deletes = false;
+    bool non_fast_forwards = false;
+    std::set<std::string> checked_out;  // branches a work tree of the receiver has checked out
+    std::string head;                   // the branch the receiver's own HEAD names, if any
+};
+
+// The receiver's settings and its checked-out branches.
+ReceiveRules read_receive_rules(git_repository* receiver);
+
+// What git's receive side says of one update: the lines it writes ("error: …", "warning: …") and,
+// for a refusal, its status as git shows it ("branch is currently checked out", "deletion
+// prohibited", "deletion of the current branch prohibited", "non-fast-forward"). The ids are 40
+// hexadecimal digits, all zeros for none; the fast-forward is judged in `local`, which has both.
+struct ReceiveVerdict {
+    std::vector<std::string> lines;
+    std::optional<std::string> refusal;
+};
+ReceiveVerdict judge_update(const ReceiveRules& rules, git_repository* local, const std::string& refname,
+                            const std::string& old_id, const std::string& new_id);
+
+}  // namespace morvik::network
