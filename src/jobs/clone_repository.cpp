@@ -152,6 +152,8 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, network::Cr
     // libgit2 reads neither every spelling git takes of a local address nor git's suffixes; the
     // configuration keeps the address as written.
     const std::string reached = network::reached_address(url);
+    const bool bundle = network::is_bundle_address(url);
+    network::CloneOrigin origin{url};
     git_repository* raw = nullptr;
     int attempts = 0;
     const auto called =
@@ -163,10 +165,11 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, network::Cr
             git_clone_options options = GIT_CLONE_OPTIONS_INIT;
             options.fetch_opts.callbacks = callbacks.callbacks();
             options.remote_cb = network::create_clone_origin;
-            options.remote_cb_payload = const_cast<std::string*>(&url);
+            options.remote_cb_payload = &origin;
             // A repository on this machine, by path or file:// URL, is cloned by linking (or copying)
             // its object files, as git clones a local path, instead of packing its whole history anew.
-            options.local = GIT_CLONE_LOCAL;
+            // A bundle's objects are taken in by the origin, which reaches its view.
+            options.local = bundle ? GIT_CLONE_NO_LOCAL : GIT_CLONE_LOCAL;
             return git_clone(&raw, reached.c_str(), destination->folder.c_str(), &options);
         });
     git::Repository cloned{raw};

@@ -6,6 +6,7 @@
 #include "git/base/path_array.hpp"
 #include "git/references/remote_config.hpp"
 #include "network/address_nul.hpp"
+#include "network/bundle_file.hpp"
 #include "network/local_source.hpp"
 #include "network/local_tag_following.hpp"
 
@@ -37,7 +38,12 @@ std::expected<git::Remote, git::GitError> make_handle(git_repository* repo, cons
     // git's sending and receiving sides read a "~" path under the home; the relative ones were
     // read against the repository's folder already.
     std::string reached = reached_address(with_home_expanded(url));
-    if (view) {
+    if (auto bundle = view ? bundle_file(url) : std::nullopt) {
+        auto made = view_of_bundle(repo, *bundle);
+        if (!made) return std::unexpected(git::GitError{GIT_ERROR, GIT_ERROR_INVALID, made.error()});
+        *view = std::move(*made);
+        reached = (*view)->folder().string();
+    } else if (view) {
         auto made = view_without_hidden_refs(reached, git_repository_commondir(repo));
         if (!made) return std::unexpected(git::GitError{GIT_ERROR, GIT_ERROR_FILESYSTEM, made.error()});
         *view = std::move(*made);
@@ -103,10 +109,18 @@ std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, 
     options.name = "origin";
     options.flags = GIT_REMOTE_CREATE_SKIP_INSTEADOF;
     git_remote* raw = nullptr;
-    const std::string handle_url = reached_address(*reached);
+    std::optional<SourceView> view;
+    std::string handle_url = reached_address(*reached);
+    if (auto bundle = bundle_file(*reached)) {
+        auto made = view_of_bundle(repo, *bundle);
+        if (!made) return std::unexpected(git::GitError{GIT_ERROR, GIT_ERROR_INVALID, made.error()});
+        view = std::move(*made);
+        handle_url = view->folder().string();
+    }
     if (int rc = git_remote_create_with_opts(&raw, handle_url.c_str(), &options); rc < 0)
         return std::unexpected(git::take_git_error(rc));
-    JobRemote remote{git::Remote{raw}, {}, GIT_FETCH_PRUNE_UNSPECIFIED, GIT_REMOTE_DOWNLOAD_TAGS_AUTO};
+    JobRemote remote{git::Remote{raw}, {}, GIT_FETCH_PRUNE_UNSPECIFIED, GIT_REMOTE_DOWNLOAD_TAGS_AUTO,
+                     std::move(view)};
     if (handle_url == url) return remote;
     git_config* config_raw = nullptr;
     if (int rc = git_repository_config(&config_raw, repo); rc < 0)
@@ -118,14 +132,19 @@ std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, 
 }
 
 int create_clone_origin(git_remote** out, git_repository* repo, const char*, const char* url, void* payload) {
-    auto origin =
-        make_clone_origin(repo, payload ? *static_cast<const std::string*>(payload) : std::string{url});
+    auto* request = static_cast<CloneOrigin*>(payload);
+    auto origin = make_clone_origin(repo, request ? request->url : std::string{url});
     if (!origin) {
         git_error_set_str(origin.error().klass, origin.error().message.c_str());
         return origin.error().code;
     }
+    if (request) request->view = std::move(origin->view);
     *out = origin->handle.release();
     return 0;
+}
+
+bool is_bundle_address(const std::string& url) {
+    return bundle_file(url).has_value();
 }
 
 int fetch_job_remote(JobRemote& remote, const std::string& name, git_fetch_options& options) {

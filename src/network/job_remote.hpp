@@ -40,15 +40,28 @@ std::expected<std::vector<git::Remote>, git::GitError> open_push_remotes(git_rep
 
 // A new clone's "origin", written to its configuration as git clone writes it (the address as
 // given, git's default refspec), reaching the address the configuration's rewrites make of it
-// (for one on this machine, the folder it names).
+// (for one on this machine, the folder it names; for a bundle file, its view, with the bundle's
+// objects taken into the repository).
 // Errors: libgit2's.
 std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, const std::string& url);
 
+// What a clone's origin is made of: the address as the user wrote it (libgit2 was handed the
+// folder it names), and, once the origin is made, the view it reaches (a bundle's), kept here
+// until the clone has ended.
+struct CloneOrigin {
+    std::string url;
+    std::optional<SourceView> view{};
+};
+
 // make_clone_origin as libgit2's clone options take it (`remote_cb`), in place of libgit2's own
-// remote creation, whose regular expressions leak their match data. A payload, when given, is the
-// address as the user wrote it (a std::string), where libgit2 was handed the folder it names.
+// remote creation, whose regular expressions leak their match data. A payload, when given, is a
+// CloneOrigin; without one the address is libgit2's, and a bundle cannot be cloned.
 int create_clone_origin(git_remote** out, git_repository* repo, const char* name, const char* url,
                         void* payload);
+
+// Whether the address names a bundle file, which a clone reaches through its view and never by
+// copying a repository's objects.
+bool is_bundle_address(const std::string& url);
 
 // Fetches the remote's configured refspecs (libgit2's default when none) with the options, which
 // get the remote's pruning and tag following when they leave them open; the reflog names the remote

@@ -9,6 +9,7 @@
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/oid_text.hpp"
+#include "network/bundle_file.hpp"
 #include "network/hidden_refs.hpp"
 #include "network/local_source.hpp"
 
@@ -73,6 +74,41 @@ Status write_view(const fs::path& folder, const fs::path& objects, const ShownRe
     return write_atomic(folder / "packed-refs", shown.packed_refs);
 }
 
+// A new view folder inside `parent`.
+Result<SourceView> new_view(const fs::path& parent) {
+    std::string pattern = (parent / "morvik-source-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return fail(std::generic_category().message(errno));
+    return SourceView{fs::path{pattern}};
+}
+
+std::string default_branch_name(git_repository* repo) {
+    git_config* raw = nullptr;
+    std::string name = "master";
+    if (git_repository_config_snapshot(&raw, repo) == 0) {
+        git::Config config{raw};
+        const char* value = nullptr;
+        if (git_config_get_string(&value, config.get(), "init.defaultbranch") == 0 && *value) name = value;
+    }
+    git_error_clear();
+    return name;
+}
+
+ShownRefs bundle_refs(git_repository* repo, const BundleHeader& header) {
+    ShownRefs shown;
+    std::optional<std::string> head_id;
+    for (const auto& [id, name] : header.refs) {
+        if (name == "HEAD") head_id = id;
+        else shown.packed_refs += fmt::format("{} {}\n", id, name);
+    }
+    if (!head_id) return shown;
+    const std::string preferred = "refs/heads/" + default_branch_name(repo);
+    std::optional<std::string> guessed;
+    for (const auto& [id, name] : header.refs)
+        if (id == *head_id && name.starts_with("refs/heads/") && (!guessed || name == preferred)) guessed = name;
+    shown.head = guessed ? fmt::format("ref: {}\n", *guessed) : *head_id + "\n";
+    return shown;
+}
+
 }  // namespace
 
 SourceView::~SourceView() {
@@ -92,12 +128,24 @@ Result<std::optional<SourceView>> view_without_hidden_refs(const std::string& ur
     auto shown = shown_refs(source, hidden);
     if (!shown) return refusal(shown.error());
     if (!shown->hides_any) return std::optional<SourceView>{};
-    std::string pattern = (parent / "morvik-source-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return refusal(std::generic_category().message(errno));
-    SourceView view{fs::path{pattern}};
+    auto view = new_view(parent);
+    if (!view) return refusal(view.error());
     const fs::path objects = fs::absolute(fs::path{git_repository_commondir(source)} / "objects");
-    if (auto written = write_view(view.folder(), objects, *shown); !written) return refusal(written.error());
-    return std::optional<SourceView>{std::move(view)};
+    if (auto written = write_view(view->folder(), objects, *shown); !written) return refusal(written.error());
+    return std::optional<SourceView>{std::move(*view)};
+}
+
+Result<SourceView> view_of_bundle(git_repository* repo, const fs::path& file) {
+    auto header = read_bundle_header(file);
+    if (!header) return fail(header.error());
+    if (auto taken = take_bundle_pack(repo, file, *header); !taken) return fail(taken.error());
+    const fs::path common{git_repository_commondir(repo)};
+    auto view = new_view(common);
+    if (!view) return fail(fmt::format("cannot make a folder in '{}': {}", common.string(), view.error()));
+    if (auto written = write_view(view->folder(), fs::absolute(common / "objects"), bundle_refs(repo, *header));
+        !written)
+        return fail(fmt::format("cannot write '{}': {}", view->folder().string(), written.error()));
+    return std::move(*view);
 }
 
 }  // namespace morvik::network

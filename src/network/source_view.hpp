@@ -40,4 +40,11 @@ private:
 Result<std::optional<SourceView>> view_without_hidden_refs(const std::string& url,
                                                           const std::filesystem::path& parent);
 
+// The view of a bundle file (bundle_file.hpp) for `repo`, which fetches or clones from it: the
+// bundle's pack taken into the repository's objects first, the view made in its git folder with
+// the bundle's references and the repository's own objects. HEAD names the branch git's clone
+// would guess for it (the default branch's name when it is at HEAD's commit, else the first such
+// branch). Errors: those of read_bundle_header and take_bundle_pack.
+Result<SourceView> view_of_bundle(git_repository* repo, const std::filesystem::path& file);
+
 }  // namespace morvik::network

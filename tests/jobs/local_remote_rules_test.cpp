@@ -235,5 +235,71 @@ TEST(LocalRemoteRules, WhatTheSourceHidesArrivesNeitherByACloneNorByAFetch) {
     EXPECT_TRUE(left.empty());
 }
 
+// A bundle file is cloned and fetched from as git clones and fetches it: the same references (HEAD
+// guessed from the bundle's), its commits checked against what the repository has.
+TEST(LocalRemoteRules, ABundleIsClonedAndFetchedFromAsGitDoes) {
+    TempRepo source = TempRepo::with_commits(2);
+    source.git({"branch", "dev", "main~1"});
+    source.git({"tag", "-a", "-m", "first", "v1", "dev"});
+    for (int i = 0; i < 3; ++i) {
+        source.write("grown.txt", std::string(4000, 'x') + std::to_string(i));
+        source.commit_all("grown");
+    }
+    TempDir target;
+    const fs::path whole = target / "all.bundle";
+    const fs::path increment = target / "increment.bundle";
+    source.git({"bundle", "create", "-q", whole.string(), "--all"});
+    source.git({"bundle", "create", "-q", increment.string(), "main~1..main"});
+    JobTestApp app;
+    auto clone = [&](const fs::path& bundle, const std::string& dest) {
+        auto id = jobs::spawn_clone_job(
+            jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path, dest, std::nullopt, false},
+            jobs::CloneRequest{bundle.string(), dest, false});
+        return id ? app.wait_for_final(*id) : Json{{"error", id.error()}};
+    };
+    auto fetch = [&](const fs::path& repo) {
+        auto id = jobs::spawn_fetch_job(jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path,
+                                                       repo.string(), std::nullopt, false});
+        return id ? app.wait_for_final(*id) : Json{{"error", id.error()}};
+    };
+
+    const fs::path ours = target / "ours";
+    const auto cloned = clone(whole, ours.string());
+    ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
+    EXPECT_EQ(cloned["message"], "Cloned into " + ours.string() + ", main checked out.");
+    run_git(target.path(), {"clone", "-q", whole.string(), "by-git"});
+    EXPECT_EQ(run_git(ours, {"show-ref", "--head"}), run_git(target / "by-git", {"show-ref", "--head"}));
+    EXPECT_EQ(run_git(ours, {"status", "--porcelain"}), "");
+    run_git(ours, {"fsck", "--no-progress"});
+
+    const auto lacking = clone(increment, (target / "lacking").string());
+    EXPECT_NE(lacking["error"].get<std::string>().find("Repository lacks these prerequisite commits: " +
+                                                       source.git({"rev-parse", "main~1"}).substr(0, 40)),
+              std::string::npos)
+        << lacking.dump();
+    EXPECT_FALSE(fs::exists(target / "lacking"));
+    EXPECT_NE(run_program({"git", "-C", target.path().string(), "clone", increment.string(), "lacking"}).exit_code, 0);
+
+    // A fetch of the increment into repositories that have what it needs.
+    for (const char* name : {"fetched", "fetched-by-git"}) {
+        run_git(target.path(), {"clone", "-q", "--no-local", source.path_text(), name});
+        run_git(target / name, {"reset", "-q", "--hard", "HEAD~1"});
+        run_git(target / name, {"remote", "set-head", "origin", "-d"});
+        run_git(target / name, {"update-ref", "-d", "refs/remotes/origin/main"});
+        run_git(target / name, {"reflog", "expire", "--expire=now", "--all"});
+        run_git(target / name, {"gc", "-q", "--prune=now"});
+        run_git(target / name, {"remote", "set-url", "origin", increment.string()});
+    }
+    const auto fetched = fetch(target / "fetched");
+    EXPECT_EQ(fetched["kind"], "done") << fetched.dump();
+    run_git(target / "fetched-by-git", {"fetch", "-q", "origin"});
+    EXPECT_EQ(run_git(target / "fetched", {"show-ref"}), run_git(target / "fetched-by-git", {"show-ref"}));
+    run_git(target / "fetched", {"fsck", "--no-progress"});
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator{target / "fetched" / ".git"})
+        if (entry.path().filename().string().starts_with("morvik-")) left.push_back(entry.path());
+    EXPECT_TRUE(left.empty());
+}
+
 }  // namespace
 }  // namespace morvik::test
