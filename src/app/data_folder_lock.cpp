@@ -1,3 +1,4 @@
+// The lock on the data folder: flock on morvik.lock, taken without waiting.
 #include "app/data_folder_lock.hpp"
 
 #include <fcntl.h>

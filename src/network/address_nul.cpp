@@ -1,3 +1,4 @@
+// Telling an address that holds a NUL, as a byte or as an escape.
 #include "network/address_nul.hpp"
 
 namespace morvik::network {

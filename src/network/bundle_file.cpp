@@ -1,3 +1,4 @@
+// Reading a bundle's header and taking its pack into a repository.
 #include "network/bundle_file.hpp"
 
 #include <fmt/format.h>
@@ -72,7 +73,8 @@ Result<BundleHeader> read_bundle_header(const fs::path& file) {
         if (line->empty()) break;
         if (v3 && line->starts_with('@')) {
             // Only the object format git writes by default; a filtered bundle lacks objects.
-            if (*line != "@object-format=sha1") return refusal(fmt::format("unknown capability '{}'", line->substr(1)));
+            if (*line != "@object-format=sha1")
+                return refusal(fmt::format("unknown capability '{}'", line->substr(1)));
             continue;
         }
         const bool prerequisite = line->starts_with('-');
@@ -106,7 +108,8 @@ Status take_bundle_pack(git_repository* repo, const fs::path& file, const Bundle
 
     File in{std::fopen(file.c_str(), "rb")};
     if (!in || std::fseek(in.get(), static_cast<long>(header.pack_offset), SEEK_SET) != 0)
-        return fail(fmt::format("cannot read '{}': {}", file.string(), std::generic_category().message(errno)));
+        return fail(
+            fmt::format("cannot read '{}': {}", file.string(), std::generic_category().message(errno)));
     git_odb_writepack* writepack = nullptr;
     if (int rc = git_odb_write_pack(&writepack, odb.get(), nullptr, nullptr); rc < 0)
         return fail(git::take_git_error(rc).text());
@@ -118,7 +121,8 @@ Status take_bundle_pack(git_repository* repo, const fs::path& file, const Bundle
         if (int rc = pack->append(pack.get(), buffer.data(), read, &stats); rc < 0)
             return fail(git::take_git_error(rc).text());
     if (std::ferror(in.get()))
-        return fail(fmt::format("cannot read '{}': {}", file.string(), std::generic_category().message(errno)));
+        return fail(
+            fmt::format("cannot read '{}': {}", file.string(), std::generic_category().message(errno)));
     if (int rc = pack->commit(pack.get(), &stats); rc < 0) return fail(git::take_git_error(rc).text());
     return {};
 }

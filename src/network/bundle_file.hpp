@@ -17,9 +17,9 @@
 namespace morvik::network {
 
 struct BundleHeader {
-    std::vector<std::string> prerequisites;                   // commits the pack's deltas need
-    std::vector<std::pair<std::string, std::string>> refs;    // (id, name), "HEAD" among them
-    std::uint64_t pack_offset = 0;                            // where the pack begins
+    std::vector<std::string> prerequisites;                 // commits the pack's deltas need
+    std::vector<std::pair<std::string, std::string>> refs;  // (id, name), "HEAD" among them
+    std::uint64_t pack_offset = 0;                          // where the pack begins
 };
 
 // The file a local address names when it is a bundle (its first line is "# v2 git bundle" or

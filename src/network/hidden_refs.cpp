@@ -1,3 +1,4 @@
+// git's hideRefs rules over a source's references, and a clone's leftovers of them.
 #include "network/hidden_refs.hpp"
 
 #include "git/base/handles.hpp"
@@ -55,11 +56,15 @@ void drop_hidden_refs(git_repository* clone, const std::string& url) {
         const std::string name = names.raw.strings[i];
         if (!hidden.hides(name)) continue;
         std::string arrived;
-        if (name.starts_with("refs/heads/")) arrived = "refs/remotes/origin/" + name.substr(11);
-        else if (name.starts_with("refs/tags/")) arrived = name;
-        else continue;
+        if (name.starts_with("refs/heads/"))
+            arrived = "refs/remotes/origin/" + name.substr(11);
+        else if (name.starts_with("refs/tags/"))
+            arrived = name;
+        else
+            continue;
         git_reference* raw = nullptr;
-        if (git_reference_lookup(&raw, clone, arrived.c_str()) == 0) git_reference_delete(git::Reference{raw}.get());
+        if (git_reference_lookup(&raw, clone, arrived.c_str()) == 0)
+            git_reference_delete(git::Reference{raw}.get());
         git_error_clear();
     }
 }

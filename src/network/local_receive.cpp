@@ -256,7 +256,8 @@ std::optional<git::GitError> LocalReceive::move_reference() const {
     if (new_id_ == zero_id) {
         rc = git_reference_lookup(&ref_raw, receiver.get(), refname_.c_str());
         git::Reference ref{ref_raw};
-        if (rc == 0 && !(git_reference_target(ref.get()) && git_oid_equal(git_reference_target(ref.get()), &old_id)))
+        const git_oid* current = rc == 0 ? git_reference_target(ref.get()) : nullptr;
+        if (rc == 0 && !(current && git_oid_equal(current, &old_id)))
             return git::GitError{GIT_EMODIFIED, GIT_ERROR_REFERENCE,
                                  fmt::format("'{}' moved while it was pushed to", refname_)};
         if (rc == 0) rc = git_reference_delete(ref.get());

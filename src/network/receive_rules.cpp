@@ -1,3 +1,4 @@
+// The receive.deny settings read as git reads them, and their verdict on one update.
 #include "network/receive_rules.hpp"
 
 #include <fmt/format.h>
@@ -80,7 +81,8 @@ ReceiveRules read_receive_rules(git_repository* receiver) {
     if (!git_repository_is_bare(receiver) && !rules.head.empty()) rules.checked_out.insert(rules.head);
     // Every linked work tree has a HEAD of its own, and git refuses to move the branch of any.
     std::error_code error;
-    for (fs::directory_iterator it{common / "worktrees", error}, end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it{common / "worktrees", error}, end; !error && it != end;
+         it.increment(error)) {
         auto branch = branch_of_head(it->path() / "HEAD");
         if (!branch.empty()) rules.checked_out.insert(branch);
     }
@@ -97,7 +99,8 @@ ReceiveVerdict judge_update(const ReceiveRules& rules, git_repository* local, co
         return verdict;
     };
     if (checked_out) {
-        if (rules.current_branch == Deny::Warn) verdict.lines.push_back("warning: updating the current branch");
+        if (rules.current_branch == Deny::Warn)
+            verdict.lines.push_back("warning: updating the current branch");
         // Updating the work tree in place is not done here: refused rather than left behind.
         if (rules.current_branch == Deny::Unset || rules.current_branch == Deny::Refuse ||
             rules.current_branch == Deny::UpdateInstead)
@@ -109,7 +112,8 @@ ReceiveVerdict judge_update(const ReceiveRules& rules, git_repository* local, co
         if (rules.deletes && is_branch)
             return refuse(fmt::format("denying ref deletion for {}", refname), "deletion prohibited");
         if (checked_out || refname == rules.head) {
-            if (rules.delete_current == Deny::Warn) verdict.lines.push_back("warning: deleting the current branch");
+            if (rules.delete_current == Deny::Warn)
+                verdict.lines.push_back("warning: deleting the current branch");
             else if (rules.delete_current != Deny::Ignore)
                 return refuse(fmt::format("refusing to delete the current branch: {}", refname),
                               "deletion of the current branch prohibited");

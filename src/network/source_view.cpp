@@ -1,3 +1,4 @@
+// Views of a source that hides references and of a bundle: a folder of references over objects elsewhere.
 #include "network/source_view.hpp"
 
 #include <fmt/format.h>
@@ -56,8 +57,10 @@ Result<ShownRefs> shown_refs(git_repository* source, const HiddenRefs& hidden) {
     git::Reference head{raw};
     const char* target = git_reference_symbolic_target(head.get());
     auto id = final_id(source, "HEAD");
-    if (target && !hidden.hides(target)) shown.head = fmt::format("ref: {}\n", target);
-    else if (id && !hidden.hides("HEAD")) shown.head = *id + "\n";
+    if (target && !hidden.hides(target))
+        shown.head = fmt::format("ref: {}\n", target);
+    else if (id && !hidden.hides("HEAD"))
+        shown.head = *id + "\n";
     return shown;
 }
 
@@ -68,7 +71,8 @@ Status write_view(const fs::path& folder, const fs::path& objects, const ShownRe
     if (error) return fail(error.message());
     const std::string head = shown.head.empty() ? "ref: refs/heads/unborn\n" : shown.head;
     if (auto written = write_atomic(folder / "HEAD", head); !written) return written;
-    if (auto written = write_atomic(folder / "config", "[core]\n\trepositoryformatversion = 0\n\tbare = true\n");
+    if (auto written =
+            write_atomic(folder / "config", "[core]\n\trepositoryformatversion = 0\n\tbare = true\n");
         !written)
         return written;
     return write_atomic(folder / "packed-refs", shown.packed_refs);
@@ -97,14 +101,17 @@ ShownRefs bundle_refs(git_repository* repo, const BundleHeader& header) {
     ShownRefs shown;
     std::optional<std::string> head_id;
     for (const auto& [id, name] : header.refs) {
-        if (name == "HEAD") head_id = id;
-        else shown.packed_refs += fmt::format("{} {}\n", id, name);
+        if (name == "HEAD")
+            head_id = id;
+        else
+            shown.packed_refs += fmt::format("{} {}\n", id, name);
     }
     if (!head_id) return shown;
     const std::string preferred = "refs/heads/" + default_branch_name(repo);
     std::optional<std::string> guessed;
     for (const auto& [id, name] : header.refs)
-        if (id == *head_id && name.starts_with("refs/heads/") && (!guessed || name == preferred)) guessed = name;
+        if (id == *head_id && name.starts_with("refs/heads/") && (!guessed || name == preferred))
+            guessed = name;
     shown.head = guessed ? fmt::format("ref: {}\n", *guessed) : *head_id + "\n";
     return shown;
 }
@@ -123,7 +130,8 @@ Result<std::optional<SourceView>> view_without_hidden_refs(const std::string& ur
     const HiddenRefs hidden{source};
     if (hidden.empty()) return std::optional<SourceView>{};
     auto refusal = [&](const std::string& why) {
-        return fail(fmt::format("cannot show '{}' without its hidden references: {}", found->folder.string(), why));
+        return fail(
+            fmt::format("cannot show '{}' without its hidden references: {}", found->folder.string(), why));
     };
     auto shown = shown_refs(source, hidden);
     if (!shown) return refusal(shown.error());
@@ -142,7 +150,8 @@ Result<SourceView> view_of_bundle(git_repository* repo, const fs::path& file) {
     const fs::path common{git_repository_commondir(repo)};
     auto view = new_view(common);
     if (!view) return fail(fmt::format("cannot make a folder in '{}': {}", common.string(), view.error()));
-    if (auto written = write_view(view->folder(), fs::absolute(common / "objects"), bundle_refs(repo, *header));
+    if (auto written =
+            write_view(view->folder(), fs::absolute(common / "objects"), bundle_refs(repo, *header));
         !written)
         return fail(fmt::format("cannot write '{}': {}", view->folder().string(), written.error()));
     return std::move(*view);

@@ -38,7 +38,7 @@ private:
 // (which is refused as it is). Errors: "cannot show '{source}' without its hidden references:
 // {why}".
 Result<std::optional<SourceView>> view_without_hidden_refs(const std::string& url,
-                                                          const std::filesystem::path& parent);
+                                                           const std::filesystem::path& parent);
 
 // The view of a bundle file (bundle_file.hpp) for `repo`, which fetches or clones from it: the
 // bundle's pack taken into the repository's objects first, the view made in its git folder with

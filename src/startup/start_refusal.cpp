@@ -1,3 +1,4 @@
+// Telling why start-up stopped: standard error, and a dialog where there is one.
 #include "startup/start_refusal.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// One holder of the data folder's lock at a time, none inherited by the programs it starts.
 #include "app/data_folder_lock.hpp"
 
 #include <gtest/gtest.h>

@@ -31,11 +31,12 @@ struct Twins {
     // The server and its twin, cloned from the local repository with its branches main and feature.
     Twins(bool bare, const std::vector<std::pair<std::string, std::string>>& settings, bool linked_worktree) {
         local.git({"branch", "feature"});
-        run_git(served.path(), {"clone", "-q", bare ? "--bare" : "--no-hardlinks", local.path_text(),
-                                server.string()});
+        run_git(served.path(),
+                {"clone", "-q", bare ? "--bare" : "--no-hardlinks", local.path_text(), server.string()});
         if (!bare) run_git(server, {"branch", "feature", "origin/feature"});
         for (const auto& [key, value] : settings) run_git(server, {"config", key, value});
-        if (linked_worktree) run_git(server, {"worktree", "add", "-q", (served / "feature-tree").string(), "feature"});
+        if (linked_worktree)
+            run_git(server, {"worktree", "add", "-q", (served / "feature-tree").string(), "feature"});
         fs::copy(server, twin, fs::copy_options::recursive);
         local.git({"remote", "add", "origin", server.string()});
         local.git({"remote", "add", "twin", twin.string()});
@@ -82,27 +83,73 @@ TEST(LocalRemoteRules, ThePushAndTheDeletionAreRefusedOrTakenAsGitDoes) {
         Op op;
         std::string refusal;  // git's status of the reference; empty when it is taken
     } cases[] = {
-        {"bare, deletions denied", true, {{"receive.denyDeletes", "true"}}, false, Op::DeleteFeature,
+        {"bare, deletions denied",
+         true,
+         {{"receive.denyDeletes", "true"}},
+         false,
+         Op::DeleteFeature,
          "deletion prohibited"},
-        {"bare, deleting its HEAD's branch", true, {}, false, Op::DeleteMain,
+        {"bare, deleting its HEAD's branch",
+         true,
+         {},
+         false,
+         Op::DeleteMain,
          "deletion of the current branch prohibited"},
-        {"bare, deleting its HEAD's branch allowed", true, {{"receive.denyDeleteCurrent", "ignore"}}, false,
-         Op::DeleteMain, ""},
-        {"bare, a linked work tree's branch", true, {}, true, Op::PushFeature, "branch is currently checked out"},
-        {"bare, a push with no setting in the way", true, {{"receive.denyDeletes", "false"}}, false,
-         Op::PushMain, ""},
-        {"work tree, its checked-out branch", false, {}, false, Op::PushMain, "branch is currently checked out"},
-        {"work tree, refuse spelt out", false, {{"receive.denyCurrentBranch", "Refuse"}}, false, Op::PushMain,
+        {"bare, deleting its HEAD's branch allowed",
+         true,
+         {{"receive.denyDeleteCurrent", "ignore"}},
+         false,
+         Op::DeleteMain,
+         ""},
+        {"bare, a linked work tree's branch",
+         true,
+         {},
+         true,
+         Op::PushFeature,
          "branch is currently checked out"},
-        {"work tree, deleting its checked-out branch", false, {}, false, Op::DeleteMain,
+        {"bare, a push with no setting in the way",
+         true,
+         {{"receive.denyDeletes", "false"}},
+         false,
+         Op::PushMain,
+         ""},
+        {"work tree, its checked-out branch",
+         false,
+         {},
+         false,
+         Op::PushMain,
+         "branch is currently checked out"},
+        {"work tree, refuse spelt out",
+         false,
+         {{"receive.denyCurrentBranch", "Refuse"}},
+         false,
+         Op::PushMain,
+         "branch is currently checked out"},
+        {"work tree, deleting its checked-out branch",
+         false,
+         {},
+         false,
+         Op::DeleteMain,
          "branch is currently checked out"},
         {"work tree, another branch", false, {}, false, Op::PushFeature, ""},
         {"work tree, deleting another branch", false, {}, false, Op::DeleteFeature, ""},
-        {"work tree, its checked-out branch ignored", false, {{"receive.denyCurrentBranch", "ignore"}}, false,
-         Op::PushMain, ""},
-        {"work tree, its checked-out branch with a warning", false, {{"receive.denyCurrentBranch", "warn"}},
-         false, Op::PushMain, ""},
-        {"work tree, deletions denied", false, {{"receive.denyDeletes", "yes"}}, false, Op::DeleteFeature,
+        {"work tree, its checked-out branch ignored",
+         false,
+         {{"receive.denyCurrentBranch", "ignore"}},
+         false,
+         Op::PushMain,
+         ""},
+        {"work tree, its checked-out branch with a warning",
+         false,
+         {{"receive.denyCurrentBranch", "warn"}},
+         false,
+         Op::PushMain,
+         ""},
+        {"work tree, deletions denied",
+         false,
+         {{"receive.denyDeletes", "yes"}},
+         false,
+         Op::DeleteFeature,
          "deletion prohibited"},
     };
     for (const auto& c : cases) {
@@ -116,8 +163,9 @@ TEST(LocalRemoteRules, ThePushAndTheDeletionAreRefusedOrTakenAsGitDoes) {
             EXPECT_EQ(answer["kind"], "synced") << answer.dump();
             EXPECT_EQ(by_git.exit_code, 0) << by_git.err;
         } else {
-            const std::string error = deletes ? "origin refused to delete branch " + branch + ": " + c.refusal + "."
-                                              : "origin refused " + branch + ": " + c.refusal + ". Nothing was pushed.";
+            const std::string error =
+                deletes ? "origin refused to delete branch " + branch + ": " + c.refusal + "."
+                        : "origin refused " + branch + ": " + c.refusal + ". Nothing was pushed.";
             EXPECT_EQ(answer["error"], error) << answer.dump();
             EXPECT_NE(by_git.err.find("(" + c.refusal + ")"), std::string::npos) << by_git.err;
         }
@@ -143,15 +191,16 @@ TEST(LocalRemoteRules, AnAddressWithANulReachesNothing) {
             jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path, dest, std::nullopt, false},
             jobs::CloneRequest{url, dest, false});
         ASSERT_TRUE(id) << id.error();
-        EXPECT_EQ(app.wait_for_final(*id)["error"], "not a valid address: it holds a NUL byte. Nothing was cloned.");
+        EXPECT_EQ(app.wait_for_final(*id)["error"],
+                  "not a valid address: it holds a NUL byte. Nothing was cloned.");
         EXPECT_FALSE(fs::exists(dest));
     }
 
     local.git({"remote", "add", "origin", cut});
     local.write("new.txt", "new");
     local.commit_all("new");
-    const auto start = jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path, local.path_text(),
-                                      std::nullopt, false};
+    const auto start = jobs::JobStart{
+        &app, app.state().jobs, app.state().known_hosts_path, local.path_text(), std::nullopt, false};
     const std::string before = run_git(bare, {"show-ref"});
     for (jobs::RepoJob job : {jobs::RepoJob{jobs::PushJob{"main", "origin", "main", std::nullopt, false}},
                               jobs::RepoJob{jobs::DeleteOnRemoteJob{"origin", "branch", "main"}}}) {
@@ -175,8 +224,8 @@ TEST(LocalRemoteRules, AnAddressUnderTheHomeIsFetchedAndPushedAsGitDoes) {
     local.git({"remote", "add", "origin", "~/srv.git"});
     const std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
     ::setenv("HOME", home.path().c_str(), 1);
-    const auto start = jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path, local.path_text(),
-                                      std::nullopt, false};
+    const auto start = jobs::JobStart{
+        &app, app.state().jobs, app.state().known_hosts_path, local.path_text(), std::nullopt, false};
     auto pushed = jobs::spawn_repo_job(start, jobs::PushJob{"main", "origin", "main", std::nullopt, false});
     const auto push_answer = pushed ? app.wait_for_final(*pushed) : Json{};
     run_git(home / "srv.git", {"branch", "other", "main"});
@@ -278,7 +327,9 @@ TEST(LocalRemoteRules, ABundleIsClonedAndFetchedFromAsGitDoes) {
               std::string::npos)
         << lacking.dump();
     EXPECT_FALSE(fs::exists(target / "lacking"));
-    EXPECT_NE(run_program({"git", "-C", target.path().string(), "clone", increment.string(), "lacking"}).exit_code, 0);
+    EXPECT_NE(
+        run_program({"git", "-C", target.path().string(), "clone", increment.string(), "lacking"}).exit_code,
+        0);
 
     // A fetch of the increment into repositories that have what it needs.
     for (const char* name : {"fetched", "fetched-by-git"}) {

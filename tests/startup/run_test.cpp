@@ -88,8 +88,8 @@ TEST(Run, ARefusedStartIsShownInADialogWhereThereAreDialogs) {
         std::vector<std::string> told;
     } dialogs;
     tell_start_refused("another Morvik is already running on the data folder /d", &dialogs);
-    EXPECT_EQ(dialogs.told,
-              std::vector<std::string>{"Morvik didn't start: another Morvik is already running on the data folder /d"});
+    EXPECT_EQ(dialogs.told, std::vector<std::string>{
+                                "Morvik didn't start: another Morvik is already running on the data folder /d"});
 }
 
 }  // namespace
