@@ -1,7 +1,6 @@
 // The native dialogs a command may need the user's answer from: a confirmation and the folder
 // picker; and a message the user must see. The window shell shows them on the main thread; the
-// headless test host answers them
-// from the script it was started with. Header only.
+// headless test host answers them from the script it was started with. Header only.
 #pragma once
 
 #include <optional>

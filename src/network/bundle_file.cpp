@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -104,7 +105,13 @@ Status take_bundle_pack(git_repository* repo, const fs::path& file, const Bundle
     git_error_clear();
     if (!lacking.empty())
         return fail(fmt::format("Repository lacks these prerequisite commits: {}", fmt::join(lacking, ", ")));
-    if (header.refs.empty()) return {};  // git writes no pack without references
+    // A bundle fetched from before (or a check of its references) adds no second copy of its pack.
+    const bool has_every_tip = std::ranges::all_of(header.refs, [&](const auto& ref) {
+        git_oid oid;
+        return git_oid_fromstr(&oid, ref.first.c_str()) == 0 && git_odb_exists(odb.get(), &oid);
+    });
+    git_error_clear();
+    if (has_every_tip) return {};
 
     File in{std::fopen(file.c_str(), "rb")};
     if (!in || std::fseek(in.get(), static_cast<long>(header.pack_offset), SEEK_SET) != 0)

@@ -29,9 +29,10 @@ std::optional<std::filesystem::path> bundle_file(const std::string& url);
 // The header, as git reads it. Errors: "'{file}' isn't a bundle git can read: {why}".
 Result<BundleHeader> read_bundle_header(const std::filesystem::path& file);
 
-// Puts the bundle's pack into the repository's objects, after checking that the repository has
-// every commit the bundle needs ("Repository lacks these prerequisite commits: {ids}", as git
-// says it). Errors: that text, or libgit2's while the pack is read.
+// Puts the bundle's pack into the repository's objects, unless it has every object the bundle's
+// references name already, after checking that the repository has every commit the bundle needs
+// ("Repository lacks these prerequisite commits: {ids}", as git says it). Errors: that text, or
+// libgit2's while the pack is read.
 Status take_bundle_pack(git_repository* repo, const std::filesystem::path& file, const BundleHeader& header);
 
 }  // namespace morvik::network
