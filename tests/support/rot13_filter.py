@@ -4,8 +4,11 @@
 # (or clean) answers an error to every request of that command; "--die-on=PATH" dies in the middle
 # of its answer for that path, "--die-before=PATH" before it answers; "--die-command=clean" (or
 # smudge) limits the deaths to requests of that command.
-import codecs
 import sys
+
+ROT13 = bytes.maketrans(
+    b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ",
+    b"nopqrstuvwxyzabcdefghijklmNOPQRSTUVWXYZABCDEFGHIJKLM")
 
 inp = sys.stdin.buffer
 out = sys.stdout.buffer
@@ -47,7 +50,7 @@ offered = read_list()
 write_list([c for c in offered if c in ("capability=clean", "capability=smudge")])
 while True:
     request = dict(line.split("=", 1) for line in read_list())
-    content = b""
+    content = bytearray()
     while (packet := read_packet()) is not None:
         content += packet
     dies = options.get("die-command", request["command"]) == request["command"]
@@ -56,7 +59,7 @@ while True:
     if request["command"] == options.get("refuse"):
         write_list(["status=error"])
         continue
-    result = codecs.encode(content.decode(), "rot13").encode()
+    result = bytes(content).translate(ROT13)
     write_list(["status=success"])
     if dies and request["pathname"] == options.get("die-on"):
         write_packet(result[:len(result) // 2])

@@ -145,8 +145,34 @@ Result<std::string> unfiltered(const FilterDriver& driver, FilterDirection direc
     return fail(fmt::format("{}: {} filter '{}' failed", path, direction_word(direction), driver.name));
 }
 
+// Set while the content a smudge was given is made again: the driver has no part in it.
+thread_local bool driver_bypassed = false;
+
+// The content a smudge was given, made again from its blob (what the other filters write of it),
+// for a driver that failed and lets the content through: holding a copy of every large file for
+// that rare case would double what a checkout holds.
+Result<std::string> content_before_driver(const git_filter_source* source) {
+    git_repository* repo = git_filter_source_repo(source);
+    git_blob* raw = nullptr;
+    if (int rc = git_blob_lookup(&raw, repo, git_filter_source_id(source)); rc < 0)
+        return fail(take_git_error(rc).text());
+    Blob blob{raw};
+    git_blob_filter_options options = GIT_BLOB_FILTER_OPTIONS_INIT;
+    options.flags = 0;  // binary or not, as the checkout converts it
+    if (git_filter_source_flags(source) & GIT_FILTER_ATTRIBUTES_FROM_HEAD)
+        options.flags |= GIT_BLOB_FILTER_ATTRIBUTES_FROM_HEAD;
+    if (git_filter_source_flags(source) & GIT_FILTER_NO_SYSTEM_ATTRIBUTES)
+        options.flags |= GIT_BLOB_FILTER_NO_SYSTEM_ATTRIBUTES;
+    Buf made;
+    driver_bypassed = true;
+    const int rc = git_blob_filter(&made.raw, blob.get(), git_filter_source_path(source), &options);
+    driver_bypassed = false;
+    if (rc < 0) return fail(take_git_error(rc).text());
+    return std::string(made.raw.ptr ? made.raw.ptr : "", made.raw.size);
+}
+
 int check_source(void** payload, const git_filter_source* source, const char** values) {
-    if (is_empty_file_read_by_a_diff(source)) return GIT_PASSTHROUGH;
+    if (driver_bypassed || is_empty_file_read_by_a_diff(source)) return GIT_PASSTHROUGH;
     auto named = driver_named(git_filter_source_repo(source), values ? values[0] : nullptr);
     if (!named) {
         git_error_set_str(GIT_ERROR_FILTER, named.error().c_str());
@@ -231,6 +257,11 @@ int close_streamed(DriverStream& self) {
         return passes_on ? self.next->close(self.next) : write_on(self, gathered);
     }
     if (passed) return failed(self, unfiltered(*self.driver, direction, path, {}, Unfiltered::Refused).error());
+    if (!self.keeps_input && !self.driver->required && !is_stopping()) {
+        auto given = content_before_driver(self.source);
+        if (!given) return failed(self, given.error());
+        self.input = std::move(*given);
+    }
     auto output = unfiltered(*self.driver, direction, path, self.input, Unfiltered::Allowed);
     if (!output) return failed(self, output.error());
     return write_on(self, *output);
@@ -274,7 +305,9 @@ int stream(git_writestream** out, git_filter*, void** payload, const git_filter_
         if (!driver->process.empty() && !(session && session->holds_any(held_prefix(direction, path)))) {
             made->streamed = std::make_unique<ProcessStream>(driver->process, top_folder(git_filter_source_repo(source)),
                                                              direction, path);
-            made->keeps_input = !driver->required || is_read_by_a_diff(source);
+            // A smudge's input is made again from its blob when the driver fails.
+            const bool remade = direction == FilterDirection::Smudge && git_filter_source_id(source);
+            made->keeps_input = driver->required ? is_read_by_a_diff(source) : !remade;
         }
         made->parent.write = stream_write;
         made->parent.close = stream_close;
