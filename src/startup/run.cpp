@@ -21,7 +21,7 @@
 #include "shell/shell.hpp"
 #include "startup/app_setup.hpp"
 #include "startup/context_thread.hpp"
-#include "startup/limit_malloc_arenas.hpp"
+#include "startup/malloc_settings.hpp"
 #include "startup/start_logging.hpp"
 #include "startup/start_refusal.hpp"
 #include "startup/stop_running_work.hpp"
@@ -42,7 +42,7 @@ int stop(const std::string& line) {
 }  // namespace
 
 int run() {
-    limit_malloc_arenas();
+    configure_malloc();
     // libgit2 1.5.1 reads the SSH known-hosts file under $HOME, so HOME becomes git/home in the
     // data folder, before any thread starts. GLib keeps the first home it is asked for: the user's.
     g_get_home_dir();

@@ -29,7 +29,7 @@
 #include "scripted_dialogs.hpp"
 #include "startup/app_setup.hpp"
 #include "startup/ignore_broken_pipes.hpp"
-#include "startup/limit_malloc_arenas.hpp"
+#include "startup/malloc_settings.hpp"
 #include "startup/start_logging.hpp"
 #include "startup/start_refusal.hpp"
 #include "startup/stop_running_work.hpp"
@@ -39,7 +39,7 @@ using namespace morvik;
 
 int main(int argc, char** argv) {
     // Before any thread starts, as the desktop program does.
-    startup::limit_malloc_arenas();
+    startup::configure_malloc();
     startup::ignore_broken_pipes();
     std::vector<std::string> args(argv + 1, argv + argc);
     auto options = test_host::parse_host_options(args);
