@@ -49,7 +49,9 @@ std::optional<std::string> read_line(std::FILE* file) {
 }  // namespace
 
 std::optional<fs::path> bundle_file(const std::string& url) {
-    auto path = local_address_path(with_home_expanded(url));
+    // git looks for a bundle at the address as written: never a file:// URL or a "~" path.
+    if (url.starts_with("file://")) return std::nullopt;
+    auto path = local_address_path(url);
     std::error_code error;
     if (!path || !fs::is_regular_file(*path, error)) return std::nullopt;
     std::ifstream in{*path, std::ios::binary};

@@ -22,8 +22,9 @@ struct BundleHeader {
     std::uint64_t pack_offset = 0;                          // where the pack begins
 };
 
-// The file a local address names when it is a bundle (its first line is "# v2 git bundle" or
-// "# v3 git bundle"), as git tells a bundle from a repository; none otherwise.
+// The file a plain path names when it is a bundle (its first line is "# v2 git bundle" or
+// "# v3 git bundle"), as git tells a bundle from a repository; none otherwise (git reaches no
+// bundle by a file:// URL).
 std::optional<std::filesystem::path> bundle_file(const std::string& url);
 
 // The header, as git reads it. Errors: "'{file}' isn't a bundle git can read: {why}".

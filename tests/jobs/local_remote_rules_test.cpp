@@ -300,10 +300,10 @@ TEST(LocalRemoteRules, ABundleIsClonedAndFetchedFromAsGitDoes) {
     source.git({"bundle", "create", "-q", whole.string(), "--all"});
     source.git({"bundle", "create", "-q", increment.string(), "main~1..main"});
     JobTestApp app;
-    auto clone = [&](const fs::path& bundle, const std::string& dest) {
+    auto clone = [&](const std::string& address, const std::string& dest) {
         auto id = jobs::spawn_clone_job(
             jobs::JobStart{&app, app.state().jobs, app.state().known_hosts_path, dest, std::nullopt, false},
-            jobs::CloneRequest{bundle.string(), dest, false});
+            jobs::CloneRequest{address, dest, false});
         return id ? app.wait_for_final(*id) : Json{{"error", id.error()}};
     };
     auto fetch = [&](const fs::path& repo) {
@@ -313,7 +313,7 @@ TEST(LocalRemoteRules, ABundleIsClonedAndFetchedFromAsGitDoes) {
     };
 
     const fs::path ours = target / "ours";
-    const auto cloned = clone(whole, ours.string());
+    const auto cloned = clone(whole.string(), ours.string());
     ASSERT_EQ(cloned["kind"], "cloned") << cloned.dump();
     EXPECT_EQ(cloned["message"], "Cloned into " + ours.string() + ", main checked out.");
     run_git(target.path(), {"clone", "-q", whole.string(), "by-git"});
@@ -321,7 +321,14 @@ TEST(LocalRemoteRules, ABundleIsClonedAndFetchedFromAsGitDoes) {
     EXPECT_EQ(run_git(ours, {"status", "--porcelain"}), "");
     run_git(ours, {"fsck", "--no-progress"});
 
-    const auto lacking = clone(increment, (target / "lacking").string());
+    // git reaches a bundle by its path alone.
+    const auto by_url = clone("file://" + whole.string(), (target / "by-url").string());
+    EXPECT_EQ(by_url["kind"], "failed") << by_url.dump();
+    EXPECT_NE(run_program({"git", "-C", target.path().string(), "clone", "file://" + whole.string(), "by-url"})
+                  .exit_code,
+              0);
+
+    const auto lacking = clone(increment.string(), (target / "lacking").string());
     EXPECT_NE(lacking["error"].get<std::string>().find("Repository lacks these prerequisite commits: " +
                                                        source.git({"rev-parse", "main~1"}).substr(0, 40)),
               std::string::npos)
