@@ -56,12 +56,12 @@ Status app_setup(app::AppHandle& app) {
     if (known_hosts_path.parent_path().empty()) return fail("the known hosts file has no folder");
 
     // 6. libgit2's own folders and search paths under git/.
-    const auto git_data_folder = known_hosts_path.parent_path();
-    if (auto folders = gitconfig::configure_libgit2(git_data_folder); !folders) return fail(folders.error());
-    git::set_cache_folder(git_data_folder / "cache");
+    const auto stored_folder = known_hosts_path.parent_path();
+    if (auto folders = gitconfig::configure_libgit2(stored_folder); !folders) return fail(folders.error());
+    git::set_cache_folder(stored_folder / "cache");
 
     // 7. The SSH known-hosts file.
-    if (auto written = sshtrust::write_ssh_known_hosts(git_data_folder, *known_hosts); !written)
+    if (auto written = sshtrust::write_ssh_known_hosts(stored_folder, *known_hosts); !written)
         return fail(written.error());
 
     // 8. The library.
@@ -70,7 +70,7 @@ Status app_setup(app::AppHandle& app) {
 
     // 9. The generated git configuration.
     if (auto applied =
-            gitconfig::apply_git_settings(git_data_folder, library::library_settings_of(*stored_library));
+            gitconfig::apply_git_settings(stored_folder, library::library_settings_of(*stored_library));
         !applied)
         return fail(applied.error());
 
