@@ -13,7 +13,7 @@
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/opening/open_repo.hpp"
-#include "jobs/fast_forward.hpp"
+#include "git/changes/fast_forward.hpp"
 #include "network/fetch_remote.hpp"
 
 namespace morvik::jobs {
@@ -135,7 +135,7 @@ Result<equiv::Outcome> pull_branch(const std::string& path, const std::string& b
     if (auto fetched = fetch(path, tracked->remote, access); !fetched) return fail(fetched.error());
     auto is_head = still_there_as_head(path, branch);
     if (!is_head) return fail(is_head.error());
-    auto moved = fast_forward_branch(path, branch, tracked->tracking);
+    auto moved = git::fast_forward_branch(path, branch, tracked->tracking);
     if (!moved) return fail(moved.error());
 
     const std::string pull_line = prefix + equiv::git_command_line({"pull", "--ff-only"});
@@ -171,7 +171,7 @@ Result<equiv::Outcome> pull_all_branches(const std::string& path, network::Remot
 
     std::vector<std::string> pulled, skipped;
     for (const auto& record : *tracked) {
-        auto moved = fast_forward_branch(path, record.branch, record.tracking);
+        auto moved = git::fast_forward_branch(path, record.branch, record.tracking);
         if (!moved) {
             skipped.push_back(fmt::format(
                 "{}: {}", record.branch, without_trailing(moved.error(), " Fetched; nothing else changed.")));

@@ -88,6 +88,38 @@ TEST(PullJob, UpdatesTheLinkedWorktreeThatHasTheBranch) {
     EXPECT_EQ(fixture.git({"rev-parse", "feature"}), tip);
 }
 
+// A lock file left by another program refuses the pull before its first change: the files, the
+// index and the branch stay as they were, and the lock is named.
+TEST(PullJob, ALeftoverLockRefusesBeforeAnythingMoves) {
+    const struct {
+        std::string branch, lock;
+    } cases[] = {
+        {"main", "refs/heads/main.lock"},
+        {"main", "index.lock"},
+        {"main", "HEAD.lock"},
+        {"feature", "refs/heads/feature.lock"},
+        {"feature", "worktrees/linked/index.lock"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lock);
+        PullFixture fixture;
+        fixture.git({"worktree", "add", "-q", (fixture.clones / "linked").string(), "feature"});
+        fixture.upstream_commit(c.branch, "new.txt");
+        const std::string before = fixture.git({"rev-parse", c.branch});
+        const std::string index_before = read_file(fixture.local / ".git" / "index");
+        write_file(fixture.local / ".git" / c.lock, "");
+        auto event = fixture.run(jobs::PullJob{c.branch});
+        EXPECT_EQ(event["kind"], "failed");
+        EXPECT_NE(event["error"].get<std::string>().find("unable to create '"), std::string::npos) << event;
+        EXPECT_NE(event["error"].get<std::string>().find(c.lock), std::string::npos) << event;
+        std::filesystem::remove(fixture.local / ".git" / c.lock);
+        EXPECT_EQ(fixture.git({"rev-parse", c.branch}), before);
+        EXPECT_EQ(read_file(fixture.local / ".git" / "index"), index_before);
+        EXPECT_FALSE(std::filesystem::exists(fixture.local / "new.txt"));
+        EXPECT_FALSE(std::filesystem::exists(fixture.clones / "linked" / "new.txt"));
+    }
+}
+
 TEST(PullJob, RefusesWhatIsNoFastForwardAndChangesNothing) {
     PullFixture fixture;
     fixture.upstream_commit("main", "theirs.txt");

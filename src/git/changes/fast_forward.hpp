@@ -8,7 +8,7 @@
 
 #include "core/result.hpp"
 
-namespace morvik::jobs {
+namespace morvik::git {
 
 struct FastForward {
     std::uint64_t count = 0;  // commits the branch gained
@@ -21,8 +21,10 @@ struct FastForward {
 // Fetched; nothing else changed.", "{branch} and {tracking} have diverged ({here} here, {there}
 // there): that needs a merge, which isn't built yet. Fetched; nothing else changed.", "could not
 // open {worktree}: {message}", "a bare repository has no working tree", "another operation
-// (merge, rebase, …) is in progress", the checkout's refusal for "the pull", libgit2's text.
+// (merge, rebase, …) is in progress", require_no_lock_files's (the worktree's index and HEAD, the
+// branch's reference: checked before the first change), the checkout's refusal for "the pull",
+// libgit2's text.
 Result<std::optional<FastForward>> fast_forward_branch(const std::string& path, const std::string& branch,
                                                        const std::string& tracking);
 
-}  // namespace morvik::jobs
+}  // namespace morvik::git

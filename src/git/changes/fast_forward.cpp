@@ -1,6 +1,6 @@
 // The fast-forward of one branch: the graph tests, the worktree whose files follow the branch,
 // and the move of the reference.
-#include "jobs/fast_forward.hpp"
+#include "git/changes/fast_forward.hpp"
 
 #include <fmt/format.h>
 
@@ -8,6 +8,7 @@
 
 #include "equiv/git_command_line.hpp"
 #include "git/file_safety/checkout_tree_safely.hpp"
+#include "git/file_safety/lock_files.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/opening/open_repo.hpp"
@@ -15,7 +16,7 @@
 #include "git/work_tree/worktree_branches.hpp"
 #include "git/opening/worktree_paths.hpp"
 
-namespace morvik::jobs {
+namespace morvik::git {
 namespace {
 
 Result<git_oid> direct_target(git_repository* repo, const std::string& name) {
@@ -44,20 +45,23 @@ Result<std::uint64_t> commits_ahead(git_repository* repo, const git_oid& from, c
     return ahead;
 }
 
-// The worktree's files to the new commit first, so a refusal leaves the branch where it was.
-Status update_worktree(const std::string& folder, const git_oid& target) {
+Result<Repository> open_worktree(const std::string& folder) {
     auto opened = git::open_git_folder(folder);
     if (!opened) return fail(fmt::format("could not open {}: {}", folder, opened.error().message));
     auto repo = git::keep_config_writes_local(std::move(*opened));
     if (!repo) return fail(fmt::format("could not open {}: {}", folder, repo.error()));
-    if (auto work_tree = git::require_work_tree(repo->get()); !work_tree) return fail(work_tree.error());
-    if (auto clean = git::require_clean_state(repo->get()); !clean) return fail(clean.error());
+    return repo;
+}
+
+// The worktree's files to the new commit first, so a refusal leaves the branch where it was.
+Status update_worktree(git_repository* repo, const git_oid& target) {
+    if (auto work_tree = git::require_work_tree(repo); !work_tree) return fail(work_tree.error());
+    if (auto clean = git::require_clean_state(repo); !clean) return fail(clean.error());
     git_commit* commit_raw = nullptr;
-    if (int rc = git_commit_lookup(&commit_raw, repo->get(), &target); rc < 0)
+    if (int rc = git_commit_lookup(&commit_raw, repo, &target); rc < 0)
         return fail(git::take_git_error(rc).text());
     git::Commit commit{commit_raw};
-    return git::checkout_tree_safely(repo->get(), reinterpret_cast<const git_object*>(commit.get()),
-                                     "the pull");
+    return git::checkout_tree_safely(repo, reinterpret_cast<const git_object*>(commit.get()), "the pull");
 }
 
 // The worktree whose files follow the branch: the folder to open and the folder as shown.
@@ -84,6 +88,14 @@ std::string move_command(bool is_head, const std::optional<WorktreeTarget>& work
         return equiv::git_command_line({"-C", shown, "merge", "--ff-only", tracking});
     }
     return equiv::git_command_line({"update-ref", "refs/heads/" + branch, "refs/remotes/" + tracking});
+}
+
+// Every lock the move takes, before its first change: the branch's reference, and the index and
+// HEAD of the worktree whose files follow it.
+Status require_unlocked(git_repository* repo, const std::string& branch, git_repository* worktree) {
+    if (auto free = require_no_lock_files(repo, LockFiles{.refs = {"refs/heads/" + branch}}); !free) return free;
+    if (!worktree) return {};
+    return require_no_lock_files(worktree, LockFiles{.index = true, .head = true});
 }
 
 }  // namespace
@@ -123,8 +135,16 @@ Result<std::optional<FastForward>> fast_forward_branch(const std::string& path, 
 
     const bool is_head = git_branch_is_head(local.get()) == 1;
     auto worktree = worktree_to_update(repo->get(), path, branch, is_head);
-    if (worktree)
-        if (auto updated = update_worktree(worktree->open_at, *there); !updated) return fail(updated.error());
+    Repository worktree_repo;
+    if (worktree) {
+        auto opened = open_worktree(worktree->open_at);
+        if (!opened) return fail(opened.error());
+        worktree_repo = std::move(*opened);
+    }
+    if (auto unlocked = require_unlocked(repo->get(), branch, worktree_repo.get()); !unlocked)
+        return fail(unlocked.error());
+    if (worktree_repo)
+        if (auto updated = update_worktree(worktree_repo.get(), *there); !updated) return fail(updated.error());
     git_reference* moved = nullptr;
     if (int rc = git_reference_set_target(&moved, local.get(), &*there, "pull: fast-forward"); rc < 0)
         return fail(git::take_git_error(rc).text());
@@ -132,4 +152,4 @@ Result<std::optional<FastForward>> fast_forward_branch(const std::string& path, 
     return FastForward{*count, move_command(is_head, worktree, branch, tracking)};
 }
 
-}  // namespace morvik::jobs
+}  // namespace morvik::git
