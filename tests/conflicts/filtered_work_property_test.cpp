@@ -1,7 +1,7 @@
 // Random stages, stashes, checkouts, resets, discards and conflict sides on files under an
 // encrypting (rot13) required process filter, each checked against git replaying its command
-// lines on a twin: the same refs, index and work bytes, and never a filtered file's plaintext in
-// the objects, loose or packed.
+// lines on a twin: the same refs, index and work bytes, objects `git fsck --strict` accepts, and
+// never a filtered file's plaintext in the objects, loose or packed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -162,6 +162,7 @@ TEST(FilteredWorkProperty, RandomOperationsMatchGitAndStoreNoPlaintext) {
             repo.git({"branch", "-q", "-D", "side"});
         }
         if (pick(4) == 0) repo.git({"gc", "-q"});
+        repo.git({"fsck", "--strict", "--no-dangling", "--no-progress"});  // throws with git's complaint
         auto leaked = plain.found_in(repo);
         ASSERT_FALSE(leaked.has_value()) << "plaintext in the objects: " << *leaked;
     }

@@ -117,6 +117,7 @@ TEST(WorkingTreeEncoding, EveryWriterLeavesTheBytesGitLeaves) {
         ASSERT_TRUE(lines.has_value()) << lines.error();
         EXPECT_EQ(test::without_side_commit_ids(twin.replay(*lines)),
                   test::without_side_commit_ids(repo_state(repo.path())));
+        repo.git({"fsck", "--strict", "--no-dangling", "--no-progress"});
         if (operation.name == "stash save") {
             EXPECT_EQ(test::side_trees(twin.path()), test::side_trees(repo.path()));
         }
