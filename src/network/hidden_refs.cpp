@@ -6,9 +6,10 @@
 
 namespace morvik::network {
 
-HiddenRefs::HiddenRefs(git_repository* source) {
+HiddenRefs::HiddenRefs(git_repository* repo, HiddenFrom side) {
+    const std::string_view own = side == HiddenFrom::Fetches ? "uploadpack.hiderefs" : "receive.hiderefs";
     git_config* raw = nullptr;
-    if (git_repository_config_snapshot(&raw, source) < 0) {
+    if (git_repository_config_snapshot(&raw, repo) < 0) {
         git_error_clear();
         return;
     }
@@ -23,7 +24,7 @@ HiddenRefs::HiddenRefs(git_repository* source) {
     git_config_entry* entry = nullptr;
     while (git_config_next(&entry, iterator.get()) == 0) {
         const std::string_view name = entry->name;  // section and key in lower case
-        if (entry->value && (name == "transfer.hiderefs" || name == "uploadpack.hiderefs"))
+        if (entry->value && (name == "transfer.hiderefs" || name == own))
             rules_.emplace_back(entry->value);
     }
     git_error_clear();
@@ -45,7 +46,7 @@ bool HiddenRefs::hides(const std::string& refname) const {
 void drop_hidden_refs(git_repository* clone, const std::string& url) {
     auto found = open_local_repository(url);
     if (!found) return;
-    const HiddenRefs hidden{found->repo.get()};
+    const HiddenRefs hidden{found->repo.get(), HiddenFrom::Fetches};
     if (hidden.empty()) return;
     git::StrArray names;
     if (git_reference_list(&names.raw, found->repo.get()) < 0) {

@@ -1,6 +1,7 @@
-// The references a repository on this machine hides from fetches and clones, as git's upload
-// side reads "transfer.hideRefs" and "uploadpack.hideRefs": libgit2's local transport shows them
-// all, so the branch and the tags they hide would arrive.
+// The references a repository on this machine hides, as git reads "transfer.hideRefs" with
+// "uploadpack.hideRefs" (from fetches and clones) or "receive.hideRefs" (from pushes, which may
+// not change them): libgit2's local transport shows them all, so the branch and the tags they
+// hide would arrive, and a push would move them.
 #pragma once
 
 #include <git2.h>
@@ -10,10 +11,13 @@
 
 namespace morvik::network {
 
+enum class HiddenFrom { Fetches, Pushes };
+
 // The settings' values in the order git reads them (a later one decides first).
 class HiddenRefs {
 public:
-    explicit HiddenRefs(git_repository* source);
+    HiddenRefs() = default;
+    HiddenRefs(git_repository* repo, HiddenFrom side);
     bool empty() const { return rules_.empty(); }
     // Whether git's upload side leaves the reference out: the last value that is the name or a
     // folder of it ("refs/heads/secret" hides itself and "refs/heads/secret/x") decides, "!"

@@ -190,6 +190,8 @@ std::expected<bool, git::GitError> LocalReceive::prepare(git_repository* local, 
         return std::unexpected(git::take_git_error(rc));
     git::Repository receiver{raw};
     old_id_ = target_text(receiver.get(), refname_);
+    // A hidden reference is not shown to the sending side, which has nothing to compare it with.
+    if (rules_.hidden.hides(refname_)) return true;
     if (old_id_ == new_id_) return false;
     if (forced || old_id_ == zero_id || new_id_ == zero_id) return true;
     return rejection(local, old_id_, new_id_, refname_);
@@ -202,6 +204,7 @@ std::optional<std::string> LocalReceive::judge(git_repository* local, const Hook
 }
 
 Result<std::optional<std::string>> LocalReceive::admit(git_repository* local, const HookOutput& output) {
+    if (auto refused = hidden_ref_refusal(rules_, refname_)) return refused;
     // libgit2's push sends the objects to a bare repository that has no hook to ask first.
     if (bare_ && !has_hooks_) return judge(local, output);
     git_repository* raw = nullptr;

@@ -29,7 +29,12 @@ public:
     // something to send, false when the receiver is at the new tip already (git runs no hook then).
     std::expected<bool, git::GitError> prepare(git_repository* local, const std::string& refspec);
 
-    // After prepare: pre-receive with the objects put aside (quarantined), the receive settings
+    // Whether the receiver hides the reference from pushes: it shows it to none, and lets no push
+    // change it.
+    bool hides(const std::string& refname) const { return rules_.hidden.hides(refname); }
+
+    // After prepare: a hidden reference refused first, pre-receive with the objects put aside
+    // (quarantined), the receive settings
     // (receive_rules.hpp), then, with the objects given to the repository, the update hook; their
     // output goes to `output` as git shows it ("remote: …"). A bare repository without hooks is only
     // judged by its settings: libgit2's push sends the objects. Answers the refusal as git words it

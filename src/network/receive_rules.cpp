@@ -77,6 +77,7 @@ ReceiveRules read_receive_rules(git_repository* receiver) {
     }
     git_error_clear();
     const fs::path common{git_repository_commondir(receiver)};
+    rules.hidden = HiddenRefs{receiver, HiddenFrom::Pushes};
     rules.head = branch_of_head(common / "HEAD");
     if (!git_repository_is_bare(receiver) && !rules.head.empty()) rules.checked_out.insert(rules.head);
     // Every linked work tree has a HEAD of its own, and git refuses to move the branch of any.
@@ -124,6 +125,11 @@ ReceiveVerdict judge_update(const ReceiveRules& rules, git_repository* local, co
         return refuse(fmt::format("denying non-fast-forward {} (you should pull first)", refname),
                       "non-fast-forward");
     return verdict;
+}
+
+std::optional<std::string> hidden_ref_refusal(const ReceiveRules& rules, const std::string& refname) {
+    if (!rules.hidden.hides(refname)) return std::nullopt;
+    return "deny updating a hidden ref";
 }
 
 }  // namespace morvik::network

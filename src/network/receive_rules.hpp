@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "network/hidden_refs.hpp"
+
 namespace morvik::network {
 
 // What a "receive.deny…" setting asks for, read as git reads it.
@@ -23,9 +25,10 @@ struct ReceiveRules {
     bool non_fast_forwards = false;
     std::set<std::string> checked_out;  // branches a work tree of the receiver has checked out
     std::string head;                   // the branch the receiver's own HEAD names, if any
+    HiddenRefs hidden;                  // what it neither shows to nor lets a push change
 };
 
-// The receiver's settings and its checked-out branches.
+// The receiver's settings, its checked-out branches and what it hides from pushes.
 ReceiveRules read_receive_rules(git_repository* receiver);
 
 // What git's receive side says of one update: the lines it writes ("error: …", "warning: …") and,
@@ -38,5 +41,9 @@ struct ReceiveVerdict {
 };
 ReceiveVerdict judge_update(const ReceiveRules& rules, git_repository* local, const std::string& refname,
                             const std::string& old_id, const std::string& new_id);
+
+// git's receive side refuses an update of a hidden reference first, before any hook runs: "deny
+// updating a hidden ref" (a deletion of one never comes, since it is not shown).
+std::optional<std::string> hidden_ref_refusal(const ReceiveRules& rules, const std::string& refname);
 
 }  // namespace morvik::network

@@ -127,7 +127,7 @@ Result<std::optional<SourceView>> view_without_hidden_refs(const std::string& ur
     auto found = open_local_repository(url);
     if (!found || is_shallow_repository(found->repo.get())) return std::optional<SourceView>{};
     git_repository* source = found->repo.get();
-    const HiddenRefs hidden{source};
+    const HiddenRefs hidden{source, HiddenFrom::Fetches};
     if (hidden.empty()) return std::optional<SourceView>{};
     auto refusal = [&](const std::string& why) {
         return fail(

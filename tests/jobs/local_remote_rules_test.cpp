@@ -83,74 +83,34 @@ TEST(LocalRemoteRules, ThePushAndTheDeletionAreRefusedOrTakenAsGitDoes) {
         Op op;
         std::string refusal;  // git's status of the reference; empty when it is taken
     } cases[] = {
-        {"bare, deletions denied",
-         true,
-         {{"receive.denyDeletes", "true"}},
-         false,
-         Op::DeleteFeature,
+        // clang-format off
+        {"bare, deletions denied", true, {{"receive.denyDeletes", "true"}}, false, Op::DeleteFeature,
          "deletion prohibited"},
-        {"bare, deleting its HEAD's branch",
-         true,
-         {},
-         false,
-         Op::DeleteMain,
+        {"bare, deleting its HEAD's branch", true, {}, false, Op::DeleteMain,
          "deletion of the current branch prohibited"},
-        {"bare, deleting its HEAD's branch allowed",
-         true,
-         {{"receive.denyDeleteCurrent", "ignore"}},
-         false,
-         Op::DeleteMain,
-         ""},
-        {"bare, a linked work tree's branch",
-         true,
-         {},
-         true,
-         Op::PushFeature,
+        {"bare, deleting its HEAD's branch allowed", true, {{"receive.denyDeleteCurrent", "ignore"}}, false,
+         Op::DeleteMain, ""},
+        {"bare, a linked work tree's branch", true, {}, true, Op::PushFeature, "branch is currently checked out"},
+        {"bare, a push with no setting in the way", true, {{"receive.denyDeletes", "false"}}, false,
+         Op::PushMain, ""},
+        {"bare, hidden from pushes", true, {{"transfer.hideRefs", "refs/heads/feature"}}, false, Op::PushFeature,
+         "deny updating a hidden ref"},
+        {"work tree, its checked-out branch", false, {}, false, Op::PushMain, "branch is currently checked out"},
+        {"work tree, refuse spelt out", false, {{"receive.denyCurrentBranch", "Refuse"}}, false, Op::PushMain,
          "branch is currently checked out"},
-        {"bare, a push with no setting in the way",
-         true,
-         {{"receive.denyDeletes", "false"}},
-         false,
-         Op::PushMain,
-         ""},
-        {"work tree, its checked-out branch",
-         false,
-         {},
-         false,
-         Op::PushMain,
-         "branch is currently checked out"},
-        {"work tree, refuse spelt out",
-         false,
-         {{"receive.denyCurrentBranch", "Refuse"}},
-         false,
-         Op::PushMain,
-         "branch is currently checked out"},
-        {"work tree, deleting its checked-out branch",
-         false,
-         {},
-         false,
-         Op::DeleteMain,
+        {"work tree, deleting its checked-out branch", false, {}, false, Op::DeleteMain,
          "branch is currently checked out"},
         {"work tree, another branch", false, {}, false, Op::PushFeature, ""},
         {"work tree, deleting another branch", false, {}, false, Op::DeleteFeature, ""},
-        {"work tree, its checked-out branch ignored",
-         false,
-         {{"receive.denyCurrentBranch", "ignore"}},
-         false,
-         Op::PushMain,
-         ""},
-        {"work tree, its checked-out branch with a warning",
-         false,
-         {{"receive.denyCurrentBranch", "warn"}},
-         false,
-         Op::PushMain,
-         ""},
-        {"work tree, deletions denied",
-         false,
-         {{"receive.denyDeletes", "yes"}},
-         false,
-         Op::DeleteFeature,
+        {"work tree, its checked-out branch ignored", false, {{"receive.denyCurrentBranch", "ignore"}}, false,
+         Op::PushMain, ""},
+        {"work tree, its checked-out branch with a warning", false, {{"receive.denyCurrentBranch", "warn"}},
+         false, Op::PushMain, ""},
+        {"work tree, deletions denied", false, {{"receive.denyDeletes", "yes"}}, false, Op::DeleteFeature,
          "deletion prohibited"},
+        {"work tree, hidden from pushes", false, {{"receive.hideRefs", "refs/heads"}}, false, Op::PushFeature,
+         "deny updating a hidden ref"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +132,16 @@ TEST(LocalRemoteRules, ThePushAndTheDeletionAreRefusedOrTakenAsGitDoes) {
         EXPECT_EQ(run_git(twins.server, {"show-ref"}), run_git(twins.twin, {"show-ref"}));
         if (!c.bare) run_git(twins.server, {"fsck", "--no-progress"});
     }
+}
+
+// A reference hidden from pushes is not shown to them: git's push finds nothing to delete.
+TEST(LocalRemoteRules, AReferenceHiddenFromPushesCannotBeDeleted) {
+    Twins twins{true, {{"receive.hideRefs", "refs/heads/feature"}}, false};
+    const auto answer = twins.run(Twins::job_of(Op::DeleteFeature));
+    EXPECT_EQ(answer["error"], "origin has no branch feature. Nothing was deleted.") << answer.dump();
+    const auto by_git = twins.git_on_twin(Op::DeleteFeature);
+    EXPECT_NE(by_git.err.find("remote ref does not exist"), std::string::npos) << by_git.err;
+    EXPECT_EQ(run_git(twins.server, {"show-ref"}), run_git(twins.twin, {"show-ref"}));
 }
 
 // A NUL in an address, as a byte or as "%00", would end the path there and reach another
