@@ -12,6 +12,7 @@
 #include "git/base/handles.hpp"
 #include "git/file_safety/links_in_the_way.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/file_safety/lock_files.hpp"
 #include "lfs/clean_to_pointer.hpp"
 #include "lfs/index_entry_for_file.hpp"
 #include "lfs/lfs_attributes.hpp"
@@ -77,6 +78,9 @@ std::optional<std::string> replace_with_objects(git_repository* repo, const std:
                                                 const std::filesystem::path& store,
                                                 const std::vector<LfsFile>& files) {
     if (files.empty()) return std::nullopt;
+    // The index is rewritten after the files: with its lock taken by another program, nothing is
+    // written, or the files would show as changed.
+    if (!git::require_no_lock_files(repo, git::LockFiles{.index = true})) return std::nullopt;
     git_index* raw = nullptr;
     if (git_repository_index(&raw, repo) < 0) {
         git_error_clear();

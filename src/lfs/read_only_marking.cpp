@@ -10,6 +10,7 @@
 #include "core/unicode_text.hpp"
 #include "git/base/handles.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/file_safety/lock_files.hpp"
 #include "lfs/lfs_attributes.hpp"
 #include "lfs/lock_cache.hpp"
 
@@ -140,6 +141,9 @@ void protect_lockable_files(const std::string& folder) {
     std::error_code error;
     auto top = fs::canonical(work_folder, error);
     if (error) return;
+    // The index takes the files' new change times after the marking: with its lock taken by another
+    // program, no file is marked, or they would show as changed.
+    if (!git::require_no_lock_files(repo->get(), git::LockFiles{.index = true})) return;
     std::vector<Marked> marked;
     for (const auto& path : walk.paths) {
         if (!is_lockable(repo->get(), path)) continue;

@@ -65,6 +65,20 @@ TEST(CheckoutLfsFiles, ADiscardedLfsFileGetsItsContentBackAndShowsUnchanged) {
     EXPECT_EQ(lfs::checkout_lfs_files(repo.path_text()), std::nullopt);  // every file real now
 }
 
+// Another program's index.lock: the follow-up writes nothing, so nothing shows as changed.
+TEST(CheckoutLfsFiles, ALeftoverIndexLockLeavesEveryFileAsItWas) {
+    TempRepo repo = repo_with_lfs_file(content_of(1000));
+    repo.write("big.bin", "changed by the user");
+    checkout_from_index(repo.path(), "big.bin");
+    const std::string index_before = read_file(repo.path() / ".git" / "index");
+    write_file(repo.path() / ".git" / "index.lock", "");
+    EXPECT_EQ(lfs::lfs_follow_up(repo.path_text()), std::nullopt);
+    EXPECT_EQ(read_file(repo.path() / "big.bin"), pointer_text_of_head(repo, "big.bin"));
+    EXPECT_EQ(read_file(repo.path() / ".git" / "index"), index_before);
+    fs::remove(repo.path() / ".git" / "index.lock");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+}
+
 TEST(CheckoutLfsFiles, AStubPastALinkIsNeverWrittenThrough) {
     // assets/ replaced by a link to a folder beside the repository that holds a copy of the stub.
     TempRepo repo = lfs_repo();
