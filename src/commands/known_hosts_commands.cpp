@@ -6,7 +6,7 @@
 #include "commands/runtime.hpp"
 #include "core/panic_hook.hpp"
 #include "core/unicode_text.hpp"
-#include "gitconfig/url_password.hpp"
+#include "core/url_password.hpp"
 #include "sshtrust/fetch_published_keys.hpp"
 #include "sshtrust/host_key.hpp"
 #include "sshtrust/known_hosts_store.hpp"
@@ -77,7 +77,7 @@ Result<sshtrust::KnownHostsView> set_host_published_keys(app::AppState& state, c
     }
     if (address && (!address->starts_with("https://") || address->size() <= 8))
         return fail("The address must start with https://");
-    if (address && gitconfig::has_url_password(*address))
+    if (address && has_url_password(*address))
         return fail("The address can't hold a password: Morvik never stores credentials");
     return changed_view(state, sshtrust::SetPublished{address, host});
 }

@@ -13,6 +13,7 @@
 
 #include "core/clock.hpp"
 #include "core/log_file.hpp"
+#include "core/url_password.hpp"
 
 namespace morvik {
 namespace {
@@ -100,7 +101,9 @@ bool is_logging_configured() {
 }
 
 void log_line(LogLevel level, std::string_view target, std::string_view message) {
-    if (auto logger = active_logger.load()) logger->log_for(target, spdlog_level(level), message);
+    // A token in an address a line quotes (a remote's, libgit2's error about it) stays out of the log.
+    if (auto logger = active_logger.load())
+        logger->log_for(target, spdlog_level(level), hide_url_passwords(message));
 }
 
 }  // namespace morvik

@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "core/unicode_text.hpp"
+#include "core/url_password.hpp"
 #include "equiv/shell_quote.hpp"
 #include "git/opening/repository_folder_key.hpp"
 #include "gitconfig/ascii_case.hpp"
 #include "gitconfig/config_entries.hpp"
 #include "gitconfig/merge_git_settings.hpp"
 #include "gitconfig/scope_files.hpp"
-#include "gitconfig/url_password.hpp"
 
 namespace morvik::gitconfig {
 

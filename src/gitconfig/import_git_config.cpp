@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/unicode_text.hpp"
+#include "core/url_password.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/opening/libgit2_init.hpp"
@@ -18,7 +19,6 @@
 #include "gitconfig/program_home.hpp"
 #include "gitconfig/raw_key_check.hpp"
 #include "gitconfig/settings_table.hpp"
-#include "gitconfig/url_password.hpp"
 
 namespace morvik::gitconfig {
 

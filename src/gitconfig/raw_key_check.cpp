@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "core/url_password.hpp"
 #include "gitconfig/ascii_case.hpp"
 #include "gitconfig/config_key.hpp"
-#include "gitconfig/url_password.hpp"
 
 namespace morvik::gitconfig {
 

@@ -4,12 +4,12 @@
 #include <fmt/format.h>
 #include <git2.h>
 
+#include "core/url_password.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/opening/libgit2_init.hpp"
 #include "git/opening/open_repo.hpp"
 #include "gitconfig/listed_config_entries.hpp"
-#include "gitconfig/url_password.hpp"
 
 namespace morvik::gitconfig {
 

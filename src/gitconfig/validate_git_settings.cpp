@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "core/unicode_text.hpp"
+#include "core/url_password.hpp"
 #include "gitconfig/raw_key_check.hpp"
 #include "gitconfig/settings_table.hpp"
-#include "gitconfig/url_password.hpp"
 
 namespace morvik::gitconfig {
 

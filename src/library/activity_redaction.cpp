@@ -1,8 +1,8 @@
 // Blanking secrets in the texts an activity entry stores.
 #include "library/activity_redaction.hpp"
 
+#include "core/url_password.hpp"
 #include "equiv/redaction.hpp"
-#include "gitconfig/url_password.hpp"
 
 namespace morvik::library {
 
@@ -20,7 +20,7 @@ std::string redact_secrets(std::string_view text, const std::vector<std::string>
     for (const auto& secret : secrets)
         if (!secret.empty()) replace_every(redacted, secret, "[redacted]");
     // A token in a remote's address is as secret as a key file; the day files are plain text.
-    return gitconfig::hide_url_passwords(redacted);
+    return hide_url_passwords(redacted);
 }
 
 }  // namespace morvik::library
