@@ -2,6 +2,7 @@
 #include "network/receive_hook.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -9,10 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/file_descriptor.hpp"
 #include "core/spawn_attributes.hpp"
@@ -28,6 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int look_every_ms = 100;
 constexpr auto grace_before_kill = std::chrono::seconds{2};
+constexpr std::size_t max_line_bytes = 4096;
+constexpr std::size_t max_told_lines = 1000;
 
 // Names whose values in our environment would point the hook's git at another repository.
 constexpr const char* cleared_names[] = {"GIT_DIR",
@@ -88,29 +95,59 @@ void give_input(int fd, const std::string& input) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-// Splits what the hook writes into lines for the output.
+// Splits what the hook writes into lines for the output, within bounds: a line longer than
+// max_line_bytes is cut there, and after max_told_lines lines the rest is only counted, then named
+// in one line at the end, so a hook that floods its output cannot flood the job's events or the
+// program's memory.
 class OutputLines {
 public:
     explicit OutputLines(const HookOutput& output) : output_(output) {}
     void take(const char* data, std::size_t size) {
-        pending_.append(data, size);
-        for (auto end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
-            tell(pending_.substr(0, end));
-            pending_.erase(0, end + 1);
+        for (std::string_view rest{data, size}; !rest.empty();) {
+            const auto end = rest.find('\n');
+            append(rest.substr(0, end));
+            if (end == std::string_view::npos) return;
+            tell();
+            rest.remove_prefix(end + 1);
         }
     }
     void finish() {
-        if (!pending_.empty()) tell(pending_);
-        pending_.clear();
+        if (!pending_.empty() || cut_) tell();
+        if (left_out_ > 0 && output_)
+            output_(fmt::format("({} more {} of output not shown)", left_out_,
+                                left_out_ == 1 ? "line" : "lines"));
     }
 
 private:
-    void tell(std::string line) const {
+    void append(std::string_view part) {
+        const std::size_t room = max_line_bytes - std::min(pending_.size(), max_line_bytes);
+        if (part.size() > room) cut_ = true;
+        pending_.append(part.substr(0, room));
+    }
+    void tell() {
+        std::string line = std::exchange(pending_, {});
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (std::exchange(cut_, false)) line = whole_characters(std::move(line)) + "…";
+        if (told_ == max_told_lines) {
+            ++left_out_;
+            return;
+        }
+        ++told_;
         if (output_) output_(line);
     }
+    // A cut in the middle of a UTF-8 sequence would leave a broken character before the ellipsis.
+    static std::string whole_characters(std::string line) {
+        std::size_t end = line.size();
+        while (end > 0 && (static_cast<unsigned char>(line[end - 1]) & 0xC0) == 0x80) --end;
+        if (end > 0 && static_cast<unsigned char>(line[end - 1]) >= 0xC0) line.resize(end - 1);
+        return line;
+    }
+
     const HookOutput& output_;
     std::string pending_;
+    bool cut_ = false;
+    std::size_t told_ = 0;
+    std::size_t left_out_ = 0;
 };
 
 // The hook's group is asked to end at once when the program stops, and killed when it has not
@@ -140,17 +177,23 @@ private:
     bool killed_ = false;
 };
 
-// Reads the hook's output to its end and waits for its exit, looking at the stop as it goes.
+// Reads the hook's output to its end and waits for its exit, looking at the stop as it goes. Once
+// the stop has ended the hook, its output is not waited for: a child that left the group (setsid)
+// may hold the pipe open for as long as it likes.
 int wait_for_hook(pid_t pid, int output_fd, OutputLines& lines, GroupStop& stop) {
     bool open = true;
-    char buffer[4096];
+    std::vector<char> buffer(64 * 1024);
     for (;;) {
         stop.look();
+        if (open && stop.stopped()) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        }
         if (open) {
             pollfd ready{output_fd, POLLIN, 0};
             if (::poll(&ready, 1, look_every_ms) > 0) {
-                const ssize_t n = ::read(output_fd, buffer, sizeof buffer);
-                if (n > 0) lines.take(buffer, static_cast<std::size_t>(n));
+                const ssize_t n = ::read(output_fd, buffer.data(), buffer.size());
+                if (n > 0) lines.take(buffer.data(), static_cast<std::size_t>(n));
                 if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) open = false;
             }
             continue;

@@ -11,6 +11,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <charconv>
 
 #include "asset_route.hpp"
 #include "commands/invoke_handler.hpp"
@@ -74,6 +75,17 @@ bool same_token(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
         difference |= static_cast<unsigned char>(a[i] ^ b[i]);
     return difference == 0;
+}
+
+// The id a returning EventSource names, the last event it got; none for a new subscriber.
+std::optional<std::uint64_t> last_event_id(const http::request<http::string_body>& request) {
+    auto header = request.find("Last-Event-ID");
+    if (header == request.end()) return std::nullopt;
+    const std::string_view text = header->value();
+    std::uint64_t id = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return id;
 }
 
 Result<commands::CallBody> call_body(const http::request<http::string_body>& request) {
@@ -168,7 +180,7 @@ asio::awaitable<void> HttpServer::session(asio::ip::tcp::socket socket) {
             response =
                 failure_response(http::status::unauthorized, "a valid token is required", request.version());
         } else if (request.method() == http::verb::get && target.path == "/events") {
-            co_await stream_events(stream);
+            co_await stream_events(stream, last_event_id(request));
             co_return;
         } else if (request.method() == http::verb::post && target.path.starts_with("/invoke/")) {
             response = co_await invoke(request, target.path.substr(std::string_view{"/invoke/"}.size()));
@@ -219,14 +231,17 @@ asio::awaitable<HttpServer::Response> HttpServer::invoke(const Request& request,
     co_return json_response(reply_status(reply), std::move(reply.json), request.version());
 }
 
-asio::awaitable<void> HttpServer::stream_events(boost::beast::tcp_stream& stream) {
+asio::awaitable<void> HttpServer::stream_events(boost::beast::tcp_stream& stream,
+                                                std::optional<std::uint64_t> last_seen) {
     stream.expires_never();
     auto wake = std::make_shared<WakeChannel>(co_await asio::this_coro::executor, 1);
     // A pending wake-up is enough: the queue is drained whole each time.
-    auto queue = events_.subscribe([wake] { wake->try_send(error_code{}); });
+    auto queue = events_.subscribe([wake] { wake->try_send(error_code{}); }, last_seen);
+    // A browser's EventSource comes back soon after a dropped stream, naming the last id it got.
     std::string head =
         "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
-        "Connection: close\r\n\r\n: connected\n\n";
+        "Connection: close\r\n\r\n: connected\n\nretry: 500\n\n";
+    wake->try_send(error_code{});  // what it missed, if anything, goes first
     error_code ec;
     co_await asio::async_write(stream, asio::buffer(head), asio::redirect_error(asio::use_awaitable, ec));
     while (!ec) {

@@ -17,6 +17,8 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "commands/runtime.hpp"
@@ -46,7 +48,8 @@ private:
     asio::awaitable<void> accept_loop();
     asio::awaitable<void> session(asio::ip::tcp::socket socket);
     asio::awaitable<Response> invoke(const Request& request, std::string command);
-    asio::awaitable<void> stream_events(boost::beast::tcp_stream& stream);
+    asio::awaitable<void> stream_events(boost::beast::tcp_stream& stream,
+                                        std::optional<std::uint64_t> last_seen);
     asio::awaitable<void> discard_until_closed(boost::beast::tcp_stream& stream);
     bool authorized(const Request& request, const std::optional<std::string>& query_token) const;
 

@@ -122,39 +122,48 @@ std::optional<Json> final_event(const HostEventStream& stream, const std::string
 }
 
 // A stop while a local remote's pre-receive hook runs ends the hook with what it started, removes
-// the objects put aside for it, and the push job still sends its last event.
+// the objects put aside for it, and the push job still sends its last event; a child of the hook
+// that left its process group (setsid) and holds the hook's output open is not waited for.
 TEST(StoppingTheHost, EndsARunningHookWithWhatItStartedAndRemovesTheObjectsPutAside) {
-    TempDir dir;
-    const fs::path bare = dir / "srv.git";
-    run_git(dir.path(), {"init", "-q", "--bare", "-b", "main", bare.string()});
-    write_file(bare / "hooks" / "pre-receive",
-               "#!/bin/sh\nsleep 300 &\necho $! > \"$GIT_DIR/sleeper.tmp\"\n"
-               "mv \"$GIT_DIR/sleeper.tmp\" \"$GIT_DIR/sleeper\"\nwait\n");
-    fs::permissions(bare / "hooks" / "pre-receive", fs::perms::owner_all);
-    auto pushing = TempRepo::with_commits(1);
-    pushing.git({"remote", "add", "origin", bare.string()});
-    fs::create_directories(dir / "data");
-    RunningHost host{dir / "data", dir / "host.log"};
-    ASSERT_TRUE(host.is_serving()) << host.log();
-    HostEventStream stream{host};
+    const struct {
+        std::string name, starts;
+        bool ends_with_the_hook;
+    } cases[] = {
+        {"a child in the hook's group", "sleep 300 &", true},
+        {"a child that left the group", "setsid sleep 300 &", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto [bare, pushing] =
+            hooked_remote(dir.path(), "#!/bin/sh\n" + c.starts +
+                                          "\necho $! > \"$GIT_DIR/sleeper.tmp\"\n"
+                                          "mv \"$GIT_DIR/sleeper.tmp\" \"$GIT_DIR/sleeper\"\nwait\n");
+        fs::create_directories(dir / "data");
+        RunningHost host{dir / "data", dir / "host.log"};
+        ASSERT_TRUE(host.is_serving()) << host.log();
+        HostEventStream stream{host};
 
-    auto started = start_push_of_main(host, pushing.path_text());
-    ASSERT_EQ(started.status, "200") << started.body;
-    const std::string job = Json::parse(started.body).get<std::string>();
-    ASSERT_TRUE(eventually([&] { return fs::exists(bare / "sleeper"); })) << host.log();
-    const pid_t sleeper = std::stoi(read_file(bare / "sleeper"));
-    ASSERT_EQ(quarantines(bare).size(), 1u);
+        auto started = start_push_of_main(host, pushing.path_text());
+        ASSERT_EQ(started.status, "200") << started.body;
+        const std::string job = Json::parse(started.body).get<std::string>();
+        ASSERT_TRUE(eventually([&] { return fs::exists(bare / "sleeper"); })) << host.log();
+        const pid_t sleeper = std::stoi(read_file(bare / "sleeper"));
+        ASSERT_EQ(quarantines(bare).size(), 1u);
 
-    EXPECT_EQ(host.stop(), "exit 0") << host.log();
-    EXPECT_TRUE(eventually([&] { return process_gone(sleeper); }))
-        << "the hook's own child outlived the host";
-    if (!process_gone(sleeper)) ::kill(sleeper, SIGKILL);
-    EXPECT_TRUE(quarantines(bare).empty());
-    auto last = final_event(stream, job);
-    ASSERT_TRUE(last.has_value()) << "the job sent no last event";
-    EXPECT_EQ((*last)["kind"], "failed");
-    EXPECT_EQ((*last)["error"], "stopped while the pre-receive hook ran");
-    EXPECT_THROW(run_git(bare, {"rev-parse", "--verify", "-q", "main"}), std::exception);
+        EXPECT_EQ(host.stop(), "exit 0") << host.log();
+        if (c.ends_with_the_hook) {
+            EXPECT_TRUE(eventually([&] { return process_gone(sleeper); }))
+                << "the hook's own child outlived the host";
+        }
+        if (!process_gone(sleeper)) ::kill(sleeper, SIGKILL);
+        EXPECT_TRUE(quarantines(bare).empty());
+        auto last = final_event(stream, job);
+        ASSERT_TRUE(last.has_value()) << "the job sent no last event";
+        EXPECT_EQ((*last)["kind"], "failed");
+        EXPECT_EQ((*last)["error"], "stopped while the pre-receive hook ran");
+        EXPECT_THROW(run_git(bare, {"rev-parse", "--verify", "-q", "main"}), std::exception);
+    }
 }
 
 // A stop while a clean filter's command runs ends the command with what it started; the stage

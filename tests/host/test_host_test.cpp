@@ -114,7 +114,7 @@ TEST_F(TestHost, ServesTheEventStreamBehindTheToken) {
     ASSERT_NE(host.port(), 0) << host.log();
     // The stream stays open; curl gives up after a second with what it got.
     auto run = run_program({"curl", "-s", "-N", "--max-time", "1", url("/events?token=" + token)});
-    EXPECT_EQ(run.out, ": connected\n\n");
+    EXPECT_EQ(run.out, ": connected\n\nretry: 500\n\n");
 }
 
 TEST_F(TestHost, ServesTheEmbeddedFrontEndWithItsPolicyToABrowserWithoutTheToken) {

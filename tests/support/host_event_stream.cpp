@@ -29,6 +29,7 @@ std::vector<HostEvent> HostEventStream::events() const {
         if (end == std::string::npos) return events;
         std::string frame = text.substr(at, end - at);
         at = end + 2;
+        if (frame.starts_with("id: ")) frame.erase(0, frame.find('\n') + 1);
         if (!frame.starts_with("event: ")) continue;  // a comment
         std::size_t data = frame.find("\ndata: ");
         events.push_back({frame.substr(7, data - 7), nlohmann::ordered_json::parse(frame.substr(data + 7))});

@@ -87,4 +87,14 @@ HostReply start_push_of_main(const RunningHost& host, const std::string& repo_pa
     return host.invoke("start_push_job", record.dump());
 }
 
+HookedRemote hooked_remote(const std::filesystem::path& folder, const std::string& pre_receive) {
+    const std::filesystem::path bare = folder / "srv.git";
+    run_git(folder, {"init", "-q", "--bare", "-b", "main", bare.string()});
+    write_file(bare / "hooks" / "pre-receive", pre_receive);
+    std::filesystem::permissions(bare / "hooks" / "pre-receive", std::filesystem::perms::owner_all);
+    HookedRemote remote{bare, TempRepo::with_commits(1)};
+    remote.pushing.git({"remote", "add", "origin", bare.string()});
+    return remote;
+}
+
 }  // namespace morvik::test

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/temp_repo.hpp"
 
 namespace morvik::test {
 
@@ -55,5 +56,13 @@ private:
 // Starts the push job of `main` to origin's `main`, as the window starts it: no upstream set, no
 // key file, no agent.
 HostReply start_push_of_main(const RunningHost& host, const std::string& repo_path);
+
+// A bare repository "srv.git" in `folder` with that pre-receive hook, and a repository of one
+// commit whose origin it is, for pushes that go through the hook.
+struct HookedRemote {
+    std::filesystem::path bare;
+    TempRepo pushing;
+};
+HookedRemote hooked_remote(const std::filesystem::path& folder, const std::string& pre_receive);
 
 }  // namespace morvik::test
