@@ -10,13 +10,14 @@
 #include <system_error>
 
 #include "core/unicode_text.hpp"
+#include "core/url_password.hpp"
+#include "core/waiting_calls.hpp"
 #include "equiv/count_noun.hpp"
 #include "equiv/git_command_line.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/opening/libgit2_init.hpp"
 #include "git/opening/open_repo.hpp"
-#include "gitconfig/url_password.hpp"
 #include "jobs/first_branch.hpp"
 #include "lfs/lfs_attributes.hpp"
 #include "lfs/lfs_pull.hpp"
@@ -122,6 +123,18 @@ bool clone_lfs_files(git_repository* repo, const std::string& destination, const
     return false;
 }
 
+// The checkout a clone makes is planned file by file; a stop ends it there.
+int stop_checkout(git_checkout_notify_t, const char*, const git_diff_file*, const git_diff_file*,
+                  const git_diff_file*, void*) {
+    return is_stopping() ? GIT_EUSER : 0;
+}
+
+// A clone the program's stop cut short, at whichever step, leaves nothing behind.
+std::unexpected<std::string> stopped_clone(const Destination& destination) {
+    clean_up(destination.folder, destination.existed);
+    return fail("stopped while cloning. Nothing was cloned.");
+}
+
 }  // namespace
 
 Result<equiv::Outcome> clone_repository(const CloneRequest& request, network::CredentialSettings settings,
@@ -170,9 +183,15 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, network::Cr
             // its object files, as git clones a local path, instead of packing its whole history anew.
             // A bundle's objects are taken in by the origin, which reaches its view.
             options.local = bundle ? GIT_CLONE_NO_LOCAL : GIT_CLONE_LOCAL;
+            options.checkout_opts.notify_flags = GIT_CHECKOUT_NOTIFY_UPDATED;
+            options.checkout_opts.notify_cb = stop_checkout;
             return git_clone(&raw, reached.c_str(), destination->folder.c_str(), &options);
         });
     git::Repository cloned{raw};
+    if (is_stopping()) {
+        cloned.reset();
+        return stopped_clone(*destination);
+    }
     if (called.failure) {
         cloned.reset();
         clean_up(destination->folder, destination->existed);
@@ -188,7 +207,7 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, network::Cr
     std::vector<std::string> arguments{"clone"};
     if (request.submodules) arguments.push_back("--recurse-submodules");
     // A token written in the address stays out of the line, as it does out of the activity log.
-    arguments.insert(arguments.end(), {gitconfig::hide_url_passwords(url), shown});
+    arguments.insert(arguments.end(), {hide_url_passwords(url), shown});
     equiv::Outcome outcome{{}, {prefix + equiv::git_command_line(arguments)}};
 
     std::vector<std::string> notes;
@@ -199,6 +218,10 @@ Result<equiv::Outcome> clone_repository(const CloneRequest& request, network::Cr
     const std::string lfs_command = prefix + equiv::git_command_line({"-C", shown, "lfs", "pull"});
     bool lfs_fetched = clone_lfs_files(cloned.get(), request.destination, lfs_command, lfs_context, progress,
                                        outcome, notes);
+    if (is_stopping()) {
+        cloned.reset();
+        return stopped_clone(*destination);
+    }
 
     const std::string submodule_part =
         submodules_cloned == 0 ? "" : ", " + equiv::count_noun(submodules_cloned, "submodule");

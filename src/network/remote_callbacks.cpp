@@ -1,6 +1,7 @@
 // libgit2's callbacks of one network operation, each passing on to its own handler.
 #include "network/remote_callbacks.hpp"
 
+#include "core/waiting_calls.hpp"
 #include "sshtrust/remote_ssh_host.hpp"
 
 namespace morvik::network {
@@ -24,12 +25,23 @@ int on_certificate(git_cert* cert, int, const char* host, void* payload) {
     return certificate_callback(static_cast<RemoteCallbacks*>(payload)->certificate_state(), cert, host);
 }
 
-// Never stops the transfer.
+// The transfer ends when the program stops: receiving, and resolving the deltas after it, is work
+// of its own that no interrupted system call would end.
 int on_transfer_progress(const git_indexer_progress* stats, void* payload) {
-    auto& progress = *static_cast<RemoteCallbacks*>(payload)->transfer_progress();
-    if (auto text = transfer_progress_text(progress, stats->received_objects, stats->total_objects))
-        progress.sink(*text);
+    if (is_stopping()) return GIT_EUSER;
+    auto& progress = static_cast<RemoteCallbacks*>(payload)->transfer_progress();
+    if (!progress) return 0;
+    if (auto text = transfer_progress_text(*progress, stats->received_objects, stats->total_objects))
+        progress->sink(*text);
     return 0;
+}
+
+int on_sideband_progress(const char*, int, void*) {
+    return is_stopping() ? GIT_EUSER : 0;
+}
+
+int on_push_transfer_progress(unsigned int, unsigned int, size_t, void*) {
+    return is_stopping() ? GIT_EUSER : 0;
 }
 
 int on_push_update_reference(const char*, const char* status, void* payload) {
@@ -49,7 +61,9 @@ git_remote_callbacks RemoteCallbacks::callbacks() {
     git_remote_callbacks raw = GIT_REMOTE_CALLBACKS_INIT;
     raw.credentials = on_credential;
     raw.certificate_check = on_certificate;
-    if (transfer_progress_) raw.transfer_progress = on_transfer_progress;
+    raw.transfer_progress = on_transfer_progress;
+    raw.sideband_progress = on_sideband_progress;
+    raw.push_transfer_progress = on_push_transfer_progress;
     if (collects_push_status_) raw.push_update_reference = on_push_update_reference;
     raw.payload = this;
     return raw;

@@ -26,7 +26,11 @@ TEST(TransferProgress, ReportsEachWholePercentageOnce) {
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"Receiving objects: 0% (0/0)", "Receiving objects: 1% (3/300)",
                                                "Receiving objects: 100% (300/300)"}));
-    EXPECT_EQ(empty_set()->callbacks().transfer_progress, nullptr);
+    // Without a sink the transfer goes on, unreported.
+    auto quiet = empty_set();
+    git_remote_callbacks quiet_raw = quiet->callbacks();
+    git_indexer_progress stats{};
+    EXPECT_EQ(quiet_raw.transfer_progress(&stats, quiet_raw.payload), 0);
 }
 
 TEST(PushStatus, KeepsTheLastRejection) {
