@@ -30,6 +30,11 @@ inline std::string kept_names(const TempRepo& repo) {
     return repo.git({"for-each-ref", "--format=%(refname)", "refs/morvik"});
 }
 
+// The kept references an operation made, which git's twin has not.
+inline void drop_kept_work(const TempRepo& repo) {
+    for (const auto& name : lines_of(kept_names(repo))) repo.git({"update-ref", "-d", name});
+}
+
 // An untracked nested repository at the folder: a commit of its own, a changed and an untracked
 // file. Nothing of the outer repository may touch it.
 inline void make_nested_repository(const TempRepo& repo, const std::string& folder) {

@@ -317,6 +317,29 @@ TEST(ApplyStash, PoppedOnItsBaseBringsBackWhatGitsPopBrings) {
     }
 }
 
+// HEAD has a folder p; git's stash push -u took it away and kept an untracked file (or
+// executable) p in its place: the folder's files go with the stash's work, so p has room.
+TEST(ApplyStash, AnUntrackedFileWhereTheStashRemovedAFolderIsPoppedAsGitPopsIt) {
+    for (bool executable : {false, true}) {
+        SCOPED_TRACE(executable ? "executable" : "file");
+        auto repo = TempRepo::with_commits(1);
+        repo.write("p/inner.txt", "inner\n");
+        repo.write("p/deep/more.txt", "more\n");
+        repo.commit_all("a folder");
+        std::filesystem::remove_all(repo.path() / "p");
+        repo.write("p", "a file now\n");
+        if (executable)
+            std::filesystem::permissions(repo.path() / "p", std::filesystem::perms::owner_exec,
+                                         std::filesystem::perm_options::add);
+        repo.git({"stash", "push", "-q", "-u"});
+        ReplayCopy twin(repo.path());
+        auto done = apply_stash(repo.path_text(), 0, StashApply::Pop);
+        ASSERT_TRUE(done.has_value()) << done.error();
+        EXPECT_EQ(without_side_commit_ids(repo_state(repo.path())),
+                  without_side_commit_ids(twin.replay({"git stash pop -q"})));
+    }
+}
+
 TEST(ApplyStash, AConflictingStashIsUndoneAndStaysListed) {
     auto repo = stashed_repo();
     repo.write("file1.txt", "main moved on\n");

@@ -66,12 +66,6 @@ std::string commit_with(const TempRepo& repo, Kind kind, const std::string& mess
     return repo.commit_all(message);
 }
 
-// The kept work a discard made, which git's twin has not.
-void drop_kept_work(const TempRepo& repo) {
-    for (const auto& name : test::lines_of(repo.git({"for-each-ref", "--format=%(refname)", "refs/morvik/"})))
-        repo.git({"update-ref", "-d", name});
-}
-
 TempRepo repo_with_other() {
     auto repo = TempRepo::empty();
     repo.write("other.txt", "other\n");
@@ -137,12 +131,8 @@ TEST(TypeChanges, AHardResetBetweenASubmoduleAndAnotherKindWritesWhatGitWrites) 
             ReplayCopy twin{repo.path()};
             auto reset = reset_branch(repo.path_text(), target, "hard");
             ASSERT_TRUE(reset.has_value()) << reset.error();
-            std::vector<std::string> by_git{"git reset -q --hard " + target};
-            // git leaves the submodule's files (its commits stay in .git/modules) in the folder that
-            // takes its place, untracked; here the folder holds the target's files alone, as where a
-            // file takes the submodule's place git clears it too.
-            if (!to_submodule && other == Kind::Folder) by_git.push_back("rm -f p/.git p/file1.txt");
-            EXPECT_EQ(repo_state(repo.path()), twin.replay(by_git));
+            // git leaves the submodule's files in a folder that takes its place, untracked.
+            EXPECT_EQ(repo_state(repo.path()), twin.replay({"git reset -q --hard " + target}));
         }
     }
 }
@@ -155,7 +145,7 @@ void expect_discarded_as_by_git(const TempRepo& repo, Discard discard) {
     ReplayCopy twin{repo.path()};
     auto discarded = discard(repo.path_text(), std::nullopt);
     ASSERT_TRUE(discarded.has_value()) << discarded.error();
-    drop_kept_work(repo);
+    test::drop_kept_work(repo);
     EXPECT_EQ(repo_state(repo.path()), twin.replay({"git reset -q --hard", "git clean -q -f -d"}));
     EXPECT_EQ(test::read_file(repo.path() / "other.txt"), "other\n");
 }
@@ -184,7 +174,7 @@ TEST(TypeChanges, ALinkOfAnotherCaseReplacesTheFileWhereCaseIsIgnored) {
         ReplayCopy twin{repo.path()};
         auto discarded = discard_paths(repo.path_text(), std::nullopt);
         ASSERT_TRUE(discarded.has_value()) << discarded.error();
-        drop_kept_work(repo);
+        test::drop_kept_work(repo);
         EXPECT_EQ(repo_state(repo.path()), twin.replay({"git reset -q --hard", "git clean -q -f -d"}));
     }
     fs::remove(repo.path() / "a.txt");
@@ -198,7 +188,7 @@ TEST(TypeChanges, ALinkOfAnotherCaseReplacesTheFileWhereCaseIsIgnored) {
     EXPECT_EQ(repo.git({"ls-tree", (*kept)->refname}).substr(0, 6), "120000");  // A.txt as a link
     auto reset = reset_branch(repo.path_text(), committed, "hard");
     ASSERT_TRUE(reset.has_value()) << reset.error();
-    drop_kept_work(repo);
+    test::drop_kept_work(repo);
     EXPECT_EQ(repo_state(repo.path()), twin.replay({"git reset -q --hard " + committed}));
 }
 

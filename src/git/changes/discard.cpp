@@ -22,6 +22,7 @@
 #include "git/base/read_head.hpp"
 #include "git/file_safety/replaced_files.hpp"
 #include "git/file_safety/repo_checks.hpp"
+#include "git/file_safety/submodules_in_the_way.hpp"
 #include "git/base/repository_index.hpp"
 #include "git/changes/stage.hpp"
 #include "git/base/status_paths.hpp"
@@ -127,6 +128,13 @@ Status delete_work_file(const fs::path& work, const std::string& relative) {
     return {};
 }
 
+// A submodule whose files or checkout changed: that is the submodule's own work, which no
+// checkout of the index changes (git restore leaves it too), and libgit2 would delete its folder.
+bool is_submodules_own_change(const git_status_entry* entry) {
+    const git_diff_delta* delta = entry->index_to_workdir;
+    return delta && delta->old_file.mode == GIT_FILEMODE_COMMIT && delta->new_file.mode == GIT_FILEMODE_COMMIT;
+}
+
 bool is_parent_folder_of_any(const std::string& folder, const std::vector<std::string>& paths) {
     const std::string below = folder + "/";
     return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return p.starts_with(below); });
@@ -222,6 +230,15 @@ DiscardResult discard_all_changes(git_repository* repo, const fs::path& work, co
 
     if (auto ready = prepare_required_smudges(repo, head_tree.get(), groups.in_head); !ready)
         return failed(ready.error(), false);
+    // A submodule's own work is not in the kept work: where HEAD gives its place to a folder or
+    // nothing it stays, as git's reset leaves it, and a file or link may not take it.
+    std::optional<SubmodulesAside> submodules;
+    if (head_tree) {
+        auto aside = SubmodulesAside::set_aside(repo, work, head_tree.get(), "the discard", CheckoutWrites::Forced,
+                                                &groups.in_head);
+        if (!aside) return failed(aside.error(), false);
+        submodules.emplace(std::move(*aside));
+    }
     std::vector<std::string> not_in_head = groups.in_index_only;
     not_in_head.insert(not_in_head.end(), groups.in_neither.begin(), groups.in_neither.end());
     std::sort(not_in_head.begin(), not_in_head.end());
@@ -262,6 +279,7 @@ DiscardResult discard_unstaged_changes(git_repository* repo, const fs::path& wor
         const git_status_entry* entry = git_status_byindex(status->get(), i);
         auto path = entry_path(entry);
         if (!path || !is_chosen(filter, *path) || (entry->status & GIT_STATUS_CONFLICTED)) continue;
+        if (is_submodules_own_change(entry)) continue;
         if (entry->status & GIT_STATUS_WT_NEW)
             untracked.push_back(*path);
         else if (entry->status & work_changes)

@@ -5,6 +5,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "git/base/git_error.hpp"
@@ -12,6 +13,7 @@
 #include "git/file_safety/links_in_the_way.hpp"
 #include "git/file_safety/no_filter_applies.hpp"
 #include "git/file_safety/replaced_files.hpp"
+#include "git/file_safety/submodules_in_the_way.hpp"
 
 namespace morvik::git {
 namespace {
@@ -45,14 +47,14 @@ Result<std::vector<std::string>> links_in_the_way_of(git_repository* repo, const
     return links_blocking_checkout(repo, work, reinterpret_cast<git_tree*>(tree.get()));
 }
 
+}  // namespace
+
 std::string overwritten_text(const std::string& operation, std::vector<std::string> blocking) {
     std::sort(blocking.begin(), blocking.end());
     blocking.erase(std::unique(blocking.begin(), blocking.end()), blocking.end());
     return fmt::format("your local changes would be overwritten by {}: {} — commit them first", operation,
                        fmt::join(blocking, ", "));
 }
-
-}  // namespace
 
 Status refuse_links_in_the_way(git_repository* repo, const git_object* target, const std::string& operation) {
     auto links = links_in_the_way_of(repo, target);
@@ -63,6 +65,17 @@ Status refuse_links_in_the_way(git_repository* repo, const git_object* target, c
 
 Status checkout_tree_safely(git_repository* repo, const git_object* target, const std::string& operation) {
     if (auto clear = refuse_links_in_the_way(repo, target, operation); !clear) return clear;
+    git_object* raw_tree = nullptr;
+    if (int rc = git_object_peel(&raw_tree, target, GIT_OBJECT_TREE); rc < 0)
+        return fail(take_git_error(rc).message);
+    Object tree{raw_tree};
+    std::optional<SubmodulesAside> submodules;
+    if (const char* work = git_repository_workdir(repo)) {
+        auto aside = SubmodulesAside::set_aside(repo, work, reinterpret_cast<git_tree*>(tree.get()), operation,
+                                                CheckoutWrites::Safely);
+        if (!aside) return fail(aside.error());
+        submodules.emplace(std::move(*aside));
+    }
     ReplacedFiles replaced{repo};
     Notes notes{{}, &replaced};
     git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
@@ -71,10 +84,6 @@ Status checkout_tree_safely(git_repository* repo, const git_object* target, cons
     options.notify_cb = collect_blocking_path;
     options.notify_payload = &notes;
     replaced.attach(options);
-    git_object* raw_tree = nullptr;
-    if (int rc = git_object_peel(&raw_tree, target, GIT_OBJECT_TREE); rc < 0)
-        return fail(take_git_error(rc).message);
-    Object tree{raw_tree};
     options.disable_filters = no_filter_applies(repo, reinterpret_cast<git_tree*>(tree.get()));
     int rc = git_checkout_tree(repo, target, &options);
     auto& blocking = notes.blocking;

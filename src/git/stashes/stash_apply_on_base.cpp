@@ -1,6 +1,7 @@
 // A stash applied on its base from its own commits.
 #include "git/stashes/stash_apply_on_base.hpp"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ Result<Tree> parent_tree(const git_commit* commit, unsigned n) {
 struct WorkChanges {
     std::vector<std::string> paths;
     std::vector<std::string> added;
+    std::vector<std::string> given_to_submodules;  // a file or link of the base, a submodule now
 };
 
 Result<WorkChanges> work_changes(git_repository* repo, git_tree* base, git_tree* work) {
@@ -44,6 +46,10 @@ Result<WorkChanges> work_changes(git_repository* repo, git_tree* base, git_tree*
     WorkChanges changes;
     for (std::size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
         const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+        const bool was_file = delta->old_file.mode != GIT_FILEMODE_COMMIT &&
+                              delta->old_file.mode != GIT_FILEMODE_UNREADABLE;
+        if (delta->new_file.mode == GIT_FILEMODE_COMMIT && was_file)
+            changes.given_to_submodules.emplace_back(delta->new_file.path);
         if (delta->old_file.mode == GIT_FILEMODE_COMMIT || delta->new_file.mode == GIT_FILEMODE_COMMIT)
             continue;
         changes.paths.emplace_back(delta->new_file.path);
@@ -59,12 +65,14 @@ int collect_file(const char* root, const git_tree_entry* entry, void* payload) {
     return 0;
 }
 
-// The tree's files at the paths written into the work tree; the index is left alone. Files
-// rewritten are replaced, never written through.
-Status write_files(git_repository* repo, git_tree* tree, const std::vector<std::string>& paths) {
+// The tree's files at the paths written into the work tree, measured against `baseline` (none:
+// HEAD's tree); the index is left alone. Files rewritten are replaced, never written through.
+Status write_files(git_repository* repo, git_tree* tree, const std::vector<std::string>& paths,
+                   git_tree* baseline = nullptr) {
     if (paths.empty()) return {};  // no paths would mean every path
     git_checkout_options options;
     git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
+    options.baseline = baseline;
     options.checkout_strategy =
         GIT_CHECKOUT_FORCE | GIT_CHECKOUT_DONT_UPDATE_INDEX | GIT_CHECKOUT_DONT_WRITE_INDEX;
     ReplacedFiles replaced{repo};
@@ -116,13 +124,23 @@ Status apply_stash_on_base(git_repository* repo, const git_oid& stash) {
     auto changes = work_changes(repo, base->get(), work->get());
     if (!changes) return fail(changes.error());
     if (auto written = write_files(repo, work->get(), changes->paths); !written) return written;
+    // git's apply takes the base's file away where the stash has a submodule, and makes no folder
+    // for it (nor does a checkout of a submodule it does not update). HEAD has the file.
+    for (const auto& path : changes->given_to_submodules) {
+        const std::filesystem::path place = std::filesystem::path{git_repository_workdir(repo)} / path;
+        std::error_code error;
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(place, error)))
+            std::filesystem::remove(place, error);
+    }
     if (git_commit_parentcount(commit.get()) >= 3) {
         auto untracked = parent_tree(commit.get(), 2);
         if (!untracked) return fail(untracked.error());
         std::vector<std::string> files;
         if (int rc = git_tree_walk(untracked->get(), GIT_TREEWALK_PRE, collect_file, &files); rc < 0)
             return fail(take_git_error(rc).message);
-        if (auto written = write_files(repo, untracked->get(), files); !written) return written;
+        // Measured against the work just written: against HEAD, an untracked file where HEAD has a
+        // folder reads as a change of kind, which libgit2 1.5.1 does not write where nothing stands.
+        if (auto written = write_files(repo, untracked->get(), files, work->get()); !written) return written;
     }
     return stage_new_files(repo, changes->added);
 }

@@ -11,9 +11,10 @@
 
 namespace morvik::git {
 
-// The paths of the stash's untracked files where the work tree already holds something (an
-// ignored file, or a file where the stash has a folder), sorted. libgit2 would write over them;
-// git refuses ("{path} already exists, no checkout"). Error: libgit2's message alone.
+// The paths of the stash's untracked files where the work tree already holds something that the
+// stash's own work does not take away first (an ignored file, a file where the stash has a
+// folder, a submodule's folder), sorted. libgit2 would write over them; git refuses ("{path}
+// already exists, no checkout"). Error: libgit2's message alone.
 Result<std::vector<std::string>> untracked_paths_in_the_way(git_repository* repo, const git_oid& stash,
                                                             const std::filesystem::path& work);
 
