@@ -67,6 +67,22 @@ TEST_F(Libgit2, AGenericFailureNamesOnlyItsClass) {
     EXPECT_EQ(take_git_error(GIT_ERROR).text(), "connection refused; class=Net (12)");
 }
 
+// The program's own words need no library numbers: a filter driver's failure, and a lock file
+// in the way, named as git names it.
+TEST_F(Libgit2, TheProgramsOwnWordsCarryNoClassOrCode) {
+    git_error_set_str(GIT_ERROR_FILTER, "w.s: clean filter 'rq' failed");
+    EXPECT_EQ(take_git_error(GIT_ERROR).text(), "w.s: clean filter 'rq' failed");
+    morvik::test::TempDir dir;
+    const auto lock = dir / "index.lock";
+    morvik::test::write_file(lock, "");
+    git_error_set_str(GIT_ERROR_INDEX, ("failed to lock file '" + lock.string() + "' for writing: ").c_str());
+    auto locked = take_git_error(GIT_ELOCKED);
+    EXPECT_EQ(locked.code, GIT_ELOCKED);
+    EXPECT_EQ(locked.text(), "unable to create '" + lock.string() +
+                                 "': File exists: another git program may be running in this repository; when "
+                                 "none is, remove that file and try again");
+}
+
 TEST_F(Libgit2, AFailureWithoutALastErrorStillHasAText) {
     git_error_clear();
     auto error = take_git_error(GIT_EUSER);

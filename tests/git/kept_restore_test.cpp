@@ -99,6 +99,21 @@ TEST(RestoreKeptWork, RefusesANewFileWhoseIgnoredNamesakeIsThereNow) {
     EXPECT_THROW(repo.git({"apply", "--check", ".git/kept.diff"}), std::runtime_error);
 }
 
+// A lock file another program left on the index is named, and the kept work not blamed.
+TEST(RestoreKeptWork, NamesALockFileLeftOnTheIndex) {
+    auto repo = TempRepo::with_commits(2);
+    repo.write("file1.txt", "changed\n");
+    const std::string kept = discarded_work(repo);
+    repo.write(".git/index.lock", "");
+    const auto before = test::folder_listing(repo.path());
+    auto restored = restore_kept_ref(repo.path_text(), kept);
+    ASSERT_FALSE(restored.has_value());
+    EXPECT_EQ(restored.error(), "unable to create '" + (repo.path() / ".git" / "index.lock").string() +
+                                    "': File exists: another git program may be running in this repository; "
+                                    "when none is, remove that file and try again");
+    EXPECT_EQ(test::folder_listing(repo.path()), before);
+}
+
 TEST(RestoreKeptStash, PutsTheStashBackAsTheNewest) {
     auto repo = TempRepo::with_commits(1);
     repo.write("file1.txt", "stashed\n");

@@ -108,6 +108,7 @@ bool is_storage_failure(int os_error) {
 }  // namespace
 
 std::string GitError::text() const {
+    if (is_own_text) return message;
     std::string text = message;
     if (klass != GIT_ERROR_NONE) text += fmt::format("; class={} ({})", name_of(class_names, klass), klass);
     if (code != GIT_ERROR) text += fmt::format("; code={} ({})", name_of(code_names, code), code);
@@ -122,7 +123,12 @@ GitError take_git_error(int code) {
     if (const git_error* last = git_error_last()) {
         error.klass = last->klass;
         error.message = last->message ? last->message : "";
-        if (auto in_the_way = lock_file_in_the_way(error.message)) error.message = std::move(*in_the_way);
+        if (auto in_the_way = lock_file_in_the_way(error.message)) {
+            error.message = std::move(*in_the_way);
+            error.is_own_text = true;
+        }
+        // Only the program's filter drivers fail with this class, in their own words.
+        if (error.klass == GIT_ERROR_FILTER) error.is_own_text = true;
     } else if (is_storage_failure(os_error)) {
         // libgit2 1.5.1 drops its error on some failed writes (a full disk under the index):
         // the system's own report is what failed.

@@ -44,8 +44,10 @@ GitError take_index_write_error(git_index* index, int code) {
     GitError error = take_git_error(code);
     const char* path = git_index_path(index);
     if (error.code != GIT_ELOCKED || path == nullptr) return error;
-    if (auto in_the_way = lock_file_in_the_way(fmt::format("'{}.lock'", path)))
+    if (auto in_the_way = lock_file_in_the_way(fmt::format("'{}.lock'", path))) {
         error.message = std::move(*in_the_way);
+        error.is_own_text = true;
+    }
     return error;
 }
 

@@ -140,6 +140,9 @@ Result<equiv::Outcome> restore_work(const Restoring& r) {
             fmt::format("{} uncommitted: commit, stash or discard first, so the kept work doesn't mix "
                         "with it. Nothing was changed.",
                         uncommitted_text(changed->size())));
+    // libgit2's apply takes the index's lock, though only the work tree changes: a lock file
+    // left there is named, not blamed on the kept work.
+    if (auto free = require_no_lock_files(r.repo, {.index = true}); !free) return fail(free.error());
     auto diff = kept_changes(r.repo, r.kept);
     if (!diff) return fail(diff.error());
     const std::size_t files = git_diff_num_deltas(diff->get());
