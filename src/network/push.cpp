@@ -11,6 +11,7 @@
 #include "git/base/handles.hpp"
 #include "git/base/oid_text.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/references/branch_tracking.hpp"
 #include "git/references/ref_names.hpp"
 #include "git/references/remote_config.hpp"
 #include "lfs/lfs_attributes.hpp"
@@ -104,9 +105,8 @@ std::string update_after_push(git_repository* repo, git_reference* local, const 
                              git::take_git_error(rc).text());
     git::Reference moved_ref{moved};
     if (push.set_upstream)
-        if (int rc = git_branch_set_upstream(local, tracking.c_str()); rc < 0)
-            notes += fmt::format(" {} doesn't track {}: {}.", push.branch, tracking,
-                                 git::take_git_error(rc).text());
+        if (auto tracked = git::track_remote_branch(local, tracking); !tracked)
+            notes += fmt::format(" {} doesn't track {}: {}.", push.branch, tracking, tracked.error().text());
     return notes;
 }
 

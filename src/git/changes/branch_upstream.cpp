@@ -9,6 +9,7 @@
 #include "git/base/handles.hpp"
 #include "git/file_safety/lock_files.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/references/branch_tracking.hpp"
 #include "git/references/ref_names.hpp"
 
 namespace morvik::git {
@@ -36,8 +37,7 @@ Result<equiv::Outcome> set_upstream(const std::string& path, const std::string& 
     if (!lookup_branch(repo->get(), upstream, GIT_BRANCH_REMOTE))
         return fail(fmt::format("no such remote branch: {}", upstream));
     if (auto free = require_no_lock_files(repo->get(), {.config = true}); !free) return fail(free.error());
-    if (int rc = git_branch_set_upstream(ref->get(), upstream.c_str()); rc < 0)
-        return fail(take_git_error(rc).text());
+    if (auto tracked = track_remote_branch(ref->get(), upstream); !tracked) return fail(tracked.error().text());
     return equiv::Outcome{
         fmt::format("{} now tracks {}.", branch, upstream),
         {equiv::git_command_line({"branch", fmt::format("--set-upstream-to={}", upstream), branch})}};

@@ -6,6 +6,7 @@
 #include "equiv/git_command_line.hpp"
 #include "git/references/branch_lookup.hpp"
 #include "git/base/commit_texts.hpp"
+#include "git/changes/branch_section.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/file_safety/lock_files.hpp"
@@ -67,7 +68,10 @@ Result<equiv::Outcome> remove_branch(const std::string& path, const std::string&
         return fail(free.error());
     const git_oid* target = git_reference_target(ref->get());
     const std::string short_id = target ? short_id_of(oid_text(*target)) : "";
-    if (int rc = git_branch_delete(ref->get()); rc < 0) return fail(take_git_error(rc).message);
+    // git_branch_delete's checks are made above; its section removal leaks (branch_section.hpp).
+    if (auto removed = rename_branch_section(repo->get(), branch, std::nullopt); !removed)
+        return fail(removed.error());
+    if (int rc = git_reference_delete(ref->get()); rc < 0) return fail(take_git_error(rc).message);
     return equiv::Outcome{fmt::format("Deleted branch {} (it was at {}).", branch, short_id),
                           {equiv::git_command_line({"branch", "-D", branch})}};
 }
@@ -92,10 +96,16 @@ Result<equiv::Outcome> rename_local_branch(const std::string& path, const std::s
     locks.head = git_branch_is_head(ref->get()) == 1;
     if (auto free = require_no_lock_files(repo->get(), locks); !free) return fail(free.error());
     const std::optional<std::string> upstream = upstream_name(ref->get());
+    // As git_branch_move: the reference first, so that a failure leaves the configuration whole,
+    // then its section (branch_section.hpp).
+    const std::string log_message =
+        fmt::format("branch: renamed {} to refs/heads/{}", git_reference_name(ref->get()), *checked);
     git_reference* raw = nullptr;
-    if (int rc = git_branch_move(&raw, ref->get(), checked->c_str(), 0); rc < 0)
+    if (int rc = git_reference_rename(&raw, ref->get(), ("refs/heads/" + *checked).c_str(), 0, log_message.c_str());
+        rc < 0)
         return fail(take_git_error(rc).message);
     Reference moved{raw};
+    if (auto renamed = rename_branch_section(repo->get(), branch, *checked); !renamed) return fail(renamed.error());
     std::string message = upstream ? fmt::format(
                                          "Renamed {} to {}. It still tracks {}, whose name on the server is "
                                          "unchanged.",

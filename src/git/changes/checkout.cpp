@@ -6,6 +6,7 @@
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
 #include "git/references/branch_lookup.hpp"
+#include "git/references/branch_tracking.hpp"
 #include "git/file_safety/checkout_tree_safely.hpp"
 #include "git/references/current_head.hpp"
 #include "git/filters/filter_session.hpp"
@@ -78,8 +79,8 @@ Status move_head(git_repository* repo, const Resolved& resolved) {
         int rc = git_branch_create(&raw, repo, resolved.branch->c_str(), resolved.commit.get(), 0);
         if (rc < 0) return fail(take_git_error(rc).message);
         Reference made{raw};
-        if (rc = git_branch_set_upstream(made.get(), resolved.upstream->c_str()); rc < 0)
-            return fail(take_git_error(rc).message);
+        if (auto tracked = track_remote_branch(made.get(), *resolved.upstream); !tracked)
+            return fail(tracked.error().message);
     }
     const std::string full = "refs/heads/" + *resolved.branch;
     if (int rc = git_repository_set_head(repo, full.c_str()); rc < 0) return fail(take_git_error(rc).message);

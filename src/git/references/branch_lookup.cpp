@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "git/base/git_error.hpp"
+#include "git/references/configured_upstreams.hpp"
 #include "git/references/ref_names.hpp"
 
 namespace morvik::git {
@@ -24,13 +25,13 @@ Result<Commit> branch_commit(git_reference* branch) {
     return Commit{reinterpret_cast<git_commit*>(raw)};
 }
 
+// Read from the configuration: git_branch_upstream looks the remote up (configured_upstreams.hpp).
 std::optional<std::string> upstream_name(git_reference* branch) {
-    git_reference* raw = nullptr;
-    if (git_branch_upstream(&raw, branch) < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    return branch_name_of(Reference{raw});
+    auto upstreams = BranchUpstreams::read(git_reference_owner(branch));
+    if (!upstreams) return std::nullopt;
+    Reference upstream = upstreams->upstream_of(branch);
+    if (!upstream) return std::nullopt;
+    return branch_name_of(std::move(upstream));
 }
 
 bool local_branch_exists(git_repository* repo, const std::string& name) {
