@@ -11,6 +11,7 @@
 #include "git/changes/commit.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/base/read_head.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/changes/stage.hpp"
 #include "git/changes/tags.hpp"
@@ -22,15 +23,6 @@ namespace morvik::submodules {
 namespace {
 
 using equiv::git_command_line;
-
-std::optional<git_oid> head_target(git_repository* repo) {
-    git_oid id;
-    if (git_reference_name_to_id(&id, repo, "HEAD") < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    return id;
-}
 
 // The tip is the commit or descends from it; a failing test counts as no.
 bool contains(git_repository* repo, const git_oid& tip, const git_oid& commit) {
@@ -59,7 +51,7 @@ AlignStep checkout_chosen(AlignRun& run, const git::SubmoduleRow& row) {
 
 // The branch of the combined commit at the submodule's HEAD: made there, or found there already.
 AlignStep put_branch_at_head(AlignRun& run, const git::SubmoduleRow& row, git_repository* repo) {
-    auto head = head_target(repo);
+    auto head = git::head_target(repo);
     if (!head) return align_fail(fmt::format("{} has no commit", row.path));
     if (auto tip = local_branch_tip(repo, run.branch)) {
         if (!git_oid_equal(&*tip, &*head))
@@ -182,7 +174,7 @@ std::expected<std::optional<SubmodulePush>, AlignFailure> plan_submodule_push(Al
                                                                               const git::SubmoduleRow& row) {
     auto repo = git::open_repo_at(run.folder_of(row.path));
     if (!repo) return align_fail(repo.error(), Wording::AsIs);
-    auto head = head_target(repo->get());
+    auto head = git::head_target(repo->get());
     if (!head) return std::nullopt;
     auto known = on_its_server(repo->get(), *head);
     if (!known) return std::unexpected(known.error());

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "change_fixtures.hpp"
 #include "empty_file_fixtures.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/work_tree/changed_file_count.hpp"
 #include "status_oracle.hpp"
 #include "support/temp_repo.hpp"
 
@@ -110,6 +112,62 @@ TEST(WorkingChanges, ASubmoduleWhoseCommitMovedIsModified) {
     expect_same_as_git(repo, changes);
     EXPECT_EQ(changes.unstaged,
               (std::vector<FileChange>{{"sub", std::nullopt, FileStatus::Modified, 1, 1, true}}));
+}
+
+// The submodules' states are read by the program, not by libgit2's diff (whose look-ups leak): each
+// state and ignore setting as git status tells it, the changed-file count with them.
+TEST(WorkingChanges, ASubmoduleIsChangedWhereGitSaysSo) {
+    const struct {
+        std::string name;
+        std::string ignore;  // the .gitmodules setting, or "" for none
+        std::function<void(const TempRepo&)> change;
+    } cases[] = {
+        {"moved", "", [](const TempRepo& r) { r.git({"-C", "sub", "commit", "-q", "--allow-empty", "-m", "on"}); }},
+        {"changed file", "", [](const TempRepo& r) { r.write("sub/file1.txt", "changed\n"); }},
+        {"staged file", "", [](const TempRepo& r) {
+             r.write("sub/file1.txt", "staged\n");
+             r.git({"-C", "sub", "add", "file1.txt"});
+         }},
+        {"untracked file", "", [](const TempRepo& r) { r.write("sub/new.txt", "new\n"); }},
+        {"untracked file ignored", "untracked", [](const TempRepo& r) { r.write("sub/new.txt", "new\n"); }},
+        {"changed file ignored", "dirty", [](const TempRepo& r) { r.write("sub/file1.txt", "changed\n"); }},
+        {"moved and ignored", "all", [](const TempRepo& r) { r.git({"-C", "sub", "commit", "-q", "--allow-empty", "-m", "on"}); }},
+        {"moved, dirty ignored", "dirty", [](const TempRepo& r) { r.git({"-C", "sub", "commit", "-q", "--allow-empty", "-m", "on"}); }},
+        {"moved, ignored by diff.ignoreSubmodules", "", [](const TempRepo& r) {
+             r.git({"config", "diff.ignoreSubmodules", "all"});
+             r.git({"-C", "sub", "commit", "-q", "--allow-empty", "-m", "on"});
+         }},
+        {"not set up", "", [](const TempRepo& r) { r.git({"submodule", "deinit", "-q", "-f", "sub"}); }},
+        {"HEAD unreadable", "", [](const TempRepo& r) {
+             r.git({"-C", "sub", "update-ref", "-d", "HEAD"});
+         }},
+        {"its own submodule changed", "", [](const TempRepo& r) { r.write("sub/deep/file1.txt", "changed\n"); }},
+        {"nothing", "", [](const TempRepo&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto deep = TempRepo::with_commits(1);
+        auto inner = TempRepo::with_commits(1);
+        inner.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", deep.path_text(), "deep"});
+        inner.commit_all("with deep");
+        auto repo = TempRepo::with_commits(1);
+        repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", inner.path_text(), "sub"});
+        repo.git({"-c", "protocol.file.allow=always", "submodule", "update", "-q", "--init", "--recursive"});
+        if (!c.ignore.empty()) repo.git({"config", "-f", ".gitmodules", "submodule.sub.ignore", c.ignore});
+        repo.commit_all("with sub");
+        c.change(repo);
+        expect_same_as_git(repo, changes_of(repo));
+        auto in_parts = working_changes_in_parts(repo.path_text(), 4);
+        ASSERT_TRUE(in_parts.has_value()) << in_parts.error();
+        expect_same_as_git(repo, *in_parts);
+        auto opened = open_repo_at(repo.path_text());
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+        for (std::size_t parts : {1, 4}) {
+            auto count = changed_file_count_in_parts(opened->get(), parts);
+            ASSERT_TRUE(count.has_value()) << count.error().text();
+            EXPECT_EQ(*count, test::porcelain_sides(repo.path()).entries) << parts << " parts";
+        }
+    }
 }
 
 TEST(WorkingChanges, AnUnbornBranchListsTheWholeIndexAsStaged) {

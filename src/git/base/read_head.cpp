@@ -23,4 +23,13 @@ Result<HeadCommit> read_head(git_repository* repo) {
     return out;
 }
 
+std::optional<git_oid> head_target(git_repository* repo) {
+    git_oid id;
+    if (git_reference_name_to_id(&id, repo, "HEAD") < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    return id;
+}
+
 }  // namespace morvik::git

@@ -19,4 +19,7 @@ struct HeadCommit {
 // Errors: "this repository has no commits yet", libgit2's text.
 Result<HeadCommit> read_head(git_repository* repo);
 
+// The id HEAD resolves to, without reading its commit; none when it cannot be resolved.
+std::optional<git_oid> head_target(git_repository* repo);
+
 }  // namespace morvik::git

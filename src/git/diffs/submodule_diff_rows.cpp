@@ -13,19 +13,14 @@ namespace morvik::git {
 namespace {
 
 // The submodule's own repository with the generated configuration, or none when it is not set up.
+// Opened from its folder: libgit2's submodule look-up searches the configuration with a regular
+// expression that leaks its match data.
 std::optional<Repository> open_submodule(git_repository* repo, const std::string& file_path) {
-    git_submodule* raw = nullptr;
-    if (git_submodule_lookup(&raw, repo, file_path.c_str()) < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    Submodule submodule{raw};
-    git_repository* opened = nullptr;
-    if (git_submodule_open(&opened, submodule.get()) < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    auto configured = keep_config_writes_local(Repository{opened});
+    const char* work = git_repository_workdir(repo);
+    if (!work) return std::nullopt;
+    auto opened = open_git_folder(std::string(work) + file_path);
+    if (!opened) return std::nullopt;
+    auto configured = keep_config_writes_local(std::move(*opened));
     if (!configured) return std::nullopt;
     return std::move(*configured);
 }

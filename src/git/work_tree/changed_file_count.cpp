@@ -12,6 +12,7 @@
 #include "git/work_tree/nothing_staged.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/base/side_by_side.hpp"
+#include "git/work_tree/work_folder_gitlinks.hpp"
 #include "git/work_tree/work_folder_parts.hpp"
 #include "git/work_tree/working_diff.hpp"
 
@@ -55,7 +56,9 @@ Paths staged_paths(git_repository* repo, const CachedIndex& cached) {
 Paths unstaged_paths(git_repository* repo, const WorkFolderPart& part, git_index* index) {
     auto diff = unstaged_diff_of(repo, part, index);
     if (!diff) return fail(diff.error());
-    return paths_of(diff->get());
+    std::vector<std::string> paths = paths_of(diff->get());
+    for (auto& gitlink : changed_gitlinks(repo, index, part)) paths.push_back(std::move(gitlink.path));
+    return paths;
 }
 
 // The cached index lent to the caller's repository for one count and taken back after it, on the

@@ -10,6 +10,7 @@
 #include "git/base/oid_text.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/work_tree/submodule_names.hpp"
+#include "git/work_tree/work_folder_gitlinks.hpp"
 
 namespace morvik::git {
 namespace {
@@ -46,15 +47,6 @@ std::optional<Checkout> open_checkout(git_submodule* submodule) {
     return Checkout{std::move(*repo), oid_of(git_reference_target(head.get()))};
 }
 
-bool has_own_changes(git_repository* parent, const std::string& name) {
-    unsigned int status = 0;
-    if (git_submodule_status(&status, parent, name.c_str(), GIT_SUBMODULE_IGNORE_NONE) < 0) return false;
-    constexpr unsigned int kOwnChanges = GIT_SUBMODULE_STATUS_WD_INDEX_MODIFIED |
-                                         GIT_SUBMODULE_STATUS_WD_WD_MODIFIED |
-                                         GIT_SUBMODULE_STATUS_WD_UNTRACKED;
-    return (status & kOwnChanges) != 0;
-}
-
 std::string state_of(bool set_up, bool changed, bool in_step) {
     if (!set_up) return kNotSetUp;
     if (changed) return kChanged;
@@ -76,7 +68,8 @@ void read_submodules(git_repository* repo, const std::string& prefix, std::uint3
             const auto recorded = oid_of(git_submodule_head_id(submodule));
             auto checkout = open_checkout(submodule);
             const auto checked_out = checkout ? checkout->head : std::nullopt;
-            const bool changed = has_own_changes(repo, name);
+            // libgit2's submodule status would diff nested submodules through its leaking look-ups.
+            const bool changed = checkout && submodule_has_own_changes(checkout->repo.get());
             if (checkout && recorded && checked_out && !same_commit(recorded, checked_out)) {
                 if (auto counts = ahead_behind(checkout->repo.get(), *checked_out, *recorded)) {
                     row.ahead = counts->ahead;

@@ -14,36 +14,37 @@
 #include "git/work_tree/nothing_staged.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/base/side_by_side.hpp"
+#include "git/work_tree/work_folder_gitlinks.hpp"
 #include "git/work_tree/work_folder_parts.hpp"
 #include "git/work_tree/working_diff.hpp"
 
 namespace morvik::git {
 namespace {
 
-// Every change of one working diff. Submodules come through as their deltas, marked by
-// diff_file_changes; their states are the submodule table's (list_submodules).
-Result<std::vector<FileChange>> changes_of(git_repository* repo, WorkingSide side,
-                                           git_index* index = nullptr) {
-    auto diff = working_diff(repo, side, std::nullopt, index);
-    if (!diff) return std::unexpected(diff.error());
-    if (side == WorkingSide::Staged) return diff_file_changes(diff->get());
-    const WorkFolderDiff work_folder = unstaged_work_folder(repo);
-    return diff_file_changes(diff->get(), &work_folder);
-}
-
 using Changes = Result<std::vector<FileChange>>;
+
+// Every change of the staged diff. Submodules come through as their deltas, marked by
+// diff_file_changes; their states are the submodule table's (list_submodules).
+Changes staged_diff_changes(git_repository* repo, git_index* index) {
+    auto diff = working_diff(repo, WorkingSide::Staged, std::nullopt, index);
+    if (!diff) return std::unexpected(diff.error());
+    return diff_file_changes(diff->get());
+}
 
 // No tree is read when the index's cache-tree shows that nothing is staged.
 Changes staged_changes_of(git_repository* repo, const CachedIndex& cached) {
     if (nothing_staged(repo, cached)) return std::vector<FileChange>{};
-    return changes_of(repo, WorkingSide::Staged, cached.get());
+    return staged_diff_changes(repo, cached.get());
 }
 
 Changes unstaged_changes_of(git_repository* repo, const WorkFolderPart& part, git_index* index) {
     auto diff = unstaged_diff_of(repo, part, index);
     if (!diff) return std::unexpected(diff.error());
     const WorkFolderDiff work_folder = unstaged_work_folder(repo);
-    return diff_file_changes(diff->get(), &work_folder);
+    auto changes = diff_file_changes(diff->get(), &work_folder);
+    if (!changes) return changes;
+    for (const auto& gitlink : changed_gitlinks(repo, index, part)) changes->push_back(gitlink_change(gitlink));
+    return changes;
 }
 
 // The staged changes on the calling thread beside the unstaged changes of each part, each part on
@@ -75,7 +76,7 @@ Result<std::pair<std::vector<FileChange>, std::vector<FileChange>>> both_sides(g
     if (!cut.empty()) return changes_side_by_side(repo, cut, cached);
     auto staged = staged_changes_of(repo, cached);
     if (!staged) return std::unexpected(staged.error());
-    auto unstaged = changes_of(repo, WorkingSide::Unstaged, cached.get());
+    auto unstaged = unstaged_changes_of(repo, {}, cached.get());
     if (!unstaged) return std::unexpected(unstaged.error());
     return std::pair{std::move(*staged), std::move(*unstaged)};
 }

@@ -25,6 +25,8 @@ WorkFolderDiff unstaged_work_folder(git_repository* repo) {
 
 Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::string>& paths, git_index* index) {
     git_diff_options options = working_diff_options(WorkingSide::Unstaged);
+    // Its submodules are read by changed_gitlinks: libgit2 would look each one up.
+    options.flags |= GIT_DIFF_IGNORE_SUBMODULES;
     PathArray specs{paths};
     if (!paths.empty()) {
         options.pathspec = specs.raw;

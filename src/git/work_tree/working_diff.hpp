@@ -22,7 +22,8 @@ constexpr std::uint64_t max_working_text_blob = 1'048'576;
 enum class WorkingSide { Staged, Unstaged };
 
 // Staged: HEAD's tree (none on an unborn branch) to the index, renames found. Unstaged: the index
-// to the work folder with untracked files and their content, no rename detection. `only_path`
+// to the work folder with untracked files and their content, no rename detection, and no
+// submodule (changed_gitlinks in work_folder_gitlinks.hpp tells which changed). `only_path`
 // limits the unstaged diff to that one literal path (the staged diff needs every path to pair
 // renames). `index`: the index to compare, else the repository's, read again when its file
 // changed. Error: libgit2's text.

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "git/diffs/file_diff.hpp"
+#include "git/diffs/submodule_diff_rows.hpp"
+#include "git/work_tree/work_folder_gitlinks.hpp"
 #include "git/opening/open_repo.hpp"
 
 namespace morvik::git {
@@ -32,6 +34,10 @@ Result<std::vector<DiffLine>> working_file_diff(const std::string& path, const s
     auto diff = working_diff(repo->get(), side, only);
     if (!diff) return std::unexpected(diff.error());
     if (side == WorkingSide::Staged) return file_rows_in_diff(repo->get(), diff->get(), file_path);
+    for (const auto& gitlink : changed_gitlinks(repo->get(), nullptr, {*only}))
+        if (gitlink.path == *only)
+            return submodule_diff_rows(repo->get(), file_path, gitlink.recorded,
+                                       gitlink.checked_out.value_or(git_oid{}));
     const WorkFolderDiff work_folder = unstaged_work_folder(repo->get());
     return file_rows_in_diff(repo->get(), diff->get(), file_path, &work_folder);
 }
