@@ -1,7 +1,9 @@
 // The leak check of the command paths: the host linked with LeakSanitizer is driven through the
 // library edits, the repository reads (also of branches with upstreams), a fetch, clones of a
 // repository with a Git LFS file and a submodule, a submodule update and the SSH-host list that
-// once leaked inside libgit2, and
+// once leaked inside libgit2, and, apart, through the reading and branch commands of a repository
+// with submodules, remotes and upstreams, which libgit2 1.5.1 reaches through its configuration
+// searches by regular expression (they leak their match data when nothing matches); each run
 // must end with exit code 0 (LeakSanitizer ends a leaking process with 23 and its report).
 #include <gtest/gtest.h>
 
@@ -64,6 +66,49 @@ fs::path repository_with_submodule_and_lfs(const fs::path& folder, const LfsServ
     run_git(folder, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", library.string(), "lib"});
     run_git(folder, {"add", "-A"});
     run_git(folder, {"commit", "-q", "-m", "first"});
+    return folder;
+}
+
+// A clone with two remotes, branches tracking them, and three submodules: one in step, one whose
+// checkout moved and has a changed file, one with a submodule of its own; a changed file and an
+// untracked one beside them.
+fs::path clone_with_submodules(const fs::path& folder) {
+    const fs::path parent = folder.parent_path();
+    const std::string name = folder.filename().string();
+    const fs::path upstream = parent / (name + "-upstream");
+    const fs::path inner = parent / (name + "-inner");
+    const fs::path middle = parent / (name + "-middle");
+    const fs::path plain = parent / (name + "-plain");
+    for (const fs::path& repo : {inner, plain}) {
+        run_git(parent, {"init", "-q", "-b", "main", repo.string()});
+        write_file(repo / "file.txt", "one\n");
+        run_git(repo, {"add", "-A"});
+        run_git(repo, {"commit", "-q", "-m", "first"});
+        run_git(repo, {"commit", "-q", "--allow-empty", "-m", "second"});
+    }
+    run_git(parent, {"init", "-q", "-b", "main", middle.string()});
+    run_git(middle, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", inner.string(), "inner"});
+    run_git(middle, {"commit", "-q", "-m", "with inner"});
+    run_git(parent, {"init", "-q", "-b", "main", upstream.string()});
+    write_file(upstream / "readme.txt", "readme\n");
+    run_git(upstream, {"add", "-A"});
+    run_git(upstream, {"commit", "-q", "-m", "first"});
+    for (const auto& [source, path] :
+         {std::pair{plain, "libs/plain"}, std::pair{plain, "libs/moved"}, std::pair{middle, "middle"}})
+        run_git(upstream, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", source.string(), path});
+    run_git(upstream, {"commit", "-q", "-m", "submodules"});
+    run_git(upstream, {"branch", "feature"});
+    run_git(upstream, {"branch", "topic"});
+    run_git(parent, {"-c", "protocol.file.allow=always", "clone", "-q", "--recurse-submodules",
+                     upstream.string(), folder.string()});
+    run_git(folder, {"remote", "add", "mirror", upstream.string()});
+    run_git(folder, {"fetch", "-q", "mirror"});
+    run_git(folder, {"branch", "-q", "--track", "feature", "origin/feature"});
+    run_git(folder, {"branch", "-q", "--track", "topic", "mirror/topic"});
+    run_git(folder / "libs/moved", {"checkout", "-q", "HEAD~1"});
+    write_file(folder / "libs/moved/file.txt", "changed\n");
+    write_file(folder / "readme.txt", "changed\n");
+    write_file(folder / "new.txt", "new\n");
     return folder;
 }
 
@@ -149,6 +194,49 @@ TEST(LeakCheck, TheCommandPathsLeakNothing) {
         call(host, "generated_git_config", {{"repoId", nullptr}});
         call(host, "get_library", Json::object());
     }
+    EXPECT_EQ(host.stop(), "exit 0") << host.log();
+    EXPECT_EQ(host.log().find("LeakSanitizer"), std::string::npos) << host.log();
+}
+
+TEST(LeakCheck, TheReadingAndBranchCommandsOfARepositoryWithSubmodulesLeakNothing) {
+    if (!fs::exists(binary_dir() / leak_checked_host))
+        GTEST_SKIP() << "a sanitized build checks leaks itself";
+    TempDir dir;
+    const fs::path repo = clone_with_submodules(dir / "app");
+    const std::string first = run_git(repo, {"rev-parse", "HEAD~1"}).substr(0, 40);
+    const std::string suppressions = std::string(MORVIK_SOURCE_DIR) + "/tests/host/leak_suppressions.txt";
+    ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions + ":malloc_context_size=40:fast_unwind_on_malloc=0").c_str(), 1);
+    RunningHost host{dir / "data", dir / "host.log", {}, leak_checked_host};
+    ::unsetenv("LSAN_OPTIONS");
+    ASSERT_TRUE(host.is_serving()) << host.log();
+
+    const std::string path = repo.string();
+    const Json at = {{"path", path}};
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        Json status = call(host, "repo_status", at);
+        EXPECT_EQ(status["submodules_out"], 1) << status.dump();
+        Json changes = call(host, "working_changes", at);
+        EXPECT_EQ(changes["unstaged"].size(), 3u) << changes.dump();
+        Json preview = call(host, "reset_preview", {{"path", path}, {"id", first}});
+        EXPECT_EQ(preview["changed_files"], 3) << preview.dump();
+        Json rows = call(host, "list_submodules", at);
+        EXPECT_EQ(rows.size(), 4u) << rows.dump();
+        call(host, "working_file_diff", {{"path", path}, {"filePath", "libs/moved"}, {"staged", false}});
+        call(host, "open_repository", at);
+        call(host, "cleanup_plan", at);
+        call(host, "create_branch", {{"path", path}, {"name", "work"}, {"at", "HEAD"}});
+        call(host, "track_branch", {{"path", path}, {"branch", "work"}, {"upstream", "mirror/feature"}});
+        call(host, "rename_branch", {{"path", path}, {"branch", "work"}, {"name", "renamed"}});
+        call(host, "untrack_branch", {{"path", path}, {"branch", "renamed"}});
+        call(host, "track_branch", {{"path", path}, {"branch", "renamed"}, {"upstream", "origin/topic"}});
+        call(host, "delete_branch", {{"path", path}, {"branch", "renamed"}});
+        for (const char* name : {"old-a", "old-b"})
+            call(host, "create_branch", {{"path", path}, {"name", name}, {"at", "HEAD"}});
+        call(host, "delete_branches", {{"path", path}, {"names", {"old-a", "old-b"}}});
+    }
+    EXPECT_EQ(run_git(repo, {"branch", "--format=%(refname:short) %(upstream:short)"}),
+              "feature origin/feature\nmain origin/main\ntopic mirror/topic\n");
     EXPECT_EQ(host.stop(), "exit 0") << host.log();
     EXPECT_EQ(host.log().find("LeakSanitizer"), std::string::npos) << host.log();
 }
