@@ -8,8 +8,18 @@
 #include <filesystem>
 #include <future>
 
+#include <functional>
+
+#include "git/changes/cleanup_plan.hpp"
+#include "git/changes/reset_preview.hpp"
+#include "git/history/commit_detail.hpp"
+#include "git/kept/kept_list.hpp"
 #include "git/opening/bounded_config_files.hpp"
 #include "git/history/commit_log.hpp"
+#include "git/stashes/stash_list.hpp"
+#include "git/work_tree/read_submodules.hpp"
+#include "git/work_tree/working_changes.hpp"
+#include "git/work_tree/working_file_diff.hpp"
 #include "git/changes/ignore_pattern.hpp"
 #include "git/opening/libgit2_init.hpp"
 #include "git/opening/open_repo.hpp"
@@ -189,6 +199,114 @@ TEST(HostileGitFiles, TheStatusRefusesAHugeIndex) {
     status = repo_status(repo.path_text());
     ASSERT_TRUE(status.has_value()) << status.error();
     EXPECT_EQ(status->changed_files, 0u);
+}
+
+// The error of a call, or "" when it answered.
+template <class Value>
+std::string error_of(const Result<Value>& answer) {
+    return answer ? "" : answer.error();
+}
+
+// Every reading of a repository, by its folder.
+std::vector<std::pair<std::string, std::function<std::string(const std::string&)>>> reading_calls(
+    const std::string& head) {
+    return {
+        {"snapshot", [](const std::string& p) { return error_of(snapshot_repository(p, nullptr)); }},
+        {"repo_status", [](const std::string& p) { return error_of(repo_status(p)); }},
+        {"working_changes", [](const std::string& p) { return error_of(working_changes(p)); }},
+        {"working_file_diff",
+         [](const std::string& p) { return error_of(working_file_diff(p, "file1.txt", WorkingSide::Unstaged)); }},
+        {"log_page", [](const std::string& p) { return error_of(log_page(p, 0, 50, {})); }},
+        {"commit_detail", [head](const std::string& p) { return error_of(commit_detail(p, head)); }},
+        {"reset_preview", [head](const std::string& p) { return error_of(reset_preview(p, head)); }},
+        {"cleanup_plan", [](const std::string& p) { return error_of(cleanup_plan(p)); }},
+        {"list_stashes", [](const std::string& p) { return error_of(list_stashes(p)); }},
+        {"list_kept", [](const std::string& p) { return error_of(list_kept(p)); }},
+        {"list_submodules", [](const std::string& p) { return error_of(list_submodules(p)); }},
+    };
+}
+
+// HEAD, packed-refs and the work folder's files read as configuration, made huge sparse files or
+// FIFOs: git says "not a git repository" at once for such a HEAD, libgit2 would read a gigabyte
+// (or wait) on every call. Every reading refuses at once naming the file, and reads again once the
+// file is back.
+TEST(HostileGitFiles, EveryReadingRefusesAHugeOrEndlessHeadPackedRefsGitmodulesOrLfsconfig) {
+    auto repo = test::TempRepo::with_commits(2);
+    repo.git({"pack-refs", "--all"});
+    repo.write(".gitmodules", "[submodule \"lib\"]\n\tpath = lib\n\turl = ../lib\n");
+    repo.write(".lfsconfig", "[lfs]\n\turl = https://lfs.example/\n");
+    const std::string head = repo.git({"rev-parse", "HEAD"}).substr(0, 40);
+    const fs::path git_folder = repo.path() / ".git";
+    const struct {
+        fs::path file;
+        std::uint64_t largest;
+    } cases[] = {
+        {git_folder / "HEAD", largest_head_file},
+        {git_folder / "packed-refs", largest_packed_refs_file},
+        {repo.path() / ".gitmodules", largest_config_file},
+        {repo.path() / ".lfsconfig", largest_config_file},
+    };
+    const std::string refused = "could not open " + repo.path_text() + ": ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const fs::path kept = c.file.string() + ".kept";
+        fs::rename(c.file, kept);
+        test::write_file(c.file, "");
+        ASSERT_EQ(::truncate(c.file.c_str(), 1ll << 30), 0);
+        for (const auto& [name, call] : reading_calls(head)) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(answered_within([&] { return call(repo.path_text()); }),
+                      refused + c.file.string() + " is larger than " + std::to_string(c.largest) + " bytes");
+        }
+        make_fifo(c.file);
+        for (const auto& [name, call] : reading_calls(head)) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(answered_within([&] { return call(repo.path_text()); }),
+                      refused + c.file.string() + " is not a regular file");
+        }
+        fs::remove(c.file);
+        fs::rename(kept, c.file);
+        for (const auto& [name, call] : reading_calls(head)) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(call(repo.path_text()), "");
+        }
+    }
+}
+
+// A FIFO (or a huge file) at the branch HEAD names: git says it cannot read it at once, libgit2
+// would wait for a writer in every call that reads HEAD. Every reading refuses at once naming the
+// file, also in a linked worktree, whose branches are its common folder's.
+TEST(HostileGitFiles, EveryReadingRefusesAnEndlessOrHugeBranchFileOfHead) {
+    auto repo = test::TempRepo::with_commits(1);
+    const fs::path linked = repo.path().parent_path() / (repo.path().filename().string() + "-linked");
+    repo.git({"worktree", "add", "-q", "-b", "side", linked.string()});
+    const std::string head = repo.git({"rev-parse", "HEAD"}).substr(0, 40);
+    const struct {
+        fs::path folder;
+        fs::path branch;
+    } cases[] = {
+        {repo.path(), repo.path() / ".git" / "refs" / "heads" / "main"},
+        {linked, repo.path() / ".git" / "refs" / "heads" / "side"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.branch.string());
+        const std::string refused = "could not open " + c.folder.string() + ": " + c.branch.string();
+        make_fifo(c.branch);
+        for (const auto& [name, call] : reading_calls(head)) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(answered_within([&] { return call(c.folder.string()); }), refused + " is not a regular file");
+        }
+        fs::remove(c.branch);
+        test::write_file(c.branch, "");
+        ASSERT_EQ(::truncate(c.branch.c_str(), 1ll << 30), 0);
+        EXPECT_EQ(answered_within([&] { return error_of(repo_status(c.folder.string())); }),
+                  refused + " is larger than " + std::to_string(largest_head_file) + " bytes");
+        test::write_file(c.branch, head + "\n");
+        for (const auto& [name, call] : reading_calls(head)) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(call(c.folder.string()), "");
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// A reference that is a FIFO: libgit2 opens it and would wait for a writer for ever. On a watched
-// thread each open is interrupted after a second, and libgit2 reads the branch as unreadable; the
-// snapshot, which lists every reference, looks at their kinds first and names the file at once.
+// A file libgit2 reads that is a FIFO: libgit2 opens it and would wait for a writer for ever. On a
+// watched thread each open is interrupted after a second, and libgit2 reads the file as
+// unreadable; the snapshot, which lists every reference, looks at their kinds first and names a
+// FIFO reference at once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -17,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(WaitingOpen, AFifoReferenceIsPassedOverInsteadOfHoldingTheThread) {
-    auto repo = test::TempRepo::with_fifo_branch();
+TEST(WaitingOpen, AFifoIgnoreFileIsPassedOverInsteadOfHoldingTheThread) {
+    auto repo = test::TempRepo::with_fifo_ignore_files();
     auto reading = std::async(std::launch::async, [&] {
         WatchedThread watched;
         return repo_status(repo.path_text());
@@ -26,13 +27,14 @@ TEST(WaitingOpen, AFifoReferenceIsPassedOverInsteadOfHoldingTheThread) {
     ASSERT_EQ(reading.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "still waiting";
     auto status = reading.get();
     ASSERT_TRUE(status.has_value()) << status.error();
-    EXPECT_EQ(status->current_branch, std::nullopt) << "HEAD's branch could not be read";
+    EXPECT_EQ(status->current_branch, "main");
 }
 
 // git names the file too ("unable to read" it); HEAD null would say the repository has no commits.
 TEST(WaitingOpen, TheSnapshotNamesAFifoReferenceAtOnce) {
-    auto repo = test::TempRepo::with_fifo_branch();
-    const fs::path branch = repo.path() / ".git" / "refs" / "heads" / "main";
+    auto repo = test::TempRepo::with_commits(1);
+    const fs::path branch = repo.path() / ".git" / "refs" / "heads" / "waiting";
+    ASSERT_EQ(::mkfifo(branch.c_str(), 0600), 0);
     auto reading = std::async(std::launch::async, [&] { return snapshot_repository(repo.path_text(), nullptr); });
     ASSERT_EQ(reading.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "still waiting";
     auto snapshot = reading.get();

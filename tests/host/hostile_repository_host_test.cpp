@@ -44,7 +44,7 @@ std::string start_fetch(const RunningHost& host, const std::string& path) {
 }
 
 // `count` calls of repo_status on the path at once, each counted in `answered` when it returns
-// (the snapshot names a FIFO reference at once; the status reads HEAD's branch and waits on it).
+// (the status reads the FIFO .gitignore and waits on it).
 std::vector<std::future<HostReply>> read_many(const RunningHost& host, const std::string& path, int count,
                                               std::atomic<int>& answered) {
     std::vector<std::future<HostReply>> calls;
@@ -118,13 +118,13 @@ TEST(HostileRepositoryThroughTheHost, AFifoConfigIsRefusedWhileGoodRepositoriesW
     EXPECT_EQ(final_event(stream, again)["kind"], "failed");
 }
 
-// A reference that is a FIFO is read only once the repository is open: the reads that wait on it
+// An ignore file that is a FIFO is read only once the repository is open: the reads that wait on it
 // hold a few threads of their own repository's bound, never all of them.
 TEST(HostileRepositoryThroughTheHost, ReadsWaitingOnOneRepositoryLeaveThreadsForTheOthers) {
     TempDir dir;
     auto good = TempRepo::with_commits(1);
-    auto hostile = TempRepo::with_fifo_branch();
-    const fs::path branch = hostile.path() / ".git" / "refs" / "heads" / "main";
+    auto hostile = TempRepo::with_fifo_ignore_files();
+    const fs::path ignore = hostile.path() / ".gitignore";
     fs::create_directories(dir / "data");
     RunningHost host{dir / "data", dir / "host.log", {"--open-wait-ms", "600000"}};
     ASSERT_TRUE(host.is_serving()) << host.log();
@@ -136,20 +136,21 @@ TEST(HostileRepositoryThroughTheHost, ReadsWaitingOnOneRepositoryLeaveThreadsFor
     expect_reads_answered(host, good);
     // Each writer that comes and goes lets one waiting reader see the end of the FIFO.
     while (answered < 40) {
-        if (int fd = ::open(branch.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+        if (int fd = ::open(ignore.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (auto& call : waiting) EXPECT_NE(call.get().status, "") << "every call got an answer";
 }
 
-// Nine repositories whose branch is a FIFO, five reads each, take more threads than the pool has
+// Nine repositories whose ignore files are FIFOs, five reads each, take more threads than the pool has
 // if nothing bounds them: a good repository is still read while they wait, and every one of them
 // is answered in the end, none waits for ever.
 TEST(HostileRepositoryThroughTheHost, ManyWaitingRepositoriesLeaveThePoolToTheOthers) {
     TempDir dir;
     auto good = TempRepo::with_commits(1);
     std::vector<TempRepo> hostile;
-    for (int i = 0; i < 9; ++i) hostile.push_back(TempRepo::with_fifo_branch());
+    // Each status waits a second on each of their three FIFOs.
+    for (int i = 0; i < 9; ++i) hostile.push_back(TempRepo::with_fifo_ignore_files(3));
     fs::create_directories(dir / "data");
     RunningHost host{dir / "data", dir / "host.log"};
     ASSERT_TRUE(host.is_serving()) << host.log();

@@ -56,7 +56,7 @@ TEST(StoppingTheHost, CancelsAWaitingJobAndCallsWaitingOnAFifoThenEndsCleanly) {
     SilentServer silent;
     auto fetching = TempRepo::with_commits(1);
     fetching.git({"remote", "add", "origin", "git://127.0.0.1:" + std::to_string(silent.port()) + "/r"});
-    auto hostile = TempRepo::with_fifo_branch();
+    auto hostile = TempRepo::with_fifo_ignore_files();
     fs::create_directories(dir / "data");
     RunningHost host{dir / "data", dir / "host.log", {"--open-wait-ms", "600000"}};
     ASSERT_TRUE(host.is_serving()) << host.log();

@@ -59,12 +59,15 @@ TempRepo TempRepo::with_commits(int n) {
     return repo;
 }
 
-TempRepo TempRepo::with_fifo_branch() {
+TempRepo TempRepo::with_fifo_ignore_files(int count) {
     TempRepo repo = with_commits(1);
-    const std::filesystem::path branch = repo.path() / ".git" / "refs" / "heads" / "main";
-    std::filesystem::remove(branch);
-    if (::mkfifo(branch.c_str(), 0600) != 0)
-        throw std::runtime_error("cannot make a FIFO at " + branch.string());
+    for (int i = 0; i < count; ++i) {
+        const std::filesystem::path folder = i == 0 ? repo.path() : repo.path() / ("waiting" + std::to_string(i));
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path ignore = folder / ".gitignore";
+        if (::mkfifo(ignore.c_str(), 0600) != 0)
+            throw std::runtime_error("cannot make a FIFO at " + ignore.string());
+    }
     return repo;
 }
 

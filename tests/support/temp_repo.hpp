@@ -17,9 +17,10 @@ public:
     static TempRepo with_commits(int n);
     // A bare repository (a remote for clones).
     static TempRepo bare();
-    // A repository with one commit whose branch "main" is a FIFO: libgit2 opens it and waits for a
-    // writer that never comes.
-    static TempRepo with_fifo_branch();
+    // A repository with one commit whose .gitignore is a FIFO, and `count - 1` folders with one
+    // each: every status of libgit2 opens them in turn and waits for a writer that never comes.
+    // (The files an opening reads, HEAD's branch among them, are refused at once as FIFOs.)
+    static TempRepo with_fifo_ignore_files(int count = 1);
 
     const std::filesystem::path& path() const { return path_; }
     std::string path_text() const { return path_.string(); }
