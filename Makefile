@@ -5,7 +5,7 @@ BUILD ?= build
 # Compile jobs: as many as the cores and the memory available allow (scripts/build-jobs).
 JOBS ?= $(shell scripts/build-jobs)
 
-.PHONY: run test build configure deps bench
+.PHONY: run test build configure deps bench checks
 
 deps:
 	@scripts/install-deps
@@ -19,7 +19,12 @@ build: configure
 run: build
 	$(BUILD)/morvik $(ARGS)
 
-test: build
+# The house as it is drawn: includes only run down, only the engine writes a repository.
+checks:
+	@scripts/include-graph --check
+	@scripts/git-writers --check
+
+test: checks build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@if [ -f ui/package.json ]; then cd ui && MORVIK_TEST_HOST=$(abspath $(BUILD))/morvik-test-host npm test --silent; fi
 
