@@ -11,6 +11,7 @@
 #include "equiv/git_command_line.hpp"
 #include "equiv/shell_quote.hpp"
 #include "git/changes/branches.hpp"
+#include "git/changes/worktree_changes.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/changes/ignore_pattern.hpp"
@@ -47,17 +48,6 @@ Result<std::string> free_worktree_name(git_repository* repo, const fs::path& fol
     std::string name = base;
     for (int n = 2; is_taken(name); ++n) name = fmt::format("{}-{}", base, n);
     return name;
-}
-
-Status make_worktree(git_repository* repo, const std::string& name, const fs::path& folder,
-                     git_reference* branch) {
-    git_worktree_add_options options = GIT_WORKTREE_ADD_OPTIONS_INIT;
-    options.ref = branch;
-    git_worktree* raw = nullptr;
-    if (int rc = git_worktree_add(&raw, repo, name.c_str(), folder.c_str(), &options); rc < 0)
-        return fail(fmt::format("could not make the worktree: {}", git::take_git_error(rc).message));
-    git_worktree_free(raw);
-    return {};
 }
 
 Result<fs::path> chosen_folder(const AddWorktree& request, const std::string& main_folder, bool& is_default) {
@@ -172,7 +162,7 @@ Result<equiv::Outcome> add_worktree_at(const std::string& path, const AddWorktre
     if (auto ready = prepare_folder(*folder); !ready) return fail(ready.error());
     auto name = free_worktree_name(main->repo.get(), *folder);
     if (!name) return fail(name.error());
-    if (auto made = make_worktree(main->repo.get(), *name, *folder, branch.get()); !made)
+    if (auto made = git::add_linked_worktree(main->repo.get(), *name, *folder, branch.get()); !made)
         return fail(made.error());
     IgnoreLineAdded ignore_added;
     if (request.ignore_in_main && is_default) {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "equiv/git_command_line.hpp"
+#include "git/changes/worktree_changes.hpp"
 #include "git/work_tree/count_changed_files.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
@@ -12,14 +13,6 @@
 
 namespace morvik::worktrees {
 namespace {
-
-Status prune(git_worktree* worktree, unsigned int flags) {
-    git_worktree_prune_options options = GIT_WORKTREE_PRUNE_OPTIONS_INIT;
-    options.flags = flags;
-    if (int rc = git_worktree_prune(worktree, &options); rc < 0)
-        return fail(fmt::format("could not remove the worktree: {}", git::take_git_error(rc).message));
-    return {};
-}
 
 Status check_no_work(git_worktree* worktree, const std::string& folder, bool force) {
     auto repo = git::open_repository_configured(worktree);
@@ -49,7 +42,7 @@ Result<equiv::Outcome> remove_worktree_at(const std::string& path, const std::st
     const std::string folder = git_worktree_path(worktree.get());
     if (git_worktree_validate(worktree.get()) < 0) {
         git_error_clear();
-        if (auto pruned = prune(worktree.get(), 0); !pruned) return fail(pruned.error());
+        if (auto pruned = git::prune_missing_worktree(worktree.get()); !pruned) return fail(pruned.error());
         return equiv::Outcome{fmt::format("Removed the worktree {}.", git::worktree_display_path(folder)),
                               {equiv::git_command_line({"worktree", "prune"})}};
     }
@@ -57,9 +50,7 @@ Result<equiv::Outcome> remove_worktree_at(const std::string& path, const std::st
     if (git::resolved_folder_key(folder) == git::resolved_folder_key(path))
         return fail("this is the folder you're in: open another one to remove it");
     if (auto checked = check_no_work(worktree.get(), folder, force); !checked) return fail(checked.error());
-    if (auto pruned = prune(worktree.get(), GIT_WORKTREE_PRUNE_VALID | GIT_WORKTREE_PRUNE_WORKING_TREE);
-        !pruned)
-        return fail(pruned.error());
+    if (auto removed = git::remove_linked_worktree(worktree.get()); !removed) return fail(removed.error());
     std::vector<std::string> arguments{"worktree", "remove"};
     if (force) arguments.push_back("--force");
     arguments.push_back(git::worktree_relative_text(folder, path));

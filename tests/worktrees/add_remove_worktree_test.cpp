@@ -161,6 +161,29 @@ TEST(RemoveWorktree, WorkIsRefusedUnlessForced) {
     EXPECT_EQ(repo.git({"worktree", "list", "--porcelain"}).find(side.string()), std::string::npos);
 }
 
+// A lock file in the worktree's git folder is a git program at work there: its folder stays.
+TEST(RemoveWorktree, ALockFileOfTheWorktreeRefusesItsRemoval) {
+    auto repo = TempRepo::with_commits(1);
+    TempDir dir;
+    const fs::path side = dir / "side";
+    repo.git({"worktree", "add", "-q", "-b", "side", side.string()});
+    test::write_file(side / "new.txt", "new\n");
+    for (const char* lock : {"index.lock", "HEAD.lock"}) {
+        const fs::path lock_file = repo.path() / ".git" / "worktrees" / "side" / lock;
+        test::write_file(lock_file, "");
+        const std::string listed = repo.git({"worktree", "list", "--porcelain"});
+        EXPECT_EQ(remove_worktree_at(repo.path_text(), "side", true).error(),
+                  "unable to create '" + lock_file.string() +
+                      "': File exists: another git program may be running in this repository; when none is, "
+                      "remove that file and try again")
+            << lock;
+        EXPECT_EQ(test::read_file(side / "new.txt"), "new\n");
+        EXPECT_EQ(repo.git({"worktree", "list", "--porcelain"}), listed);
+        fs::remove(lock_file);
+    }
+    ASSERT_TRUE(remove_worktree_at(repo.path_text(), "side", true).has_value());
+}
+
 TEST(RemoveWorktree, AWorktreeWhoseFolderIsGoneIsPruned) {
     auto repo = TempRepo::with_commits(1);
     TempDir dir;
