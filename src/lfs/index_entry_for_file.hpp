@@ -10,19 +10,11 @@
 #include <string>
 
 #include "core/result.hpp"
+#include "git/base/owned_index_entry.hpp"
 
 namespace morvik::lfs {
 
-// An index entry with its path owned alongside (git_index_entry only borrows the path).
-struct OwnedIndexEntry {
-    std::string path;
-    git_index_entry entry{};
-    // The entry with its path pointing into this record.
-    const git_index_entry* get() {
-        entry.path = path.c_str();
-        return &entry;
-    }
-};
+using OwnedIndexEntry = git::OwnedIndexEntry;
 
 // ctime, mtime, dev, ino, uid, gid and size from lstat of the working file, as libgit2 records them
 // (it compares them on every status); the mode given, else 100644; the path unchanged (a

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "git/base/handles.hpp"
+#include "git/changes/refresh_index_entries.hpp"
 #include "git/file_safety/links_in_the_way.hpp"
 #include "git/opening/open_repo.hpp"
-#include "git/file_safety/lock_files.hpp"
 #include "lfs/clean_to_pointer.hpp"
 #include "lfs/index_entry_for_file.hpp"
 #include "lfs/lfs_attributes.hpp"
@@ -38,11 +38,13 @@ void set_modified_time(const std::filesystem::path& file, const struct timespec&
 
 // The entry takes the working file's new stat data when it still holds HEAD's pointer blob; any
 // other staged version is left alone.
-void refresh_entry(git_index* index, const std::filesystem::path& work_folder, const LfsFile& file) {
+std::optional<git::OwnedIndexEntry> refreshed_entry(git_index* index, const std::filesystem::path& work_folder,
+                                                    const LfsFile& file) {
     const git_index_entry* existing = git_index_get_bypath(index, file.path.c_str(), 0);
-    if (!existing || !git_oid_equal(&existing->id, &file.blob)) return;
+    if (!existing || !git_oid_equal(&existing->id, &file.blob)) return std::nullopt;
     auto entry = index_entry_for_file(work_folder, file.path, file.blob, existing->mode);
-    if (entry) git_index_add(index, entry->get());
+    if (!entry) return std::nullopt;
+    return std::move(*entry);
 }
 
 // The pointer a small regular work file holds, if it holds one.
@@ -78,26 +80,21 @@ std::optional<std::string> replace_with_objects(git_repository* repo, const std:
                                                 const std::filesystem::path& store,
                                                 const std::vector<LfsFile>& files) {
     if (files.empty()) return std::nullopt;
-    // The index is rewritten after the files: with its lock taken by another program, nothing is
-    // written, or the files would show as changed.
-    if (!git::require_no_lock_files(repo, git::LockFiles{.index = true})) return std::nullopt;
-    git_index* raw = nullptr;
-    if (git_repository_index(&raw, repo) < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    git::Index index{raw};
     const auto stamp = checkout_stamp();
     std::size_t replaced = 0;
-    for (const LfsFile& file : files) {
-        const auto path = work_folder / file.path;
-        if (!copy_object_to(store, file.pointer, path)) continue;
-        set_modified_time(path, stamp);
-        ++replaced;
-        refresh_entry(index.get(), work_folder, file);
-    }
-    git_index_write(index.get());
-    git_error_clear();
+    // The index is rewritten after the files: with its lock taken by another program, nothing is
+    // written, or the files would show as changed.
+    (void)git::refresh_index_entries(repo, [&](git_index* index) {
+        std::vector<git::OwnedIndexEntry> entries;
+        for (const LfsFile& file : files) {
+            const auto path = work_folder / file.path;
+            if (!copy_object_to(store, file.pointer, path)) continue;
+            set_modified_time(path, stamp);
+            ++replaced;
+            if (auto entry = refreshed_entry(index, work_folder, file)) entries.push_back(std::move(*entry));
+        }
+        return entries;
+    });
     if (replaced == 0) return std::nullopt;
     return "git lfs checkout";
 }

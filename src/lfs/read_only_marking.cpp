@@ -9,6 +9,7 @@
 
 #include "core/unicode_text.hpp"
 #include "git/base/handles.hpp"
+#include "git/changes/refresh_index_entries.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/file_safety/lock_files.hpp"
 #include "lfs/lfs_attributes.hpp"
@@ -73,23 +74,21 @@ struct Marked {
 // After a mode change only the ctime moved: an entry that matched the file before takes the new
 // ctime, so that an LFS file (whose raw content never matches its pointer blob) stays unchanged.
 void refresh_index(git_repository* repo, const fs::path& work_folder, const std::vector<Marked>& marked) {
-    git_index* raw = nullptr;
-    if (git_repository_index(&raw, repo) < 0) return;
-    git::Index index{raw};
-    bool changed = false;
-    for (const auto& m : marked) {
-        const git_index_entry* existing = git_index_get_bypath(index.get(), m.path.c_str(), 0);
-        struct stat after {};
-        if (!existing || !same_stat(*existing, m.before) ||
-            ::lstat((work_folder / m.path).c_str(), &after) != 0)
-            continue;
-        git_index_entry entry = *existing;
-        entry.ctime = {static_cast<std::int32_t>(after.st_ctim.tv_sec),
-                       static_cast<std::uint32_t>(after.st_ctim.tv_nsec)};
-        entry.path = m.path.c_str();
-        changed = git_index_add(index.get(), &entry) == 0 || changed;
-    }
-    if (changed) git_index_write(index.get());
+    (void)git::refresh_index_entries(repo, [&](git_index* index) {
+        std::vector<git::OwnedIndexEntry> entries;
+        for (const auto& m : marked) {
+            const git_index_entry* existing = git_index_get_bypath(index, m.path.c_str(), 0);
+            struct stat after {};
+            if (!existing || !same_stat(*existing, m.before) ||
+                ::lstat((work_folder / m.path).c_str(), &after) != 0)
+                continue;
+            git::OwnedIndexEntry entry{m.path, *existing};
+            entry.entry.ctime = {static_cast<std::int32_t>(after.st_ctim.tv_sec),
+                                 static_cast<std::uint32_t>(after.st_ctim.tv_nsec)};
+            entries.push_back(std::move(entry));
+        }
+        return entries;
+    });
 }
 
 }  // namespace
