@@ -3,7 +3,7 @@
 // the first call of a freshly started host; a restart is a new host on the data folder the first
 // one left. Medians of the runs, git's side measured in each run just before the program's.
 //
-//     node bench/command_bench.mjs [--host=build-release/morvik-test-host] [--repos=/work/benchrepos]
+//     node bench/command_bench.mjs [--host=build/bench-release/morvik-test-host] [--repos=build/bench-repos]
 //          [--runs=5] [--cases=floor,open,log,clone,fetch] [--open=FOLDER,...] [--log=FOLDER,...]
 //          [--source=FOLDER]
 //
@@ -17,8 +17,8 @@ import { loadavg, tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 
 const option = (name, fallback) => process.argv.find((a) => a.startsWith(`--${name}=`))?.slice(name.length + 3) ?? fallback;
-const program = resolve(option('host', 'build-release/morvik-test-host'));
-const repos = resolve(option('repos', '/work/benchrepos'));
+const program = resolve(option('host', 'build/bench-release/morvik-test-host'));
+const repos = resolve(option('repos', 'build/bench-repos'));
 const runs = Number(option('runs', '5'));
 const cases = option('cases', 'floor,open,log,clone,fetch').split(',');
 const listed = (name, fallback) => (option(name, null)?.split(',') ?? fallback).map((p) => resolve(p)).filter(existsSync);
@@ -265,7 +265,7 @@ try {
   if (cases.includes('floor')) await floorCase();
   if (cases.includes('open'))
     await openCase(listed('open', generated(['fresh-clone-100000', 'fresh-clone-100000-graph-default', 'fresh-clone-100000-graph-v1',
-      'pushed-features-250-100000-graph-default.git', 'git', 'git-graph'])));
+      'pushed-features-250-100000.git', 'pushed-features-250-100000-graph-default.git'])));
   if (cases.includes('log'))
     await logCase(listed('log', generated(['linear-100000.git', 'linear-100000-graph-default.git', 'linear-100000-graph-v1.git'])));
   const source = listed('source', generated(['linear-100000.git']))[0];
