@@ -176,6 +176,34 @@ const git_oid& CommitGraph::id_at(std::uint32_t position) const {
 }
 
 bool CommitGraph::parent_positions(std::uint32_t position, std::vector<std::uint32_t>& out) const {
+    if (!entries_) return read_parent_positions(position, out);
+    const auto& e = *entries_;
+    out.assign(e.parents.begin() + e.starts[position], e.parents.begin() + e.starts[position + 1]);
+    return e.sound[position] != 0;
+}
+
+void CommitGraph::read_all_entries() {
+    if (entries_) return;
+    auto e = std::make_unique<Entries>();
+    const std::uint32_t count = size();
+    e->starts.reserve(std::size_t{count} + 1);
+    e->parents.reserve(count);
+    e->sound.reserve(count);
+    e->times.reserve(count);
+    e->level_words.reserve(count);
+    std::vector<std::uint32_t> scratch;
+    for (std::uint32_t position = 0; position < count; ++position) {
+        e->starts.push_back(static_cast<std::uint32_t>(e->parents.size()));
+        e->sound.push_back(read_parent_positions(position, scratch));
+        e->parents.insert(e->parents.end(), scratch.begin(), scratch.end());
+        e->times.push_back(read_commit_time(position));
+        e->level_words.push_back(read_level_word(position));
+    }
+    e->starts.push_back(static_cast<std::uint32_t>(e->parents.size()));
+    entries_ = std::move(e);
+}
+
+bool CommitGraph::read_parent_positions(std::uint32_t position, std::vector<std::uint32_t>& out) const {
     out.clear();
     const Layer* layer = layer_of(position);
     const unsigned char* entry = layer->entry(position - layer->base);
@@ -208,6 +236,10 @@ void CommitGraph::prefetch(std::uint32_t position) const {
 }
 
 std::int64_t CommitGraph::commit_time_at(std::uint32_t position) const {
+    return entries_ ? entries_->times[position] : read_commit_time(position);
+}
+
+std::int64_t CommitGraph::read_commit_time(std::uint32_t position) const {
     const Layer* layer = layer_of(position);
     const unsigned char* entry = layer->entry(position - layer->base);
     // The word after the parents holds the level in its upper 30 bits and the time's top 2 bits.
@@ -243,8 +275,13 @@ std::optional<std::uint32_t> CommitGraph::level_at(std::uint32_t position) const
 }
 
 std::uint32_t CommitGraph::recorded_level_at(std::uint32_t position) const {
+    return (entries_ ? entries_->level_words[position] : read_level_word(position)) >> 2;
+}
+
+// The word after the parents: the level in its upper 30 bits, the time's top 2 bits below.
+std::uint32_t CommitGraph::read_level_word(std::uint32_t position) const {
     const Layer* layer = layer_of(position);
-    return read_be32(layer->entry(position - layer->base) + hash_size + 8) >> 2;
+    return read_be32(layer->entry(position - layer->base) + hash_size + 8);
 }
 
 bool CommitGraph::libgit2_reads_levels() const {

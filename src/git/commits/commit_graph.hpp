@@ -45,6 +45,11 @@ public:
     // The level field as recorded, 0 (uncomputed) and the cap included.
     std::uint32_t recorded_level_at(std::uint32_t position) const;
 
+    // Reads every entry once, in file order, into memory that the look-ups by position read from
+    // then on: a walk that goes on to meet most of the graph reads arrays it streamed instead of
+    // the file at a random place per commit, each a miss of the processor's caches.
+    void read_all_entries();
+
     // Whether libgit2 1.5.1's walks read this graph and order by its levels: it opens only the
     // single file and refuses one with chunks it does not know (git's generation data).
     bool libgit2_reads_levels() const;
@@ -61,6 +66,20 @@ public:
 private:
     CommitGraph() = default;
     const Layer* layer_of(std::uint32_t position) const;
+    bool read_parent_positions(std::uint32_t position, std::vector<std::uint32_t>& out) const;
+    std::uint32_t read_level_word(std::uint32_t position) const;
+    std::int64_t read_commit_time(std::uint32_t position) const;
+
+    // Every entry as read_all_entries left it, by position: the parents from starts[p] to
+    // starts[p + 1], and whether they read sound.
+    struct Entries {
+        std::vector<std::uint32_t> starts;
+        std::vector<std::uint32_t> parents;
+        std::vector<std::uint8_t> sound;
+        std::vector<std::int64_t> times;
+        std::vector<std::uint32_t> level_words;
+    };
+    std::unique_ptr<Entries> entries_;
     std::vector<std::unique_ptr<Layer>> layers_;  // base first
     bool libgit2_reads_levels_ = false;
 };

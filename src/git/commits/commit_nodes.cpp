@@ -55,18 +55,39 @@ std::uint32_t CommitNodes::node_of(const git_oid& id) {
     if (!node && cached_)
         if (auto at = cached_->position(id)) node = node_at_cached(*at);
     if (!node) return add(id, none, none);
+    ids_[*node] = id;  // the index compares the ids it holds
     index_.insert(*node, ids_);
     return *node;
 }
 
+// The graph's commits met as parents keep no id of their own until one is needed: copying it would
+// read the graph's id table at a random place for every commit a walk passes.
 std::uint32_t CommitNodes::node_at(std::uint32_t position) {
     std::uint32_t node = node_of_position_[position];
-    return node != none ? node : add(graph_->id_at(position), position, none);
+    return node != none ? node : add(git_oid{}, position, none);
+}
+
+git_oid CommitNodes::id_of(std::uint32_t node) const {
+    return positions_[node] != none ? graph_->id_at(positions_[node]) : ids_[node];
 }
 
 std::uint32_t CommitNodes::node_at_cached(std::uint32_t cached_position) {
     std::uint32_t node = node_of_cached_[cached_position];
     return node != none ? node : add(cached_->id(cached_position), none, cached_position);
+}
+
+// Room for `count` nodes at once, so that the arrays do not grow by copies as a long walk goes.
+void CommitNodes::reserve(std::size_t count) {
+    ids_.reserve(count);
+    positions_.reserve(count);
+    cached_positions_.reserve(count);
+    states_.reserve(count);
+    times_.reserve(count);
+    generations_.reserve(count);
+    levels_.reserve(count);
+    parent_begin_.reserve(count);
+    parent_end_.reserve(count);
+    parents_.reserve(count);
 }
 
 void CommitNodes::set_parents(std::uint32_t node, std::span<const std::uint32_t> parent_nodes) {
@@ -77,7 +98,14 @@ void CommitNodes::set_parents(std::uint32_t node, std::span<const std::uint32_t>
 
 bool CommitNodes::read_from_graph(std::uint32_t node) {
     std::uint32_t position = positions_[node];
-    if (position == none || !graph_->parent_positions(position, scratch_)) return false;
+    if (position == none) return false;
+    // A walk that has met an eighth of the graph goes on to most of it, as walks down to old fork
+    // points and roots do: streaming every entry then costs less than the misses it saves.
+    if (++graph_reads_ == graph_->size() / 8 + 1) {
+        graph_->read_all_entries();
+        reserve(graph_->size());
+    }
+    if (!graph_->parent_positions(position, scratch_)) return false;
     times_[node] = graph_->commit_time_at(position);
     if (graph_->libgit2_reads_levels()) generations_[node] = graph_->recorded_level_at(position);
     levels_[node] = graph_->level_at(position).value_or(0);
@@ -104,7 +132,8 @@ bool CommitNodes::read_from_cache(std::uint32_t node) {
 // alternates).
 bool CommitNodes::read_from_object(std::uint32_t node) {
     if (!packs_) packs_ = PackedCommits::open(repo_);
-    std::optional<CommitHeader> header = packs_->read(ids_[node]);
+    const git_oid id = id_of(node);
+    std::optional<CommitHeader> header = packs_->read(id);
     bool from_pack = header.has_value();
     if (!header) {
         git_odb* odb = nullptr;
@@ -112,7 +141,7 @@ bool CommitNodes::read_from_object(std::uint32_t node) {
             git_error_clear();
             return false;
         }
-        auto read = read_commit_header(odb, ids_[node]);
+        auto read = read_commit_header(odb, id);
         git_odb_free(odb);
         if (!read) {
             git_error_clear();
@@ -125,7 +154,7 @@ bool CommitNodes::read_from_object(std::uint32_t node) {
     for (const git_oid& parent : header->parents) parent_nodes.push_back(node_of(parent));
     set_parents(node, parent_nodes);
     // A delta libgit2 read stands in a pack as surely as a whole commit does.
-    states_[node] = from_pack || packs_->holds(ids_[node]) ? State::ReadFromPack : State::Read;
+    states_[node] = from_pack || packs_->holds(id) ? State::ReadFromPack : State::Read;
     return true;
 }
 
@@ -165,6 +194,9 @@ void CommitNodes::keep_read_commits() && {
     // and a loose object may be pruned without any pack changing.
     std::size_t from_packs = std::count(states_.begin(), states_.end(), State::ReadFromPack);
     if (from_packs < least_commits_to_keep || !may_cache_commit_nodes(repo_)) return;
+    // The merge names parents by id, some of them the graph's.
+    for (std::uint32_t node = 0; node < size(); ++node)
+        if (positions_[node] != none) ids_[node] = graph_->id_at(positions_[node]);
     // What found the nodes is not needed to merge them.
     index_ = NodeIndex{};
     std::vector<std::uint32_t>().swap(node_of_position_);

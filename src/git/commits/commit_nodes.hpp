@@ -63,6 +63,8 @@ private:
     std::uint32_t add(const git_oid& id, std::uint32_t position, std::uint32_t cached_position);
     std::uint32_t node_at(std::uint32_t position);
     std::uint32_t node_at_cached(std::uint32_t cached_position);
+    git_oid id_of(std::uint32_t node) const;
+    void reserve(std::size_t count);
     bool read_from_graph(std::uint32_t node);
     bool read_from_cache(std::uint32_t node);
     bool read_from_object(std::uint32_t node);
@@ -78,7 +80,7 @@ private:
     NodeIndex index_;
     std::vector<std::uint32_t> node_of_position_;  // by graph position, or none
     std::vector<std::uint32_t> node_of_cached_;      // by position in the cached nodes, or none
-    std::vector<git_oid> ids_;
+    std::vector<git_oid> ids_;  // of the graph's commits only those asked for by id
     std::vector<std::uint32_t> positions_;       // in the graph, or none
     std::vector<std::uint32_t> cached_positions_;  // in the cached nodes, or none
     std::vector<State> states_;
@@ -88,6 +90,7 @@ private:
     std::vector<std::uint32_t> parent_begin_, parent_end_;
     std::vector<std::uint32_t> parents_;
     std::vector<std::uint32_t> scratch_;
+    std::uint32_t graph_reads_ = 0;  // entries read from the graph
     bool met_unreadable_ = false;
 };
 
