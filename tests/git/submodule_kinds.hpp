@@ -71,4 +71,17 @@ inline TempRepo submodule_over(const TempRepo& sub, OtherKind kind, bool with_wo
     return repo;
 }
 
+// A repository with other.txt whose HEAD has "p" as the kind, and a submodule of `sub` added
+// over it, not committed.
+inline TempRepo submodule_added_over(const TempRepo& sub, OtherKind kind) {
+    auto repo = TempRepo::empty();
+    repo.write("other.txt", "other\n");
+    make_other(repo, kind);
+    repo.commit_all("other kind");
+    if (kind != OtherKind::Nothing) repo.git({"rm", "-rq", "p"});
+    std::filesystem::remove_all(repo.path() / "p");
+    add_submodule(repo, sub);
+    return repo;
+}
+
 }  // namespace morvik::test

@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 #include "change_fixtures.hpp"
 #include "git/changes/checkout.hpp"
 #include "git/changes/discard.hpp"
 #include "git/changes/reset.hpp"
+#include "git/kept/kept_restore.hpp"
 #include "git/stashes/stash.hpp"
 #include "stash_fixtures.hpp"
 #include "submodule_kinds.hpp"
@@ -73,6 +75,7 @@ void expect_as_git_or_refused(const TempRepo& repo, const MoveTo& move, const st
     }
     ASSERT_TRUE(done.has_value()) << done.error();
     EXPECT_EQ(repo_state(repo.path()), by_git);
+    EXPECT_NO_THROW(repo.git({"fsck", "--strict", "--no-progress"}));
 }
 
 TEST(SubmoduleWork, MovingFromASubmoduleToAnotherKindKeepsItsWork) {
@@ -148,13 +151,7 @@ TEST(SubmoduleWork, BothDiscardsOfASubmoduleAddedOverAnotherKindKeepItsWork) {
                 const bool all = discard == &discard_paths;
                 SCOPED_TRACE(std::string(all ? "all changes" : "unstaged changes") + ", over " +
                              test::other_kind_name(kind) + (with_work ? ", with work" : ", clean"));
-                auto repo = TempRepo::empty();
-                repo.write("other.txt", "other\n");
-                test::make_other(repo, kind);
-                repo.commit_all("other kind");
-                if (kind != OtherKind::Nothing) repo.git({"rm", "-rq", "p"});
-                fs::remove_all(repo.path() / "p");
-                test::add_submodule(repo, sub);
+                auto repo = test::submodule_added_over(sub, kind);
                 if (with_work) test::give_submodule_work(repo);
                 const std::string before = repo_state(repo.path());
                 ReplayCopy twin{repo.path()};
@@ -171,6 +168,57 @@ TEST(SubmoduleWork, BothDiscardsOfASubmoduleAddedOverAnotherKindKeepItsWork) {
                     EXPECT_EQ(repo_state(repo.path()), twin.replay({"git reset -q --hard"}));
                 }
             }
+}
+
+// The state without the stash's own commit, which holds who made it and when.
+std::string without_stash_ref(const std::string& state) {
+    static const std::regex stash_line{"refs/stash [^\n]*\n"};
+    return std::regex_replace(state, stash_line, "");
+}
+
+// HEAD has "p" as the kind; a submodule with work of its own was added over it and is stashed:
+// the stash's reset leaves the submodule's folder where git's leaves it, or refuses where it
+// would delete the submodule's work.
+TEST(SubmoduleWork, StashingASubmoduleAddedOverAnotherKindKeepsItsWork) {
+    const TempRepo sub = TempRepo::with_commits(1);
+    for (OtherKind kind : test::other_kinds) {
+        SCOPED_TRACE(std::string("over ") + test::other_kind_name(kind));
+        auto repo = test::submodule_added_over(sub, kind);
+        test::give_submodule_work(repo);
+        const std::string before = repo_state(repo.path());
+        ReplayCopy twin{repo.path()};
+        auto saved = stash(repo.path_text(), "", StashUntracked::Included, "", "");
+        if (test::replaces_the_folder(kind)) {
+            ASSERT_FALSE(saved.has_value());
+            EXPECT_EQ(repo_state(repo.path()), before);
+            continue;
+        }
+        ASSERT_TRUE(saved.has_value()) << saved.error();
+        EXPECT_EQ(without_stash_ref(repo_state(repo.path())),
+                  without_stash_ref(twin.replay({"git stash push -q -u"})));
+    }
+}
+
+// The index and the work tree of a state, without the references an operation kept.
+std::string index_and_work(const std::string& state) {
+    return state.substr(state.find("index:"));
+}
+
+// A kept tip of the checked-out branch from before the submodule came, put back: the clean
+// submodule's folder stays, as git's reset to that commit leaves it.
+TEST(SubmoduleWork, PuttingBackABranchFromBeforeASubmoduleLeavesItsFolder) {
+    const TempRepo sub = TempRepo::with_commits(1);
+    auto repo = TempRepo::empty();
+    repo.write("other.txt", "other\n");
+    const std::string before_submodule = repo.commit_all("base");
+    test::add_submodule(repo, sub);
+    repo.commit_all("submodule");
+    repo.git({"update-ref", "refs/morvik/backup/main/1", before_submodule});
+    ReplayCopy twin{repo.path()};
+    auto restored = restore_kept_ref(repo.path_text(), "refs/morvik/backup/main/1");
+    ASSERT_TRUE(restored.has_value()) << restored.error();
+    EXPECT_EQ(index_and_work(repo_state(repo.path())),
+              index_and_work(twin.replay({"git reset -q --hard " + before_submodule})));
 }
 
 // HEAD's submodule with work of its own, and a change beside it: both discards leave the

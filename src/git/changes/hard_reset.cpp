@@ -2,19 +2,22 @@
 #include "git/changes/hard_reset.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/file_safety/no_filter_applies.hpp"
 #include "git/base/path_array.hpp"
 #include "git/file_safety/replaced_files.hpp"
+#include "git/file_safety/submodules_in_the_way.hpp"
 #include "git/base/repository_index.hpp"
 
 namespace morvik::git {
 
 namespace {
 
-Status reset_hard(git_repository* repo, const git_object* target, const std::vector<std::string>* paths) {
+Status reset_hard(git_repository* repo, const git_object* target, const std::vector<std::string>* paths,
+                  const std::string& operation) {
     if (paths && paths->empty()) {
         // Nothing differs from the target: the index is set, and no file needs looking at.
         if (int rc = git_reset(repo, target, GIT_RESET_MIXED, nullptr); rc < 0)
@@ -37,6 +40,14 @@ Status reset_hard(git_repository* repo, const git_object* target, const std::vec
         return fail(take_git_error(rc).message);
     Object tree{raw_tree};
     if (!paths) {
+        // Only the whole reset holds submodules (the paths are chosen where the index has none).
+        std::optional<SubmodulesAside> submodules;
+        if (const char* work = git_repository_workdir(repo)) {
+            auto aside = SubmodulesAside::set_aside(repo, work, reinterpret_cast<git_tree*>(tree.get()), operation,
+                                                    CheckoutWrites::Forced);
+            if (!aside) return fail(aside.error());
+            submodules.emplace(std::move(*aside));
+        }
         // Only the whole reset: the check walks every folder of the target.
         options.disable_filters = no_filter_applies(repo, reinterpret_cast<git_tree*>(tree.get()));
         if (int rc = git_reset(repo, target, GIT_RESET_HARD, &options); rc < 0)
@@ -88,12 +99,12 @@ Result<std::optional<std::vector<std::string>>> paths_a_hard_reset_changes(git_r
     return Paths{std::move(paths)};
 }
 
-Status reset_hard_to(git_repository* repo, const git_object* target) {
-    return reset_hard(repo, target, nullptr);
+Status reset_hard_to(git_repository* repo, const git_object* target, const std::string& operation) {
+    return reset_hard(repo, target, nullptr, operation);
 }
 
 Status reset_hard_to(git_repository* repo, const git_object* target, const std::vector<std::string>& paths) {
-    return reset_hard(repo, target, &paths);
+    return reset_hard(repo, target, &paths, {});
 }
 
 }  // namespace morvik::git

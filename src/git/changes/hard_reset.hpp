@@ -13,8 +13,10 @@
 namespace morvik::git {
 
 // Branch, index and work tree set to the target. A work file the index does not hold is
-// untracked and stays, unless the target holds its path. Error: libgit2's message alone.
-Status reset_hard_to(git_repository* repo, const git_object* target);
+// untracked and stays, unless the target holds its path; a checked-out submodule the target does
+// not hold stays as git leaves it (SubmodulesAside), `operation` naming the caller when that
+// refuses. Error: libgit2's message alone, or the refusal of SubmodulesAside::set_aside.
+Status reset_hard_to(git_repository* repo, const git_object* target, const std::string& operation);
 
 // The same where only `paths` can differ from the target in the index or the work tree (and no
 // untracked file stands at a path the target holds): the checkout looks at those paths alone.

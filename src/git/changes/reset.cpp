@@ -16,8 +16,6 @@
 #include "git/opening/open_repo.hpp"
 #include "git/base/read_head.hpp"
 #include "git/file_safety/repo_checks.hpp"
-#include "git/file_safety/submodules_in_the_way.hpp"
-#include "git/base/handles.hpp"
 #include "git/base/resolve_commit_id.hpp"
 #include "git/work_tree/work_tree_scan.hpp"
 
@@ -66,26 +64,18 @@ Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& 
     auto target = resolve_commit_id(repo->get(), id);
     if (!target) return fail(target.error());
     const auto* object = reinterpret_cast<const git_object*>(target->get());
-    std::optional<SubmodulesAside> submodules;  // back after the links
     std::optional<LinksAside> aside;
     if (*kind == GIT_RESET_HARD) {
         // One stat pass finds the links in the way and the paths the reset can change, so the
         // checkout looks at those alone, as git's reset looks only where the index says.
         auto scan = given_scan ? Result<WorkTreeScan>{*given_scan} : scan_work_tree(repo->get());
         if (!scan) return fail(scan.error());
-        git_tree* raw_tree = nullptr;
-        if (int rc = git_commit_tree(&raw_tree, target->get()); rc < 0) return fail(take_git_error(rc).message);
-        Tree tree{raw_tree};
-        auto set_submodules = SubmodulesAside::set_aside(repo->get(), work, tree.get(), "the reset",
-                                                         CheckoutWrites::Forced);
-        if (!set_submodules) return fail(set_submodules.error());
-        submodules.emplace(std::move(*set_submodules));
         auto set = set_links_aside_for_commit(repo->get(), work, target->get(), *scan);
         if (!set) return fail(set.error());
         aside.emplace(std::move(*set));
         auto paths = paths_a_hard_reset_changes(repo->get(), target->get(), *scan);
         if (!paths) return fail(paths.error());
-        auto done = *paths ? reset_hard_to(repo->get(), object, **paths) : reset_hard_to(repo->get(), object);
+        auto done = *paths ? reset_hard_to(repo->get(), object, **paths) : reset_hard_to(repo->get(), object, "the reset");
         if (!done) return fail(done.error());
     } else if (int rc = git_reset(repo->get(), object, *kind, nullptr); rc < 0) {
         return fail(take_git_error(rc).message);

@@ -170,12 +170,11 @@ void move_into(const fs::path& from, const fs::path& to) {
     ::rmdir(from.c_str());
 }
 
-}  // namespace
 
-Result<SubmodulesAside> SubmodulesAside::set_aside(git_repository* repo, const fs::path& work, git_tree* target,
-                                                   const std::string& operation, CheckoutWrites writes,
-                                                   const std::vector<std::string>* only) {
-    SubmodulesAside aside{work};
+// The index's checked-out submodules that go aside, or the first refusal.
+Result<std::vector<std::string>> submodules_going_aside(git_repository* repo, const fs::path& work, git_tree* target,
+                                                        const std::string& operation, CheckoutWrites writes,
+                                                        const std::vector<std::string>* only) {
     auto index = repository_index(repo);
     if (!index) return fail(index.error());
     std::vector<std::string> going;
@@ -189,7 +188,25 @@ Result<SubmodulesAside> SubmodulesAside::set_aside(git_repository* repo, const f
         if (!goes) return fail(goes.error());
         if (*goes) going.push_back(path);
     }
-    for (const auto& path : going) {
+    return going;
+}
+
+}  // namespace
+
+Status SubmodulesAside::check(git_repository* repo, const fs::path& work, git_tree* target,
+                              const std::string& operation, CheckoutWrites writes) {
+    auto going = submodules_going_aside(repo, work, target, operation, writes, nullptr);
+    if (!going) return fail(going.error());
+    return {};
+}
+
+Result<SubmodulesAside> SubmodulesAside::set_aside(git_repository* repo, const fs::path& work, git_tree* target,
+                                                   const std::string& operation, CheckoutWrites writes,
+                                                   const std::vector<std::string>* only) {
+    SubmodulesAside aside{work};
+    auto going = submodules_going_aside(repo, work, target, operation, writes, only);
+    if (!going) return fail(going.error());
+    for (const auto& path : *going) {
         auto folder = move_beside(work, path);
         if (!folder) return fail(folder.error());  // the ones moved before go back with `aside`
         aside.moved_.push_back({path, std::move(*folder)});

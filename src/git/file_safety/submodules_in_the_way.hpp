@@ -34,6 +34,11 @@ public:
                                              git_tree* target, const std::string& operation, CheckoutWrites writes,
                                              const std::vector<std::string>* only = nullptr);
 
+    // The refusals of set_aside alone, nothing moved: for an operation that writes records
+    // before its checkout (a stash), so that a refusal finds nothing changed.
+    static Status check(git_repository* repo, const std::filesystem::path& work, git_tree* target,
+                        const std::string& operation, CheckoutWrites writes);
+
     SubmodulesAside(SubmodulesAside&& other) noexcept;
     SubmodulesAside& operator=(SubmodulesAside&&) = delete;
     SubmodulesAside(const SubmodulesAside&) = delete;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/unicode_text.hpp"
@@ -22,6 +23,7 @@
 #include "git/base/read_head.hpp"
 #include "git/file_safety/replaced_files.hpp"
 #include "git/file_safety/repo_checks.hpp"
+#include "git/file_safety/submodules_in_the_way.hpp"
 #include "git/work_tree/worktree_branches.hpp"
 
 namespace morvik::git {
@@ -183,6 +185,15 @@ Status require_no_uncommitted(git_repository* repo, const std::string& name) {
 // Writes the kept commit's files over the clean work tree and the index, then points `ref`
 // (the branch, or HEAD itself for a detached HEAD) at it.
 Status check_out_kept(const Restoring& r, const std::string& ref) {
+    git_tree* raw_tree = nullptr;
+    if (int rc = git_commit_tree(&raw_tree, r.kept); rc < 0) return fail(take_git_error(rc).text());
+    Tree tree{raw_tree};
+    std::optional<SubmodulesAside> submodules;  // a submodule's folder stays where git leaves it
+    if (const char* work = git_repository_workdir(r.repo)) {
+        auto aside = SubmodulesAside::set_aside(r.repo, work, tree.get(), "the restore", CheckoutWrites::Safely);
+        if (!aside) return fail(aside.error());
+        submodules.emplace(std::move(*aside));
+    }
     git_checkout_options options;
     git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
     options.checkout_strategy = GIT_CHECKOUT_SAFE;

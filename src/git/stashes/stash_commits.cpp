@@ -428,7 +428,7 @@ Status save_stash(git_repository* repo, const git_signature* stasher, const std:
     if (holds_submodule(head_tree.get(), index->get())) {
         auto aside = set_links_aside_for_commit(repo, *work, base->head.get());
         if (!aside) return fail(aside.error());
-        return reset_hard_to(repo, head);
+        return reset_hard_to(repo, head, "the stash");
     }
     auto aside = set_links_aside_at(repo, *work, head_tree.get(), tree->changed);
     if (!aside) return fail(aside.error());

@@ -12,6 +12,7 @@
 #include "git/base/program_signature.hpp"
 #include "git/base/read_head.hpp"
 #include "git/file_safety/repo_checks.hpp"
+#include "git/file_safety/submodules_in_the_way.hpp"
 #include "git/stashes/stash.hpp"
 #include "git/stashes/stash_commits.hpp"
 #include "git/base/status_paths.hpp"
@@ -78,6 +79,17 @@ Result<equiv::Outcome> stash(const std::string& path, const std::string& message
     if (auto free = require_no_lock_files(repo->get(), add_current_branch(repo->get(), locks)); !free)
         return fail(free.error());
 
+    // The save's reset to HEAD may not delete a submodule's work: refused before the stash is
+    // recorded. Without a HEAD commit the save itself refuses.
+    git_object* raw_tree = nullptr;
+    if (git_revparse_single(&raw_tree, repo->get(), "HEAD^{tree}") == 0) {
+        Object head_tree{raw_tree};
+        if (auto free = SubmodulesAside::check(repo->get(), *work, reinterpret_cast<git_tree*>(head_tree.get()),
+                                               "the stash", CheckoutWrites::Forced);
+            !free)
+            return fail(free.error());
+    }
+    git_error_clear();
     auto signature = stash_signature(author_name, author_email);
     if (!signature) return fail(signature.error());
     const std::string text = trim(message);
