@@ -84,7 +84,7 @@ bool is_lfs_path(git_repository* repo, const std::string& path) {
     return git_attr_value(value) == GIT_ATTR_VALUE_STRING && std::string_view(value) == "lfs";
 }
 
-Status stage_lfs_file(git_repository* repo, git_index* index, const std::string& path) {
+Result<git::OwnedIndexEntry> lfs_index_entry(git_repository* repo, git_index* index, const std::string& path) {
     std::filesystem::path work_folder = git_repository_workdir(repo);
     auto bytes = clean_to_pointer(repo, work_folder, path);
     if (!bytes) return fail(bytes.error());
@@ -95,12 +95,11 @@ Status stage_lfs_file(git_repository* repo, git_index* index, const std::string&
     std::uint32_t mode = existing ? existing->mode : mode_for_new_entry(repo, work_folder / path);
     auto entry = index_entry_for_file(work_folder, path, blob, mode);
     if (!entry) return fail(entry.error());
-    if (int rc = git_index_add(index, entry->get()); rc < 0) return fail(git::take_git_error(rc).text());
-    return {};
+    return std::move(*entry);
 }
 
 git::CleanFilter lfs_clean_filter() {
-    return {is_lfs_path, stage_lfs_file};
+    return {is_lfs_path, lfs_index_entry};
 }
 
 }  // namespace morvik::lfs

@@ -22,13 +22,13 @@ Result<std::string> clean_to_pointer(git_repository* repo, const std::filesystem
 // True when the path's "filter" attribute is "lfs" (libgit2's attribute lookup).
 bool is_lfs_path(git_repository* repo, const std::string& path);
 
-// Cleans the working file to a pointer, writes the pointer blob and adds its index entry: the
+// Cleans the working file to a pointer, writes the pointer blob and answers its index entry: the
 // mode of the path's stage-0 entry, else 100755 for an executable file when core.filemode is on,
-// else 100644. The index is not written. Errors: those of clean_to_pointer and
-// index_entry_for_file, and libgit2's text when the blob or the entry cannot be added.
-Status stage_lfs_file(git_repository* repo, git_index* index, const std::string& path);
+// else 100644. Errors: those of clean_to_pointer and index_entry_for_file, and libgit2's text
+// when the blob cannot be written.
+Result<git::OwnedIndexEntry> lfs_index_entry(git_repository* repo, git_index* index, const std::string& path);
 
-// Staging's clean filter for LFS: is_lfs_path routes, stage_lfs_file stages.
+// Staging's clean filter for LFS: is_lfs_path routes, lfs_index_entry answers the entry.
 git::CleanFilter lfs_clean_filter();
 
 }  // namespace morvik::lfs

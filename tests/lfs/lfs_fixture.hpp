@@ -41,7 +41,7 @@ inline void stage_lfs(const std::filesystem::path& folder, const std::vector<std
     ASSERT_EQ(git_repository_index(&raw, repo.get()), 0);
     git::Index index{raw};
     for (const auto& path : paths) {
-        auto staged = lfs::stage_lfs_file(repo.get(), index.get(), path);
+        auto staged = git::stage_through(lfs::lfs_clean_filter(), repo.get(), index.get(), path);
         ASSERT_TRUE(staged.has_value()) << staged.error();
     }
     ASSERT_EQ(git_index_write(index.get()), 0);

@@ -34,7 +34,7 @@ Status stage_one(git_repository* repo, git_index* index, const std::filesystem::
     // A regular file routed to the filter (LFS) is staged through it; git never filters a link,
     // so a link is staged as a link and its target is never read.
     if (entry && S_ISREG(entry->st_mode) && filter.routes && filter.routes(repo, relative))
-        return filter.stage(repo, index, relative);
+        return stage_through(filter, repo, index, relative);
     int rc = entry ? git_index_add_bypath(index, relative.c_str())
                    : git_index_remove_bypath(index, relative.c_str());
     if (rc < 0) return fail(take_git_error(rc).text());

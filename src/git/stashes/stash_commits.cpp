@@ -204,7 +204,7 @@ Result<git_oid> untracked_tree(git_repository* repo, const fs::path& work,
         auto info = work_entry(work, path);
         if (!info) continue;  // gone since the status was read
         if (routes_through(filter, repo, *info, path)) {
-            if (auto staged = filter.stage(repo, index.get(), path); !staged) return fail(staged.error());
+            if (auto staged = stage_through(filter, repo, index.get(), path); !staged) return fail(staged.error());
             continue;
         }
         git_index_entry entry{};
@@ -281,7 +281,7 @@ Result<WorkTree> work_tree(git_repository* repo, git_tree* head_tree, git_index*
             // work tree differs from neither side, so its staged content stays in the work's tree.
             if (!is_file_or_link(info) && entry && !tree_has_path(head_tree, path)) continue;
             if (info && routes_through(filter, repo, *info, path)) {
-                if (auto staged = filter.stage(repo, index, path); !staged) return fail(staged.error());
+                if (auto staged = stage_through(filter, repo, index, path); !staged) return fail(staged.error());
                 continue;
             }
             int rc = is_file_or_link(info) ? git_index_add_bypath(index, path.c_str())
