@@ -21,8 +21,9 @@ const giveWay = [
 
 const needed = (c) => MESSAGE_MIN + ['refs', 'graph', 'author', 'date', 'sha'].reduce((sum, k) => sum + (c[k] ?? 0), 0);
 
-// A graph column without a stored width follows the lanes up to this share of the panel: a real
-// history's lanes (a hundred and more where many topics merge) would otherwise take the list.
+// A graph column without a stored width follows the lanes the rows in view draw, up to this share
+// of the panel: a real history's lanes (a hundred and more where many topics merge) would
+// otherwise take the list.
 export const GRAPH_SHARE = 1 / 3;
 
 function defaultGraph(laneCount, panel) {

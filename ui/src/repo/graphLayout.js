@@ -63,14 +63,21 @@ function link(fromX, fromY, toX, toY, bendX) {
   return `M${fromX} ${fromY}Q${bendX} 14 ${toX} ${toY}`;
 }
 
-// The strokes of a row, in drawing order, each { d, lane }; the node stands in lane `nodeLane`
-// (the row's own, unless its dot is pinned to the edge of the lanes shown).
-export function laneStrokes(row, nodeLane = row.lane) {
-  const node = laneX(nodeLane);
+// The strokes of a row, in drawing order, each { key, d, lane, gap }. `place` says where lanes
+// stand: `x(lane)`, `shown(lane)` and `node`, the x of the row's dot (in its own lane unless it
+// is pinned). Lanes not shown that pass through are drawn as one dashed line (`gap`) at the gap
+// where they lie; links to a lane not shown end there.
+export function laneStrokes(row, place = { x: laneX, shown: () => true, node: laneX(row.lane) }) {
+  const { x, shown, node } = place;
   const strokes = [];
-  for (const n of row.through) strokes.push({ key: `t${n}`, d: `M${laneX(n)} 0L${laneX(n)} ${ROW_HEIGHT}`, lane: n });
-  for (const n of row.incoming) strokes.push({ key: `i${n}`, d: link(laneX(n), 0, node, 14, laneX(n)), lane: n });
-  for (const n of row.outgoing) strokes.push({ key: `o${n}`, d: link(node, 14, laneX(n), ROW_HEIGHT, laneX(n)), lane: n });
+  const gaps = new Set();
+  for (const n of row.through) {
+    if (shown(n)) strokes.push({ key: `t${n}`, d: `M${x(n)} 0L${x(n)} ${ROW_HEIGHT}`, lane: n, gap: false });
+    else gaps.add(x(n));
+  }
+  for (const g of gaps) strokes.push({ key: `g${g}`, d: `M${g} 0L${g} ${ROW_HEIGHT}`, lane: null, gap: true });
+  for (const n of row.incoming) strokes.push({ key: `i${n}`, d: link(x(n), 0, node, 14, x(n)), lane: n, gap: false });
+  for (const n of row.outgoing) strokes.push({ key: `o${n}`, d: link(node, 14, x(n), ROW_HEIGHT, x(n)), lane: n, gap: false });
   return strokes;
 }
 

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { findChromium } from './support/browser.js';
-import { makeBareLine, makeFanOut, makeManyBranches } from './support/gitFixtures.js';
+import { makeBareLine, makeFanOut, makeManyBranches, makePassingLanes } from './support/gitFixtures.js';
 import { installHostBridge } from './support/hostBridge.js';
 import { hostInvoke, hostProgram } from './support/hostProcess.js';
 import { startBrowserStack, stopBrowserStack } from './support/browserStack.js';
@@ -187,6 +187,53 @@ describe('repository view at scale', { skip }, () => {
     await bySummary('Topic 150').locator('.clip-mark').waitFor();
     await bySummary('Merge topic 1').locator('circle.node').waitFor();
     assert.equal(await bySummary('Merge topic 1').locator('.clip-mark').count(), 0);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  // The rows wholly in view below the header: each one's summary, whether its dot is pinned, and
+  // the lane it stands in (from the dot's place in the column).
+  const rowsInView = (list) =>
+    list.evaluate((el) => {
+      const view = el.getBoundingClientRect();
+      const top = view.top + el.querySelector('.graph-header').getBoundingClientRect().height;
+      return [...el.querySelectorAll('.commit-row')]
+        .filter((row) => {
+          const box = row.getBoundingClientRect();
+          return box.top >= top - 1 && box.bottom <= view.bottom + 1;
+        })
+        .map((row) => {
+          const dot = row.querySelector('circle.node');
+          return { summary: row.querySelector('.summary').textContent, lane: Number(dot.dataset.lane), x: Number(dot.getAttribute('cx')), pinned: Boolean(row.querySelector('.clip-mark')) };
+        });
+    });
+  const graphColumnWidth = (list) => list.evaluate((el) => [...el.querySelectorAll('.graph-heading')][1].getBoundingClientRect().width);
+
+  test('lanes that only pass through give way to the lanes with a dot in view, and the column is sized by the rows in view', async () => {
+    const id = await addRepository(makePassingLanes(join(folder, 'passing'), 30));
+    const { page, context, problems } = await newPage({ width: 1280, height: 800 });
+    await page.evaluate((route) => (location.hash = route), `#/repo/${id}`);
+    const list = page.getByRole('listbox', { name: 'Commits' });
+    await list.getByRole('option').filter({ hasText: 'Merge topic 30' }).waitFor();
+    const topWidth = await graphColumnWidth(list);
+
+    // Main's and the feature's commits alternate, 30 topic lanes between them: every row in view
+    // has its dot in its own lane, one x per lane.
+    await list.evaluate((el) => (el.scrollTop = 26 + 28 * 45));
+    await list.getByRole('option').filter({ hasText: 'Feature 15' }).waitFor();
+    const rows = await rowsInView(list);
+    assert.ok(rows.length > 20 && rows.some((r) => r.summary.startsWith('Feature')) && rows.some((r) => r.summary.startsWith('Main')), rows.map((r) => r.summary).join(', '));
+    assert.deepEqual(rows.filter((r) => r.pinned).map((r) => r.summary), [], 'pinned dots');
+    const xs = new Map(rows.map((r) => [r.lane, r.x]));
+    for (const r of rows) assert.equal(r.x, xs.get(r.lane), `${r.summary} stands in its lane`);
+    assert.equal(new Set(xs.values()).size, xs.size, 'one x per lane');
+    await screenshotThemes(page, screenshots, 'graph-passing-lanes');
+
+    // At the root the rows in view draw one lane: the column is as narrow as its heading.
+    await list.evaluate((el) => (el.scrollTop = 1e9));
+    await list.getByRole('option').filter({ hasText: 'Root' }).waitFor();
+    const endWidth = await graphColumnWidth(list);
+    assert.ok(endWidth < topWidth && endWidth <= 53, `the column is ${endWidth} px at the root, ${topWidth} px at the top`);
     assert.deepEqual(problems, []);
     await context.close();
   });

@@ -1,5 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { dotPlace, laneSlots, laneWindow } from '@/repo/laneWindow.js';
+import { dotPlace, laneSlots, laneWindow, slotOf, viewLaneCount } from '@/repo/laneWindow.js';
+
+// A row in view: its dot's lane, the lanes it links to and those passing through it.
+const row = (lane, { through = [], incoming = [], outgoing = [] } = {}) => ({ lane, through, incoming, outgoing });
+const range = (from, to) => Array.from({ length: to - from }, (_, i) => from + i);
 
 describe('the lanes a graph column shows', () => {
   it('holds as many whole lanes as fit its width', () => {
@@ -7,34 +11,55 @@ describe('the lanes a graph column shows', () => {
     expect([laneSlots(28), laneSlots(49), laneSlots(50), laneSlots(197), laneSlots(10)]).toEqual([1, 1, 2, 8, 1]);
   });
 
-  it('follows the dots of the rows in view, the selected one first, and stays put while they allow', () => {
+  it('gives the slots to the selected lane, then the dots, then the links, then the lanes passing through', () => {
     const width = 197; // 8 slots
+    const passing = range(1, 40);
     const cases = [
-      // what is in view, the window's first lane
-      { name: 'every lane fits', dots: [0, 5], laneCount: 8, want: 0 },
-      { name: 'the newest merges, all on lane 0', dots: [0, 0, 0], laneCount: 161, want: 0 },
-      { name: 'deep in the topics', dots: [40, 41, 42, 43, 44], laneCount: 161, want: 37 },
-      { name: 'the last lanes', dots: [158, 159, 160], laneCount: 161, want: 153 },
-      { name: 'most dots win over one far off', dots: [0, 150, 151, 152, 153], laneCount: 161, want: 146 },
-      { name: 'the selected one wins over the most', dots: [0, 150, 151, 152, 153], selected: 0, laneCount: 161, want: 0 },
-      { name: 'kept where it still holds them', dots: [40, 41], previous: 36, laneCount: 161, want: 36 },
-      { name: 'moved the least to take them in', dots: [40, 50], previous: 20, laneCount: 161, want: 33 },
-      { name: 'never past the last lane', dots: [38], previous: 80, laneCount: 40, want: 32 },
+      { name: 'every lane fits', rows: [row(0, { through: [5] }), row(5, { through: [0] })], want: [0, 5] },
+      { name: 'the newest merges, all on lane 0', rows: [row(0, { incoming: [1] }), row(0, { incoming: [2] })], want: [0, 1, 2] },
+      {
+        name: 'two lanes of dots far apart, 39 passing between them',
+        rows: [row(0, { through: [...passing, 40] }), row(40, { through: [0, ...passing] })],
+        want: [0, 1, 2, 3, 4, 5, 6, 40],
+      },
+      {
+        name: 'a link to a dot before a lane passing through',
+        rows: [row(0, { through: range(1, 20), outgoing: [30] }), row(12, { through: [0, ...range(1, 12), 30] })],
+        want: [0, 1, 2, 3, 4, 5, 12, 30],
+      },
+      {
+        name: 'more lanes of dots than slots: the most dots first',
+        rows: [...range(20, 30).map((n) => row(n)), row(3), row(3), row(50), row(50)],
+        want: [3, 20, 21, 22, 23, 24, 25, 50],
+      },
+      { name: 'the selected lane first of all', rows: range(20, 30).map((n) => row(n)), selected: 29, want: [20, 21, 22, 23, 24, 25, 26, 29] },
+      {
+        name: 'lanes already shown stay among their equals',
+        rows: range(0, 12).map((n) => row(n)),
+        previous: { lanes: [4, 5, 6, 7, 8, 9, 10, 11], slots: 8 },
+        want: [4, 5, 6, 7, 8, 9, 10, 11],
+      },
+      { name: 'nothing in view', rows: [], want: [0] },
     ];
     for (const c of cases) {
-      const window = laneWindow({ dots: c.dots, selected: c.selected ?? null, laneCount: c.laneCount, width, previous: c.previous ?? 0 });
-      expect(window, c.name).toEqual({ first: c.want, slots: 8 });
+      const window = laneWindow({ rows: c.rows, selected: c.selected ?? null, width, previous: c.previous ?? null });
+      expect(window, c.name).toEqual({ lanes: c.want, slots: 8 });
     }
   });
 
-  it('pins a dot beyond the window to the edge slot on its side', () => {
-    const window = { first: 10, slots: 8 };
-    expect([3, 10, 17, 18, 160].map((lane) => dotPlace(lane, window))).toEqual([
-      { lane: 10, beyond: 'left' },
-      { lane: 10, beyond: null },
-      { lane: 17, beyond: null },
-      { lane: 17, beyond: 'right' },
-      { lane: 17, beyond: 'right' },
+  it('counts the lanes the rows in view draw', () => {
+    expect(viewLaneCount([row(0, { through: [3, 7], outgoing: [9] }), row(9, { incoming: [0], through: [3] })])).toBe(4);
+    expect(viewLaneCount([])).toBe(0);
+  });
+
+  it('places a lane in its slot, one not shown in the gap where it lies, and pins a dot beside a shown lane', () => {
+    const window = { lanes: [2, 5, 9], slots: 3 };
+    expect([0, 2, 3, 5, 9, 12].map((lane) => slotOf(lane, window))).toEqual([-0.5, 0, 0.5, 1, 2, 2.5]);
+    expect([0, 5, 7, 12].map((lane) => dotPlace(lane, window))).toEqual([
+      { slot: 0, beyond: 'left' },
+      { slot: 1, beyond: null },
+      { slot: 1, beyond: 'right' },
+      { slot: 2, beyond: 'right' },
     ]);
   });
 });

@@ -81,6 +81,31 @@ export function makeFanOut(repo, topics) {
   return repo;
 }
 
+// Lanes that pass through a stretch of history with its dots on two lanes far apart: a line of
+// 40 "Base" commits from "Root"; from its tip `passing` topics of one commit each, and a feature
+// whose 30 commits alternate with 30 on main; the feature merged first, then every topic, so
+// that the topics' lanes lie between main's and the feature's all along the stretch.
+export function makePassingLanes(repo, passing) {
+  mkdirSync(repo, { recursive: true });
+  git(repo, 'init', '-q', '-b', 'main');
+  let time = 0;
+  const at = () => `committer Ada <ada@example.com> ${1700000000 + 60 * time++} +0000\n`;
+  const data = (text) => `data ${text.length}\n${text}\n`;
+  const chunks = [`commit refs/heads/main\nmark :1\n${at()}${data('Root')}\n`];
+  for (let i = 1; i <= 40; i++) chunks.push(`commit refs/heads/main\nmark :${passing + 1 + i}\n${at()}${data(`Base ${i}`)}\n`);
+  const base = `:${passing + 41}`;
+  chunks.push(`reset refs/heads/feature\nfrom ${base}\n\n`);
+  for (let k = 1; k <= passing; k++) chunks.push(`commit refs/heads/topic/${k}\nmark :${k + 1}\n${at()}${data(`Topic ${k}`)}from ${base}\n\n`);
+  for (let i = 1; i <= 30; i++) {
+    chunks.push(`commit refs/heads/feature\n${at()}${data(`Feature ${i}`)}\n`);
+    chunks.push(`commit refs/heads/main\n${at()}${data(`Main ${i}`)}\n`);
+  }
+  chunks.push(`commit refs/heads/main\n${at()}${data('Merge feature')}merge refs/heads/feature\n\n`);
+  for (let k = 1; k <= passing; k++) chunks.push(`commit refs/heads/main\n${at()}${data(`Merge topic ${k}`)}merge :${k + 1}\n\n`);
+  execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, env: gitEnv, input: chunks.join('') });
+  return repo;
+}
+
 // Two branches on each of the 1,000 commits below the newest, every other one also on origin,
 // and 30 more on the newest commit beside main: 2,031 branches.
 export function makeManyBranches(repo) {
