@@ -165,6 +165,9 @@ export function createRepoActions(view) {
       return;
     }
     if (preview.kind === 'up_to_date') return runMerge(target, source);
+    // Without an identity the merge is refused before it starts: the back end says so at once,
+    // rather than after the question.
+    if (preview.kind === 'conflicts' && !view.identity()) return runMerge(target, source);
     if (preview.kind === 'conflicts') return conflictsQuestion(target, source, preview.files ?? [], null);
     view.openDialog('merge', {
       target,

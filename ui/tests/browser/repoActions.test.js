@@ -89,6 +89,25 @@ describe('repository dialogs and the merge view', { skip }, () => {
 
   const commitRow = (page, summary) => page.getByRole('listbox', { name: 'Commits' }).getByRole('option').filter({ hasText: summary });
 
+  test('a merge with conflicts under a profile without a commit identity is refused before "Start the merge"', async () => {
+    const repo = newRepo(folder, 'no-identity');
+    commitFile(repo, 'notes.txt', 'one\n', 'Start the notes');
+    git(repo, 'checkout', '-q', '-b', 'feature');
+    commitFile(repo, 'notes.txt', 'one (feature)\n', 'Feature notes');
+    git(repo, 'checkout', '-q', 'main');
+    commitFile(repo, 'notes.txt', 'one (main)\n', 'Main notes');
+    const nobody = (await hostInvoke(host, 'create_profile', { name: 'Nobody', color: '#a6e3a1' })).profiles.find((p) => p.name === 'Nobody');
+    const library = await hostInvoke(host, 'add_repository', { profileId: nobody.id, projectId: null, path: repo });
+    const { page, context, problems } = await openRepo(library.repos.find((r) => r.path === repo).id);
+    await page.getByRole('navigation', { name: 'Branches and lists' }).locator('[data-branch="feature"]').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Merge feature into main' }).click();
+    await page.getByText('no commit identity: set a name and email on the profile').first().waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Start the merge' }).count(), 0);
+    assert.equal(git(repo, 'status', '--porcelain'), '');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
   test('three conflicts ticked and marked resolved leave nothing unmerged and the expected text', async () => {
     const repo = makeConflict(folder, 'ticked');
     const { page, context, problems } = await openRepo(await addRepo(repo));
