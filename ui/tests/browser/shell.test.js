@@ -112,6 +112,33 @@ describe('application shell', { skip }, () => {
     }
   });
 
+  test('a light start paints light from its first frame, even when the application module comes late', async () => {
+    const context = await browser.newContext({ viewport: { width: 900, height: 600 } });
+    const page = await context.newPage();
+    await page.addInitScript(installHostBridge, null);
+    await page.addInitScript(() => {
+      localStorage.setItem('morvik:appearance', JSON.stringify({ theme: 'light' }));
+      // The body's background in every frame until the application is mounted.
+      window.__FRAMES__ = [];
+      const look = () => {
+        if (document.body) window.__FRAMES__.push(getComputedStyle(document.body).backgroundColor);
+        if (!document.querySelector('#app')?.children.length) requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    // A busy machine: the module arrives late.
+    await page.route(/\/assets\/index-[^/]*\.js$/, async (route) => {
+      await new Promise((done) => setTimeout(done, 400));
+      await route.continue();
+    });
+    await page.goto(pages.url);
+    await page.getByRole('heading', { name: 'Morvik', level: 1 }).waitFor();
+    const frames = await page.evaluate(() => window.__FRAMES__);
+    assert.ok(frames.length > 0, 'frames were seen');
+    assert.deepEqual([...new Set(frames)], ['rgb(239, 241, 245)']);
+    await context.close();
+  });
+
   test("the headless host's own page, its embedded front end, shows the shell reading the library", async () => {
     const served = await fetch(`${host.url}/`);
     assert.match(served.headers.get('content-security-policy'), /script-src 'self' 'sha256-/);
