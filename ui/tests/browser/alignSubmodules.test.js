@@ -85,8 +85,8 @@ describe('align submodules dialog', { skip }, () => {
     return work;
   }
 
-  async function openPage(hash) {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
+  async function openPage(hash, { width = 1280, height = 860 } = {}) {
+    const context = await browser.newContext({ viewport: { width, height } });
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (error) => problems.push(error.message));
@@ -94,6 +94,26 @@ describe('align submodules dialog', { skip }, () => {
     await page.goto(`${pages.url}${hash}`);
     return { page, context, problems };
   }
+
+  test('the header with "Align submodules…" stays on one line at 900 × 600', async () => {
+    const work = makeFixture();
+    const library = await hostInvoke(host, 'add_repository', { profileId: profile.id, projectId: null, path: work });
+    const id = library.repos.find((r) => r.path === work).id;
+    const { page, context, problems } = await openPage(`#/repo/${id}`, { width: 900, height: 600 });
+    const header = page.locator('.repo-header');
+    await header.getByRole('button', { name: 'Align submodules…' }).waitFor();
+    // One line: every button as high as one line of them and centred on the same line as Fetch.
+    const wrapped = await header.evaluate((el) => {
+      const boxes = [...el.querySelectorAll('button')].filter((b) => b.offsetParent !== null).map((b) => ({ text: b.textContent.trim(), box: b.getBoundingClientRect() }));
+      const fetch = boxes.find((b) => b.text === 'Fetch').box;
+      const centre = (box) => box.top + box.height / 2;
+      return boxes.filter(({ box }) => box.height > 1.5 * fetch.height || Math.abs(centre(box) - centre(fetch)) > 2).map((b) => b.text);
+    });
+    assert.deepEqual(wrapped, [], 'buttons on a second line or over two lines');
+    await screenshotThemes(page, screenshots, 'align-header-900');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
 
   test('the message and plan say what the job records, and the job pushes them', async () => {
     const work = makeFixture();
