@@ -70,8 +70,8 @@ fs::path repository_with_submodule_and_lfs(const fs::path& folder, const LfsServ
 }
 
 // A clone with two remotes, branches tracking them, and three submodules: one in step, one whose
-// checkout moved and has a changed file, one with a submodule of its own; a changed file and an
-// untracked one beside them.
+// checkout moved and has a changed file, one with a submodule of its own; a changed file, an
+// untracked one and a filter driver beside them.
 fs::path clone_with_submodules(const fs::path& folder) {
     const fs::path parent = folder.parent_path();
     const std::string name = folder.filename().string();
@@ -109,6 +109,10 @@ fs::path clone_with_submodules(const fs::path& folder) {
     write_file(folder / "libs/moved/file.txt", "changed\n");
     write_file(folder / "readme.txt", "changed\n");
     write_file(folder / "new.txt", "new\n");
+    // A filter driver: each file's check reads its configuration and the includes and remotes
+    // its conditions may name.
+    write_file(folder / ".gitattributes", "*.txt filter=tidy\n");
+    run_git(folder, {"config", "filter.tidy.clean", "cat"});
     return folder;
 }
 
@@ -217,9 +221,9 @@ TEST(LeakCheck, TheReadingAndBranchCommandsOfARepositoryWithSubmodulesLeakNothin
         Json status = call(host, "repo_status", at);
         EXPECT_EQ(status["submodules_out"], 1) << status.dump();
         Json changes = call(host, "working_changes", at);
-        EXPECT_EQ(changes["unstaged"].size(), 3u) << changes.dump();
+        EXPECT_EQ(changes["unstaged"].size(), 4u) << changes.dump();
         Json preview = call(host, "reset_preview", {{"path", path}, {"id", first}});
-        EXPECT_EQ(preview["changed_files"], 3) << preview.dump();
+        EXPECT_EQ(preview["changed_files"], 4) << preview.dump();
         Json rows = call(host, "list_submodules", at);
         EXPECT_EQ(rows.size(), 4u) << rows.dump();
         call(host, "working_file_diff", {{"path", path}, {"filePath", "libs/moved"}, {"staged", false}});

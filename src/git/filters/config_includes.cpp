@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "git/base/handles.hpp"
 #include "git/filters/wildmatch.hpp"
@@ -125,8 +126,9 @@ std::vector<fs::path> files_named_by(const fs::path& file, const IncludeContext&
         git_error_clear();
         return named;
     }
+    // A plain walk: libgit2 1.5.1's glob iterator leaks its match data for every entry it skips.
     git_config_iterator* iterator = nullptr;
-    if (git_config_iterator_glob_new(&iterator, alone.get(), "^include(if\\..*)?\\.path$") < 0) {
+    if (git_config_iterator_new(&iterator, alone.get()) < 0) {
         git_error_clear();
         return named;
     }
@@ -134,6 +136,9 @@ std::vector<fs::path> files_named_by(const fs::path& file, const IncludeContext&
     while (git_config_next(&entry, iterator) == 0) {
         if (entry->include_depth != 0 || !entry->value) continue;
         const std::string name = entry->name;
+        if (name != "include.path" && !(name.starts_with("includeif.") && name.ends_with(".path") &&
+                                        name.size() > std::string("includeif..path").size()))
+            continue;
         if (name != "include.path") {
             const std::string condition = name.substr(std::string("includeif.").size(),
                                                       name.size() - std::string("includeif.").size() - std::string(".path").size());
@@ -166,13 +171,16 @@ std::optional<std::string> head_branch(const std::string& git_dir) {
 
 void add_remote_urls(git_config* config, std::vector<std::string>& urls) {
     git_config_iterator* iterator = nullptr;
-    if (!config || git_config_iterator_glob_new(&iterator, config, "^remote\\..*\\.url$") < 0) {
+    if (!config || git_config_iterator_new(&iterator, config) < 0) {
         git_error_clear();
         return;
     }
     git_config_entry* entry = nullptr;
-    while (git_config_next(&entry, iterator) == 0)
-        if (entry->value) urls.emplace_back(entry->value);
+    while (git_config_next(&entry, iterator) == 0) {
+        const std::string_view name = entry->name;
+        if (entry->value && name.starts_with("remote.") && name.ends_with(".url") && name.size() > 11)
+            urls.emplace_back(entry->value);
+    }
     git_error_clear();
     git_config_iterator_free(iterator);
 }
