@@ -24,6 +24,7 @@ struct CachedIndex::Entry {
     // The cache-tree's root for the index file with this checksum.
     std::optional<git_oid> tree_checksum;
     std::optional<git_oid> tree;
+    RefreshedFiles refreshed;
 };
 
 namespace {
@@ -97,6 +98,20 @@ std::optional<git_oid> CachedIndex::entries_tree() const {
 void CachedIndex::lend_to(git_repository* repo) const {
     // A failure leaves the repository reading its own file, slower but the same.
     if (git_repository_set_index(repo, entry_->index.get()) < 0) git_error_clear();
+}
+
+git_index* CachedIndex::compared(git_repository* repo) const {
+    return entry_->refreshed.compared(repo, entry_->index.get(), entry_->path);
+}
+
+void CachedIndex::remember_unchanged(git_repository* repo, const std::vector<UnchangedFile>& files,
+                                     std::chrono::system_clock::time_point hashed_from,
+                                     bool hashed_untold) const {
+    entry_->refreshed.remember(repo, entry_->index.get(), entry_->path, files, hashed_from, hashed_untold);
+}
+
+bool CachedIndex::wants_noting() const {
+    return entry_->refreshed.wants_noting();
 }
 
 Result<std::vector<Repository>> repositories_borrowing(git_repository* repo, std::size_t count,

@@ -6,6 +6,7 @@
 
 #include <git2.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "core/result.hpp"
 #include "git/base/handles.hpp"
+#include "git/remembered/refreshed_files.hpp"
 
 namespace morvik::git {
 
@@ -33,6 +35,18 @@ public:
     // instead of parsing its own file. The repository must be closed on the thread holding this
     // CachedIndex before it is gone: libgit2 hands an index over to its owner without a lock.
     void lend_to(git_repository* repo) const;
+
+    // The index to compare the work folder with, carrying the stat data of files earlier calls
+    // found unchanged (refreshed_files.hpp); valid while this CachedIndex is held.
+    git_index* compared(git_repository* repo) const;
+
+    // Remembers files a diff against `compared` hashed and found unchanged; `hashed_from`: the
+    // diff's start; `hashed_untold`: a diff not noting them hashed files it did not list.
+    void remember_unchanged(git_repository* repo, const std::vector<UnchangedFile>& files,
+                            std::chrono::system_clock::time_point hashed_from, bool hashed_untold) const;
+
+    // Whether this call's diffs should note the unchanged files they hash.
+    bool wants_noting() const;
 
     struct Entry;
 

@@ -4,6 +4,8 @@
 
 #include <git2/sys/repository.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <unordered_set>
 
@@ -53,9 +55,18 @@ Paths staged_paths(git_repository* repo, const CachedIndex& cached) {
     return paths_of(diff.get());
 }
 
-Paths unstaged_paths(git_repository* repo, const WorkFolderPart& part, git_index* index) {
-    auto diff = unstaged_diff_of(repo, part, index);
+// What a part's unstaged diff tells of the files it hashed and found unchanged.
+struct HashedFiles {
+    std::vector<UnchangedFile> unchanged;  // when noted
+    bool untold = false;                   // when not: some were hashed
+};
+
+Paths unstaged_paths(git_repository* repo, const WorkFolderPart& part, git_index* index, bool noting,
+                     HashedFiles& hashed) {
+    auto diff = noting ? unstaged_diff_noting(repo, part, index, hashed.unchanged)
+                       : unstaged_diff_of(repo, part, index);
     if (!diff) return fail(diff.error());
+    if (!noting) hashed.untold = hashed_unlisted_files(diff->get());
     std::vector<std::string> paths = paths_of(diff->get());
     for (auto& gitlink : changed_gitlinks(repo, index, part)) paths.push_back(std::move(gitlink.path));
     return paths;
@@ -79,8 +90,11 @@ private:
 // Each part on a repository of its own that borrows the cached index.
 std::expected<std::uint64_t, GitError> count_in_parts(git_repository* repo, std::size_t parts,
                                                       const CachedIndex& cached) {
-    git_index* index = cached.get();
-    auto cut = split_work_folder(repo, parts, index);
+    auto cut = split_work_folder(repo, parts, cached.get());
+    auto started = std::chrono::system_clock::now();
+    git_index* index = cached.compared(repo);
+    bool noting = cached.wants_noting();
+    std::vector<HashedFiles> hashed(std::max<std::size_t>(cut.size(), 1));
     std::vector<Repository> repos;
     std::vector<std::function<Paths()>> tasks{[repo, &cached] { return staged_paths(repo, cached); }};
     if (!cut.empty()) {
@@ -88,20 +102,20 @@ std::expected<std::uint64_t, GitError> count_in_parts(git_repository* repo, std:
         if (!opened) return std::unexpected(GitError{.message = opened.error()});
         repos = std::move(*opened);
         for (std::size_t i = 0; i < cut.size(); ++i)
-            tasks.emplace_back([part_repo = repos[i].get(), &part = cut[i], index] {
-                return unstaged_paths(part_repo, part, index);
+            tasks.emplace_back([part_repo = repos[i].get(), &part = cut[i], index, noting, &found = hashed[i]] {
+                return unstaged_paths(part_repo, part, index, noting, found);
             });
-    } else if (git_index_caps(index) & GIT_INDEX_CAPABILITY_IGNORE_CASE) {
+    } else if (git_index_caps(cached.get()) & GIT_INDEX_CAPABILITY_IGNORE_CASE) {
         // Only the status list pairs a path of the two diffs whose case differs.
         return whole_count(repo);
     } else {
         // One repository: the two diffs one after the other, its attributes read from the cached
         // index rather than from a parse of the index file of its own.
-        tasks = {[repo, &cached, index]() -> Paths {
+        tasks = {[repo, &cached, index, noting, &found = hashed[0]]() -> Paths {
             IndexLoan loan(repo, cached);
             auto staged = staged_paths(repo, cached);
             if (!staged) return staged;
-            auto unstaged = unstaged_paths(repo, {}, index);
+            auto unstaged = unstaged_paths(repo, {}, index, noting, found);
             if (!unstaged) return unstaged;
             staged->insert(staged->end(), unstaged->begin(), unstaged->end());
             return staged;
@@ -112,6 +126,13 @@ std::expected<std::uint64_t, GitError> count_in_parts(git_repository* repo, std:
         if (!paths) return std::unexpected(GitError{.message = paths.error()});
         changed.insert(std::make_move_iterator(paths->begin()), std::make_move_iterator(paths->end()));
     }
+    std::vector<UnchangedFile> unchanged;
+    bool untold = false;
+    for (auto& part : hashed) {
+        unchanged.insert(unchanged.end(), part.unchanged.begin(), part.unchanged.end());
+        untold = untold || part.untold;
+    }
+    cached.remember_unchanged(repo, unchanged, started, untold);
     return changed.size();
 }
 

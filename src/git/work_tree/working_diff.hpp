@@ -13,6 +13,7 @@
 #include "git/diffs/delta_patch.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/head_tree.hpp"
+#include "git/remembered/refreshed_files.hpp"
 
 namespace morvik::git {
 
@@ -35,6 +36,15 @@ Result<Diff> working_diff(git_repository* repo, WorkingSide side,
 // working_diff answers it for them, against `index` when given. Error: libgit2's text.
 Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::string>& paths,
                               git_index* index = nullptr);
+
+// The same, noting the tracked files it hashed and found as `index` holds them (a touched file
+// with its content unchanged), for the stat data to be remembered (refreshed_files.hpp).
+Result<Diff> unstaged_diff_noting(git_repository* repo, const std::vector<std::string>& paths, git_index* index,
+                                  std::vector<UnchangedFile>& unchanged);
+
+// Whether an unstaged diff made without noting hashed files it does not list (files found
+// unchanged), as its count of hashed files tells.
+bool hashed_unlisted_files(git_diff* diff);
 
 // What the patches of the unstaged diff of `repo` are made with (diff_file_changes,
 // file_rows_in_diff): its new side is the work folder.
