@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "change_fixtures.hpp"
+#include "git/changes/merge_preview.hpp"
+#include "support/run_program.hpp"
 #include "support/replay.hpp"
 #include "support/temp_repo.hpp"
 
@@ -253,6 +255,86 @@ TEST(Merge, CancelNeedsAMerge) {
     auto in_bare = cancel_merge(bare.path_text());
     ASSERT_FALSE(in_bare.has_value());
     EXPECT_EQ(in_bare.error(), "a bare repository has no working tree");
+}
+
+// story.txt renamed to tale.txt with one line of 40 changed on main, its last line changed on
+// feature beside 1,100 other changed files, and one line both sides changed in notes.txt: git
+// pairs the rename up, so notes.txt is the only conflict.
+TempRepo rename_among_many_changes() {
+    auto repo = TempRepo::with_commits(1);
+    std::string story;
+    for (int i = 1; i <= 40; ++i) story += fmt::format("line {} of the story\n", i);
+    repo.write("story.txt", story);
+    repo.write("notes.txt", "first\nsecond\n");
+    for (int i = 0; i < 1100; ++i) repo.write(fmt::format("many/f{:04}.txt", i), "before\n");
+    repo.commit_all("base");
+    repo.git({"switch", "-q", "-c", "feature"});
+    std::string theirs = story;
+    theirs.replace(theirs.rfind("line 40"), 7, "LINE 40");
+    repo.write("story.txt", theirs);
+    repo.write("notes.txt", "first\nsecond (feature)\n");
+    for (int i = 0; i < 1100; ++i) repo.write(fmt::format("many/f{:04}.txt", i), "after\n");
+    repo.commit_all("feature");
+    repo.git({"switch", "-q", "main"});
+    repo.git({"mv", "story.txt", "tale.txt"});
+    std::string ours = story;
+    ours.replace(0, 6, "LINE 1");
+    repo.write("tale.txt", ours);
+    repo.write("notes.txt", "first\nsecond (main)\n");
+    repo.commit_all("rename");
+    return repo;
+}
+
+std::string git_out(const std::filesystem::path& repo, const std::vector<std::string>& args) {
+    test::RunOptions options;
+    options.cwd = repo;
+    std::vector<std::string> argv{"git"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::run_program(argv, options).out;
+}
+
+TEST(Merge, ARenamedAndEditedFileAmongManyChangesConflictsAsGitMergeDoes) {
+    auto repo = rename_among_many_changes();
+    ReplayCopy copy(repo.path());
+    auto started = request(std::nullopt, "feature");
+    started.start_conflicts = true;
+    auto done = merge(repo.path_text(), started);
+    ASSERT_TRUE(done.has_value()) << done.error();
+    EXPECT_EQ(done->message, "Merging feature into main: 1 file with conflicts. Resolve them, then commit.");
+    git_out(copy.path(), {"-c", "user.name=Ada", "-c", "user.email=ada@example.com", "merge", "-q", "feature"});
+    for (const auto& look : std::vector<std::vector<std::string>>{
+             {"diff", "--name-only", "--diff-filter=U"}, {"ls-files", "-s", "tale.txt", "story.txt"}}) {
+        SCOPED_TRACE(look.front());
+        EXPECT_EQ(git_out(repo.path(), look), git_out(copy.path(), look));
+    }
+    EXPECT_EQ(read_file(repo.path() / "tale.txt"), read_file(copy.path() / "tale.txt"));
+    EXPECT_FALSE(std::filesystem::exists(repo.path() / "story.txt"));
+}
+
+// The preview follows git's limit settings: merge.renameLimit before diff.renameLimit, and a
+// limit of 0 or none is git's 7000.
+TEST(MergePreview, FollowsGitsRenameLimitsOnAMergeWithManyChanges) {
+    auto repo = rename_among_many_changes();
+    const std::vector<std::vector<std::string>> settings[] = {
+        {},
+        {{"diff.renameLimit", "10"}, {"merge.renameLimit", "5000"}},
+        {{"diff.renameLimit", "3000"}},
+        {{"diff.renameLimit", "10"}, {"merge.renameLimit", "0"}},
+    };
+    for (const auto& set : settings) {
+        SCOPED_TRACE(set.empty() ? "none" : set.back().front() + "=" + set.back().back());
+        for (const auto& key : {"diff.renameLimit", "merge.renameLimit"})
+            git_out(repo.path(), {"config", "--unset", key});
+        for (const auto& pair : set) repo.git({"config", pair.front(), pair.back()});
+        auto preview = preview_merge(repo.path_text(), std::nullopt, "feature");
+        ASSERT_TRUE(preview.has_value()) << preview.error();
+        ASSERT_TRUE(std::holds_alternative<MergeConflicts>(*preview));
+        std::string listed;
+        for (const auto& file : std::get<MergeConflicts>(*preview).files) listed += file + "\n";
+        const std::string oracle =
+            git_out(repo.path(), {"merge-tree", "--write-tree", "--name-only", "main", "feature"});
+        EXPECT_EQ(listed, oracle.substr(oracle.find('\n') + 1, oracle.find("\n\n") - oracle.find('\n')));
+    }
 }
 
 }  // namespace

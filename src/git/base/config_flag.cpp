@@ -1,5 +1,7 @@
-// Reading one boolean setting from a snapshot of the configuration.
+// Reading one setting from a snapshot of the configuration.
 #include "git/base/config_flag.hpp"
+
+#include <cstdint>
 
 #include "git/base/handles.hpp"
 
@@ -22,6 +24,15 @@ bool config_flag(git_config* config, const std::string& key, bool fallback) {
         return fallback;
     }
     return on != 0;
+}
+
+std::optional<int> config_number(git_config* config, const std::string& key) {
+    std::int32_t value = 0;
+    if (git_config_get_int32(&value, config, key.c_str()) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace morvik::git

@@ -17,6 +17,7 @@
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/file_safety/lock_files.hpp"
+#include "git/changes/merge_options.hpp"
 #include "git/changes/merge_sides.hpp"
 #include "git/base/oid_text.hpp"
 #include "git/opening/open_repo.hpp"
@@ -135,7 +136,8 @@ Result<equiv::Outcome> start_conflicts(git_repository* repo, const Identity& who
     git_checkout_options checkout;
     git_checkout_options_init(&checkout, GIT_CHECKOUT_OPTIONS_VERSION);
     checkout.checkout_strategy = GIT_CHECKOUT_SAFE;
-    if (int rc = git_merge(repo, heads, 1, nullptr, &checkout); rc < 0)
+    const git_merge_options options = merge_options(repo);
+    if (int rc = git_merge(repo, heads, 1, &options, &checkout); rc < 0)
         return fail(take_git_error(rc).message);
     if (auto written = write_merge_message(repo, merge_message(request.source, sides.target)); !written)
         return fail(written.error());
@@ -166,8 +168,9 @@ Result<equiv::Outcome> merge_commit(git_repository* repo, git_reference* branch,
     if (who.name.empty() || who.email.empty())
         return fail("no commit identity: set a name and email on the profile");
     git_index* raw_index = nullptr;
+    const git_merge_options options = merge_options(repo);
     if (int rc = git_merge_commits(&raw_index, repo, sides.target_commit.get(), sides.source_commit.get(),
-                                   nullptr);
+                                   &options);
         rc < 0)
         return fail(take_git_error(rc).message);
     Index merged{raw_index};

@@ -6,6 +6,7 @@
 #include "git/base/conflict_paths.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "git/changes/merge_options.hpp"
 #include "git/changes/merge_sides.hpp"
 #include "git/opening/open_repo.hpp"
 
@@ -20,7 +21,8 @@ Result<bool> descends_from(git_repository* repo, const git_oid& commit, const gi
 
 Result<std::vector<std::string>> merge_conflicts(git_repository* repo, const MergeSides& sides) {
     git_index* raw = nullptr;
-    if (int rc = git_merge_commits(&raw, repo, sides.target_commit.get(), sides.source_commit.get(), nullptr);
+    const git_merge_options options = merge_options(repo);
+    if (int rc = git_merge_commits(&raw, repo, sides.target_commit.get(), sides.source_commit.get(), &options);
         rc < 0)
         return fail(take_git_error(rc).text());
     Index merged{raw};

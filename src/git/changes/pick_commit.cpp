@@ -11,6 +11,7 @@
 #include "git/filters/filter_session.hpp"
 #include "git/base/git_error.hpp"
 #include "git/file_safety/lock_files.hpp"
+#include "git/changes/merge_options.hpp"
 #include "git/base/oid_text.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/base/read_head.hpp"
@@ -86,7 +87,8 @@ Result<PickDone> pick_or_revert(const std::string& path, const std::string& id,
     if (auto free = require_no_lock_files(repo->get(), add_current_branch(repo->get(), locks)); !free)
         return fail(free.error());
     git_index* raw = nullptr;
-    if (int rc = kind.in_memory(&raw, repo->get(), start->chosen.get(), head->commit.get(), 0, nullptr);
+    const git_merge_options options = merge_options(repo->get());
+    if (int rc = kind.in_memory(&raw, repo->get(), start->chosen.get(), head->commit.get(), 0, &options);
         rc < 0)
         return fail(take_git_error(rc).message);
     Index index{raw};
