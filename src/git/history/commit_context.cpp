@@ -2,15 +2,19 @@
 #include "git/history/commit_context.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "core/unicode_text.hpp"
-#include "git/history/commit_descendants.hpp"
+#include "git/history/descent_in_order.hpp"
+#include "git/history/log_history.hpp"
+#include "git/history/start_point_cache.hpp"
+#include "git/remembered/cached_repository.hpp"
 #include "git/base/commit_texts.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/lookup_commit.hpp"
 #include "git/base/oid_text.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/resolve_commit_id.hpp"
 
 namespace morvik::git {
@@ -65,50 +69,46 @@ Status add_merge(git_repository* repo, CommitContext& context, const git_oid& me
     return {};
 }
 
-// Places the commit on the branch's first-parent line, or finds the merge that brought it in:
-// the oldest commit of that line that descends from it.
-Status place_on_branch(git_repository* repo, CommitDescendants& part, CommitContext& context,
-                       const BranchTip& branch) {
-    auto ends = part.line_ends(branch.tip);
-    if (!ends) return std::unexpected(ends.error());
-    if (ends->oldest_is_child) {
-        context.on_line_of.push_back(branch.label);
-        return {};
-    }
-    return add_merge(repo, context, ends->oldest_descendant, branch.label);
+// The history the log walks: every branch is one of its start points, so it holds every commit a
+// branch reaches, sorted once and kept for the pages; the context then reads no commit but the
+// merges it names.
+Result<std::shared_ptr<const HistoryOrder>> log_order(git_repository* repo) {
+    std::optional<CommitGraph> graph = CommitGraph::open(repo);
+    auto start = cached_log_start_points(repo, graph ? &*graph : nullptr);
+    if (!start) return std::unexpected(start.error());
+    return sorted_history(repo, (*start)->pushes);
 }
 
 }  // namespace
 
 Result<CommitContext> commit_context(const std::string& path, const std::string& id) {
-    auto repo = open_repo_at(path);
+    auto repo = CachedRepository::open(path);
     if (!repo) return std::unexpected(repo.error());
     auto resolved = resolve_commit_id(repo->get(), id);
     if (!resolved) return std::unexpected(resolved.error());
     const git_oid commit = *git_commit_id(resolved->get());
     auto tips = branch_tips(repo->get());
     if (!tips) return std::unexpected(tips.error());
+    auto order = log_order(repo->get());
+    if (!order) return std::unexpected(order.error());
 
-    // One walk above the commit answers every branch's descent test and first-parent line.
-    std::vector<git_oid> other_tips;
-    for (const BranchTip& branch : *tips)
-        if (!git_oid_equal(&branch.tip, &commit)) other_tips.push_back(branch.tip);
-    auto part = CommitDescendants::read(repo->get(), other_tips, commit);
-    if (!part) return std::unexpected(part.error());
-
+    DescentInOrder descent{**order, commit};
+    std::vector<git_oid> tip_ids;
+    for (const BranchTip& branch : *tips) tip_ids.push_back(branch.tip);
+    const auto indices = descent.indices_of(tip_ids);
     CommitContext context;
-    for (const BranchTip& branch : *tips) {
-        if (git_oid_equal(&branch.tip, &commit)) {
-            context.contained_in.push_back(branch.label);
+    for (std::size_t b = 0; b < tips->size(); ++b) {
+        const BranchTip& branch = (*tips)[b];
+        const bool at_commit = git_oid_equal(&branch.tip, &commit);
+        if (!at_commit && !(indices[b] && descent.descends(*indices[b]))) continue;
+        context.contained_in.push_back(branch.label);
+        const auto end = at_commit ? DescentInOrder::LineEnd{true, 0} : descent.line_end(*indices[b]);
+        if (end.meets_commit) {
             context.on_line_of.push_back(branch.label);
             continue;
         }
-        auto contains = part->descends(branch.tip);
-        if (!contains) return std::unexpected(contains.error());
-        if (!*contains) continue;
-        context.contained_in.push_back(branch.label);
-        if (auto placed = place_on_branch(repo->get(), *part, context, branch); !placed)
-            return std::unexpected(placed.error());
+        if (auto added = add_merge(repo->get(), context, descent.id(end.oldest_descendant), branch.label); !added)
+            return std::unexpected(added.error());
     }
     return context;
 }

@@ -25,8 +25,9 @@ struct CommitContext {
     std::vector<RefLabel> contained_in;
 };
 
-// Tags take no part. Errors: those of open_repo_at, "no such commit", "the first-parent walk came
-// back empty", libgit2's text.
+// Tags take no part. Read off the log's sorted history (kept for the pages), so an old commit costs
+// one pass over the commits above it. Errors: those of open_repo_at, "no such commit", libgit2's
+// text.
 Result<CommitContext> commit_context(const std::string& path, const std::string& id);
 
 constexpr auto json_shape(json::Tag<MergeLink>) {
