@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,6 +140,12 @@ struct AppArg {
     Result<Value> get(const CommandCall& call) const { return std::ref(*call.app); }
 };
 
+// The call's stop token: stop is requested once a newer read replaced it; never fails.
+struct StopArg {
+    using Value = std::stop_token;
+    Result<Value> get(const CommandCall& call) const { return call.stop; }
+};
+
 // The calling window. Error: "the calling web view does not belong to a window".
 struct WindowArg {
     using Value = std::reference_wrapper<app::AppWindow>;
@@ -164,6 +171,9 @@ constexpr AppArg app() {
     return {};
 }
 constexpr WindowArg window() {
+    return {};
+}
+constexpr StopArg stop() {
     return {};
 }
 

@@ -28,12 +28,17 @@
 #include "commands/command_call.hpp"
 #include "commands/remote_use.hpp"
 #include "commands/reply.hpp"
+#include "commands/superseded_reads.hpp"
 
 namespace morvik::commands {
 
 // Synchronous: the body runs on the thread that delivers the call (the main thread) before the
 // next call is taken. Asynchronous: the call becomes a task on the shared runtime at once.
 enum class Path { Sync, Async };
+
+// Where an asynchronous call waits for its repository's place: with the others, behind them in
+// the place kept for reads nobody waits on, or not at all (it only stops other reads).
+enum class GateLane { Front, Background, None };
 
 template <class T>
 struct IsAwaitable : std::false_type {};
@@ -68,6 +73,9 @@ struct Command {
     Path path;
     // What another machine of the fleet may do with it; refused unless the row says so.
     RemoteUse remote;
+    // A read that a newer one of its kind replaces (read_given_up below), and its lane.
+    std::optional<ReadKind> given_up_by_newer;
+    GateLane lane = GateLane::Front;
     // Decodes and runs a plain body, answering its value as JSON, on the calling thread.
     std::function<Result<json::Value>(const CommandCall&)> run;
     // For a coroutine body instead: the same steps inside the command's task.
@@ -108,5 +116,18 @@ private:
         };
     }
 };
+
+// A row whose read a newer one of `kind` for the same repository replaces, waiting in `lane`.
+inline Command read_given_up(ReadKind kind, GateLane lane, Command row) {
+    row.given_up_by_newer = kind;
+    row.lane = lane;
+    return row;
+}
+
+// A row that never waits for its repository's place.
+inline Command outside_the_gate(Command row) {
+    row.lane = GateLane::None;
+    return row;
+}
 
 }  // namespace morvik::commands

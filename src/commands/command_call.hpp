@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,6 +31,8 @@ struct CommandCall {
     // The calling window; none when the web view does not belong to one.
     app::AppWindow* window = nullptr;
     std::unique_ptr<Responder> responder;
+    // Set when a newer read replaced this one or the window gave it up (superseded_reads.hpp).
+    std::stop_token stop{};
 };
 
 }  // namespace morvik::commands

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <boost/asio/awaitable.hpp>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -17,12 +19,16 @@
 namespace morvik::commands {
 
 // The page of `skip` and `limit` as given; no filter (or null) is the empty filter.
+// A filtered walk ends once a newer filter of the repository replaced it (`stop`).
 Result<git::LogPage> commit_log(const std::string& path, std::uint64_t skip, std::uint64_t limit,
-                                const std::optional<git::LogFilter>& filter);
+                                const std::optional<git::LogFilter>& filter, std::stop_token stop);
 
 Result<git::CommitDetail> commit_detail(const std::string& path, const std::string& id);
 
 Result<git::CommitContext> commit_context(const std::string& path, const std::string& id);
+
+// Gives up the repository's context reads still running or waiting: the pointer left the rows.
+boost::asio::awaitable<Status> cancel_commit_context(std::string path);
 
 // The rows of one file's change in the commit against its first parent.
 Result<std::vector<git::DiffLine>> file_diff(const std::string& path, const std::string& id,

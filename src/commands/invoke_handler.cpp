@@ -8,6 +8,7 @@
 #include <boost/asio/detached.hpp>
 
 #include "commands/command_table.hpp"
+#include "core/json_writer.hpp"
 #include "core/panic_hook.hpp"
 #include "core/waiting_calls.hpp"
 #include "jobs/claim_key.hpp"
@@ -46,6 +47,22 @@ std::optional<std::string> repository_of(const CommandCall& call) {
     return jobs::claim_keys(path->text).repository;
 }
 
+// What a read that newer ones replace asks for: the commit under the pointer, or the filter.
+std::string asked_by(const CommandCall& call, ReadKind kind) {
+    const auto* record = std::get_if<json::Value>(&call.body);
+    const json::Value* asked = record ? record->find(kind == ReadKind::CommitContext ? "id" : "filter") : nullptr;
+    return asked ? json::write_json(*asked, json::Layout::Compact) : "null";
+}
+
+// The place of a call in its repository's bound; none for a background read given up first.
+boost::asio::awaitable<std::optional<RepositoryGate::Pass>> enter_gate(const Command& command, std::string repository,
+                                                                       const SupersededReads::Ticket* ticket,
+                                                                       Runtime& runtime) {
+    if (command.lane == GateLane::Background && ticket)
+        co_return co_await runtime.repository_gate().enter_background(std::move(repository), ticket->stop());
+    co_return co_await runtime.repository_gate().enter(std::move(repository));
+}
+
 // A plain body blocks its thread for as long as it reads or writes: on the blocking pool, within
 // its repository's bound, so that neither the runtime's workers nor the pool can all wait on
 // one repository.
@@ -54,10 +71,23 @@ boost::asio::awaitable<void> command_future(const Command& command, CommandCall 
     std::exception_ptr fault;
     try {
         drop_positions(call);
+        auto repository = repository_of(call);
+        std::optional<SupersededReads::Ticket> ticket;
+        if (repository && command.given_up_by_newer) {
+            ticket.emplace(runtime.superseded_reads().begin(*repository, *command.given_up_by_newer,
+                                                            asked_by(call, *command.given_up_by_newer)));
+            call.stop = ticket->stop().get_token();
+        }
         std::optional<RepositoryGate::Pass> place;
-        if (auto repository = repository_of(call))
-            place.emplace(co_await runtime.repository_gate().enter(std::move(*repository)));
-        if (command.run_async) {
+        bool given_up = false;
+        if (repository && command.lane != GateLane::None) {
+            auto entered = co_await enter_gate(command, std::move(*repository), ticket ? &*ticket : nullptr, runtime);
+            if (entered) place.emplace(std::move(*entered));
+            given_up = !entered;
+        }
+        if (given_up) {
+            reply = failure_reply(given_up_text);
+        } else if (command.run_async) {
             reply = reply_of(co_await command.run_async(call));
         } else {
             auto body = [&command, &call] { return reply_of(command.run(call)); };

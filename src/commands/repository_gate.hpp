@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 
@@ -59,16 +60,28 @@ public:
     // Waits, on a timer of the calling task that holds no thread, until the repository keyed
     // `key` may take a place (below its bound and, when it is slow, below the slow share), and
     // takes one.
+    // A call that finds every place taken while a background read holds one stops that read, so
+    // that its place comes free at the read's next check.
     boost::asio::awaitable<Pass> enter(std::string key);
+
+    // For a read nobody waits on (what the pointer rests on): one such place per repository at a
+    // time, taken only while no other call of the repository waits, and stopped through `stop`
+    // when another call needs it. None when `stop` was requested before a place came free.
+    boost::asio::awaitable<std::optional<Pass>> enter_background(std::string key, std::stop_source stop);
 
 private:
     using Clock = std::chrono::steady_clock;
     struct Repository {
         std::map<std::uint64_t, Clock::time_point> places;  // by place number, when each was taken
         Clock::time_point slow_until{};
+        unsigned waiting = 0;  // calls in front waiting for a place
+        std::optional<std::uint64_t> background;  // the background read's place
+        std::stop_source background_stop;
     };
+    enum class Lane { Front, Background };
 
-    std::optional<std::uint64_t> try_take(const std::string& key);
+    std::optional<std::uint64_t> try_take(const std::string& key, Lane lane, const std::stop_source* stop);
+    void mark_waiting(const std::string& key, int change);
     void leave(const std::string& key, std::uint64_t place);
     bool is_slow(Repository& repository, Clock::time_point now) const;
     unsigned slow_places(Clock::time_point now);

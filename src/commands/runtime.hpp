@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/repository_gate.hpp"
+#include "commands/superseded_reads.hpp"
 #include "core/waiting_calls.hpp"
 
 namespace morvik::commands {
@@ -39,6 +40,7 @@ public:
     asio::io_context& io_context() { return io_; }
     asio::thread_pool& blocking_pool() { return blocking_; }
     RepositoryGate& repository_gate() { return gate_; }
+    SupersededReads& superseded_reads() { return reads_; }
 
     // The runtime whose io_context this is, for code that only has its executor.
     static Runtime& of(asio::io_context& io);
@@ -46,6 +48,7 @@ public:
 private:
     // First, so that it outlives the tasks the io_context still holds when it goes.
     RepositoryGate gate_;
+    SupersededReads reads_;
     asio::io_context io_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep_running_;
     asio::thread_pool blocking_;

@@ -22,6 +22,7 @@ const std::map<std::string_view, Path>& every_command() {
         {"app_info", Path::Sync},
         {"branch_unique_commits", Path::Async},
         {"build_practice_repository", Path::Async},
+        {"cancel_commit_context", Path::Async},
         {"check_host_published_keys", Path::Async},
         {"checkout", Path::Async},
         {"cherry_pick", Path::Async},
@@ -145,7 +146,7 @@ const std::map<std::string_view, Path>& every_command() {
 
 TEST(CommandTable, ReferenceListHoldsTheWholeInterface) {
     const auto& names = every_command();
-    EXPECT_EQ(names.size(), 126u);
+    EXPECT_EQ(names.size(), 127u);
     EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const auto& n) { return n.second == Path::Sync; }),
               57);
 }

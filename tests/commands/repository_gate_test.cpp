@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace morvik::commands {
@@ -79,6 +80,58 @@ TEST(RepositoryGate, SlowRepositoriesTogetherHoldNoMoreThanTheirShare) {
     held[3].reset();
     enter(6, "/a");  // /a holds one and is still slow: within the share of 3 it gets a second
     EXPECT_TRUE(run_until(io, [&] { return held[6].has_value(); }));
+}
+
+// A read in the background lane holds one place of its repository at most, waits while a call in
+// front waits, and is stopped when a call in front finds every place taken; a read stopped while
+// it waits gets no place.
+TEST(RepositoryGate, BackgroundReadsGiveWayToEveryCallInFront) {
+    asio::io_context io;
+    RepositoryGate gate{GateBounds{.per_repository = 2}};
+    auto keep_running = asio::make_work_guard(io);
+    std::vector<std::optional<RepositoryGate::Pass>> front(3);
+    std::vector<std::optional<std::optional<RepositoryGate::Pass>>> back(3);
+    std::vector<std::stop_source> stops(3);
+    auto enter = [&](std::size_t slot) {
+        asio::co_spawn(
+            io, [&, slot]() -> asio::awaitable<void> { front[slot].emplace(co_await gate.enter("/r")); },
+            asio::detached);
+        io.run_for(std::chrono::milliseconds(20));
+    };
+    auto enter_background = [&](std::size_t slot) {
+        asio::co_spawn(
+            io,
+            [&, slot]() -> asio::awaitable<void> {
+                back[slot].emplace(co_await gate.enter_background("/r", stops[slot]));
+            },
+            asio::detached);
+        io.run_for(std::chrono::milliseconds(20));
+    };
+    enter_background(0);
+    ASSERT_TRUE(run_until(io, [&] { return back[0].has_value(); }));
+    ASSERT_TRUE(back[0]->has_value());
+    enter_background(1);  // the lane's one place is taken: it waits
+    io.run_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(back[1].has_value());
+
+    enter(0);
+    ASSERT_TRUE(run_until(io, [&] { return front[0].has_value(); }));
+    EXPECT_FALSE(stops[0].stop_requested()) << "a place was free";
+    enter(1);  // every place taken, one by the background read: it is stopped
+    EXPECT_TRUE(run_until(io, [&] { return stops[0].stop_requested(); }));
+    EXPECT_FALSE(front[1].has_value());
+    back[0]->reset();  // the stopped read ends and gives its place back
+    ASSERT_TRUE(run_until(io, [&] { return front[1].has_value(); }));
+
+    // Both places taken in front, a front call waiting: the waiting read stays out even once a
+    // place comes free, which goes to the call in front.
+    enter(2);
+    front[0].reset();
+    ASSERT_TRUE(run_until(io, [&] { return front[2].has_value(); }));
+    EXPECT_FALSE(back[1].has_value());
+    stops[1].request_stop();
+    ASSERT_TRUE(run_until(io, [&] { return back[1].has_value(); }));
+    EXPECT_FALSE(back[1]->has_value()) << "given up before it got in";
 }
 
 }  // namespace

@@ -284,6 +284,19 @@ TEST(LogPage, AFilteredPageCountsOnlyMatches) {
     EXPECT_EQ(first.rows[0].refs, (std::vector<RefLabel>{{"main", RefKind::Local}}));
 }
 
+// A filter a newer one replaced ends its walk; the history without a filter is not stopped.
+TEST(LogPage, AStoppedFilteredWalkIsGivenUp) {
+    PeopleHistory h;
+    std::stop_source stop;
+    stop.request_stop();
+    auto filtered = log_page(h.repo.path_text(), 0, 10, LogFilter{"nobody", {}, {}}, stop.get_token());
+    ASSERT_FALSE(filtered.has_value());
+    EXPECT_EQ(filtered.error(), "the read was given up: a newer one replaced it");
+    auto plain = log_page(h.repo.path_text(), 0, 10, {}, stop.get_token());
+    ASSERT_TRUE(plain.has_value()) << plain.error();
+    EXPECT_EQ(plain->rows.size(), 5u);
+}
+
 TEST(LogPage, ABlankAuthorWithoutTimesIsTheUnfilteredPage) {
     MergeHistory h;
     auto page = page_of(h.repo, 0, 500, {" \t ", {}, {}});

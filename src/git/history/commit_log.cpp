@@ -78,12 +78,17 @@ Result<LogPage> unfiltered_page(git_repository* repo, const HistoryOrder& order,
 }
 
 // Matching commits only, counted by `skip` and `limit`, without lanes.
+// A filter that matches little reads every commit of the history: the walk looks at its stop
+// every few hundred commits, so that a replaced filter does not hold its place to the end.
 Result<LogPage> filtered_page(git_repository* repo, const HistoryOrder& order, const LabelMap& labels,
-                              std::uint64_t skip, std::uint64_t target, const LogFilter& filter) {
+                              std::uint64_t skip, std::uint64_t target, const LogFilter& filter,
+                              const std::stop_token& stop) {
+    constexpr std::uint32_t stop_check_every = 256;
     LogFilterMatch match{filter};
     LogPage page;
     std::uint64_t matched = 0;
     for (std::uint32_t i = 0; i < order.ids.size(); ++i) {
+        if (i % stop_check_every == 0 && stop.stop_requested()) return fail(walk_given_up_text);
         auto commit = lookup_commit(repo, order.ids[i]);
         if (!commit) return std::unexpected(commit.error());
         if (!match.matches(commit->get())) continue;
@@ -101,7 +106,7 @@ Result<LogPage> filtered_page(git_repository* repo, const HistoryOrder& order, c
 }  // namespace
 
 Result<LogPage> log_page(const std::string& path, std::uint64_t skip, std::uint64_t limit,
-                         const LogFilter& filter) {
+                         const LogFilter& filter, std::stop_token stop) {
     auto repo = CachedRepository::open(path);
     if (!repo) return std::unexpected(repo.error());
     std::optional<CommitGraph> graph = CommitGraph::open(repo->get());
@@ -113,7 +118,7 @@ Result<LogPage> log_page(const std::string& path, std::uint64_t skip, std::uint6
     std::uint64_t target = saturating_sum(skip, limit);
     if (log_filter_is_empty(filter))
         return unfiltered_page(repo->get(), **order, points.labels, skip, target);
-    return filtered_page(repo->get(), **order, points.labels, skip, target, filter);
+    return filtered_page(repo->get(), **order, points.labels, skip, target, filter, stop);
 }
 
 }  // namespace morvik::git

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,13 @@ struct LogPage {
 };
 
 // Rows `skip` to `skip + limit` of the history (with a non-empty filter: of the matching commits,
-// without lanes). Errors: those of open_repo_at, libgit2's text.
+// without lanes). A filtered walk ends as soon as `stop` is requested, with `given_up`'s text.
+// Errors: those of open_repo_at, libgit2's text.
 Result<LogPage> log_page(const std::string& path, std::uint64_t skip, std::uint64_t limit,
-                         const LogFilter& filter);
+                         const LogFilter& filter, std::stop_token stop = {});
+
+// What a walk that was stopped answers.
+inline constexpr const char* walk_given_up_text = "the read was given up: a newer one replaced it";
 
 constexpr auto json_shape(json::Tag<LogRow>) {
     using json::field;

@@ -15,6 +15,8 @@ import {
   toSubmoduleRows,
   toWorkingChanges,
 } from '../forms/repository.js';
+import { invoke } from '../bridge.js';
+import { parseFleetPath } from '../fleetPaths.js';
 import { keepCommands } from '../pendingCommands.js';
 
 const read = async (command, args, convert) => {
@@ -26,6 +28,8 @@ export const openRepository = (path) => read('open_repository', { path }, toSnap
 export const commitLog = (path, skip, limit, filter = null) =>
   read('commit_log', { path, skip, limit, filter }, toCommitLog);
 export const commitContext = (path, id) => read('commit_context', { path, id }, toCommitContext);
+// Gives up the context reads of a repository here; another machine's end by themselves.
+export const cancelCommitContext = (path) => (parseFleetPath(path) ? Promise.resolve() : invoke('cancel_commit_context', { path }));
 export const commitDetail = (path, id) => read('commit_detail', { path, id }, toCommitDetail);
 export const workingChanges = (path) => read('working_changes', { path }, toWorkingChanges);
 export const workingFileDiff = (path, filePath, staged) => read('working_file_diff', { path, filePath, staged });
