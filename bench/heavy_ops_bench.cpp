@@ -13,8 +13,8 @@
 
 #include "app/app_state.hpp"
 #include "bench_environment.hpp"
-#include "commands/checkout_commands.hpp"
-#include "commands/reset_commands.hpp"
+#include "commands/changes/checkout_commands.hpp"
+#include "commands/changes/reset_commands.hpp"
 #include "git/changes/checkout.hpp"
 #include "git/changes/reset.hpp"
 #include "git/stashes/stash.hpp"

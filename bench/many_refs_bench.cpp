@@ -15,7 +15,7 @@
 #include "bench_environment.hpp"
 #include "core/json_writer.hpp"
 #include "git/history/commit_log.hpp"
-#include "git/remembered/answer_cache.hpp"
+#include "git/cache/answer_cache.hpp"
 #include "git/snapshot/snapshot_cache.hpp"
 #include "git/history/start_point_cache.hpp"
 #include "git/snapshot/snapshot.hpp"

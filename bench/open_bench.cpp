@@ -21,7 +21,7 @@
 
 #include "bench_environment.hpp"
 #include "core/json_writer.hpp"
-#include "git/remembered/answer_cache.hpp"
+#include "git/cache/answer_cache.hpp"
 #include "git/commits/commit_node_cache.hpp"
 #include "git/snapshot/snapshot_cache.hpp"
 #include "git/snapshot/snapshot.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/command_call.hpp"
+#include "commands/dispatch/command_call.hpp"
 #include "core/result.hpp"
 
 namespace morvik::shell {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "commands/reply.hpp"
+#include "commands/dispatch/reply.hpp"
 #include "shell/asset_origin.hpp"
 #include "shell/bridge_message.hpp"
 #include "shell/bridge_script.hpp"

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "commands/arguments.hpp"
-#include "commands/reply.hpp"
+#include "commands/dispatch/arguments.hpp"
+#include "commands/dispatch/reply.hpp"
 #include "shell/start_theme.hpp"
 
 namespace morvik::shell {

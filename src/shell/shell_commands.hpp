@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "commands/command_call.hpp"
-#include "commands/responder.hpp"
+#include "commands/dispatch/command_call.hpp"
+#include "commands/dispatch/responder.hpp"
 #include "core/json_value.hpp"
 #include "shell/clipboard.hpp"
 #include "shell/event_subscriptions.hpp"

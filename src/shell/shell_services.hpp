@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/app_handle.hpp"
-#include "commands/command_call.hpp"
+#include "commands/dispatch/command_call.hpp"
 #include "shell/app_context.hpp"
 #include "shell/clipboard.hpp"
 #include "shell/desktop_dialogs.hpp"

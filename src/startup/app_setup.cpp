@@ -9,7 +9,7 @@
 #include "agent/prune_agent_access.hpp"
 #include "app/app_state.hpp"
 #include "app/data_dir_argument.hpp"
-#include "commands/remote_dispatcher.hpp"
+#include "commands/table/remote_dispatcher.hpp"
 #include "core/panic_hook.hpp"
 #include "fleet/connection_task.hpp"
 #include "git/commits/commit_node_cache.hpp"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/app_handle.hpp"
-#include "commands/command_call.hpp"
-#include "commands/invoke_handler.hpp"
+#include "commands/dispatch/command_call.hpp"
+#include "commands/table/invoke_handler.hpp"
 #include "core/json_reader.hpp"
 
 namespace morvik::test {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "command_test_app.hpp"
-#include "commands/runtime.hpp"
+#include "commands/dispatch/runtime.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::test {

@@ -19,7 +19,7 @@
 #include "app/app_data_folder.hpp"
 #include "app/app_state.hpp"
 #include "app/data_folder_lock.hpp"
-#include "commands/runtime.hpp"
+#include "commands/dispatch/runtime.hpp"
 #include "event_hub.hpp"
 #include "core/waiting_calls.hpp"
 #include "git/opening/libgit2_options.hpp"

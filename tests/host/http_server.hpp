@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/runtime.hpp"
+#include "commands/dispatch/runtime.hpp"
 #include "core/result.hpp"
 #include "event_hub.hpp"
 #include "host_app.hpp"

@@ -189,7 +189,7 @@ private:
     const CommitNodes& nodes_;
 };
 
-void CommitNodes::keep_read_commits() && {
+void CommitNodes::cache_read_commits() && {
     // Only commits read from the packs are cached: the file is trusted while those packs remain,
     // and a loose object may be pruned without any pack changing.
     std::size_t from_packs = std::count(states_.begin(), states_.end(), State::ReadFromPack);

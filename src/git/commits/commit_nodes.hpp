@@ -55,7 +55,7 @@ public:
     // neither the commit-graph nor the file held, so that the next start of the program need not.
     // The last use of the nodes: they are let go as the file is made, so that a history of
     // millions of commits is not held twice.
-    void keep_read_commits() &&;
+    void cache_read_commits() &&;
 
 private:
     class ReadFromPacks;

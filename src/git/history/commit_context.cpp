@@ -9,7 +9,7 @@
 #include "git/history/descent_in_order.hpp"
 #include "git/history/log_history.hpp"
 #include "git/history/start_point_cache.hpp"
-#include "git/remembered/cached_repository.hpp"
+#include "git/cache/cached_repository.hpp"
 #include "git/base/commit_texts.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"

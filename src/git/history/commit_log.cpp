@@ -9,7 +9,7 @@
 #include "git/base/commit_texts.hpp"
 #include "git/commits/graph_lanes.hpp"
 #include "git/base/handles.hpp"
-#include "git/remembered/cached_repository.hpp"
+#include "git/cache/cached_repository.hpp"
 #include "git/history/start_point_cache.hpp"
 #include "git/history/log_history.hpp"
 #include "git/base/lookup_commit.hpp"

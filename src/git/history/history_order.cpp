@@ -92,7 +92,7 @@ public:
     }
 
     // Keeps on disk what the packs gave, with what was cached before: the next start reads none of it.
-    void keep_read_commits() {
+    void cache_read_commits() {
         std::size_t count = std::count(from_pack_.begin(), from_pack_.end(), true);
         if (count < least_commits_to_keep || !may_cache_commit_nodes(repo_)) return;
         cache_commit_nodes(repo_, merge_commit_nodes(cached_.get(), ReadFromPacks(*this),
@@ -324,7 +324,7 @@ Result<HistoryOrder> sort_history(git_repository* repo, std::span<const git_oid>
     std::vector<std::uint32_t> starts = start_nodes(commits, pushes);
     if (auto expanded = commits.expand_all(); !expanded) return std::unexpected(expanded.error());
     gives_back.holds(commits.size());
-    commits.keep_read_commits();
+    commits.cache_read_commits();
     commits.drop_look_ups();
     return in_walk_order(commits, topological_order(commits, starts));
 }

@@ -73,7 +73,7 @@ HistoryOrderCache::Found find_cached_history(const HistoryKey& key) {
     return cache ? (*cache)->find(key) : HistoryOrderCache::Found{};
 }
 
-void keep_history(HistoryKey key, std::shared_ptr<const HistoryOrder> order) {
+void cache_history(HistoryKey key, std::shared_ptr<const HistoryOrder> order) {
     if (auto cache = shared_cache().lock()) (*cache)->keep(std::move(key), std::move(order));
 }
 

@@ -54,7 +54,7 @@ private:
 
 // The process's cache, shared by every call (safe across threads).
 HistoryOrderCache::Found find_cached_history(const HistoryKey& key);
-void keep_history(HistoryKey key, std::shared_ptr<const HistoryOrder> order);
+void cache_history(HistoryKey key, std::shared_ptr<const HistoryOrder> order);
 void forget_cached_histories();
 
 }  // namespace morvik::git

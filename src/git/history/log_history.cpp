@@ -59,7 +59,7 @@ Result<std::shared_ptr<const HistoryOrder>> sorted_history(git_repository* repo,
     auto sorted = sort_history(repo, pushes, graph ? &*graph : nullptr, shallow, cached.earlier.get());
     if (!sorted) return std::unexpected(sorted.error());
     auto order = std::make_shared<const HistoryOrder>(std::move(*sorted));
-    keep_history(std::move(key), order);
+    cache_history(std::move(key), order);
     return order;
 }
 

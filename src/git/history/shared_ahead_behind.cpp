@@ -121,7 +121,7 @@ std::optional<AheadBehind> SharedAheadBehind::between(const git_oid& local, cons
         else if (mark_parents(one, two))
             answer = count(one, two);
         reset();
-        if (answer && cached_) cached_->keep_ahead_behind(local, upstream, *answer);
+        if (answer && cached_) cached_->cache_ahead_behind(local, upstream, *answer);
     }
     answered_.emplace(key, answer);
     return answer;

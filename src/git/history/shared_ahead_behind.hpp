@@ -15,7 +15,7 @@
 
 #include "git/commits/ahead_behind.hpp"
 #include "git/commits/commit_nodes.hpp"
-#include "git/remembered/answer_cache.hpp"
+#include "git/cache/answer_cache.hpp"
 
 namespace morvik::git {
 

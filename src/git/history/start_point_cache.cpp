@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "git/commits/commit_presence.hpp"
-#include "git/remembered/recently_used.hpp"
-#include "git/remembered/reference_stamps.hpp"
+#include "git/cache/recently_used.hpp"
+#include "git/cache/reference_stamps.hpp"
 
 namespace fs = std::filesystem;
 

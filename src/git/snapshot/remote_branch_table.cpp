@@ -26,7 +26,7 @@
 #include "git/references/current_head.hpp"
 #include "git/references/default_branch.hpp"
 #include "git/references/remote_config.hpp"
-#include "git/remembered/answer_cache.hpp"
+#include "git/cache/answer_cache.hpp"
 #include "git/work_tree/worktree_branches.hpp"
 
 namespace morvik::git {
@@ -300,7 +300,7 @@ void measure_bases(TableInput& in, std::vector<RemoteBranchRow>& rows) {
             for (const auto* pending : group) {
                 auto count = explored.count_from(pending->start, walk_count_cap);
                 rows[pending->row].not_in_base = count;
-                if (may_keep(in)) in.cached->keep_capped_count(pending->start, set, walk_count_cap, count);
+                if (may_keep(in)) in.cached->cache_capped_count(pending->start, set, walk_count_cap, count);
             }
         }
         for (const auto* pending : all)
@@ -330,7 +330,7 @@ void fill_holders(const TableInput& in, std::vector<RemoteBranchRow>& rows) {
         const auto& pending = in.pending_holders[p];
         if (!holders[p]) {
             holders[p] = explored->holders_of(pending.commit);
-            if (may_keep(in)) in.cached->keep_holders(pending.commit, in.remote_list, *holders[p]);
+            if (may_keep(in)) in.cached->cache_holders(pending.commit, in.remote_list, *holders[p]);
         }
         const std::vector<std::uint64_t>& bits = *holders[p];
         auto& held_by = rows[pending.row].local->held_by;
@@ -367,7 +367,7 @@ Result<std::uint64_t> count_unpublished(TableInput& in, const git_oid& tip) {
         auto reached = in.reach->count(tip, walk_count_cap);
         count = reached ? Result<std::uint64_t>{*reached} : count_walk(in.repo, tip, in.remote_commits);
     }
-    if (count && may_keep(in)) in.cached->keep_capped_count(tip, in.remote_set, walk_count_cap, *count);
+    if (count && may_keep(in)) in.cached->cache_capped_count(tip, in.remote_set, walk_count_cap, *count);
     return count;
 }
 
@@ -485,7 +485,7 @@ Result<RemoteBranchTable> remote_branch_table(git_repository* repo, const RepoRe
     auto upstreams = BranchUpstreams::read(repo);
     if (!upstreams) return fail(upstreams.error());
     auto table = remote_branch_table(repo, checks, distances, *upstreams);
-    std::move(nodes).keep_read_commits();
+    std::move(nodes).cache_read_commits();
     return table;
 }
 

@@ -9,9 +9,9 @@
 #include "git/commits/commit_graph.hpp"
 #include "git/references/configured_upstreams.hpp"
 #include "git/references/current_head.hpp"
-#include "git/remembered/commit_time_cache.hpp"
-#include "git/remembered/cached_index.hpp"
-#include "git/remembered/cached_repository.hpp"
+#include "git/cache/commit_time_cache.hpp"
+#include "git/cache/cached_index.hpp"
+#include "git/cache/cached_repository.hpp"
 #include "git/work_tree/list_worktrees.hpp"
 #include "git/work_tree/no_submodules.hpp"
 #include "git/opening/open_repo.hpp"
@@ -175,7 +175,7 @@ Status read_branches(git_repository* repo, const std::vector<git_oid>& remote_co
         if (unpushed) ++out.unpushed_branches;
         return {};
     });
-    std::move(nodes).keep_read_commits();
+    std::move(nodes).cache_read_commits();
     return listed;
 }
 

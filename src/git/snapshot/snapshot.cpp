@@ -8,7 +8,7 @@
 #include "git/references/branch_iteration.hpp"
 #include "git/references/configured_upstreams.hpp"
 #include "git/references/current_head.hpp"
-#include "git/remembered/answer_cache.hpp"
+#include "git/cache/answer_cache.hpp"
 #include "git/work_tree/list_worktrees.hpp"
 #include "git/base/oid_text.hpp"
 #include "git/history/shared_ahead_behind.hpp"
@@ -123,8 +123,8 @@ Result<RepoSnapshot> read_snapshot(git_repository* repo, const std::string& path
     if (worktrees) out.worktrees = std::move(*worktrees);
     met_unreadable = nodes.met_unreadable();
     if (!met_unreadable) {
-        std::move(nodes).keep_read_commits();
-        cached.keep_on_disk(repo);
+        std::move(nodes).cache_read_commits();
+        cached.cache_on_disk(repo);
     }
     return out;
 }

@@ -13,8 +13,8 @@
 #include "git/opening/generated_config.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/base/file_stamp.hpp"
-#include "git/remembered/irregular_reference_files.hpp"
-#include "git/remembered/recently_used.hpp"
+#include "git/cache/irregular_reference_files.hpp"
+#include "git/cache/recently_used.hpp"
 
 namespace morvik::git {
 namespace {
@@ -60,7 +60,7 @@ std::optional<RepoSnapshot> cached_snapshot(const std::string& path, const RepoR
     return with_checks(*found->snapshot, checks);
 }
 
-void keep_snapshot(const std::string& path, StampPlan plan, std::vector<FileStamp> stamps,
+void cache_snapshot(const std::string& path, StampPlan plan, std::vector<FileStamp> stamps,
                    std::chrono::system_clock::time_point taken, const RepoSnapshot& snapshot) {
     if (!stamps_are_settled(stamps, taken) || take_stamps(plan) != stamps) return;
     auto generated = generated_files_for(plan.config_folder);
@@ -117,7 +117,7 @@ Result<RepoSnapshot> snapshot_repository(const std::string& path, const RepoRemo
     bool met_unreadable = false;
     auto snapshot = build_repo_snapshot(repo->get(), path, checks, &met_unreadable);
     if (snapshot && !met_unreadable && stamp_named_commits(repo->get(), plan, stamps))
-        keep_snapshot(path, std::move(plan), std::move(stamps), taken, *snapshot);
+        cache_snapshot(path, std::move(plan), std::move(stamps), taken, *snapshot);
     return snapshot;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "git/remembered/reference_stamps.hpp"
+#include "git/cache/reference_stamps.hpp"
 #include "git/snapshot/snapshot.hpp"
 
 namespace morvik::git {
@@ -20,7 +20,7 @@ std::optional<RepoSnapshot> cached_snapshot(const std::string& path, const RepoR
 
 // Keeps `snapshot`, read at `path` after `stamps` of `plan` were taken at `taken`, when the files
 // stand as they did then and had settled before it.
-void keep_snapshot(const std::string& path, StampPlan plan, std::vector<FileStamp> stamps,
+void cache_snapshot(const std::string& path, StampPlan plan, std::vector<FileStamp> stamps,
                    std::chrono::system_clock::time_point taken, const RepoSnapshot& snapshot);
 
 // Forgets every cached snapshot.

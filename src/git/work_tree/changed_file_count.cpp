@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "git/base/handles.hpp"
-#include "git/remembered/cached_index.hpp"
+#include "git/cache/cached_index.hpp"
 #include "git/work_tree/nothing_staged.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/base/side_by_side.hpp"

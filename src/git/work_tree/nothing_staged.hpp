@@ -4,7 +4,7 @@
 
 #include <git2.h>
 
-#include "git/remembered/cached_index.hpp"
+#include "git/cache/cached_index.hpp"
 
 namespace morvik::git {
 

@@ -13,7 +13,7 @@
 #include "git/diffs/delta_patch.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/head_tree.hpp"
-#include "git/remembered/refreshed_files.hpp"
+#include "git/cache/refreshed_files.hpp"
 
 namespace morvik::git {
 
