@@ -19,10 +19,12 @@ build: configure
 run: build
 	$(BUILD)/morvik $(ARGS)
 
-# The house as it is drawn: includes only run down, only the engine writes a repository.
+# The house as it is drawn: includes only run down, only the engine writes a repository, and
+# every C++ file keeps the project's format (.clang-format).
 checks:
 	@scripts/include-graph --check
 	@scripts/git-writers --check
+	@git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run -Werror
 
 test: checks build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

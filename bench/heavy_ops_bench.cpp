@@ -168,7 +168,8 @@ void bench_checkout_command(benchmark::State& state, const WideBranch& repo, boo
         double seconds = 0;
         for (const char* branch : {"wide", "main"})
             if (!timed(state, seconds, [&] {
-                    return error_of(commands::run_checkout(app, repo.folder.string(), git::BranchTarget{branch}));
+                    return error_of(
+                        commands::run_checkout(app, repo.folder.string(), git::BranchTarget{branch}));
                 }))
                 return;
         state.SetIterationTime(seconds / 2);

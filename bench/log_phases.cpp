@@ -7,15 +7,15 @@
 #include <chrono>
 
 #include "core/json_writer.hpp"
+#include "git/base/lookup_commit.hpp"
 #include "git/commits/commit_graph.hpp"
-#include "git/history/commit_log.hpp"
 #include "git/commits/graph_lanes.hpp"
+#include "git/commits/shallow_commits.hpp"
+#include "git/history/commit_log.hpp"
 #include "git/history/history_order.hpp"
 #include "git/history/history_order_cache.hpp"
 #include "git/history/log_history.hpp"
-#include "git/base/lookup_commit.hpp"
 #include "git/opening/open_repo.hpp"
-#include "git/commits/shallow_commits.hpp"
 
 namespace morvik::bench {
 namespace {

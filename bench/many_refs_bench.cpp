@@ -14,11 +14,11 @@
 
 #include "bench_environment.hpp"
 #include "core/json_writer.hpp"
-#include "git/history/commit_log.hpp"
 #include "git/cache/answer_cache.hpp"
-#include "git/snapshot/snapshot_cache.hpp"
+#include "git/history/commit_log.hpp"
 #include "git/history/start_point_cache.hpp"
 #include "git/snapshot/snapshot.hpp"
+#include "git/snapshot/snapshot_cache.hpp"
 #include "history_repos.hpp"
 #include "run_quietly.hpp"
 
@@ -59,22 +59,24 @@ void run(const std::string& command) {
 // branches, 20,000 tags and 6,000 remote-tracking branches on main's last 52,000 commits, packed as
 // a clone or `git gc` leaves them; the folders made to look settled, as a repository in use is.
 fs::path ensure_many_refs(const Options& options) {
-    fs::path base = ensure_bench_repo(options.repos, Shape::FreshClone, options.commits, GraphForm::Default).path;
+    fs::path base =
+        ensure_bench_repo(options.repos, Shape::FreshClone, options.commits, GraphForm::Default).path;
     fs::path repo = options.repos / fmt::format("many-refs-{}", options.commits);
     if (fs::exists(repo / ".git/packed-refs-done")) return repo;
     fs::remove_all(repo);
     run(fmt::format("cp -al '{}' '{}'", base.string(), repo.string()));
     fs::path git_folder = repo / ".git";
-    run(fmt::format("rm -f '{0}/packed-refs' && cp '{1}/.git/packed-refs' '{0}/packed-refs'", git_folder.string(),
-                    base.string()));
-    run(fmt::format("git --git-dir='{0}' rev-list --first-parent -n 52000 refs/remotes/origin/main | "
-                    "awk '{{ n = NR - 1; if (n < 26000) printf \"create refs/heads/b/%05d %s\\n\", n, $1; "
-                    "else if (n < 46000) printf \"create refs/tags/t/%05d %s\\n\", n, $1; "
-                    "else printf \"create refs/remotes/origin/r/%05d %s\\n\", n, $1 }}' | "
-                    "git --git-dir='{0}' update-ref --stdin && git --git-dir='{0}' pack-refs --all && "
-                    "touch -d '1 hour ago' '{0}/packed-refs' && find '{1}' -type d -exec touch -d '1 hour ago' {{}} + && "
-                    "touch '{0}/packed-refs-done'",
-                    git_folder.string(), repo.string()));
+    run(fmt::format("rm -f '{0}/packed-refs' && cp '{1}/.git/packed-refs' '{0}/packed-refs'",
+                    git_folder.string(), base.string()));
+    run(fmt::format(
+        "git --git-dir='{0}' rev-list --first-parent -n 52000 refs/remotes/origin/main | "
+        "awk '{{ n = NR - 1; if (n < 26000) printf \"create refs/heads/b/%05d %s\\n\", n, $1; "
+        "else if (n < 46000) printf \"create refs/tags/t/%05d %s\\n\", n, $1; "
+        "else printf \"create refs/remotes/origin/r/%05d %s\\n\", n, $1 }}' | "
+        "git --git-dir='{0}' update-ref --stdin && git --git-dir='{0}' pack-refs --all && "
+        "touch -d '1 hour ago' '{0}/packed-refs' && find '{1}' -type d -exec touch -d '1 hour ago' {{}} + && "
+        "touch '{0}/packed-refs-done'",
+        git_folder.string(), repo.string()));
     return repo;
 }
 
@@ -87,7 +89,8 @@ void forget_everything() {
 void bench_git_refs(benchmark::State& state, const fs::path& repo) {
     std::string dir = "--git-dir=" + (repo / ".git").string();
     for (auto _ : state)
-        if (run_quietly({"git", dir, "for-each-ref"}) != 0 || run_quietly({"git", dir, "worktree", "list"}) != 0)
+        if (run_quietly({"git", dir, "for-each-ref"}) != 0 ||
+            run_quietly({"git", dir, "worktree", "list"}) != 0)
             return state.SkipWithError("git failed");
 }
 
@@ -102,8 +105,14 @@ void bench_open(benchmark::State& state, const fs::path& repo, bool cached) {
 }
 
 void bench_git_log(benchmark::State& state, const fs::path& repo) {
-    std::vector<std::string> argv{"git", "--git-dir=" + (repo / ".git").string(), "log", "--topo-order",
-                                  "--date-order", "-n", std::to_string(page_rows), "--all",
+    std::vector<std::string> argv{"git",
+                                  "--git-dir=" + (repo / ".git").string(),
+                                  "log",
+                                  "--topo-order",
+                                  "--date-order",
+                                  "-n",
+                                  std::to_string(page_rows),
+                                  "--all",
                                   fmt::format("--skip={}", later_skip)};
     for (auto _ : state)
         if (run_quietly(argv) != 0) return state.SkipWithError("git log failed");

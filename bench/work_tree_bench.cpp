@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "core/json_writer.hpp"
-#include "git/work_tree/changed_file_count.hpp"
 #include "git/opening/libgit2_init.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/snapshot/repo_status.hpp"
+#include "git/work_tree/changed_file_count.hpp"
 #include "git/work_tree/working_changes.hpp"
 #include "run_quietly.hpp"
 #include "work_tree_repo.hpp"
@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
     // The same folder named through a symbolic link, and relative to the current folder.
     auto link = folder.parent_path() / (folder.filename().string() + "-link");
     std::error_code ignored;
-    if (!std::filesystem::is_symlink(link, ignored)) std::filesystem::create_directory_symlink(folder, link, ignored);
+    if (!std::filesystem::is_symlink(link, ignored))
+        std::filesystem::create_directory_symlink(folder, link, ignored);
     add("repo_status_through_a_link/" + on, [link](benchmark::State& s) { bench_repo_status(s, link); });
     auto relative = std::filesystem::relative(folder, ignored);
     add("repo_status_relative/" + on, [relative](benchmark::State& s) { bench_repo_status(s, relative); });

@@ -21,9 +21,9 @@
 #include "git/changes/merge.hpp"
 #include "git/changes/pick_commit.hpp"
 #include "git/changes/stage.hpp"
+#include "git/changes/tags.hpp"
 #include "git/stashes/stash.hpp"
 #include "git/stashes/stash_list.hpp"
-#include "git/changes/tags.hpp"
 #include "git/work_tree/working_changes.hpp"
 #include "lfs/clean_to_pointer.hpp"
 

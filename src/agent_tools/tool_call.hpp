@@ -26,7 +26,8 @@ Result<nlohmann::json> call_tool(const AgentHost& host, const std::string& name,
 // "{place} doesn't let agents use {tool}: the user can allow it in Morvik (Settings › Agent
 // access)", "The user declined. Nothing was changed.", and the tool's own ("introduce is answered
 // by the connection to Morvik").
-Result<nlohmann::json> run_tool_row(const AgentHost& host, const ToolRow& tool, const nlohmann::json& arguments);
+Result<nlohmann::json> run_tool_row(const AgentHost& host, const ToolRow& tool,
+                                    const nlohmann::json& arguments);
 
 // The generic question's "{what}" for a group tool and its arguments.
 std::string requested_action(const std::string& tool, const nlohmann::json& arguments);

@@ -7,8 +7,8 @@
 
 #include "agent_tools/tool_arguments.hpp"
 #include "core/json_nlohmann.hpp"
-#include "git/work_tree/list_worktrees.hpp"
 #include "git/snapshot/snapshot.hpp"
+#include "git/work_tree/list_worktrees.hpp"
 #include "mcp/current_agent.hpp"
 
 namespace morvik::agent_tools {

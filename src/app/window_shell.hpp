@@ -26,7 +26,8 @@ public:
     virtual std::vector<std::string> window_labels() const = 0;
     // Builds and shows the window of the first entry with this label, titled so and filtered so.
     // Errors: the shell's texts.
-    virtual Status create_window(const std::string& label, const std::string& title, WindowFilters filters) = 0;
+    virtual Status create_window(const std::string& label, const std::string& title,
+                                 WindowFilters filters) = 0;
 };
 
 }  // namespace morvik::app

@@ -10,8 +10,8 @@
 #include "conflicts/work_tree_file.hpp"
 #include "core/unicode_text.hpp"
 #include "git/base/handles.hpp"
-#include "git/work_tree/merge_in_progress.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/work_tree/merge_in_progress.hpp"
 
 namespace morvik::conflicts {
 namespace {

@@ -16,8 +16,8 @@
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/lock_file_error.hpp"
-#include "git/file_safety/lock_files.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/file_safety/lock_files.hpp"
 #include "git/filters/driver_filter.hpp"
 #include "lfs/index_entry_for_file.hpp"
 
@@ -137,7 +137,8 @@ Status resolve_with_entry(OpenConflict& conflict, lfs::OwnedIndexEntry entry) {
 // the stored bytes instead would store an encrypting driver's ciphertext encrypted twice.
 Status take_regular_file(OpenConflict& conflict, const ConflictEntry& chosen, std::string_view smudged) {
     const auto& file = conflict.target.file;
-    if (auto written = write_work_file(conflict.target, smudged, file_mode_of(chosen), ExistingMode::Set); !written)
+    if (auto written = write_work_file(conflict.target, smudged, file_mode_of(chosen), ExistingMode::Set);
+        !written)
         return written;
     auto entry = lfs::index_entry_for_file(conflict.target.work_tree, file, chosen.raw.id, chosen.raw.mode);
     if (!entry) return fail(entry.error());
@@ -152,8 +153,9 @@ Result<std::string> take_file(OpenConflict& conflict, const ConflictEntry& chose
     std::string_view bytes(static_cast<const char*>(git_blob_rawcontent(blob.get())),
                            static_cast<std::size_t>(git_blob_rawsize(blob.get())));
     // As git checks a side out: a file through its path's filter driver, before anything changes.
-    auto content = chosen.is_link() ? Result<std::string>(std::string(bytes))
-                                    : git::smudged_by_driver(conflict.opened.repo.get(), conflict.target.file, bytes);
+    auto content = chosen.is_link()
+                       ? Result<std::string>(std::string(bytes))
+                       : git::smudged_by_driver(conflict.opened.repo.get(), conflict.target.file, bytes);
     if (!content) return fail(content.error());
     if (auto parent = check_parent_folders(conflict.target, MissingFolders::Create); !parent)
         return fail(parent.error());

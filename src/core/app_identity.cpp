@@ -3,7 +3,9 @@
 
 namespace morvik {
 
-std::string_view version_line() { return "morvik 0.2.0"; }
+std::string_view version_line() {
+    return "morvik 0.2.0";
+}
 
 bool is_debug_build() {
 #ifdef NDEBUG

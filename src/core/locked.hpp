@@ -17,7 +17,8 @@ public:
     class Guard {
     public:
         Guard(Guard&& other) noexcept
-            : owner_(std::exchange(other.owner_, nullptr)), lock_(std::move(other.lock_)),
+            : owner_(std::exchange(other.owner_, nullptr)),
+              lock_(std::move(other.lock_)),
               exceptions_(other.exceptions_) {}
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
@@ -39,8 +40,7 @@ public:
     };
 
     // store: the name in the poisoned text, as in "library lock poisoned".
-    explicit Locked(std::string store, T value = T{})
-        : store_(std::move(store)), value_(std::move(value)) {}
+    explicit Locked(std::string store, T value = T{}) : store_(std::move(store)), value_(std::move(value)) {}
 
     Result<Guard> lock() {
         Guard guard{*this};

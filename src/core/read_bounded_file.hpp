@@ -16,6 +16,7 @@ namespace morvik {
 // regular file" (a FIFO, a device, a socket), "{path} is larger than {largest} bytes", and for
 // any other failure (a folder in its place, no permission) the system's text: "{description}
 // (os error {code})". Never waits on the file: it is opened without blocking.
-Result<std::optional<std::string>> read_bounded_file(const std::filesystem::path& path, std::uint64_t largest);
+Result<std::optional<std::string>> read_bounded_file(const std::filesystem::path& path,
+                                                     std::uint64_t largest);
 
 }  // namespace morvik

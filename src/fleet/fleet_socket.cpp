@@ -58,7 +58,8 @@ public:
     explicit Socket(Layers&&... layers) : ws_(std::forward<Layers>(layers)...) {
         // A ping restarts the wait for the next message.
         ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
-            if (kind == websocket::frame_type::ping && alarm_ && limit_) alarm_->move_to(clock_now() + *limit_);
+            if (kind == websocket::frame_type::ping && alarm_ && limit_)
+                alarm_->move_to(clock_now() + *limit_);
         });
     }
     websocket::stream<Stream>& ws() { return ws_; }
@@ -67,8 +68,9 @@ public:
         limit_ = limit;
         for (;;) {
             beast::flat_buffer buffer;
-            if (limit) alarm_ = std::make_unique<ClockAlarm>(co_await asio::this_coro::executor,
-                                                             clock_now() + *limit, [this] { cut_short(); });
+            if (limit)
+                alarm_ = std::make_unique<ClockAlarm>(co_await asio::this_coro::executor,
+                                                      clock_now() + *limit, [this] { cut_short(); });
             auto [ec, size] = co_await ws_.async_read(buffer, use_tuple);
             const bool timed_out = alarm_ && alarm_->has_rung();
             alarm_.reset();

@@ -22,7 +22,8 @@ Fleet new_fleet(const std::filesystem::path& identity_path, FleetTiming timing) 
     auto shared = std::make_shared<FleetShared>();
     shared->timing = timing;
     shared->state.identity = load_identity(identity_path);
-    shared->state.served_calls = std::make_shared<ServedCalls>(identity_path.parent_path() / "served_calls.json");
+    shared->state.served_calls =
+        std::make_shared<ServedCalls>(identity_path.parent_path() / "served_calls.json");
     shared->state.state = shared->state.identity ? "connecting" : "off";
     return Fleet{identity_path, std::move(shared)};
 }

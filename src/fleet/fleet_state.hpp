@@ -77,10 +77,10 @@ struct FleetState {
     // The calls served, until their sessions end; locked on its own, so that a call is checked
     // and recorded without holding the fleet lock.
     std::shared_ptr<ServedCalls> served_calls = std::make_shared<ServedCalls>();
-    std::deque<LocalJobEvents> local_job_events;     // at most 16
-    std::map<std::string, RemoteJob> remote_jobs;    // by job id
-    std::deque<EarlyJobEvents> early_job_events;     // at most 16
-    bool joining = false;                            // a join runs: a second one is refused
+    std::deque<LocalJobEvents> local_job_events;   // at most 16
+    std::map<std::string, RemoteJob> remote_jobs;  // by job id
+    std::deque<EarlyJobEvents> early_job_events;   // at most 16
+    bool joining = false;                          // a join runs: a second one is refused
     std::uint64_t generation = 0;
     std::uint64_t revision = 0;
 };

@@ -2,7 +2,6 @@
 #include "fleet/served_calls.hpp"
 
 #include <nlohmann/json.hpp>
-
 #include <sstream>
 
 #include "core/append_line.hpp"
@@ -67,11 +66,13 @@ void ServedCalls::load() {
             for (const auto& [key, expires] : calls->items())
                 if (expires.is_number_integer()) keep(key, expires.get<std::int64_t>());
         } else {
-            log_warn("morvik_lib::fleet", "'{}' is not a list of served calls: starting afresh", file_.string());
+            log_warn("morvik_lib::fleet", "'{}' is not a list of served calls: starting afresh",
+                     file_.string());
         }
     }
     auto journal = read_stored_file(journal_file());
-    if (!journal) log_warn("morvik_lib::fleet", "cannot read '{}': {}", journal_file().string(), journal.error());
+    if (!journal)
+        log_warn("morvik_lib::fleet", "cannot read '{}': {}", journal_file().string(), journal.error());
     if (!journal || !*journal) return;
     std::istringstream lines{**journal};
     for (std::string line; std::getline(lines, line);) {
@@ -87,7 +88,8 @@ void ServedCalls::load() {
 void ServedCalls::append(const std::string& key, std::int64_t expires) {
     if (file_.empty()) return;
     // On disk before the call runs: a crash right after must still refuse its replay.
-    if (auto written = append_line(journal_file(), journal_line(key, expires), AppendSync::ToDisk); !written) {
+    if (auto written = append_line(journal_file(), journal_line(key, expires), AppendSync::ToDisk);
+        !written) {
         log_warn("morvik_lib::fleet", "cannot keep the served calls: {}", written.error());
         return;
     }

@@ -58,7 +58,8 @@ private:
 // The claim of the repository for the job, released when it goes.
 class WaitedClaim {
 public:
-    WaitedClaim(JobRegistry& registry, ClaimTicket ticket) : registry_(registry), ticket_(std::move(ticket)) {}
+    WaitedClaim(JobRegistry& registry, ClaimTicket ticket)
+        : registry_(registry), ticket_(std::move(ticket)) {}
     WaitedClaim(const WaitedClaim&) = delete;
     WaitedClaim& operator=(const WaitedClaim&) = delete;
     ~WaitedClaim() { release(); }

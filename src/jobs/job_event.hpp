@@ -79,10 +79,10 @@ struct JobEnvelope {
 bool is_final(const JobEvent& event);
 
 constexpr auto json_shape(json::Tag<PassphraseQuestion>) {
-    return json::record<PassphraseQuestion>("PassphraseQuestion",
-                                            json::field("key_path", &PassphraseQuestion::key_path),
-                                            json::field("attempt", &PassphraseQuestion::attempt).omit_when_none(),
-                                            json::field("attempts", &PassphraseQuestion::attempts).omit_when_none());
+    return json::record<PassphraseQuestion>(
+        "PassphraseQuestion", json::field("key_path", &PassphraseQuestion::key_path),
+        json::field("attempt", &PassphraseQuestion::attempt).omit_when_none(),
+        json::field("attempts", &PassphraseQuestion::attempts).omit_when_none());
 }
 constexpr auto json_shape(json::Tag<PeerJobQuestion>) {
     return json::tagged<PeerJobQuestion>("PeerJobQuestion", "kind", {"passphrase", "trust_host"});

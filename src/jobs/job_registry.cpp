@@ -41,9 +41,9 @@ Result<ClaimTicket> JobRegistry::claim_repository(const std::string& path) {
         // A clone holds its destination by the key it had when the clone began: once the folder
         // and its git folder are made, they have keys of their own, which would let a second job
         // in while the clone writes there.
-        const bool held_before = std::any_of(earlier_keys.begin(), earlier_keys.end(), [&](const std::string& key) {
-            return key != ticket.key && (*busy)->contains(key);
-        });
+        const bool held_before =
+            std::any_of(earlier_keys.begin(), earlier_keys.end(),
+                        [&](const std::string& key) { return key != ticket.key && (*busy)->contains(key); });
         if (held_before || !(*busy)->try_emplace(ticket.key, ticket.number).second)
             return fail(fmt::format("a job is already running for {}", path));
     }

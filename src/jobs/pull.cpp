@@ -12,8 +12,8 @@
 #include "equiv/git_command_line.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/changes/fast_forward.hpp"
+#include "git/opening/open_repo.hpp"
 #include "network/fetch_remote.hpp"
 
 namespace morvik::jobs {

@@ -19,8 +19,8 @@ std::optional<AnswerDto> ask(const QuestionChannel& channel, PeerJobQuestion que
 
 }  // namespace
 
-std::optional<std::string> ask_passphrase(const QuestionChannel& channel, const std::filesystem::path& key_path,
-                                          std::uint32_t wrong) {
+std::optional<std::string> ask_passphrase(const QuestionChannel& channel,
+                                          const std::filesystem::path& key_path, std::uint32_t wrong) {
     PassphraseQuestion question{replace_invalid_utf8(key_path.native()), std::nullopt, std::nullopt};
     if (wrong > 0) {
         question.attempt = wrong + 1;

@@ -29,8 +29,8 @@ struct QuestionChannel {
 // Asks for the key's passphrase; `wrong` passphrases were given for it before, which the question
 // then says. A passphrase answer gives its text (an empty one too); any other answer, a closed
 // channel or the time-out give none.
-std::optional<std::string> ask_passphrase(const QuestionChannel& channel, const std::filesystem::path& key_path,
-                                          std::uint32_t wrong = 0);
+std::optional<std::string> ask_passphrase(const QuestionChannel& channel,
+                                          const std::filesystem::path& key_path, std::uint32_t wrong = 0);
 
 // Asks whether to trust the host key; true only for a trust_host answer that says so.
 bool ask_job_question(const QuestionChannel& channel, const sshtrust::TrustQuestion& question);

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "git/work_tree/read_submodules.hpp"
 #include "git/snapshot/snapshot.hpp"
+#include "git/work_tree/read_submodules.hpp"
 #include "jobs/job_check_recorder.hpp"
 #include "jobs/job_snapshot.hpp"
 #include "jobs/job_state.hpp"

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "core/file_descriptor.hpp"
-#include "git/base/git_error.hpp"
 #include "git/base/config_flag.hpp"
+#include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "lfs/index_entry_for_file.hpp"
 #include "lfs/lfs_pointer.hpp"
@@ -84,7 +84,8 @@ bool is_lfs_path(git_repository* repo, const std::string& path) {
     return git_attr_value(value) == GIT_ATTR_VALUE_STRING && std::string_view(value) == "lfs";
 }
 
-Result<git::OwnedIndexEntry> lfs_index_entry(git_repository* repo, git_index* index, const std::string& path) {
+Result<git::OwnedIndexEntry> lfs_index_entry(git_repository* repo, git_index* index,
+                                             const std::string& path) {
     std::filesystem::path work_folder = git_repository_workdir(repo);
     auto bytes = clean_to_pointer(repo, work_folder, path);
     if (!bytes) return fail(bytes.error());

@@ -38,7 +38,8 @@ void set_modified_time(const std::filesystem::path& file, const struct timespec&
 
 // The entry takes the working file's new stat data when it still holds HEAD's pointer blob; any
 // other staged version is left alone.
-std::optional<git::OwnedIndexEntry> refreshed_entry(git_index* index, const std::filesystem::path& work_folder,
+std::optional<git::OwnedIndexEntry> refreshed_entry(git_index* index,
+                                                    const std::filesystem::path& work_folder,
                                                     const LfsFile& file) {
     const git_index_entry* existing = git_index_get_bypath(index, file.path.c_str(), 0);
     if (!existing || !git_oid_equal(&existing->id, &file.blob)) return std::nullopt;
@@ -76,7 +77,8 @@ std::vector<std::string> changed_work_paths(git_repository* repo) {
 
 // Writes each file's object from the store over its work file, stamped before the index that
 // refreshes its entry. Answers "git lfs checkout" when at least one file was replaced.
-std::optional<std::string> replace_with_objects(git_repository* repo, const std::filesystem::path& work_folder,
+std::optional<std::string> replace_with_objects(git_repository* repo,
+                                                const std::filesystem::path& work_folder,
                                                 const std::filesystem::path& store,
                                                 const std::vector<LfsFile>& files) {
     if (files.empty()) return std::nullopt;

@@ -10,8 +10,8 @@
 #include "core/unicode_text.hpp"
 #include "git/base/handles.hpp"
 #include "git/changes/refresh_index_entries.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/file_safety/lock_files.hpp"
+#include "git/opening/open_repo.hpp"
 #include "lfs/lfs_attributes.hpp"
 #include "lfs/lock_cache.hpp"
 

@@ -7,10 +7,10 @@
 
 #include "core/uuid.hpp"
 #include "git/opening/open_repo.hpp"
-#include "git/snapshot/snapshot.hpp"
 #include "git/opening/worktree_paths.hpp"
-#include "library/library_repositories.hpp"
+#include "git/snapshot/snapshot.hpp"
 #include "library/clean_text.hpp"
+#include "library/library_repositories.hpp"
 
 namespace morvik::library {
 

@@ -24,8 +24,7 @@ HiddenRefs::HiddenRefs(git_repository* repo, HiddenFrom side) {
     git_config_entry* entry = nullptr;
     while (git_config_next(&entry, iterator.get()) == 0) {
         const std::string_view name = entry->name;  // section and key in lower case
-        if (entry->value && (name == "transfer.hiderefs" || name == own))
-            rules_.emplace_back(entry->value);
+        if (entry->value && (name == "transfer.hiderefs" || name == own)) rules_.emplace_back(entry->value);
     }
     git_error_clear();
 }

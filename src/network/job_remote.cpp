@@ -119,8 +119,8 @@ std::expected<JobRemote, git::GitError> make_clone_origin(git_repository* repo, 
     }
     if (int rc = git_remote_create_with_opts(&raw, handle_url.c_str(), &options); rc < 0)
         return std::unexpected(git::take_git_error(rc));
-    JobRemote remote{git::Remote{raw}, {}, GIT_FETCH_PRUNE_UNSPECIFIED, GIT_REMOTE_DOWNLOAD_TAGS_AUTO,
-                     std::move(view)};
+    JobRemote remote{
+        git::Remote{raw}, {}, GIT_FETCH_PRUNE_UNSPECIFIED, GIT_REMOTE_DOWNLOAD_TAGS_AUTO, std::move(view)};
     if (handle_url == url) return remote;
     git_config* config_raw = nullptr;
     if (int rc = git_repository_config(&config_raw, repo); rc < 0)

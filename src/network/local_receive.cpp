@@ -11,8 +11,8 @@
 
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/opening/libgit2_init.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/opening/libgit2_init.hpp"
 #include "network/local_source.hpp"
 #include "network/receive_hook.hpp"
 

@@ -4,8 +4,8 @@
 #include <pwd.h>
 
 #include <array>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "core/url_parts.hpp"
 #include "git/opening/libgit2_init.hpp"

@@ -18,7 +18,8 @@ inline constexpr int passphrase_attempts = 3;
 using PassphraseProvider = std::function<std::optional<std::string>(const std::filesystem::path&)>;
 
 // Asks someone, told how many passphrases were found wrong for the operation before.
-using PassphraseAsker = std::function<std::optional<std::string>(const std::filesystem::path&, std::uint32_t wrong)>;
+using PassphraseAsker =
+    std::function<std::optional<std::string>(const std::filesystem::path&, std::uint32_t wrong)>;
 
 // Asks on every call; copies share the count of wrong passphrases.
 PassphraseProvider counting_provider(PassphraseAsker ask);

@@ -73,7 +73,8 @@ Result<AddressPush> push_to(git_repository* repo, git_remote* handle, const std:
             rc = git_remote_connect(handle, GIT_DIRECTION_PUSH, &options.callbacks, nullptr, nullptr);
             // A repository on this machine shows none of what it hides from pushes.
             if (rc == 0)
-                result.not_advertised = !advertises(handle, *required) || (receive && receive->hides(*required));
+                result.not_advertised =
+                    !advertises(handle, *required) || (receive && receive->hides(*required));
         }
         if (rc == 0 && !result.not_advertised && receive && !up_to_date && !admitted) {
             auto admission = receive->admit(repo, tell_progress);

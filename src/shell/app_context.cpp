@@ -10,7 +10,9 @@
 
 namespace morvik::shell {
 
-Result<AppConfig> read_app_config(std::string_view document) { return json::read_json<AppConfig>(document); }
+Result<AppConfig> read_app_config(std::string_view document) {
+    return json::read_json<AppConfig>(document);
+}
 
 const WindowConfig* find_window(const AppConfig& config, std::string_view label) {
     for (const auto& window : config.app.windows)
@@ -34,6 +36,8 @@ AppContext context_with_assets(const AssetTable& assets) {
     return context;
 }
 
-AppContext generate_context() { return context_with_assets(front_end_assets()); }
+AppContext generate_context() {
+    return context_with_assets(front_end_assets());
+}
 
 }  // namespace morvik::shell

@@ -18,9 +18,9 @@ namespace morvik::shell {
 // One entry of the configuration's window list.
 struct WindowConfig {
     std::string label;
-    bool create = true;          // false: the setup step opens the window itself
+    bool create = true;  // false: the setup step opens the window itself
     std::string url = "index.html";
-    std::uint32_t width = 800;   // inner size in logical pixels
+    std::uint32_t width = 800;  // inner size in logical pixels
     std::uint32_t height = 600;
     std::optional<std::uint32_t> min_width;
     std::optional<std::uint32_t> min_height;
@@ -80,8 +80,9 @@ const WindowConfig* find_window(const AppConfig& config, std::string_view label)
 constexpr auto json_shape(json::Tag<WindowConfig>) {
     using json::field;
     return json::record<WindowConfig>(
-        "WindowConfig", field("label", &WindowConfig::label), field("create", &WindowConfig::create).or_default(),
-        field("url", &WindowConfig::url).or_default(), field("width", &WindowConfig::width).or_default(),
+        "WindowConfig", field("label", &WindowConfig::label),
+        field("create", &WindowConfig::create).or_default(), field("url", &WindowConfig::url).or_default(),
+        field("width", &WindowConfig::width).or_default(),
         field("height", &WindowConfig::height).or_default(), field("minWidth", &WindowConfig::min_width),
         field("minHeight", &WindowConfig::min_height),
         field("dragDropEnabled", &WindowConfig::drag_drop_enabled).or_default(),
@@ -98,17 +99,16 @@ constexpr auto json_shape(json::Tag<SecurityConfig>) {
 
 constexpr auto json_shape(json::Tag<AppSettings>) {
     using json::field;
-    return json::record<AppSettings>("AppSettings",
-                                     field("withGlobalShell", &AppSettings::with_global_shell).or_default(),
-                                     field("windows", &AppSettings::windows),
-                                     field("security", &AppSettings::security));
+    return json::record<AppSettings>(
+        "AppSettings", field("withGlobalShell", &AppSettings::with_global_shell).or_default(),
+        field("windows", &AppSettings::windows), field("security", &AppSettings::security));
 }
 
 constexpr auto json_shape(json::Tag<AppConfig>) {
     using json::field;
-    return json::record<AppConfig>("AppConfig", field("productName", &AppConfig::product_name),
-                                   field("version", &AppConfig::version),
-                                   field("identifier", &AppConfig::identifier), field("app", &AppConfig::app));
+    return json::record<AppConfig>(
+        "AppConfig", field("productName", &AppConfig::product_name), field("version", &AppConfig::version),
+        field("identifier", &AppConfig::identifier), field("app", &AppConfig::app));
 }
 
 }  // namespace morvik::shell

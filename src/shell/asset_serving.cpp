@@ -43,7 +43,8 @@ Result<ServedAsset> serve_asset(const AssetTable& table, std::string_view config
     auto bytes = brotli_decode(record->data, record->size);
     if (!bytes) return fail(bytes.error());
 
-    ServedAsset served{std::string(record->key), std::move(*bytes), std::string(content_type_of(record->key)), {}};
+    ServedAsset served{
+        std::string(record->key), std::move(*bytes), std::string(content_type_of(record->key)), {}};
     if (record->key.ends_with(".html"))
         served.content_security_policy =
             page_policy(configured_policy, table.script_hashes, page_hashes_of(table, record->key));

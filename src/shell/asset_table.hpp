@@ -10,7 +10,7 @@
 namespace morvik::shell {
 
 struct AssetRecord {
-    std::string_view key;  // "/index.html", "/assets/index-1a2b3c.js"
+    std::string_view key;                 // "/index.html", "/assets/index-1a2b3c.js"
     std::span<const unsigned char> data;  // the file as one brotli stream, 22-bit window
     std::size_t size = 0;                 // the file's own size
 };
@@ -22,9 +22,9 @@ struct PageHashes {
 };
 
 struct AssetTable {
-    std::span<const AssetRecord> records;           // sorted by key bytes
+    std::span<const AssetRecord> records;             // sorted by key bytes
     std::span<const std::string_view> script_hashes;  // one per ".js" record, sorted
-    std::span<const PageHashes> page_hashes;        // one per ".html" record, sorted by key
+    std::span<const PageHashes> page_hashes;          // one per ".html" record, sorted by key
 };
 
 // The record with exactly this key, or none.

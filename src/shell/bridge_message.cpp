@@ -18,7 +18,8 @@ Result<commands::RawBytes> bytes_of(const json::Value& list) {
     commands::RawBytes raw;
     raw.bytes.reserve(list.items.size());
     for (const auto& item : list.items) {
-        if (item.kind != json::Kind::Unsigned || item.unsigned_number > 255) return invalid("bytes must be 0 to 255");
+        if (item.kind != json::Kind::Unsigned || item.unsigned_number > 255)
+            return invalid("bytes must be 0 to 255");
         raw.bytes.push_back(static_cast<std::uint8_t>(item.unsigned_number));
     }
     return raw;

@@ -12,13 +12,20 @@ namespace {
 
 bool is_editing(WebKitContextMenuAction action) {
     static constexpr std::array editing = {
-        WEBKIT_CONTEXT_MENU_ACTION_COPY,           WEBKIT_CONTEXT_MENU_ACTION_CUT,
-        WEBKIT_CONTEXT_MENU_ACTION_PASTE,          WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT,
-        WEBKIT_CONTEXT_MENU_ACTION_DELETE,         WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL,
-        WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS, WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND,
-        WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING, WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING,
-        WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR, WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS,
-        WEBKIT_CONTEXT_MENU_ACTION_UNICODE,        WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD,
+        WEBKIT_CONTEXT_MENU_ACTION_COPY,
+        WEBKIT_CONTEXT_MENU_ACTION_CUT,
+        WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+        WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT,
+        WEBKIT_CONTEXT_MENU_ACTION_DELETE,
+        WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL,
+        WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS,
+        WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND,
+        WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING,
+        WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING,
+        WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR,
+        WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS,
+        WEBKIT_CONTEXT_MENU_ACTION_UNICODE,
+        WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD,
     };
     return std::ranges::find(editing, action) != editing.end();
 }
@@ -31,8 +38,8 @@ bool keep_editing_items(WebKitContextMenu* menu) {
     for (GList* node = items; node; node = node->next) {
         auto* item = static_cast<WebKitContextMenuItem*>(node->data);
         const bool separator = webkit_context_menu_item_is_separator(item);
-        const bool keep = separator ? !last_was_separator
-                                    : is_editing(webkit_context_menu_item_get_stock_action(item));
+        const bool keep =
+            separator ? !last_was_separator : is_editing(webkit_context_menu_item_get_stock_action(item));
         if (!keep) {
             webkit_context_menu_remove(menu, item);
             continue;

@@ -29,10 +29,10 @@ struct DesktopDialogs::Request {
 
 namespace {
 
-std::optional<std::string> run_confirmation(GtkWindow* parent, const std::string& title, const std::string& message,
-                                            const std::string& confirm_label) {
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                               "%s", message.c_str());
+std::optional<std::string> run_confirmation(GtkWindow* parent, const std::string& title,
+                                            const std::string& message, const std::string& confirm_label) {
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                               GTK_BUTTONS_NONE, "%s", message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Cancel", GTK_RESPONSE_CANCEL, confirm_label.c_str(),
                            GTK_RESPONSE_ACCEPT, nullptr);
@@ -69,7 +69,8 @@ std::optional<std::string> run_folder_picker(GtkWindow* parent) {
 
 }  // namespace
 
-DesktopDialogs::DesktopDialogs() : main_thread_(std::this_thread::get_id()), shared_(std::make_shared<Shared>()) {}
+DesktopDialogs::DesktopDialogs()
+    : main_thread_(std::this_thread::get_id()), shared_(std::make_shared<Shared>()) {}
 
 void DesktopDialogs::set_parent(GtkWindow* parent) {
     std::lock_guard lock{shared_->mutex};
@@ -82,7 +83,9 @@ bool DesktopDialogs::confirm(const std::string& title, const std::string& messag
         .has_value();
 }
 
-std::optional<std::string> DesktopDialogs::pick_folder() { return ask(run_folder_picker); }
+std::optional<std::string> DesktopDialogs::pick_folder() {
+    return ask(run_folder_picker);
+}
 
 void DesktopDialogs::tell(const std::string& title, const std::string& message) {
     (void)ask([=](GtkWindow* parent) {
@@ -102,7 +105,8 @@ std::optional<std::string> DesktopDialogs::ask(Show show) {
     }
     // Always a source of the main loop: g_main_context_invoke would run the dialog right here on
     // this thread whenever the loop happens not to hold its context.
-    g_idle_add_full(G_PRIORITY_DEFAULT, &DesktopDialogs::show_request, new std::shared_ptr<Request>(request), nullptr);
+    g_idle_add_full(G_PRIORITY_DEFAULT, &DesktopDialogs::show_request, new std::shared_ptr<Request>(request),
+                    nullptr);
     auto value = answer.get();
     std::lock_guard lock{shared_->mutex};
     std::erase(shared_->waiting, request);

@@ -19,7 +19,8 @@ namespace morvik::shell {
 class DesktopDialogs final : public app::Dialogs {
 public:
     DesktopDialogs();
-    bool confirm(const std::string& title, const std::string& message, const std::string& confirm_label) override;
+    bool confirm(const std::string& title, const std::string& message,
+                 const std::string& confirm_label) override;
     std::optional<std::string> pick_folder() override;
     void tell(const std::string& title, const std::string& message) override;
 

@@ -1,9 +1,8 @@
 // Opening through GIO, showing files through the file manager's D-Bus interface.
 #include "shell/desktop_opener.hpp"
 
-#include <gio/gio.h>
-
 #include <fmt/format.h>
+#include <gio/gio.h>
 
 #include <filesystem>
 #include <memory>
@@ -56,9 +55,13 @@ void show_items_answered(GObject* bus, GAsyncResult* result, gpointer folder_uri
 
 }  // namespace
 
-Status DesktopOpener::open_path(const std::string& path) { return launch(uri_of_path(path).get(), path); }
+Status DesktopOpener::open_path(const std::string& path) {
+    return launch(uri_of_path(path).get(), path);
+}
 
-Status DesktopOpener::open_address(const std::string& address) { return launch(address.c_str(), address); }
+Status DesktopOpener::open_address(const std::string& address) {
+    return launch(address.c_str(), address);
+}
 
 Status DesktopOpener::reveal_items(const std::vector<std::string>& paths) {
     const auto folder = std::filesystem::path(paths.front()).parent_path().string();
@@ -70,8 +73,8 @@ Status DesktopOpener::reveal_items(const std::vector<std::string>& paths) {
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
     for (const auto& path : paths) g_variant_builder_add(&uris, "s", uri_of_path(path).get());
     g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                           "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, show_items_answered,
+                           "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, show_items_answered,
                            uri_of_path(folder).release());
     g_object_unref(bus);
     return {};

@@ -27,15 +27,18 @@ void EventSubscriptions::forget(ViewId view) {
     std::erase_if(subscriptions_, [&](const Subscription& s) { return s.view == view; });
 }
 
-std::vector<EventSubscriptions::Delivery> EventSubscriptions::deliveries(std::string_view event,
-                                                                         std::string_view payload_json) const {
-    const std::string name = json::write_json(json::Value::from_string(std::string(event)), json::Layout::Compact);
+std::vector<EventSubscriptions::Delivery> EventSubscriptions::deliveries(
+    std::string_view event, std::string_view payload_json) const {
+    const std::string name =
+        json::write_json(json::Value::from_string(std::string(event)), json::Layout::Compact);
     std::vector<Delivery> out;
     for (const auto& s : subscriptions_) {
         if (s.event != event) continue;
         auto batch = std::ranges::find(out, s.view, &Delivery::view);
-        if (batch == out.end()) batch = out.insert(out.end(), Delivery{s.view, "["});
-        else batch->batch += ',';
+        if (batch == out.end())
+            batch = out.insert(out.end(), Delivery{s.view, "["});
+        else
+            batch->batch += ',';
         batch->batch += fmt::format("[{},{},{},{}]", s.handler, name, s.id, payload_json);
     }
     for (auto& d : out) d.batch += ']';

@@ -2,9 +2,8 @@
 // bridge script parses, so the page receives data and never script.
 #include "shell/message_bridge.hpp"
 
-#include <webkit2/webkit2.h>
-
 #include <fmt/format.h>
+#include <webkit2/webkit2.h>
 
 #include <memory>
 
@@ -27,8 +26,8 @@ struct PendingReply {
 
 void answer(PendingReply pending, const commands::Reply& reply) {
     const bool ok = reply.status == commands::ReplyStatus::Success;
-    const std::string envelope =
-        ok ? fmt::format("{{\"ok\":true,\"value\":{}}}", reply.json) : fmt::format("{{\"ok\":false,\"error\":{}}}", reply.json);
+    const std::string envelope = ok ? fmt::format("{{\"ok\":true,\"value\":{}}}", reply.json)
+                                    : fmt::format("{{\"ok\":false,\"error\":{}}}", reply.json);
     JSCValue* value = jsc_value_new_string(pending.context, envelope.c_str());
     webkit_script_message_reply_return_value(pending.reply, value);
     g_object_unref(value);
@@ -60,21 +59,26 @@ void dispatch(MainWindow& window, BridgeMessage message, PendingReply pending) {
     const char* address = webkit_web_view_get_uri(window.web_view());
     const bool own_origin = address && is_app_origin(address);
     if (!own_origin) {
-        answer(pending, commands::failure_reply(fmt::format("{} not allowed outside the app", message.command)));
+        answer(pending,
+               commands::failure_reply(fmt::format("{} not allowed outside the app", message.command)));
         return;
     }
     if (is_shell_command(message.command)) {
         const auto* args = std::get_if<json::Value>(&message.body);
         auto folder = services.app.data_folder();
-        ShellCommandTarget target{services.subscriptions, window.view_id(), services.clipboard, services.opener,
+        ShellCommandTarget target{services.subscriptions,
+                                  window.view_id(),
+                                  services.clipboard,
+                                  services.opener,
                                   services.context.capabilities,
                                   folder ? std::optional(*folder) : std::nullopt};
-        answer(pending, serve_shell_command(message.command, args ? *args : json::Value::object(), window.label(),
-                                            own_origin, target));
+        answer(pending, serve_shell_command(message.command, args ? *args : json::Value::object(),
+                                            window.label(), own_origin, target));
         return;
     }
     services.handler(commands::CommandCall{std::move(message.command), std::move(message.body), &services.app,
-                                           &window, std::make_unique<BridgeResponder>(services.queue, pending)});
+                                           &window,
+                                           std::make_unique<BridgeResponder>(services.queue, pending)});
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

@@ -23,7 +23,8 @@ bool opens_outside(const NavigationRequest& request) {
 NavigationDecision decide_navigation(const NavigationRequest& request, const app::WindowFilters& filters) {
     if (opens_outside(request)) return NavigationDecision::OpenOutside;
     if (request.kind == RequestKind::NewWindow)
-        return filters.may_open_window(request.address) ? NavigationDecision::Load : NavigationDecision::Refuse;
+        return filters.may_open_window(request.address) ? NavigationDecision::Load
+                                                        : NavigationDecision::Refuse;
     return filters.may_navigate(request.address) ? NavigationDecision::Load : NavigationDecision::Refuse;
 }
 

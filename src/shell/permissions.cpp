@@ -17,16 +17,36 @@ struct Grant {
 const std::vector<Grant>& default_grants() {
     static const std::vector<Grant> grants = {
         {"app",
-         {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "supports_multiple_windows",
-          "version", "shell_version"}},
+         {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
+          "supports_multiple_windows", "version", "shell_version"}},
         {"event", {"emit", "emit_to", "listen", "unlisten"}},
         {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
         {"menu",
-         {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup", "prepend",
-          "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",
-          "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon",
-          "set_text", "text"}},
-        {"path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"}},
+         {"append",
+          "create_default",
+          "get",
+          "insert",
+          "is_checked",
+          "is_enabled",
+          "items",
+          "new",
+          "popup",
+          "prepend",
+          "remove",
+          "remove_at",
+          "set_accelerator",
+          "set_as_app_menu",
+          "set_as_help_menu_for_nsapp",
+          "set_as_window_menu",
+          "set_as_windows_menu_for_nsapp",
+          "set_checked",
+          "set_enabled",
+          "set_icon",
+          "set_text",
+          "text"}},
+        {"path",
+         {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+          "resolve_directory"}},
         {"resources", {"close"}},
         {"tray",
          {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template",
@@ -34,11 +54,35 @@ const std::vector<Grant>& default_grants() {
           "set_visible"}},
         {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
         {"window",
-         {"activity_name", "available_monitors", "current_monitor", "cursor_position", "get_all_windows",
-          "inner_position", "inner_size", "is_always_on_top", "is_closable", "is_decorated", "is_enabled",
-          "is_focused", "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized",
-          "is_resizable", "is_visible", "monitor_from_point", "outer_position", "outer_size", "primary_monitor",
-          "scale_factor", "scene_identifier", "set_theme", "theme", "title", "internal_toggle_maximize"}},
+         {"activity_name",
+          "available_monitors",
+          "current_monitor",
+          "cursor_position",
+          "get_all_windows",
+          "inner_position",
+          "inner_size",
+          "is_always_on_top",
+          "is_closable",
+          "is_decorated",
+          "is_enabled",
+          "is_focused",
+          "is_fullscreen",
+          "is_maximizable",
+          "is_maximized",
+          "is_minimizable",
+          "is_minimized",
+          "is_resizable",
+          "is_visible",
+          "monitor_from_point",
+          "outer_position",
+          "outer_size",
+          "primary_monitor",
+          "scale_factor",
+          "scene_identifier",
+          "set_theme",
+          "theme",
+          "title",
+          "internal_toggle_maximize"}},
         {"dialog", {"message", "open", "save"}},
         {"opener", {"open_path", "reveal_item_in_dir"}},
         {"clipboard-manager", {"write_text"}},
@@ -50,7 +94,8 @@ Capability default_capability() {
     Capability capability{"default", {"main"}, true, {}, {"**"}};
     for (const auto& grant : default_grants())
         for (const auto command : grant.commands)
-            capability.commands.push_back(std::string("plugin:").append(grant.group).append("|").append(command));
+            capability.commands.push_back(
+                std::string("plugin:").append(grant.group).append("|").append(command));
     std::ranges::sort(capability.commands);
     return capability;
 }
@@ -62,8 +107,8 @@ std::optional<Capability> capability_named(std::string_view identifier) {
     return std::nullopt;
 }
 
-bool is_granted(std::span<const Capability> capabilities, std::string_view command, std::string_view window_label,
-                bool own_origin) {
+bool is_granted(std::span<const Capability> capabilities, std::string_view command,
+                std::string_view window_label, bool own_origin) {
     return std::ranges::any_of(capabilities, [&](const Capability& capability) {
         if (capability.own_origin_only && !own_origin) return false;
         if (std::ranges::find(capability.windows, window_label) == capability.windows.end()) return false;

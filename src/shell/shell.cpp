@@ -2,9 +2,8 @@
 // Events reach the windows only through the FIFO into the main loop, in emission order.
 #include "shell/shell.hpp"
 
-#include <gtk/gtk.h>
-
 #include <fmt/format.h>
+#include <gtk/gtk.h>
 
 #include <stdexcept>
 #include <vector>
@@ -22,10 +21,14 @@ namespace morvik::shell {
 class Shell::App final : public app::AppHandle, public app::WindowShell {
 public:
     App(AppContext context, Facilities& facilities, DataFolderLookup& data_folder, CommandHandler& handler)
-        : context_(std::move(context)),
-          data_folder_(data_folder),
-          services_{context_, queue_, subscriptions_, *facilities.dialogs, *facilities.opener,
-                    *facilities.clipboard, *this, handler} {}
+        : context_(std::move(context)), data_folder_(data_folder), services_{context_,
+                                                                             queue_,
+                                                                             subscriptions_,
+                                                                             *facilities.dialogs,
+                                                                             *facilities.opener,
+                                                                             *facilities.clipboard,
+                                                                             *this,
+                                                                             handler} {}
     ~App() override {
         windows_.clear();
         if (web_context_) g_object_unref(web_context_);
@@ -33,11 +36,12 @@ public:
 
     void emit(std::string_view event, const json::Value& payload) override {
         // Written here, so the payload may go away as soon as emit returns.
-        queue_.post([this, event = std::string(event), text = json::write_json(payload, json::Layout::Compact)] {
-            for (auto& delivery : subscriptions_.deliveries(event, text))
-                for (auto& window : windows_)
-                    if (window->view_id() == delivery.view) window->deliver(delivery.batch);
-        });
+        queue_.post(
+            [this, event = std::string(event), text = json::write_json(payload, json::Layout::Compact)] {
+                for (auto& delivery : subscriptions_.deliveries(event, text))
+                    for (auto& window : windows_)
+                        if (window->view_id() == delivery.view) window->deliver(delivery.batch);
+            });
     }
     app::Dialogs& dialogs() override { return services_.dialogs; }
     app::StateRegistry& registry() override { return registry_; }
@@ -50,7 +54,8 @@ public:
         for (const auto& window : context_.config.app.windows) labels.push_back(window.label);
         return labels;
     }
-    Status create_window(const std::string& label, const std::string& title, app::WindowFilters filters) override {
+    Status create_window(const std::string& label, const std::string& title,
+                         app::WindowFilters filters) override {
         const WindowConfig* entry = find_window(context_.config, label);
         if (!entry) return fail(fmt::format("{} has no window labelled {}", app_config_file_name, label));
         if (!web_context_) {
@@ -91,15 +96,20 @@ Shell::Shell(Facilities facilities, DataFolderLookup data_folder)
 
 Shell::~Shell() = default;
 
-void Shell::set_invoke_handler(CommandHandler handler) { handler_ = std::move(handler); }
+void Shell::set_invoke_handler(CommandHandler handler) {
+    handler_ = std::move(handler);
+}
 
-void Shell::set_setup(SetupStep setup) { setup_ = std::move(setup); }
+void Shell::set_setup(SetupStep setup) {
+    setup_ = std::move(setup);
+}
 
 Status Shell::run(AppContext context) {
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
     app_ = std::make_unique<App>(std::move(context), facilities_, data_folder_, handler_);
     if (setup_) {
-        if (auto set_up = setup_(*app_); !set_up) throw std::runtime_error("Failed to setup app: " + set_up.error());
+        if (auto set_up = setup_(*app_); !set_up)
+            throw std::runtime_error("Failed to setup app: " + set_up.error());
     }
     gtk_main();
     // Nothing serves the main thread any more: bodies waiting for a dialog get a cancel, and

@@ -31,7 +31,8 @@ commands::Reply listen(const commands::CommandCall& call, ShellCommandTarget& ta
     auto handler = commands::arg::u64("handler").get(call);
     if (!handler) return failure_reply(handler.error());
     if (!is_valid_event_name(*event))
-        return failure_reply(fmt::format("invalid event name `{}`: use letters, digits, `-`, `/`, `:` and `_`", *event));
+        return failure_reply(
+            fmt::format("invalid event name `{}`: use letters, digits, `-`, `/`, `:` and `_`", *event));
     // Every target (any window, any web view) reaches this one window's page.
     const auto id = target.subscriptions.listen(target.view, std::move(*event), *handler);
     return success_reply(json::Value::from_unsigned(id));
@@ -83,10 +84,13 @@ commands::Reply keep_start_theme(const commands::CommandCall& call,
     return status_reply(store_start_theme(*data_folder, *theme));
 }
 
-bool is_shell_command(std::string_view name) { return name.starts_with("plugin:"); }
+bool is_shell_command(std::string_view name) {
+    return name.starts_with("plugin:");
+}
 
-commands::Reply serve_shell_command(std::string_view name, const json::Value& args, std::string_view window_label,
-                                    bool own_origin, ShellCommandTarget& target) {
+commands::Reply serve_shell_command(std::string_view name, const json::Value& args,
+                                    std::string_view window_label, bool own_origin,
+                                    ShellCommandTarget& target) {
     if (!is_granted(target.capabilities, name, window_label, own_origin))
         return failure_reply(fmt::format("{} not allowed for window {}", name, window_label));
     const auto call = call_of(name, args);

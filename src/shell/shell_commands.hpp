@@ -40,8 +40,9 @@ bool is_shell_command(std::string_view name);
 // capability grants that page is refused with "{name} not allowed for window {label}" and does
 // nothing; a granted command this shell does not serve answers "{name} is not available in
 // this window shell". Argument errors are those of the program's commands.
-commands::Reply serve_shell_command(std::string_view name, const json::Value& args, std::string_view window_label,
-                                    bool own_origin, ShellCommandTarget& target);
+commands::Reply serve_shell_command(std::string_view name, const json::Value& args,
+                                    std::string_view window_label, bool own_origin,
+                                    ShellCommandTarget& target);
 
 // The reply of "plugin:window|set_theme" `call` {theme}: the theme stored in `data_folder` for the
 // next start. Shared with the headless host, which has a data folder and no window. Errors: "no

@@ -44,23 +44,27 @@ void serve_request(WebKitURISchemeRequest* request, gpointer context_pointer) {
     webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     if (served->content_security_policy)
-        soup_message_headers_append(headers, "Content-Security-Policy", served->content_security_policy->c_str());
+        soup_message_headers_append(headers, "Content-Security-Policy",
+                                    served->content_security_policy->c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
 }
 
-WebKitWebsiteDataManager* make_data_manager(const WindowConfig& window, const std::filesystem::path& data_folder) {
+WebKitWebsiteDataManager* make_data_manager(const WindowConfig& window,
+                                            const std::filesystem::path& data_folder) {
     const auto data = (data_folder / "webview").string();
     const auto cache = (data_folder / "webview" / "cache").string();
-    auto* manager = static_cast<WebKitWebsiteDataManager*>(g_object_new(
-        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
-        nullptr));
+    auto* manager = static_cast<WebKitWebsiteDataManager*>(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
+                     "base-cache-directory", cache.c_str(), nullptr));
     if (window.proxy_url) {
         // No host is exempt: the page's own requests to anywhere, loopback included, reach
         // the discard port and fail.
-        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(window.proxy_url->c_str(), nullptr);
-        webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+        WebKitNetworkProxySettings* proxy =
+            webkit_network_proxy_settings_new(window.proxy_url->c_str(), nullptr);
+        webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+                                                               proxy);
         webkit_network_proxy_settings_free(proxy);
     }
     return manager;

@@ -43,7 +43,8 @@ Result<shell::AppContext> generate_context_on_thread(const std::function<shell::
     pthread_setname_np(thread, "create-context");
     pthread_join(thread, nullptr);
     if (job.fault)
-        return fail("the generated application context panicked during creation: " + fault_message(job.fault));
+        return fail("the generated application context panicked during creation: " +
+                    fault_message(job.fault));
     return std::move(*job.context);
 }
 

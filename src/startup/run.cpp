@@ -12,8 +12,8 @@
 
 #include "app/app_data_folder.hpp"
 #include "app/data_folder_lock.hpp"
-#include "commands/table/invoke_handler.hpp"
 #include "commands/dispatch/runtime.hpp"
+#include "commands/table/invoke_handler.hpp"
 #include "core/logging.hpp"
 #include "core/panic_hook.hpp"
 #include "git/opening/libgit2_options.hpp"

@@ -78,8 +78,7 @@ std::optional<std::string> recorded_at(const git::Tree& tree, const std::string&
     return git::oid_text(*git_tree_entry_id(entry.get()));
 }
 
-std::vector<std::string> retain_moved_submodules(const std::string& folder,
-                                                 const git::Tree& tree,
+std::vector<std::string> retain_moved_submodules(const std::string& folder, const git::Tree& tree,
                                                  const std::vector<std::string>& inner_paths,
                                                  const std::string& prefix,
                                                  const std::set<std::string>& moved) {

@@ -38,8 +38,7 @@ std::optional<std::string> recorded_at(const git::Tree& tree, const std::string&
 // Of the paths (inside `folder`), those the run moved whose checked-out commit is not what the
 // tree records: `moved` holds the full paths from the top repository, `prefix` is the folder's
 // path from there ("" for the repository itself).
-std::vector<std::string> retain_moved_submodules(const std::string& folder,
-                                                 const git::Tree& tree,
+std::vector<std::string> retain_moved_submodules(const std::string& folder, const git::Tree& tree,
                                                  const std::vector<std::string>& inner_paths,
                                                  const std::string& prefix,
                                                  const std::set<std::string>& moved);

@@ -10,9 +10,9 @@
 #include "git/changes/branches.hpp"
 #include "git/changes/checkout.hpp"
 #include "git/changes/commit.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/changes/stage.hpp"
 #include "git/changes/tags.hpp"
+#include "git/opening/open_repo.hpp"
 #include "network/push.hpp"
 #include "submodules/align_checks.hpp"
 #include "submodules/align_rows.hpp"
@@ -48,7 +48,8 @@ std::expected<std::vector<std::string>, AlignFailure> paths_to_record(const Alig
         if (row.depth == 1) top_level.push_back(row.path);
     auto repo = git::open_repo_at(run.path);
     if (!repo) return align_fail(repo.error(), Wording::AsIs);
-    auto kept = retain_moved_submodules(run.path, git::head_tree(repo->get()), top_level, "", moved_by_run(run));
+    auto kept =
+        retain_moved_submodules(run.path, git::head_tree(repo->get()), top_level, "", moved_by_run(run));
     if (kept.empty())
         return align_fail("nothing to record: every submodule is at the commit this repository records");
     return kept;

@@ -9,13 +9,13 @@
 #include <map>
 
 #include "core/unicode_text.hpp"
-#include "git/references/branch_iteration.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/oid_text.hpp"
 #include "git/opening/open_repo.hpp"
-#include "git/work_tree/read_submodules.hpp"
+#include "git/references/branch_iteration.hpp"
 #include "git/references/reference_iteration.hpp"
+#include "git/work_tree/read_submodules.hpp"
 
 namespace morvik::submodules {
 namespace {

@@ -20,7 +20,7 @@ using SubmoduleNetwork = network::RemoteAccess;
 
 struct SubmoduleUpdateContext {
     SubmoduleNetwork network;
-    std::vector<std::string> chosen;  // full paths; may be empty
+    std::vector<std::string> chosen;      // full paths; may be empty
     std::vector<git::SubmoduleRow> rows;  // the top repository's rows before the update
     std::vector<std::string> updated;
     std::vector<std::string> left;

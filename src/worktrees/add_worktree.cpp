@@ -4,19 +4,20 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+
 #include "core/read_bounded_file.hpp"
 #include "core/unicode_text.hpp"
 #include "core/write_atomic.hpp"
 #include "equiv/append_line_command.hpp"
 #include "equiv/git_command_line.hpp"
 #include "equiv/shell_quote.hpp"
-#include "git/changes/branches.hpp"
-#include "git/changes/worktree_changes.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "git/changes/branches.hpp"
 #include "git/changes/ignore_pattern.hpp"
-#include "git/work_tree/worktree_branches.hpp"
+#include "git/changes/worktree_changes.hpp"
 #include "git/opening/worktree_paths.hpp"
+#include "git/work_tree/worktree_branches.hpp"
 #include "lfs/lfs_checkout.hpp"
 
 namespace morvik::worktrees {
@@ -95,7 +96,6 @@ std::vector<std::string> command_lines(const AddWorktree& request, const std::st
     }
     return lines;
 }
-
 
 }  // namespace
 

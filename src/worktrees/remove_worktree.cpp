@@ -4,12 +4,12 @@
 #include <fmt/format.h>
 
 #include "equiv/git_command_line.hpp"
-#include "git/changes/worktree_changes.hpp"
-#include "git/work_tree/count_changed_files.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "git/changes/worktree_changes.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/opening/worktree_paths.hpp"
+#include "git/work_tree/count_changed_files.hpp"
 
 namespace morvik::worktrees {
 namespace {

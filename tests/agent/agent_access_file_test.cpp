@@ -6,8 +6,8 @@
 
 #include "access_fixtures.hpp"
 #include "agent/levels.hpp"
-#include "support/temp_dir.hpp"
 #include "source_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace morvik::agent {
 namespace {

@@ -9,8 +9,8 @@
 #include "agent/agent_access_file.hpp"
 #include "core/clock.hpp"
 #include "core/logging.hpp"
-#include "support/temp_dir.hpp"
 #include "source_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace morvik::agent {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+
 #include "source_dir.hpp"
 
 namespace morvik::agent_tools {

@@ -27,8 +27,10 @@ TEST(ToolTable, AgreesWithTheCatalogueAndTheGroups) {
     for (const ToolRow& row : tool_rows()) {
         rows.emplace_back(row.name);
         SCOPED_TRACE(std::string(row.name));
-        if (row.rule == ToolRule::None) open_to_all.emplace(row.name);
-        else EXPECT_NE(agent::tool_group_of(row.name), nullptr);
+        if (row.rule == ToolRule::None)
+            open_to_all.emplace(row.name);
+        else
+            EXPECT_NE(agent::tool_group_of(row.name), nullptr);
     }
     EXPECT_EQ(rows, catalogue);
     EXPECT_EQ(open_to_all, (std::set<std::string>{"list_repositories", "library_status", "introduce"}));
@@ -49,7 +51,8 @@ Result<Json> made_up_work(const AgentHost&, const Json&) {
 TEST(ToolTable, ARowInNoGroupNeverRuns) {
     test::TempRepo repo = test::TempRepo::with_commits(1);
     RecordingHost host;
-    host.repos.push_back({"r1", "app", "Work \u203a app", repo.path_text(), {{"made_up", agent::Mode::Allow}}});
+    host.repos.push_back(
+        {"r1", "app", "Work \u203a app", repo.path_text(), {{"made_up", agent::Mode::Allow}}});
     const ToolRow made_up{"made_up", made_up_work};
     auto answer = run_tool_row(host, made_up, Json{{"repo_id", "r1"}});
     ASSERT_FALSE(answer);

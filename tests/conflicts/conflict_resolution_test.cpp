@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 
 #include "conflict_fixture.hpp"
+#include "source_dir.hpp"
 #include "support/folder_listing.hpp"
 #include "support/replay.hpp"
-#include "source_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace morvik::conflicts {
@@ -273,7 +273,8 @@ TEST(TakeSide, RefusesAnUnknownSideOrAPathWithoutAConflict) {
 // it back: the side's own blob, never the stored bytes cleaned once more.
 TEST(TakeSide, TakesAFilteredSideAsGitDoes) {
     const std::string rot13 = "tr a-zA-Z n-za-mN-ZA-M";
-    const std::string process = std::string("/usr/bin/python3 ") + MORVIK_SOURCE_DIR + "/tests/support/rot13_filter.py";
+    const std::string process =
+        std::string("/usr/bin/python3 ") + MORVIK_SOURCE_DIR + "/tests/support/rot13_filter.py";
     const struct {
         std::string name;
         std::vector<std::pair<std::string, std::string>> keys;

@@ -39,9 +39,12 @@ public:
     }
     // The first plaintext found in any object of the repository, or none.
     std::optional<std::string> found_in(const TempRepo& repo) const {
-        test::RunOptions options{.cwd = repo.path(), .env = {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}},
-                                 .unset_env = {}, .input = {}};
-        auto all = test::run_program({"git", "cat-file", "--batch-all-objects", "--batch", "--unordered"}, options);
+        test::RunOptions options{.cwd = repo.path(),
+                                 .env = {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}},
+                                 .unset_env = {},
+                                 .input = {}};
+        auto all =
+            test::run_program({"git", "cat-file", "--batch-all-objects", "--batch", "--unordered"}, options);
         for (const auto& text : texts_)
             if (all.out.find(text.substr(0, text.size() - 1)) != std::string::npos) return text;
         return std::nullopt;
@@ -104,31 +107,38 @@ TEST(FilteredWorkProperty, RandomOperationsMatchGitAndStoreNoPlaintext) {
             if (pick(2) == 0) repo.write(file, plain.next());
     };
     const std::vector<Step> steps = {
-        {"stage", [&](const TempRepo& r) {
-             return lines_of(git::stage(r.path_text(), {secrets[0], secrets[1], secrets[2]}, git::no_clean_filter()));
+        {"stage",
+         [&](const TempRepo& r) {
+             return lines_of(
+                 git::stage(r.path_text(), {secrets[0], secrets[1], secrets[2]}, git::no_clean_filter()));
          }},
-        {"stash and pop", [&](const TempRepo& r) -> Result<std::vector<std::string>> {
-             auto saved = lines_of(git::stash(r.path_text(), "", git::StashUntracked::Included, "Ada", "ada@example.com"));
+        {"stash and pop",
+         [&](const TempRepo& r) -> Result<std::vector<std::string>> {
+             auto saved = lines_of(
+                 git::stash(r.path_text(), "", git::StashUntracked::Included, "Ada", "ada@example.com"));
              if (!saved || saved->empty()) return saved;
              auto popped = lines_of(git::apply_stash(r.path_text(), 0, git::StashApply::Pop));
              if (!popped) return popped;
              saved->insert(saved->end(), popped->begin(), popped->end());
              return saved;
          }},
-        {"checkout", [&](const TempRepo& r) -> Result<std::vector<std::string>> {
-             const std::string target = first_line(r.git({"branch", "--show-current"})) == "other" ? "main" : "other";
+        {"checkout",
+         [&](const TempRepo& r) -> Result<std::vector<std::string>> {
+             const std::string target =
+                 first_line(r.git({"branch", "--show-current"})) == "other" ? "main" : "other";
              auto done = git::checkout_target(r.path_text(), git::BranchTarget{target});
              if (!done) return fail(done.error());
              return done->commands;
          }},
-        {"hard reset", [&](const TempRepo& r) {
+        {"hard reset",
+         [&](const TempRepo& r) {
              const auto commits = test::lines_of(r.git({"rev-list", "--all"}));
              return lines_of(git::reset_branch(r.path_text(), commits[pick(commits.size())], "hard"));
          }},
-        {"discard", [&](const TempRepo& r) {
-             return lines_of(git::discard_paths(r.path_text(), std::nullopt));
-         }},
-        {"commit", [&](const TempRepo& r) -> Result<std::vector<std::string>> {
+        {"discard",
+         [&](const TempRepo& r) { return lines_of(git::discard_paths(r.path_text(), std::nullopt)); }},
+        {"commit",
+         [&](const TempRepo& r) -> Result<std::vector<std::string>> {
              r.commit_all("step");
              return std::vector<std::string>{};
          }},

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/url_parts.hpp"
+
+#include <gtest/gtest.h>
 
 namespace morvik {
 namespace {
@@ -10,8 +10,12 @@ TEST(UrlParts, SchemesAreReadInLowerCase) {
         const char* address;
         const char* scheme;
     } cases[] = {
-        {"HTTPS://x", "https"}, {"about:blank", "about"}, {"git+ssh://h/r", "git+ssh"},
-        {"/no/scheme", ""},     {"1ab:x", ""},           {":x", ""},
+        {"HTTPS://x", "https"},
+        {"about:blank", "about"},
+        {"git+ssh://h/r", "git+ssh"},
+        {"/no/scheme", ""},
+        {"1ab:x", ""},
+        {":x", ""},
         {"a b:c", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(url_scheme(c.address), c.scheme) << c.address;

@@ -82,7 +82,8 @@ TEST(ServedCalls, TheJournalIsFoldedIntoTheFileAndEveryCallReadsBack) {
     constexpr int calls = 2500;
     {
         ServedCalls store{file};
-        for (int i = 0; i < calls; ++i) ASSERT_TRUE(store.record("alpha n" + std::to_string(i), now + 600, now));
+        for (int i = 0; i < calls; ++i)
+            ASSERT_TRUE(store.record("alpha n" + std::to_string(i), now + 600, now));
     }
     EXPECT_LT(line_count(journal), std::size_t{calls});
     EXPECT_GE(nlohmann::json::parse(read_text(file))["served"].size(), 1000u);

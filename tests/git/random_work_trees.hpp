@@ -32,7 +32,8 @@ inline std::string random_text(std::mt19937& random) {
 inline const std::vector<PlainKind>& plain_kinds() {
     static const std::vector<PlainKind> kinds = {
         {"nothing", [](const TempRepo&, const std::string&, std::mt19937&) {}},
-        {"file", [](const TempRepo& r, const std::string& p, std::mt19937& g) { r.write(p, random_text(g)); }},
+        {"file",
+         [](const TempRepo& r, const std::string& p, std::mt19937& g) { r.write(p, random_text(g)); }},
         {"executable",
          [](const TempRepo& r, const std::string& p, std::mt19937& g) {
              r.write(p, random_text(g));
@@ -102,7 +103,8 @@ public:
         std::map<std::string, std::string> files;
         for (const auto& place : checked_out_) {
             std::error_code error;
-            if (!std::filesystem::is_directory(std::filesystem::symlink_status(root / place, error))) continue;
+            if (!std::filesystem::is_directory(std::filesystem::symlink_status(root / place, error)))
+                continue;
             for (auto it = std::filesystem::recursive_directory_iterator(root / place);
                  it != std::filesystem::recursive_directory_iterator(); ++it) {
                 if (it->path().filename() == ".git") {

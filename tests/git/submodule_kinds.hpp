@@ -14,10 +14,14 @@ enum class OtherKind { Nothing, Folder, File, Link };
 
 inline const char* other_kind_name(OtherKind kind) {
     switch (kind) {
-        case OtherKind::Nothing: return "nothing";
-        case OtherKind::Folder: return "folder";
-        case OtherKind::File: return "file";
-        case OtherKind::Link: return "link";
+        case OtherKind::Nothing:
+            return "nothing";
+        case OtherKind::Folder:
+            return "folder";
+        case OtherKind::File:
+            return "file";
+        case OtherKind::Link:
+            return "link";
     }
     return "";
 }
@@ -35,10 +39,17 @@ inline void make_other(const TempRepo& repo, OtherKind kind, const std::string& 
     const std::filesystem::path p = repo.path() / "p";
     std::filesystem::remove_all(p);
     switch (kind) {
-        case OtherKind::Nothing: break;
-        case OtherKind::Folder: repo.write("p/" + folder_file, "folder's own\n"); break;
-        case OtherKind::File: repo.write("p", "file\n"); break;
-        case OtherKind::Link: std::filesystem::create_symlink("other.txt", p); break;
+        case OtherKind::Nothing:
+            break;
+        case OtherKind::Folder:
+            repo.write("p/" + folder_file, "folder's own\n");
+            break;
+        case OtherKind::File:
+            repo.write("p", "file\n");
+            break;
+        case OtherKind::Link:
+            std::filesystem::create_symlink("other.txt", p);
+            break;
     }
 }
 

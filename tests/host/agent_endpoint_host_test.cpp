@@ -57,11 +57,13 @@ struct AgentEndpointThroughTheHost : ::testing::Test {
     fs::path socket_path() const { return runtime / mcp::agent_pipe_name(data); }
     std::size_t status_events() const { return status_events_in(events->events()); }
     static std::size_t status_events_in(const std::vector<HostEvent>& seen) {
-        return std::count_if(seen.begin(), seen.end(), [](const HostEvent& e) { return e.name == "agent-status"; });
+        return std::count_if(seen.begin(), seen.end(),
+                             [](const HostEvent& e) { return e.name == "agent-status"; });
     }
     bool wait_for_events(std::size_t count) const {
         try {
-            events->wait_until([&](const std::vector<HostEvent>& seen) { return status_events_in(seen) >= count; });
+            events->wait_until(
+                [&](const std::vector<HostEvent>& seen) { return status_events_in(seen) >= count; });
             return true;
         } catch (const std::runtime_error&) {
             return false;

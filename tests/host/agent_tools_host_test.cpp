@@ -10,13 +10,13 @@
 #include <sstream>
 #include <thread>
 
+#include "source_dir.hpp"
 #include "support/host_event_stream.hpp"
 #include "support/mcp_bridge.hpp"
 #include "support/running_host.hpp"
 #include "support/sshd_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
-#include "source_dir.hpp"
 
 namespace morvik::test {
 namespace {

@@ -335,7 +335,8 @@ TEST_F(FleetHosts, ACallTheServerSendsAgainDoesNotRunAgain) {
         std::size_t n = 0;
         for (const auto& line : server.events()) {
             Json event = Json::parse(line);
-            n += event.contains("relay") && event["relay"]["from"] == "beta" && event["relay"]["id"] == captured["id"];
+            n += event.contains("relay") && event["relay"]["from"] == "beta" &&
+                 event["relay"]["id"] == captured["id"];
         }
         return n;
     };

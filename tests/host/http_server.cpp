@@ -14,8 +14,8 @@
 #include <charconv>
 
 #include "asset_route.hpp"
-#include "commands/table/invoke_handler.hpp"
 #include "commands/dispatch/reply.hpp"
+#include "commands/table/invoke_handler.hpp"
 #include "core/json_reader.hpp"
 #include "request_target.hpp"
 #include "shell/shell_commands.hpp"

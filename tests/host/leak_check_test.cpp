@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "source_dir.hpp"
 #include "support/host_event_stream.hpp"
 #include "support/lfs_server.hpp"
 #include "support/run_program.hpp"
 #include "support/running_host.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
-#include "source_dir.hpp"
 
 namespace morvik::test {
 namespace {
@@ -95,7 +95,8 @@ fs::path clone_with_submodules(const fs::path& folder) {
     run_git(upstream, {"commit", "-q", "-m", "first"});
     for (const auto& [source, path] :
          {std::pair{plain, "libs/plain"}, std::pair{plain, "libs/moved"}, std::pair{middle, "middle"}})
-        run_git(upstream, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", source.string(), path});
+        run_git(upstream,
+                {"-c", "protocol.file.allow=always", "submodule", "add", "-q", source.string(), path});
     run_git(upstream, {"commit", "-q", "-m", "submodules"});
     run_git(upstream, {"branch", "feature"});
     run_git(upstream, {"branch", "topic"});
@@ -132,7 +133,8 @@ TEST(LeakCheck, TheCommandPathsLeakNothing) {
     LfsServer lfs;
     const fs::path four = repository_with_submodule_and_lfs(dir / "four", lfs);
     const std::string suppressions = std::string(MORVIK_SOURCE_DIR) + "/tests/host/leak_suppressions.txt";
-    ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions + ":malloc_context_size=40:fast_unwind_on_malloc=0").c_str(), 1);
+    ::setenv("LSAN_OPTIONS",
+             ("suppressions=" + suppressions + ":malloc_context_size=40:fast_unwind_on_malloc=0").c_str(), 1);
     RunningHost host{dir / "data", dir / "host.log", {}, leak_checked_host};
     ::unsetenv("LSAN_OPTIONS");
     ASSERT_TRUE(host.is_serving()) << host.log();
@@ -209,7 +211,8 @@ TEST(LeakCheck, TheReadingAndBranchCommandsOfARepositoryWithSubmodulesLeakNothin
     const fs::path repo = clone_with_submodules(dir / "app");
     const std::string first = run_git(repo, {"rev-parse", "HEAD~1"}).substr(0, 40);
     const std::string suppressions = std::string(MORVIK_SOURCE_DIR) + "/tests/host/leak_suppressions.txt";
-    ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions + ":malloc_context_size=40:fast_unwind_on_malloc=0").c_str(), 1);
+    ::setenv("LSAN_OPTIONS",
+             ("suppressions=" + suppressions + ":malloc_context_size=40:fast_unwind_on_malloc=0").c_str(), 1);
     RunningHost host{dir / "data", dir / "host.log", {}, leak_checked_host};
     ::unsetenv("LSAN_OPTIONS");
     ASSERT_TRUE(host.is_serving()) << host.log();

@@ -94,7 +94,8 @@ TEST_F(TestHost, KeepsThePagesThemeInItsDataFolderAsTheWindowDoes) {
         const char* background;  // of the window's next start
     } cases[] = {
         {R"({"theme":"light"})", "200", "null", shell::light_background},
-        {R"({"theme":"sepia"})", "400", R"("unknown theme sepia: use light or dark")", shell::light_background},
+        {R"({"theme":"sepia"})", "400", R"("unknown theme sepia: use light or dark")",
+         shell::light_background},
         {R"({})", "400",
          R"("invalid args `theme` for command `plugin:window|set_theme`: command plugin:window|set_theme missing required key theme")",
          shell::light_background},

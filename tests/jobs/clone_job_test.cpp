@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "git/opening/generated_config.hpp"
 #include "git/commits/commit_node_cache.hpp"
+#include "git/opening/generated_config.hpp"
 #include "jobs/job_test_app.hpp"
 #include "support/git_daemon.hpp"
 #include "support/temp_repo.hpp"

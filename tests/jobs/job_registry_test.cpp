@@ -44,7 +44,8 @@ TEST(ClaimRepository, AFolderClaimedBeforeItExistedStaysClaimedOnceMade) {
     fs::create_directories(destination);
     EXPECT_FALSE(registry->claim_repository(destination.string()).has_value());
     morvik::test::run_git(destination, {"init", "-q"});
-    for (const fs::path& spelling : {destination, dir / "link" / "clone", fs::path{destination.string() + "/"}}) {
+    for (const fs::path& spelling :
+         {destination, dir / "link" / "clone", fs::path{destination.string() + "/"}}) {
         SCOPED_TRACE(spelling.string());
         auto again = registry->claim_repository(spelling.string());
         ASSERT_FALSE(again.has_value());

@@ -294,9 +294,10 @@ TEST(LocalRemoteRules, ABundleIsClonedAndFetchedFromAsGitDoes) {
     // git reaches a bundle by its path alone.
     const auto by_url = clone("file://" + whole.string(), (target / "by-url").string());
     EXPECT_EQ(by_url["kind"], "failed") << by_url.dump();
-    EXPECT_NE(run_program({"git", "-C", target.path().string(), "clone", "file://" + whole.string(), "by-url"})
-                  .exit_code,
-              0);
+    EXPECT_NE(
+        run_program({"git", "-C", target.path().string(), "clone", "file://" + whole.string(), "by-url"})
+            .exit_code,
+        0);
 
     const auto lacking = clone(increment.string(), (target / "lacking").string());
     EXPECT_NE(lacking["error"].get<std::string>().find("Repository lacks these prerequisite commits: " +

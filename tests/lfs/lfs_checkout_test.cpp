@@ -47,7 +47,8 @@ TEST(CheckoutLfsFiles, ADiscardedLfsFileGetsItsContentBackAndShowsUnchanged) {
     EXPECT_EQ(read_file(repo.path() / "big.bin"), pointer_text_of_head(repo, "big.bin"));
 
     const auto unix_seconds = [] {
-        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
             .count();
     };
     const auto before = unix_seconds();

@@ -67,7 +67,8 @@ TEST(AssetTable, EveryRecordDecompressesToItsFileWithAWindowOf22Bits) {
         SCOPED_TRACE(c.name);
         std::set<std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(c.folder))
-            if (entry.is_regular_file()) files.insert("/" + entry.path().lexically_relative(c.folder).generic_string());
+            if (entry.is_regular_file())
+                files.insert("/" + entry.path().lexically_relative(c.folder).generic_string());
         std::set<std::string> keys;
         for (const auto& record : c.table.records) {
             SCOPED_TRACE(std::string(record.key));
@@ -160,7 +161,8 @@ TEST(AssetTable, APagePolicyAddsTheScriptHashesAndThePagesOwnAndLeavesTheRest) {
     std::string expected_script_src = "script-src 'self'";
     for (const auto hash : table.script_hashes) (expected_script_src += ' ') += hash;
     std::string expected = configured;
-    expected.replace(expected.find("script-src 'self'"), std::string("script-src 'self'").size(), expected_script_src);
+    expected.replace(expected.find("script-src 'self'"), std::string("script-src 'self'").size(),
+                     expected_script_src);
     EXPECT_EQ(*start->content_security_policy, expected);
     EXPECT_NE(start->content_security_policy->find("style-src 'self' 'unsafe-inline';"), std::string::npos);
     EXPECT_TRUE(page_hashes_of(table, "/index.html").empty());
@@ -178,7 +180,8 @@ TEST(AssetTable, AStreamThatDoesNotDecodeToItsSizeIsCorrupt) {
     const auto& record = *find_asset(test::test_page_assets(), "/index.html");
     EXPECT_EQ(brotli_decode(record.data, record.size + 1).error(), "corrupt brotli stream");
     EXPECT_EQ(brotli_decode(record.data, record.size - 1).error(), "corrupt brotli stream");
-    EXPECT_EQ(brotli_decode(record.data.first(record.data.size() / 2), record.size).error(), "corrupt brotli stream");
+    EXPECT_EQ(brotli_decode(record.data.first(record.data.size() / 2), record.size).error(),
+              "corrupt brotli stream");
 }
 
 TEST(AssetTable, ATableWithoutAStartPageAnswersAnError) {

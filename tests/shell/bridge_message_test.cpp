@@ -1,7 +1,8 @@
 // The messages the page's bridge posts, and the injected script's contract.
+#include "shell/bridge_message.hpp"
+
 #include <gtest/gtest.h>
 
-#include "shell/bridge_message.hpp"
 #include "shell/bridge_script.hpp"
 
 namespace morvik::shell {

@@ -1,8 +1,8 @@
 // Subscriptions of the page's handlers and the batches one emission becomes.
+#include "shell/event_subscriptions.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-
-#include "shell/event_subscriptions.hpp"
 
 namespace morvik::shell {
 namespace {
@@ -17,8 +17,9 @@ TEST(EventSubscriptions, OneBatchPerViewWithItsHandlersInSubscriptionOrder) {
     const auto deliveries = subscriptions.deliveries("job-event", R"({"job_id":"a"})");
     ASSERT_EQ(deliveries.size(), 2u);
     EXPECT_EQ(deliveries[0].view, 1u);
-    EXPECT_EQ(deliveries[0].batch, fmt::format(R"([[11,"job-event",{},{{"job_id":"a"}}],[12,"job-event",{},{{"job_id":"a"}}]])",
-                                               first, second));
+    EXPECT_EQ(deliveries[0].batch,
+              fmt::format(R"([[11,"job-event",{},{{"job_id":"a"}}],[12,"job-event",{},{{"job_id":"a"}}]])",
+                          first, second));
     EXPECT_EQ(deliveries[1].view, 2u);
     EXPECT_TRUE(subscriptions.deliveries("fleet-status", "null").empty());
 }
@@ -37,8 +38,10 @@ TEST(EventSubscriptions, UnlistenAndANewPageEndSubscriptions) {
 }
 
 TEST(EventSubscriptions, EventNamesAreCheckedAndWrittenAsJsonText) {
-    for (const auto* name : {"job-event", "fleet-statuses", "a/b:c_d", "X9"}) EXPECT_TRUE(is_valid_event_name(name));
-    for (const auto* name : {"", "job event", "job\"event", "é", "a;b"}) EXPECT_FALSE(is_valid_event_name(name)) << name;
+    for (const auto* name : {"job-event", "fleet-statuses", "a/b:c_d", "X9"})
+        EXPECT_TRUE(is_valid_event_name(name));
+    for (const auto* name : {"", "job event", "job\"event", "é", "a;b"})
+        EXPECT_FALSE(is_valid_event_name(name)) << name;
     EventSubscriptions subscriptions;
     subscriptions.listen(1, "a/b", 1);
     EXPECT_EQ(subscriptions.deliveries("a/b", "\"x\"")[0].batch, R"([[1,"a/b",1,"x"]])");

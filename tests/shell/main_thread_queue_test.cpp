@@ -1,12 +1,12 @@
 // The FIFO into the main loop: work from any thread runs on the main thread, in posting order.
+#include "shell/main_thread_queue.hpp"
+
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <thread>
 #include <vector>
-
-#include "shell/main_thread_queue.hpp"
 
 namespace morvik::shell {
 namespace {

@@ -1,24 +1,23 @@
 // What the web view does with navigations and new-window requests.
+#include "shell/navigation_policy.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include "shell/navigation_policy.hpp"
 
 namespace morvik::shell {
 namespace {
 
 TEST(NavigationPolicy, LinksMeantForOutsideOpenWithTheDefaultApplication) {
     std::vector<std::string> asked;
-    const app::WindowFilters filters{
-        [&](const std::string& a) {
-            asked.push_back("navigate " + a);
-            return a.starts_with("morvik:");
-        },
-        [&](const std::string& a) {
-            asked.push_back("window " + a);
-            return false;
-        }};
+    const app::WindowFilters filters{[&](const std::string& a) {
+                                         asked.push_back("navigate " + a);
+                                         return a.starts_with("morvik:");
+                                     },
+                                     [&](const std::string& a) {
+                                         asked.push_back("window " + a);
+                                         return false;
+                                     }};
     using K = RequestKind;
     using D = NavigationDecision;
     const struct {
@@ -31,8 +30,12 @@ TEST(NavigationPolicy, LinksMeantForOutsideOpenWithTheDefaultApplication) {
         {"blank target, tel", {K::NewWindow, "TEL:+4912345", true, 1}, D::OpenOutside},
         {"ctrl click", {K::Navigation, "http://example.com/", true, 1, true}, D::OpenOutside},
         {"shift click", {K::Navigation, "https://example.com/", true, 1, false, true}, D::OpenOutside},
-        {"ctrl click with alt", {K::Navigation, "https://example.com/", true, 1, true, false, false, true}, D::Refuse},
-        {"blank target with meta", {K::NewWindow, "https://example.com/", true, 1, false, false, true}, D::Refuse},
+        {"ctrl click with alt",
+         {K::Navigation, "https://example.com/", true, 1, true, false, false, true},
+         D::Refuse},
+        {"blank target with meta",
+         {K::NewWindow, "https://example.com/", true, 1, false, false, true},
+         D::Refuse},
         {"middle button", {K::NewWindow, "https://example.com/", true, 2}, D::Refuse},
         {"blank target, ftp", {K::NewWindow, "ftp://example.com/", true, 1}, D::Refuse},
         {"window.open", {K::NewWindow, "https://example.com/", false, 0}, D::Refuse},

@@ -1,7 +1,7 @@
 // The capability "default": what the page of the window "main" may call of the shell.
-#include <gtest/gtest.h>
-
 #include "shell/permissions.hpp"
+
+#include <gtest/gtest.h>
 
 namespace morvik::shell {
 namespace {

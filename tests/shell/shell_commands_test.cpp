@@ -1,8 +1,9 @@
 // The shell's own commands with their refusals, against recording facilities.
+#include "shell/shell_commands.hpp"
+
 #include <gtest/gtest.h>
 
 #include "core/json_reader.hpp"
-#include "shell/shell_commands.hpp"
 #include "shell/start_theme.hpp"
 #include "support/temp_dir.hpp"
 
@@ -53,9 +54,11 @@ void expect_error(const commands::Reply& reply, const std::string& text) {
 
 TEST(ShellCommands, ListenAnswersAnEventIdThatUnlistenEnds) {
     Fixture f;
-    auto listened = f.call("plugin:event|listen", R"({"event":"job-event","target":{"kind":"Any"},"handler":42})");
+    auto listened =
+        f.call("plugin:event|listen", R"({"event":"job-event","target":{"kind":"Any"},"handler":42})");
     ASSERT_EQ(listened.status, commands::ReplyStatus::Success);
-    EXPECT_EQ(f.subscriptions.deliveries("job-event", "1").at(0).batch, "[[42,\"job-event\"," + listened.json + ",1]]");
+    EXPECT_EQ(f.subscriptions.deliveries("job-event", "1").at(0).batch,
+              "[[42,\"job-event\"," + listened.json + ",1]]");
     EXPECT_EQ(f.subscriptions.deliveries("job-event", "1").at(0).view, 7u);
 
     auto ended = f.call("plugin:event|unlisten", R"({"event":"job-event","eventId":)" + listened.json + "}");
@@ -67,7 +70,8 @@ TEST(ShellCommands, ListenAnswersAnEventIdThatUnlistenEnds) {
 TEST(ShellCommands, ArgumentsAreDecodedLikeTheProgramsCommands) {
     Fixture f;
     expect_error(f.call("plugin:event|listen", R"({"handler":1})"),
-                 "invalid args `event` for command `plugin:event|listen`: command plugin:event|listen missing required key event");
+                 "invalid args `event` for command `plugin:event|listen`: command plugin:event|listen "
+                 "missing required key event");
     expect_error(f.call("plugin:event|listen", R"({"event":"bad name","handler":1})"),
                  "invalid event name `bad name`: use letters, digits, `-`, `/`, `:` and `_`");
     expect_error(f.call("plugin:clipboard-manager|write_text", "{}"),
@@ -82,7 +86,8 @@ TEST(ShellCommands, ArgumentsAreDecodedLikeTheProgramsCommands) {
 
 TEST(ShellCommands, ClipboardAndOpenerCommandsReachTheirFacilities) {
     Fixture f;
-    EXPECT_EQ(f.call("plugin:clipboard-manager|write_text", R"({"text":"abc1234","label":"id"})").json, "null");
+    EXPECT_EQ(f.call("plugin:clipboard-manager|write_text", R"({"text":"abc1234","label":"id"})").json,
+              "null");
     EXPECT_EQ(f.call("plugin:opener|open_path", R"({"path":"/etc/hosts"})").json, "null");
     EXPECT_EQ(f.call("plugin:opener|reveal_item_in_dir", R"({"paths":["/a/b","/c"]})").json, "null");
     EXPECT_EQ(f.clipboard.texts, std::vector<std::string>{"abc1234"});
@@ -112,7 +117,8 @@ TEST(ShellCommands, SetThemeKeepsThePagesThemeForTheWindowsNextStart) {
     test::TempDir data;
     Fixture f;
     EXPECT_STREQ(start_background(data.path()), dark_background);  // nothing stored yet
-    expect_error(f.call("plugin:window|set_theme", R"({"theme":"light"})"), "no data folder to keep the theme in");
+    expect_error(f.call("plugin:window|set_theme", R"({"theme":"light"})"),
+                 "no data folder to keep the theme in");
     f.target.data_folder = data.path();
     const struct {
         const char* theme;
@@ -126,8 +132,10 @@ TEST(ShellCommands, SetThemeKeepsThePagesThemeForTheWindowsNextStart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.theme);
         auto reply = f.call("plugin:window|set_theme", std::string(R"({"theme":")") + c.theme + R"("})");
-        if (c.error) expect_error(reply, c.error);
-        else EXPECT_EQ(reply.status, commands::ReplyStatus::Success) << reply.json;
+        if (c.error)
+            expect_error(reply, c.error);
+        else
+            EXPECT_EQ(reply.status, commands::ReplyStatus::Success) << reply.json;
         EXPECT_STREQ(start_background(data.path()), c.background);
     }
 }

@@ -7,10 +7,10 @@
 #include "core/json_reader.hpp"
 #include "core/json_writer.hpp"
 #include "shell/main_window.hpp"
+#include "source_dir.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/xvfb.hpp"
-#include "source_dir.hpp"
 
 namespace morvik::shell {
 namespace {
@@ -61,9 +61,8 @@ json::Value first_frames(const std::filesystem::path& data) {
     const std::string script =
         "\"$1\" --data-dir \"$3\" >/dev/null 2>&1 & program=$!; \"$2\" 3; status=$?; "
         "kill $program; wait $program; exit $status";
-    auto argv =
-        test::under_xvfb({"sh", "-c", script, "sh", (test::binary_dir() / "morvik").string(),
-                          (test::binary_dir() / "morvik-first-frames").string(), data.string()});
+    auto argv = test::under_xvfb({"sh", "-c", script, "sh", (test::binary_dir() / "morvik").string(),
+                                  (test::binary_dir() / "morvik-first-frames").string(), data.string()});
     argv.insert(argv.begin(), {"timeout", "120"});
     const auto run = test::run_program(argv);
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;

@@ -29,8 +29,8 @@ TEST(ContextThread, BuildsTheContextOnANamedThreadWithAnEightMebibyteStack) {
 }
 
 TEST(ContextThread, AFaultWhileBuildingIsReportedAsAPanicOfTheContext) {
-    auto context =
-        generate_context_on_thread([]() -> shell::AppContext { throw std::runtime_error("out of literals"); });
+    auto context = generate_context_on_thread(
+        []() -> shell::AppContext { throw std::runtime_error("out of literals"); });
     EXPECT_EQ(context.error(), "the generated application context panicked during creation: out of literals");
 }
 

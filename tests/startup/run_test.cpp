@@ -10,7 +10,9 @@
 namespace morvik::startup {
 namespace {
 
-std::string morvik_program() { return (test::binary_dir() / "morvik").string(); }
+std::string morvik_program() {
+    return (test::binary_dir() / "morvik").string();
+}
 
 TEST(Run, WithoutADisplayTheApplicationFailsToRun) {
     test::TempDir data;
@@ -43,7 +45,8 @@ TEST(Run, AFirstStartWithAnEmptyDataFolderCreatesGitAndOpensTheWindow) {
     // the script then ends the program itself, so that nothing outlives the display.
     const std::string script =
         "\"$1\" --data-dir \"$2\" & pid=$!\n"
-        "for i in $(seq 600); do [ -d \"$2/webview\" ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        "for i in $(seq 600); do [ -d \"$2/webview\" ] && break; kill -0 $pid 2>/dev/null || break; sleep "
+        "0.1; done\n"
         "if kill -0 $pid 2>/dev/null; then echo 'still running with its window'; kill $pid; fi\n"
         "wait $pid\n";
     auto argv = test::under_xvfb({"sh", "-c", script, "sh", morvik_program(), folder.string()});
@@ -88,8 +91,9 @@ TEST(Run, ARefusedStartIsShownInADialogWhereThereAreDialogs) {
         std::vector<std::string> told;
     } dialogs;
     tell_start_refused("another Morvik is already running on the data folder /d", &dialogs);
-    EXPECT_EQ(dialogs.told, std::vector<std::string>{
-                                "Morvik didn't start: another Morvik is already running on the data folder /d"});
+    EXPECT_EQ(dialogs.told,
+              std::vector<std::string>{
+                  "Morvik didn't start: another Morvik is already running on the data folder /d"});
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/temp_dir.hpp"
 #include "source_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace morvik::test {
 

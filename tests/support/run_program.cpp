@@ -15,7 +15,10 @@ namespace {
 
 void drain(int out_fd, int err_fd, int in_fd, const std::string& input, ProgramRun& run) {
     size_t written = 0;
-    if (in_fd >= 0 && input.empty()) { close(in_fd); in_fd = -1; }
+    if (in_fd >= 0 && input.empty()) {
+        close(in_fd);
+        in_fd = -1;
+    }
     char buf[8192];
     while (out_fd >= 0 || err_fd >= 0) {
         pollfd fds[3];
@@ -29,12 +32,18 @@ void drain(int out_fd, int err_fd, int in_fd, const std::string& input, ProgramR
             if (fds[i].fd == in_fd) {
                 ssize_t w = write(in_fd, input.data() + written, input.size() - written);
                 if (w > 0) written += size_t(w);
-                if (w <= 0 || written == input.size()) { close(in_fd); in_fd = -1; }
+                if (w <= 0 || written == input.size()) {
+                    close(in_fd);
+                    in_fd = -1;
+                }
                 continue;
             }
             ssize_t r = read(fds[i].fd, buf, sizeof buf);
             std::string& sink = fds[i].fd == out_fd ? run.out : run.err;
-            if (r > 0) { sink.append(buf, size_t(r)); continue; }
+            if (r > 0) {
+                sink.append(buf, size_t(r));
+                continue;
+            }
             close(fds[i].fd);
             (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
         }

@@ -16,10 +16,10 @@ struct ProgramRun {
 };
 
 struct RunOptions {
-    std::filesystem::path cwd{};                       // empty: the test's own working folder
-    std::map<std::string, std::string> env{};          // set on top of the test's environment
-    std::vector<std::string> unset_env{};              // removed from it
-    std::optional<std::string> input{};                // written to standard input, then closed
+    std::filesystem::path cwd{};               // empty: the test's own working folder
+    std::map<std::string, std::string> env{};  // set on top of the test's environment
+    std::vector<std::string> unset_env{};      // removed from it
+    std::optional<std::string> input{};        // written to standard input, then closed
 };
 
 ProgramRun run_program(const std::vector<std::string>& argv, const RunOptions& options = {});

@@ -62,7 +62,8 @@ TempRepo TempRepo::with_commits(int n) {
 TempRepo TempRepo::with_fifo_ignore_files(int count) {
     TempRepo repo = with_commits(1);
     for (int i = 0; i < count; ++i) {
-        const std::filesystem::path folder = i == 0 ? repo.path() : repo.path() / ("waiting" + std::to_string(i));
+        const std::filesystem::path folder =
+            i == 0 ? repo.path() : repo.path() / ("waiting" + std::to_string(i));
         std::filesystem::create_directories(folder);
         const std::filesystem::path ignore = folder / ".gitignore";
         if (::mkfifo(ignore.c_str(), 0600) != 0)

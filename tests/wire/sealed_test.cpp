@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "source_dir.hpp"
 #include "support/run_program.hpp"
 #include "wire/box_keys.hpp"
-#include "source_dir.hpp"
 
 using namespace morvik;
 using namespace morvik::wire;

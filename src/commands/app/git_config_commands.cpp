@@ -9,7 +9,9 @@ std::string generated_git_config(app::AppState& state, const std::optional<std::
     return gitconfig::generated_git_config(app::data_folder_of(state), repo_id);
 }
 
-gitconfig::GitConfigImport import_git_config_preview() { return gitconfig::import_git_config_preview(); }
+gitconfig::GitConfigImport import_git_config_preview() {
+    return gitconfig::import_git_config_preview();
+}
 
 Result<std::vector<gitconfig::OwnConfigEntry>> repository_own_config(const std::string& path) {
     return gitconfig::repository_config_entries(path);

@@ -6,8 +6,10 @@
 namespace morvik::commands {
 
 Status toggle_devtools(app::AppWindow& window) {
-    if (window.devtools_open().value_or(false)) window.close_devtools();
-    else window.open_devtools();
+    if (window.devtools_open().value_or(false))
+        window.close_devtools();
+    else
+        window.open_devtools();
     return {};
 }
 
@@ -23,7 +25,8 @@ std::optional<std::string> picked_folder_path(const std::string& picked) {
     if (scheme != "file") return std::nullopt;
     std::string_view rest = std::string_view(picked).substr(5);
     rest = rest.substr(0, rest.find_first_of("?#"));
-    if (!rest.starts_with("//")) return rest.starts_with('/') ? std::optional(percent_decode(rest)) : std::nullopt;
+    if (!rest.starts_with("//"))
+        return rest.starts_with('/') ? std::optional(percent_decode(rest)) : std::nullopt;
     rest.remove_prefix(2);
     const auto slash = rest.find('/');
     if (slash == std::string_view::npos) return std::nullopt;  // a host and no path

@@ -3,8 +3,8 @@
 
 #include "commands/dispatch/guarded_operation.hpp"
 #include "commands/follow_ups/submodule_follow_up.hpp"
-#include "git/kept/kept_refs.hpp"
 #include "git/changes/reset.hpp"
+#include "git/kept/kept_refs.hpp"
 
 namespace morvik::commands {
 

@@ -89,7 +89,8 @@ struct Command {
         if constexpr (IsAwaitable<Answer>::value) {
             // A coroutine needs the runtime to resume on; the main thread has none.
             if (path == Path::Sync) throw std::logic_error("a coroutine body needs an asynchronous row");
-            run_async = [body, args...](const CommandCall& call) -> boost::asio::awaitable<Result<json::Value>> {
+            run_async = [body,
+                         args...](const CommandCall& call) -> boost::asio::awaitable<Result<json::Value>> {
                 auto values = decode_arguments(call, args...);
                 if (!values) co_return fail(values.error());
                 auto answer = co_await std::apply(body, std::move(*values));

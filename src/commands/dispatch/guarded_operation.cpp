@@ -1,5 +1,6 @@
 // The repository claim of the changing commands.
 #include "commands/dispatch/guarded_operation.hpp"
+
 #include "jobs/job_registry.hpp"
 
 namespace morvik::commands {

@@ -23,7 +23,8 @@ public:
     ~RepositoryClaim();
 
 private:
-    RepositoryClaim(jobs::JobRegistry& jobs, jobs::ClaimTicket ticket) : jobs_(&jobs), ticket_(std::move(ticket)) {}
+    RepositoryClaim(jobs::JobRegistry& jobs, jobs::ClaimTicket ticket)
+        : jobs_(&jobs), ticket_(std::move(ticket)) {}
     jobs::JobRegistry* jobs_;  // none once moved from
     jobs::ClaimTicket ticket_;
 };

@@ -39,7 +39,8 @@ boost::asio::awaitable<std::optional<RepositoryGate::Pass>> RepositoryGate::ente
     boost::asio::steady_timer timer{co_await boost::asio::this_coro::executor};
     for (;;) {
         if (stop.stop_requested()) co_return std::nullopt;
-        if (auto place = try_take(key, Lane::Background, &stop)) co_return Pass{*this, std::move(key), *place};
+        if (auto place = try_take(key, Lane::Background, &stop))
+            co_return Pass{*this, std::move(key), *place};
         timer.expires_after(retry_step);
         co_await timer.async_wait(boost::asio::use_awaitable);
     }
@@ -66,7 +67,7 @@ unsigned RepositoryGate::slow_places(Clock::time_point now) {
 }
 
 std::optional<std::uint64_t> RepositoryGate::try_take(const std::string& key, Lane lane,
-                                                       const std::stop_source* stop) {
+                                                      const std::stop_source* stop) {
     std::lock_guard lock{mutex_};
     const auto now = Clock::now();
     std::erase_if(repositories_, [&](const auto& entry) {

@@ -74,7 +74,7 @@ private:
     struct Repository {
         std::map<std::uint64_t, Clock::time_point> places;  // by place number, when each was taken
         Clock::time_point slow_until{};
-        unsigned waiting = 0;  // calls in front waiting for a place
+        unsigned waiting = 0;                     // calls in front waiting for a place
         std::optional<std::uint64_t> background;  // the background read's place
         std::stop_source background_stop;
     };

@@ -7,7 +7,8 @@ SupersededReads::Ticket SupersededReads::begin(const std::string& repository, Re
                                                const std::string& asked) {
     std::lock_guard lock{mutex_};
     for (auto& [number, read] : running_)
-        if (read.repository == repository && read.kind == kind && read.asked != asked) read.stop.request_stop();
+        if (read.repository == repository && read.kind == kind && read.asked != asked)
+            read.stop.request_stop();
     const std::uint64_t number = ++last_;
     std::stop_source stop;
     running_.emplace(number, Running{repository, kind, asked, stop});

@@ -42,10 +42,11 @@ Result<std::string> start_lfs_pull_job(app::AppHandle& app, app::AppState& state
                                 jobs::LfsPullJob{});
 }
 
-Result<std::string> start_lfs_lock_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
-                                       const lfs::LockAction& action, const std::optional<std::string>& ssh_key_path,
-                                       bool use_agent) {
-    return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent), jobs::LfsLockJob{action});
+Result<std::string> start_lfs_lock_job(app::AppHandle& app, app::AppState& state,
+                                       const std::string& repo_path, const lfs::LockAction& action,
+                                       const std::optional<std::string>& ssh_key_path, bool use_agent) {
+    return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent),
+                                jobs::LfsLockJob{action});
 }
 
 Result<std::string> start_push_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
@@ -87,8 +88,10 @@ Result<std::string> start_clone_job(app::AppHandle& app, app::AppState& state, c
 }
 
 Result<std::string> start_update_submodules_job(app::AppHandle& app, app::AppState& state,
-                                                const std::string& repo_path, const std::vector<std::string>& paths,
-                                                const std::optional<std::string>& ssh_key_path, bool use_agent) {
+                                                const std::string& repo_path,
+                                                const std::vector<std::string>& paths,
+                                                const std::optional<std::string>& ssh_key_path,
+                                                bool use_agent) {
     return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent),
                                 jobs::UpdateSubmodulesJob{paths});
 }
@@ -96,7 +99,8 @@ Result<std::string> start_update_submodules_job(app::AppHandle& app, app::AppSta
 Result<std::string> start_align_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
                                     const submodules::AlignPlan& plan,
                                     const std::optional<std::string>& ssh_key_path, bool use_agent) {
-    return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent), jobs::AlignJob{plan});
+    return jobs::spawn_repo_job(job_start(app, state, repo_path, ssh_key_path, use_agent),
+                                jobs::AlignJob{plan});
 }
 
 Status answer_job_question(app::AppHandle& app, app::AppState& state, const std::string& job_id,

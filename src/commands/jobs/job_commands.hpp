@@ -38,9 +38,9 @@ Result<std::string> start_pull_all_job(app::AppHandle& app, app::AppState& state
 Result<std::string> start_lfs_pull_job(app::AppHandle& app, app::AppState& state,
                                        const std::string& repo_path,
                                        const std::optional<std::string>& ssh_key_path, bool use_agent);
-Result<std::string> start_lfs_lock_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
-                                       const lfs::LockAction& action, const std::optional<std::string>& ssh_key_path,
-                                       bool use_agent);
+Result<std::string> start_lfs_lock_job(app::AppHandle& app, app::AppState& state,
+                                       const std::string& repo_path, const lfs::LockAction& action,
+                                       const std::optional<std::string>& ssh_key_path, bool use_agent);
 Result<std::string> start_push_job(app::AppHandle& app, app::AppState& state, const std::string& repo_path,
                                    const std::string& branch, const std::string& remote,
                                    const std::string& remote_branch, bool set_upstream,
@@ -70,8 +70,10 @@ Result<std::string> start_clone_job(app::AppHandle& app, app::AppState& state, c
 // Updates the submodules at `paths` (every one that needs it when empty) in the repository.
 // Errors: "a job is already running for {path}", "job lock poisoned".
 Result<std::string> start_update_submodules_job(app::AppHandle& app, app::AppState& state,
-                                                const std::string& repo_path, const std::vector<std::string>& paths,
-                                                const std::optional<std::string>& ssh_key_path, bool use_agent);
+                                                const std::string& repo_path,
+                                                const std::vector<std::string>& paths,
+                                                const std::optional<std::string>& ssh_key_path,
+                                                bool use_agent);
 
 // Carries out the plan in the repository: its submodules, their combined commits, tags and
 // pushes, then the repository's own. Errors: "a job is already running for {path}", "job lock

@@ -3,8 +3,8 @@
 
 #include "commands/dispatch/runtime.hpp"
 #include "git/diffs/file_diff.hpp"
-#include "jobs/claim_key.hpp"
 #include "git/history/unique_commits.hpp"
+#include "jobs/claim_key.hpp"
 
 namespace morvik::commands {
 
@@ -23,8 +23,8 @@ Result<git::CommitContext> commit_context(const std::string& path, const std::st
 
 boost::asio::awaitable<Status> cancel_commit_context(std::string path) {
     auto executor = co_await boost::asio::this_coro::executor;
-    auto& io = static_cast<boost::asio::io_context&>(
-        boost::asio::query(executor, boost::asio::execution::context));
+    auto& io =
+        static_cast<boost::asio::io_context&>(boost::asio::query(executor, boost::asio::execution::context));
     Runtime::of(io).superseded_reads().stop_all(jobs::claim_keys(path).repository, ReadKind::CommitContext);
     co_return Status{};
 }

@@ -2,18 +2,18 @@
 // context, a file's change in a commit, and what deleting a branch would leave unreachable.
 #pragma once
 
-#include <cstdint>
 #include <boost/asio/awaitable.hpp>
+#include <cstdint>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "core/result.hpp"
+#include "git/diffs/diff_rows.hpp"
 #include "git/history/commit_context.hpp"
 #include "git/history/commit_detail.hpp"
 #include "git/history/commit_log.hpp"
-#include "git/diffs/diff_rows.hpp"
 #include "git/history/log_filter.hpp"
 
 namespace morvik::commands {

@@ -1,8 +1,8 @@
 // The repository reading commands.
 #include "commands/reading/repository_reading_commands.hpp"
 
-#include "commands/fleet/fleet_commands.hpp"
 #include "commands/dispatch/guarded_operation.hpp"
+#include "commands/fleet/fleet_commands.hpp"
 #include "core/panic_hook.hpp"
 #include "git/base/changed_while_read.hpp"
 #include "jobs/job_snapshot.hpp"

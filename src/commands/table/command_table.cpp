@@ -5,35 +5,35 @@
 
 #include <algorithm>
 
-#include "commands/app/activity_commands.hpp"
 #include "commands/agents/agent_access_commands.hpp"
 #include "commands/agents/agent_session_commands.hpp"
+#include "commands/app/activity_commands.hpp"
 #include "commands/app/app_commands.hpp"
+#include "commands/app/git_config_commands.hpp"
+#include "commands/app/known_hosts_commands.hpp"
+#include "commands/app/library_commands.hpp"
+#include "commands/app/practice_commands.hpp"
+#include "commands/app/window_commands.hpp"
 #include "commands/changes/branch_commands.hpp"
 #include "commands/changes/checkout_commands.hpp"
-#include "commands/reading/clone_destination_command.hpp"
 #include "commands/changes/commit_commands.hpp"
 #include "commands/changes/conflict_commands.hpp"
-#include "commands/fleet/fleet_commands.hpp"
-#include "commands/app/git_config_commands.hpp"
-#include "commands/reading/history_commands.hpp"
-#include "commands/jobs/job_commands.hpp"
 #include "commands/changes/kept_commands.hpp"
-#include "commands/app/known_hosts_commands.hpp"
-#include "commands/jobs/lfs_commands.hpp"
-#include "commands/app/library_commands.hpp"
 #include "commands/changes/merge_commands.hpp"
 #include "commands/changes/pick_commands.hpp"
-#include "commands/app/practice_commands.hpp"
-#include "commands/reading/preview_commands.hpp"
-#include "commands/reading/repository_reading_commands.hpp"
 #include "commands/changes/reset_commands.hpp"
 #include "commands/changes/staging_commands.hpp"
 #include "commands/changes/stash_commands.hpp"
-#include "commands/jobs/submodule_commands.hpp"
-#include "commands/app/window_commands.hpp"
-#include "commands/reading/working_tree_commands.hpp"
 #include "commands/changes/worktree_commands.hpp"
+#include "commands/fleet/fleet_commands.hpp"
+#include "commands/jobs/job_commands.hpp"
+#include "commands/jobs/lfs_commands.hpp"
+#include "commands/jobs/submodule_commands.hpp"
+#include "commands/reading/clone_destination_command.hpp"
+#include "commands/reading/history_commands.hpp"
+#include "commands/reading/preview_commands.hpp"
+#include "commands/reading/repository_reading_commands.hpp"
+#include "commands/reading/working_tree_commands.hpp"
 
 namespace morvik::commands {
 
@@ -69,10 +69,10 @@ std::span<const Command> command_table() {
                       {"commit_context", Path::Async, remote::reading(), commit_context, arg::text("path"),
                        arg::text("id")}),
         {"commit_detail", Path::Async, remote::reading(), commit_detail, arg::text("path"), arg::text("id")},
-        read_given_up(ReadKind::LogFilter, GateLane::Front,
-                      {"commit_log", Path::Async, remote::reading(), commit_log, arg::text("path"),
-                       arg::u64("skip"), arg::u64("limit"), arg::of<std::optional<git::LogFilter>>("filter"),
-                       inject::stop()}),
+        read_given_up(
+            ReadKind::LogFilter, GateLane::Front,
+            {"commit_log", Path::Async, remote::reading(), commit_log, arg::text("path"), arg::u64("skip"),
+             arg::u64("limit"), arg::of<std::optional<git::LogFilter>>("filter"), inject::stop()}),
         {"confirm_session_connections", Path::Async, confirm_session_connections, inject::app(),
          inject::state(), arg::opt_text("session")},
         {"conflict_file", Path::Async, conflict_file, arg::text("path"), arg::text("file")},
@@ -169,8 +169,8 @@ std::span<const Command> command_table() {
          arg::text("branch"), arg::text("name")},
         {"rename_project", Path::Sync, rename_project, inject::state(), arg::text("projectId"),
          arg::text("name")},
-        {"repo_status", Path::Async, remote::reading(RemoteAnswer::StatusWithoutWorktrees),
-         repo_status, inject::app(), arg::text("path")},
+        {"repo_status", Path::Async, remote::reading(RemoteAnswer::StatusWithoutWorktrees), repo_status,
+         inject::app(), arg::text("path")},
         {"repository_own_config", Path::Sync, repository_own_config, arg::text("path")},
         {"reset", Path::Async, remote::changing(RemoteGuard::WithCount), reset, inject::state(),
          arg::text("path"), arg::text("id"), arg::text("mode")},

@@ -50,12 +50,14 @@ std::optional<std::string> repository_of(const CommandCall& call) {
 // What a read that newer ones replace asks for: the commit under the pointer, or the filter.
 std::string asked_by(const CommandCall& call, ReadKind kind) {
     const auto* record = std::get_if<json::Value>(&call.body);
-    const json::Value* asked = record ? record->find(kind == ReadKind::CommitContext ? "id" : "filter") : nullptr;
+    const json::Value* asked =
+        record ? record->find(kind == ReadKind::CommitContext ? "id" : "filter") : nullptr;
     return asked ? json::write_json(*asked, json::Layout::Compact) : "null";
 }
 
 // The place of a call in its repository's bound; none for a background read given up first.
-boost::asio::awaitable<std::optional<RepositoryGate::Pass>> enter_gate(const Command& command, std::string repository,
+boost::asio::awaitable<std::optional<RepositoryGate::Pass>> enter_gate(const Command& command,
+                                                                       std::string repository,
                                                                        const SupersededReads::Ticket* ticket,
                                                                        Runtime& runtime) {
     if (command.lane == GateLane::Background && ticket)
@@ -81,7 +83,8 @@ boost::asio::awaitable<void> command_future(const Command& command, CommandCall 
         std::optional<RepositoryGate::Pass> place;
         bool given_up = false;
         if (repository && command.lane != GateLane::None) {
-            auto entered = co_await enter_gate(command, std::move(*repository), ticket ? &*ticket : nullptr, runtime);
+            auto entered =
+                co_await enter_gate(command, std::move(*repository), ticket ? &*ticket : nullptr, runtime);
             if (entered) place.emplace(std::move(*entered));
             given_up = !entered;
         }

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "app/app_state.hpp"
-#include "commands/table/command_table.hpp"
 #include "commands/fleet/fleet_commands.hpp"
+#include "commands/table/command_table.hpp"
 #include "core/nul_in_text.hpp"
 #include "core/unicode_text.hpp"
 #include "fleet/remote_url_key.hpp"
@@ -171,7 +171,8 @@ void set_member(json::Value& record, std::string_view key, json::Value value) {
         return;
     }
     first->value = std::move(value);
-    record.members.erase(std::remove_if(std::next(first), record.members.end(), same_key), record.members.end());
+    record.members.erase(std::remove_if(std::next(first), record.members.end(), same_key),
+                         record.members.end());
 }
 
 // One call on one repository: the folder found by its origin and the caller's arguments.

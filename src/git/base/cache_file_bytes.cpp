@@ -22,7 +22,8 @@ std::uint64_t checksum(std::string_view bytes) {
                               0xbb67ae8584caa73bULL, 0x3c6ef372fe94f82bULL};
     std::size_t at = 0;
     for (; at + 32 <= bytes.size(); at += 32)
-        for (std::size_t lane = 0; lane < 4; ++lane) lanes[lane] = mix(lanes[lane], word_at(bytes, at + 8 * lane));
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            lanes[lane] = mix(lanes[lane], word_at(bytes, at + 8 * lane));
     std::uint64_t h = lanes[0];
     for (std::size_t lane = 1; lane < 4; ++lane) h = mix(h, lanes[lane]);
     for (; at + 8 <= bytes.size(); at += 8) h = mix(h, word_at(bytes, at));
@@ -48,7 +49,7 @@ std::string CacheFileWriter::sealed() && {
 }
 
 std::optional<CacheFileReader> CacheFileReader::open(std::string_view bytes, std::string_view magic,
-                                                   std::uint32_t version) {
+                                                     std::uint32_t version) {
     if (bytes.size() < magic.size() + 4 + 8) return std::nullopt;
     std::string_view body = bytes.substr(0, bytes.size() - 8);
     CacheFileReader trailer(bytes.substr(body.size()), body.size());

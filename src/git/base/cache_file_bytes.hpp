@@ -47,7 +47,7 @@ class CacheFileReader {
 public:
     // A reader after the header; none when the checksum, the magic text or the version differ.
     static std::optional<CacheFileReader> open(std::string_view bytes, std::string_view magic,
-                                              std::uint32_t version);
+                                               std::uint32_t version);
 
     // Each is false, leaving its value unspecified, when the bytes run out first.
     template <class T>
@@ -78,7 +78,8 @@ public:
     bool in_place(std::span<const T>& values, std::size_t count) {
         static_assert(std::endian::native == std::endian::little, "the files are little-endian");
         const char* at = bytes_.data() + at_;
-        if ((bytes_.size() - at_) / sizeof(T) < count || reinterpret_cast<std::uintptr_t>(at) % alignof(T) != 0)
+        if ((bytes_.size() - at_) / sizeof(T) < count ||
+            reinterpret_cast<std::uintptr_t>(at) % alignof(T) != 0)
             return false;
         values = {reinterpret_cast<const T*>(at), count};
         at_ += count * sizeof(T);

@@ -17,7 +17,8 @@ struct CleanFilter {
     std::function<bool(git_repository* repo, const std::string& path)> routes;
     // The index entry of the path's filtered content (its blob written), read against the index
     // as it stands; the engine adds it.
-    std::function<Result<OwnedIndexEntry>(git_repository* repo, git_index* index, const std::string& path)> entry;
+    std::function<Result<OwnedIndexEntry>(git_repository* repo, git_index* index, const std::string& path)>
+        entry;
 };
 
 // No filter: every file is staged as it is (submodule records, for instance, never pass one).
@@ -27,6 +28,7 @@ inline CleanFilter no_clean_filter() {
 
 // The filter's entry for the path added to the index (not written). Errors: the filter's, and
 // libgit2's text when the entry cannot be added.
-Status stage_through(const CleanFilter& filter, git_repository* repo, git_index* index, const std::string& path);
+Status stage_through(const CleanFilter& filter, git_repository* repo, git_index* index,
+                     const std::string& path);
 
 }  // namespace morvik::git

@@ -260,7 +260,8 @@ std::optional<AheadBehind> AnswerCache::ahead_behind(const git_oid& local, const
     return found->second;
 }
 
-void AnswerCache::cache_ahead_behind(const git_oid& local, const git_oid& upstream, AheadBehind answer) const {
+void AnswerCache::cache_ahead_behind(const git_oid& local, const git_oid& upstream,
+                                     AheadBehind answer) const {
     std::lock_guard guard(store_->mutex);
     put(store_->distances, pair_key(local, upstream), answer, store_->changes);
 }
@@ -304,7 +305,7 @@ std::optional<std::uint64_t> AnswerCache::capped_count(const git_oid& tip, Hidde
 }
 
 void AnswerCache::cache_capped_count(const git_oid& tip, HiddenSet hidden, std::uint64_t cap,
-                                    std::uint64_t count) const {
+                                     std::uint64_t count) const {
     git_oid none{};
     std::lock_guard guard(store_->mutex);
     if (hidden.generation != store_->generation) return;

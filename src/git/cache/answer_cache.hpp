@@ -37,7 +37,7 @@ public:
     HiddenSet hidden_set(std::span<const git_oid> hidden) const;
     std::optional<std::uint64_t> capped_count(const git_oid& tip, HiddenSet hidden, std::uint64_t cap) const;
     void cache_capped_count(const git_oid& tip, HiddenSet hidden, std::uint64_t cap,
-                           std::uint64_t count) const;
+                            std::uint64_t count) const;
 
     // Which tips of a list hold `asked` (are it or descend from it), one bit per tip in the list's
     // order (bit i of word i / 64): one answer per asked commit, whatever the number of tips.

@@ -15,12 +15,12 @@
 #include <tuple>
 #include <vector>
 
-#include "git/opening/config_search_path.hpp"
 #include "git/base/file_stamp.hpp"
+#include "git/cache/reference_stamps.hpp"
+#include "git/opening/config_search_path.hpp"
 #include "git/opening/generated_config.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/opening/plain_git_files.hpp"
-#include "git/cache/reference_stamps.hpp"
 #include "git/opening/repository_folder_key.hpp"
 
 namespace morvik::git {

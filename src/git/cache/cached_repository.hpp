@@ -53,7 +53,7 @@ public:
 
 private:
     CachedRepository(std::shared_ptr<Opening> opening, std::uint64_t generation, ObjectDatabaseLoan loan,
-                   Repository repo)
+                     Repository repo)
         : opening_(std::move(opening)),
           generation_(generation),
           loan_(std::move(loan)),

@@ -33,8 +33,8 @@ std::optional<KnownTime> known_committer_time(git_repository* repo, const Commit
     return std::nullopt;
 }
 
-std::optional<std::int64_t> cached_committer_time(git_repository* repo, git_odb* odb, const CommitGraph* graph,
-                                                const git_oid& commit) {
+std::optional<std::int64_t> cached_committer_time(git_repository* repo, git_odb* odb,
+                                                  const CommitGraph* graph, const git_oid& commit) {
     // Asked by callers that read the commit just now: a cached time is its time.
     if (auto known = known_committer_time(repo, graph, commit)) return known->time;
     std::string folder = git_repository_commondir(repo);

@@ -15,8 +15,8 @@ namespace morvik::git {
 // The commit's committer time: cached, else from the commit-graph when it holds the commit, else
 // from the commit's header (then cached); none when the commit cannot be read. At most a million
 // times are cached; past that the cached ones are let go.
-std::optional<std::int64_t> cached_committer_time(git_repository* repo, git_odb* odb, const CommitGraph* graph,
-                                                const git_oid& commit);
+std::optional<std::int64_t> cached_committer_time(git_repository* repo, git_odb* odb,
+                                                  const CommitGraph* graph, const git_oid& commit);
 
 // The same without reading: the time when the graph holds the object or its time is cached, which
 // also tells that the object is a commit; none otherwise. `cached_only` tells a time found only in

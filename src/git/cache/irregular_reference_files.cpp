@@ -29,7 +29,8 @@ bool lies_in(const fs::path& path, const fs::path& folder) {
 
 }  // namespace
 
-std::optional<fs::path> first_irregular_reference_file(const StampPlan& plan, const std::vector<FileStamp>& stamps) {
+std::optional<fs::path> first_irregular_reference_file(const StampPlan& plan,
+                                                       const std::vector<FileStamp>& stamps) {
     std::vector<fs::path> refs_folders;
     for (const auto& folder : plan.folders)
         if (folder.filename() == "refs") refs_folders.push_back(folder.lexically_normal());

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "git/base/handles.hpp"
 #include "git/opening/config_search_path.hpp"
 #include "git/opening/generated_config.hpp"
-#include "git/base/handles.hpp"
 
 namespace fs = std::filesystem;
 

@@ -34,7 +34,8 @@ std::optional<fs::path> configured_attributes_file(git_repository* repo) {
 }
 
 bool is_racy(const git_index_entry& entry, const FileStamp& index_file) {
-    std::int64_t at = static_cast<std::int64_t>(entry.mtime.seconds) * 1'000'000'000 + entry.mtime.nanoseconds;
+    std::int64_t at =
+        static_cast<std::int64_t>(entry.mtime.seconds) * 1'000'000'000 + entry.mtime.nanoseconds;
     return entry.mode != GIT_FILEMODE_COMMIT && at >= index_file.modified_ns;
 }
 
@@ -79,7 +80,8 @@ std::vector<FileStamp> RefreshedFiles::basis_of(git_repository* repo, git_index*
     if (auto configured = configured_attributes_file(repo)) stamps.push_back(stamp_of(*configured));
     std::set<fs::path> folders{fs::path()};
     for (const auto& [path, stat] : files_)
-        for (fs::path at = fs::path(path).parent_path(); !at.empty(); at = at.parent_path()) folders.insert(at);
+        for (fs::path at = fs::path(path).parent_path(); !at.empty(); at = at.parent_path())
+            folders.insert(at);
     for (const auto& at : folders) stamps.push_back(stamp_of(folder / at / ".gitattributes"));
     return stamps;
 }
@@ -134,7 +136,8 @@ void RefreshedFiles::remember(git_repository* repo, git_index* index, const std:
     for (const auto& file : files) {
         struct stat info {};
         if (::lstat((fs::path(work) / file.path).c_str(), &info) != 0) continue;
-        if (nanoseconds(info.st_mtim) >= settled_before || nanoseconds(info.st_ctim) >= settled_before) continue;
+        if (nanoseconds(info.st_mtim) >= settled_before || nanoseconds(info.st_ctim) >= settled_before)
+            continue;
         files_[file.path] = {file.id,
                              index_time(info.st_ctim),
                              index_time(info.st_mtim),

@@ -50,7 +50,8 @@ private:
         git_index_time ctime, mtime;
         std::uint32_t dev = 0, ino = 0, uid = 0, gid = 0, file_size = 0;
     };
-    std::vector<FileStamp> basis_of(git_repository* repo, git_index* index, const std::string& index_file) const;
+    std::vector<FileStamp> basis_of(git_repository* repo, git_index* index,
+                                    const std::string& index_file) const;
     void forget();
 
     std::vector<FileStamp> basis_;  // what the remembered data holds for

@@ -30,7 +30,8 @@ Result<Entries> section_entries(git_config* config, const std::string& prefix) {
 
 }  // namespace
 
-Status rename_branch_section(git_repository* repo, const std::string& from, const std::optional<std::string>& to) {
+Status rename_branch_section(git_repository* repo, const std::string& from,
+                             const std::optional<std::string>& to) {
     git_config* raw = nullptr;
     if (int rc = git_repository_config(&raw, repo); rc < 0) return fail(take_git_error(rc).message);
     Config config{raw};

@@ -16,6 +16,7 @@ namespace morvik::git {
 // Moves every "branch.{from}.{key}" to "branch.{to}.{key}", or deletes it when `to` is none, as
 // libgit2's section rename does: each value set under the new name, then the old one deleted.
 // Error: libgit2's message.
-Status rename_branch_section(git_repository* repo, const std::string& from, const std::optional<std::string>& to);
+Status rename_branch_section(git_repository* repo, const std::string& from,
+                             const std::optional<std::string>& to);
 
 }  // namespace morvik::git

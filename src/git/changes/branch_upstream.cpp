@@ -4,11 +4,11 @@
 #include <fmt/format.h>
 
 #include "equiv/git_command_line.hpp"
-#include "git/references/branch_lookup.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/file_safety/lock_files.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/references/branch_lookup.hpp"
 #include "git/references/branch_tracking.hpp"
 #include "git/references/ref_names.hpp"
 
@@ -37,7 +37,8 @@ Result<equiv::Outcome> set_upstream(const std::string& path, const std::string& 
     if (!lookup_branch(repo->get(), upstream, GIT_BRANCH_REMOTE))
         return fail(fmt::format("no such remote branch: {}", upstream));
     if (auto free = require_no_lock_files(repo->get(), {.config = true}); !free) return fail(free.error());
-    if (auto tracked = track_remote_branch(ref->get(), upstream); !tracked) return fail(tracked.error().text());
+    if (auto tracked = track_remote_branch(ref->get(), upstream); !tracked)
+        return fail(tracked.error().text());
     return equiv::Outcome{
         fmt::format("{} now tracks {}.", branch, upstream),
         {equiv::git_command_line({"branch", fmt::format("--set-upstream-to={}", upstream), branch})}};

@@ -4,14 +4,14 @@
 #include <fmt/format.h>
 
 #include "equiv/git_command_line.hpp"
-#include "git/references/branch_lookup.hpp"
 #include "git/base/commit_texts.hpp"
-#include "git/changes/branch_section.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/file_safety/lock_files.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/changes/branch_section.hpp"
+#include "git/file_safety/lock_files.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/references/branch_lookup.hpp"
 #include "git/references/ref_names.hpp"
 #include "git/work_tree/worktree_branches.hpp"
 
@@ -101,11 +101,13 @@ Result<equiv::Outcome> rename_local_branch(const std::string& path, const std::s
     const std::string log_message =
         fmt::format("branch: renamed {} to refs/heads/{}", git_reference_name(ref->get()), *checked);
     git_reference* raw = nullptr;
-    if (int rc = git_reference_rename(&raw, ref->get(), ("refs/heads/" + *checked).c_str(), 0, log_message.c_str());
+    if (int rc = git_reference_rename(&raw, ref->get(), ("refs/heads/" + *checked).c_str(), 0,
+                                      log_message.c_str());
         rc < 0)
         return fail(take_git_error(rc).message);
     Reference moved{raw};
-    if (auto renamed = rename_branch_section(repo->get(), branch, *checked); !renamed) return fail(renamed.error());
+    if (auto renamed = rename_branch_section(repo->get(), branch, *checked); !renamed)
+        return fail(renamed.error());
     std::string message = upstream ? fmt::format(
                                          "Renamed {} to {}. It still tracks {}, whose name on the server is "
                                          "unchanged.",

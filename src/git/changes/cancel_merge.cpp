@@ -2,12 +2,12 @@
 #include "equiv/git_command_line.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "git/changes/merge.hpp"
 #include "git/file_safety/links_in_the_way.hpp"
 #include "git/file_safety/lock_files.hpp"
-#include "git/changes/merge.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/file_safety/replaced_files.hpp"
 #include "git/file_safety/repo_checks.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::git {
 

@@ -9,17 +9,17 @@
 #include <optional>
 
 #include "core/unicode_text.hpp"
-#include "git/references/branch_iteration.hpp"
+#include "git/base/git_error.hpp"
+#include "git/base/handles.hpp"
 #include "git/history/capped_walk.hpp"
+#include "git/history/unique_commits.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/references/branch_iteration.hpp"
 #include "git/references/configured_upstreams.hpp"
 #include "git/references/current_head.hpp"
 #include "git/references/default_branch.hpp"
-#include "git/base/git_error.hpp"
-#include "git/base/handles.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/references/reference_iteration.hpp"
 #include "git/references/remote_config.hpp"
-#include "git/history/unique_commits.hpp"
 #include "git/work_tree/worktree_branches.hpp"
 
 namespace morvik::git {

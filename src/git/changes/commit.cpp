@@ -9,15 +9,15 @@
 #include "equiv/git_command_line.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/file_safety/lock_files.hpp"
 #include "git/base/lookup_commit.hpp"
-#include "git/work_tree/merge_in_progress.hpp"
 #include "git/base/oid_text.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/read_head.hpp"
-#include "git/file_safety/repo_checks.hpp"
 #include "git/base/repository_index.hpp"
 #include "git/base/tree_entries.hpp"
+#include "git/file_safety/lock_files.hpp"
+#include "git/file_safety/repo_checks.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/work_tree/merge_in_progress.hpp"
 
 namespace morvik::git {
 namespace {

@@ -9,24 +9,24 @@
 
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
-#include "git/filters/driver_filter.hpp"
-#include "git/filters/filter_session.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/kept/kept_refs.hpp"
-#include "git/file_safety/links_in_the_way.hpp"
 #include "git/base/lock_file_error.hpp"
-#include "git/file_safety/lock_files.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/path_array.hpp"
 #include "git/base/read_head.hpp"
+#include "git/base/repository_index.hpp"
+#include "git/base/status_paths.hpp"
+#include "git/base/tree_entries.hpp"
+#include "git/changes/stage.hpp"
+#include "git/file_safety/links_in_the_way.hpp"
+#include "git/file_safety/lock_files.hpp"
 #include "git/file_safety/replaced_files.hpp"
 #include "git/file_safety/repo_checks.hpp"
 #include "git/file_safety/submodules_in_the_way.hpp"
-#include "git/base/repository_index.hpp"
-#include "git/changes/stage.hpp"
-#include "git/base/status_paths.hpp"
-#include "git/base/tree_entries.hpp"
+#include "git/filters/driver_filter.hpp"
+#include "git/filters/filter_session.hpp"
+#include "git/kept/kept_refs.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::git {
 namespace {
@@ -132,12 +132,14 @@ Status delete_work_file(const fs::path& work, const std::string& relative) {
 // checkout of the index changes (git restore leaves it too), and libgit2 would delete its folder.
 bool is_submodules_own_change(const git_status_entry* entry) {
     const git_diff_delta* delta = entry->index_to_workdir;
-    return delta && delta->old_file.mode == GIT_FILEMODE_COMMIT && delta->new_file.mode == GIT_FILEMODE_COMMIT;
+    return delta && delta->old_file.mode == GIT_FILEMODE_COMMIT &&
+           delta->new_file.mode == GIT_FILEMODE_COMMIT;
 }
 
 bool is_parent_folder_of_any(const std::string& folder, const std::vector<std::string>& paths) {
     const std::string below = folder + "/";
-    return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return p.starts_with(below); });
+    return std::any_of(paths.begin(), paths.end(),
+                       [&](const std::string& p) { return p.starts_with(below); });
 }
 
 // The mode `from` (a tree, else the index) holds the path with; unreadable when it holds none.
@@ -234,8 +236,8 @@ DiscardResult discard_all_changes(git_repository* repo, const fs::path& work, co
     // nothing it stays, as git's reset leaves it, and a file or link may not take it.
     std::optional<SubmodulesAside> submodules;
     if (head_tree) {
-        auto aside = SubmodulesAside::set_aside(repo, work, head_tree.get(), "the discard", CheckoutWrites::Forced,
-                                                &groups.in_head);
+        auto aside = SubmodulesAside::set_aside(repo, work, head_tree.get(), "the discard",
+                                                CheckoutWrites::Forced, &groups.in_head);
         if (!aside) return failed(aside.error(), false);
         submodules.emplace(std::move(*aside));
     }

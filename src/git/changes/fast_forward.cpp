@@ -7,14 +7,14 @@
 #include <algorithm>
 
 #include "equiv/git_command_line.hpp"
-#include "git/file_safety/checkout_tree_safely.hpp"
-#include "git/file_safety/lock_files.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/opening/open_repo.hpp"
+#include "git/file_safety/checkout_tree_safely.hpp"
+#include "git/file_safety/lock_files.hpp"
 #include "git/file_safety/repo_checks.hpp"
-#include "git/work_tree/worktree_branches.hpp"
+#include "git/opening/open_repo.hpp"
 #include "git/opening/worktree_paths.hpp"
+#include "git/work_tree/worktree_branches.hpp"
 
 namespace morvik::git {
 namespace {
@@ -93,7 +93,8 @@ std::string move_command(bool is_head, const std::optional<WorktreeTarget>& work
 // Every lock the move takes, before its first change: the branch's reference, and the index and
 // HEAD of the worktree whose files follow it.
 Status require_unlocked(git_repository* repo, const std::string& branch, git_repository* worktree) {
-    if (auto free = require_no_lock_files(repo, LockFiles{.refs = {"refs/heads/" + branch}}); !free) return free;
+    if (auto free = require_no_lock_files(repo, LockFiles{.refs = {"refs/heads/" + branch}}); !free)
+        return free;
     if (!worktree) return {};
     return require_no_lock_files(worktree, LockFiles{.index = true, .head = true});
 }
@@ -144,7 +145,8 @@ Result<std::optional<FastForward>> fast_forward_branch(const std::string& path, 
     if (auto unlocked = require_unlocked(repo->get(), branch, worktree_repo.get()); !unlocked)
         return fail(unlocked.error());
     if (worktree_repo)
-        if (auto updated = update_worktree(worktree_repo.get(), *there); !updated) return fail(updated.error());
+        if (auto updated = update_worktree(worktree_repo.get(), *there); !updated)
+            return fail(updated.error());
     git_reference* moved = nullptr;
     if (int rc = git_reference_set_target(&moved, local.get(), &*there, "pull: fast-forward"); rc < 0)
         return fail(git::take_git_error(rc).text());

@@ -6,11 +6,11 @@
 
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/file_safety/no_filter_applies.hpp"
 #include "git/base/path_array.hpp"
+#include "git/base/repository_index.hpp"
+#include "git/file_safety/no_filter_applies.hpp"
 #include "git/file_safety/replaced_files.hpp"
 #include "git/file_safety/submodules_in_the_way.hpp"
-#include "git/base/repository_index.hpp"
 
 namespace morvik::git {
 
@@ -43,8 +43,8 @@ Status reset_hard(git_repository* repo, const git_object* target, const std::vec
         // Only the whole reset holds submodules (the paths are chosen where the index has none).
         std::optional<SubmodulesAside> submodules;
         if (const char* work = git_repository_workdir(repo)) {
-            auto aside = SubmodulesAside::set_aside(repo, work, reinterpret_cast<git_tree*>(tree.get()), operation,
-                                                    CheckoutWrites::Forced);
+            auto aside = SubmodulesAside::set_aside(repo, work, reinterpret_cast<git_tree*>(tree.get()),
+                                                    operation, CheckoutWrites::Forced);
             if (!aside) return fail(aside.error());
             submodules.emplace(std::move(*aside));
         }

@@ -10,8 +10,8 @@
 #include "core/unicode_text.hpp"
 #include "core/write_atomic.hpp"
 #include "equiv/append_line_command.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/file_safety/repo_checks.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::git {
 namespace {

@@ -9,19 +9,19 @@
 
 #include "core/unicode_text.hpp"
 #include "core/write_atomic.hpp"
+#include "equiv/count_noun.hpp"
 #include "equiv/git_command_line.hpp"
 #include "equiv/shell_quote.hpp"
-#include "git/file_safety/checkout_tree_safely.hpp"
 #include "git/base/conflict_paths.hpp"
-#include "equiv/count_noun.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/file_safety/lock_files.hpp"
+#include "git/base/oid_text.hpp"
 #include "git/changes/merge_options.hpp"
 #include "git/changes/merge_sides.hpp"
-#include "git/base/oid_text.hpp"
-#include "git/opening/open_repo.hpp"
+#include "git/file_safety/checkout_tree_safely.hpp"
+#include "git/file_safety/lock_files.hpp"
 #include "git/file_safety/repo_checks.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::git {
 namespace {

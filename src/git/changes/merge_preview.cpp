@@ -22,7 +22,8 @@ Result<bool> descends_from(git_repository* repo, const git_oid& commit, const gi
 Result<std::vector<std::string>> merge_conflicts(git_repository* repo, const MergeSides& sides) {
     git_index* raw = nullptr;
     const git_merge_options options = merge_options(repo);
-    if (int rc = git_merge_commits(&raw, repo, sides.target_commit.get(), sides.source_commit.get(), &options);
+    if (int rc =
+            git_merge_commits(&raw, repo, sides.target_commit.get(), sides.source_commit.get(), &options);
         rc < 0)
         return fail(take_git_error(rc).text());
     Index merged{raw};

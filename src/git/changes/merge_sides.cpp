@@ -3,9 +3,9 @@
 
 #include <fmt/format.h>
 
-#include "git/references/branch_lookup.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/read_head.hpp"
+#include "git/references/branch_lookup.hpp"
 #include "git/work_tree/worktree_branches.hpp"
 
 namespace morvik::git {

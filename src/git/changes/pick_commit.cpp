@@ -5,18 +5,18 @@
 
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
-#include "git/file_safety/checkout_tree_safely.hpp"
 #include "git/base/commit_texts.hpp"
 #include "git/base/conflict_paths.hpp"
-#include "git/filters/filter_session.hpp"
 #include "git/base/git_error.hpp"
-#include "git/file_safety/lock_files.hpp"
-#include "git/changes/merge_options.hpp"
 #include "git/base/oid_text.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/read_head.hpp"
-#include "git/file_safety/repo_checks.hpp"
 #include "git/base/resolve_commit_id.hpp"
+#include "git/changes/merge_options.hpp"
+#include "git/file_safety/checkout_tree_safely.hpp"
+#include "git/file_safety/lock_files.hpp"
+#include "git/file_safety/repo_checks.hpp"
+#include "git/filters/filter_session.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::git {
 namespace {

@@ -18,7 +18,8 @@ Status refresh_index_entries(git_repository* repo, const EntriesToRefresh& entri
     if (entries.empty()) return {};
     for (auto& entry : entries)
         if (int rc = git_index_add(index.get(), entry.get()); rc < 0) return fail(take_git_error(rc).text());
-    if (int rc = git_index_write(index.get()); rc < 0) return fail(take_index_write_error(index.get(), rc).text());
+    if (int rc = git_index_write(index.get()); rc < 0)
+        return fail(take_index_write_error(index.get(), rc).text());
     return {};
 }
 

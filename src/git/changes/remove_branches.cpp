@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "git/references/branch_lookup.hpp"
 #include "git/changes/branches.hpp"
 #include "git/changes/cleanup_plan.hpp"
 #include "git/kept/kept_refs.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/references/branch_lookup.hpp"
 
 namespace morvik::git {
 namespace {

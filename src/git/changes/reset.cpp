@@ -7,16 +7,16 @@
 #include <optional>
 
 #include "equiv/git_command_line.hpp"
-#include "git/filters/filter_session.hpp"
 #include "git/base/git_error.hpp"
+#include "git/base/oid_text.hpp"
+#include "git/base/read_head.hpp"
+#include "git/base/resolve_commit_id.hpp"
 #include "git/changes/hard_reset.hpp"
 #include "git/file_safety/links_in_the_way.hpp"
 #include "git/file_safety/lock_files.hpp"
-#include "git/base/oid_text.hpp"
-#include "git/opening/open_repo.hpp"
-#include "git/base/read_head.hpp"
 #include "git/file_safety/repo_checks.hpp"
-#include "git/base/resolve_commit_id.hpp"
+#include "git/filters/filter_session.hpp"
+#include "git/opening/open_repo.hpp"
 #include "git/work_tree/work_tree_scan.hpp"
 
 namespace morvik::git {
@@ -75,7 +75,8 @@ Result<equiv::Outcome> reset_branch(const std::string& path, const std::string& 
         aside.emplace(std::move(*set));
         auto paths = paths_a_hard_reset_changes(repo->get(), target->get(), *scan);
         if (!paths) return fail(paths.error());
-        auto done = *paths ? reset_hard_to(repo->get(), object, **paths) : reset_hard_to(repo->get(), object, "the reset");
+        auto done = *paths ? reset_hard_to(repo->get(), object, **paths)
+                           : reset_hard_to(repo->get(), object, "the reset");
         if (!done) return fail(done.error());
     } else if (int rc = git_reset(repo->get(), object, *kind, nullptr); rc < 0) {
         return fail(take_git_error(rc).message);

@@ -1,14 +1,14 @@
 // The reset preview: two capped walks from HEAD with the target hidden, and the status count.
 #include "git/changes/reset_preview.hpp"
 
-#include "git/history/capped_walk.hpp"
-#include "git/work_tree/changed_file_count.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/read_head.hpp"
 #include "git/base/resolve_commit_id.hpp"
+#include "git/history/capped_walk.hpp"
 #include "git/history/unique_commits.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/work_tree/changed_file_count.hpp"
 
 namespace morvik::git {
 namespace {

@@ -5,18 +5,18 @@
 #include <sys/stat.h>
 
 #include "equiv/git_command_line.hpp"
-#include "git/filters/filter_session.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/file_safety/links_in_the_way.hpp"
 #include "git/base/lock_file_error.hpp"
-#include "git/file_safety/lock_files.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/path_array.hpp"
 #include "git/base/read_head.hpp"
-#include "git/file_safety/repo_checks.hpp"
 #include "git/base/repository_index.hpp"
 #include "git/changes/stage_path_check.hpp"
+#include "git/file_safety/links_in_the_way.hpp"
+#include "git/file_safety/lock_files.hpp"
+#include "git/file_safety/repo_checks.hpp"
+#include "git/filters/filter_session.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::git {
 namespace {

@@ -8,11 +8,11 @@
 #include "git/base/commit_texts.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/file_safety/lock_files.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/base/reference_exists.hpp"
+#include "git/file_safety/lock_files.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/references/ref_names.hpp"
-#include "git/base/reference_exists.hpp"
 
 namespace morvik::git {
 namespace {

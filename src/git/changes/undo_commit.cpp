@@ -7,12 +7,12 @@
 #include "git/base/commit_texts.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/file_safety/lock_files.hpp"
 #include "git/base/oid_text.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/read_head.hpp"
-#include "git/references/reference_iteration.hpp"
+#include "git/file_safety/lock_files.hpp"
 #include "git/file_safety/repo_checks.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/references/reference_iteration.hpp"
 
 namespace morvik::git {
 namespace {

@@ -32,7 +32,9 @@ Status add_linked_worktree(git_repository* main, const std::string& name, const 
     return {};
 }
 
-Status prune_missing_worktree(git_worktree* worktree) { return prune(worktree, 0); }
+Status prune_missing_worktree(git_worktree* worktree) {
+    return prune(worktree, 0);
+}
 
 Status remove_linked_worktree(git_worktree* worktree) {
     auto repo = open_repository_configured(worktree);

@@ -11,7 +11,6 @@
 
 #include "core/logging.hpp"
 #include "core/read_bounded_file.hpp"
-
 #include "git/base/object_id_table.hpp"
 
 namespace morvik::git {

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "git/commits/commit_nodes_file.hpp"
 #include "git/base/cache_folder.hpp"
+#include "git/commits/commit_nodes_file.hpp"
 
 namespace morvik::git {
 

@@ -15,8 +15,8 @@
 
 #include "core/give_back_memory.hpp"
 #include "git/commits/commit_graph.hpp"
-#include "git/commits/graph_lanes.hpp"
 #include "git/commits/commit_node_cache.hpp"
+#include "git/commits/graph_lanes.hpp"
 #include "git/commits/node_index.hpp"
 #include "git/commits/packed_commits.hpp"
 
@@ -79,9 +79,9 @@ private:
     // Commits outside the graph, and the graph's commits once asked for by id.
     NodeIndex index_;
     std::vector<std::uint32_t> node_of_position_;  // by graph position, or none
-    std::vector<std::uint32_t> node_of_cached_;      // by position in the cached nodes, or none
-    std::vector<git_oid> ids_;  // of the graph's commits only those asked for by id
-    std::vector<std::uint32_t> positions_;       // in the graph, or none
+    std::vector<std::uint32_t> node_of_cached_;    // by position in the cached nodes, or none
+    std::vector<git_oid> ids_;                     // of the graph's commits only those asked for by id
+    std::vector<std::uint32_t> positions_;         // in the graph, or none
     std::vector<std::uint32_t> cached_positions_;  // in the cached nodes, or none
     std::vector<State> states_;
     std::vector<std::int64_t> times_;

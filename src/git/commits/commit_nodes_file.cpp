@@ -63,7 +63,8 @@ std::string encode_commit_nodes(const CommitNodesTable& table) {
     return std::move(out).sealed();
 }
 
-std::optional<CommitNodesView> CommitNodesView::open(std::string_view bytes, std::shared_ptr<const void> keep) {
+std::optional<CommitNodesView> CommitNodesView::open(std::string_view bytes,
+                                                     std::shared_ptr<const void> keep) {
     auto in = CacheFileReader::open(bytes, magic, version);
     if (!in) return std::nullopt;
     auto header = std::make_shared<Header>();

@@ -56,7 +56,8 @@ struct Placement {
     std::vector<std::uint32_t> of_earlier;  // by earlier position
 };
 
-Placement place(const CommitNodesView* earlier, const ReadCommits& read, const std::vector<std::uint32_t>& nodes) {
+Placement place(const CommitNodesView* earlier, const ReadCommits& read,
+                const std::vector<std::uint32_t>& nodes) {
     Placement placed;
     std::uint32_t earlier_count = earlier ? earlier->size() : 0;
     placed.of_node.assign(read.node_count(), none);
@@ -66,7 +67,8 @@ Placement place(const CommitNodesView* earlier, const ReadCommits& read, const s
     std::uint32_t e = 0;
     while (i < nodes.size() || e < earlier_count) {
         auto at = static_cast<std::uint32_t>(placed.ids.size());
-        bool from_read = i < nodes.size() && (e == earlier_count || !id_less(earlier->id(e), read.id(nodes[i])));
+        bool from_read =
+            i < nodes.size() && (e == earlier_count || !id_less(earlier->id(e), read.id(nodes[i])));
         bool from_earlier =
             e < earlier_count && (i == nodes.size() || !id_less(read.id(nodes[i]), earlier->id(e)));
         placed.ids.push_back(from_read ? read.id(nodes[i]) : earlier->id(e));

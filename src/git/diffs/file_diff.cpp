@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "git/diffs/first_parent_diff.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "git/diffs/first_parent_diff.hpp"
 #include "git/diffs/submodule_diff_rows.hpp"
 
 namespace morvik::git {

@@ -2,8 +2,8 @@
 #include "git/diffs/first_parent_diff.hpp"
 
 #include "git/base/git_error.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/resolve_commit_id.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::git {
 namespace {

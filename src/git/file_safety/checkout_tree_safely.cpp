@@ -71,8 +71,8 @@ Status checkout_tree_safely(git_repository* repo, const git_object* target, cons
     Object tree{raw_tree};
     std::optional<SubmodulesAside> submodules;
     if (const char* work = git_repository_workdir(repo)) {
-        auto aside = SubmodulesAside::set_aside(repo, work, reinterpret_cast<git_tree*>(tree.get()), operation,
-                                                CheckoutWrites::Safely);
+        auto aside = SubmodulesAside::set_aside(repo, work, reinterpret_cast<git_tree*>(tree.get()),
+                                                operation, CheckoutWrites::Safely);
         if (!aside) return fail(aside.error());
         submodules.emplace(std::move(*aside));
     }

@@ -17,8 +17,8 @@
 #include "core/write_atomic.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/repository_index.hpp"
+#include "git/opening/open_repo.hpp"
 
 namespace morvik::git {
 namespace {
@@ -223,7 +223,8 @@ Result<LinksAside> LinksAside::set_aside(git_repository* repo, const fs::path& w
     auto could_not = [&](const std::string& link, const std::string& cause) {
         return fail(fmt::format("could not set aside {}: {}", link, cause));
     };
-    std::string folder_template = (aside_parent(repo, work) / std::string{aside_folder_prefix}).string() + "XXXXXX";
+    std::string folder_template =
+        (aside_parent(repo, work) / std::string{aside_folder_prefix}).string() + "XXXXXX";
     if (!::mkdtemp(folder_template.data())) return could_not(links.front(), std::strerror(errno));
     LinksAside aside{work, folder_template};
     // The paths go down before the first link moves: after a crash the next operation finds them.
@@ -317,22 +318,25 @@ std::string left_over_text(LeftOver left) {
     std::vector<std::string> notes;
     if (!left.dropped.empty()) {
         std::sort(left.dropped.begin(), left.dropped.end());
-        notes.push_back(fmt::format("links set aside by an operation that did not finish could not go back, "
-                                    "their places being taken: {}",
-                                    fmt::join(left.dropped, ", ")));
+        notes.push_back(
+            fmt::format("links set aside by an operation that did not finish could not go back, "
+                        "their places being taken: {}",
+                        fmt::join(left.dropped, ", ")));
     }
     if (!left.staying.empty()) {
         std::sort(left.staying.begin(), left.staying.end());
-        notes.push_back(fmt::format("links set aside by an operation that did not finish stay where they are, "
-                                    "their places being taken: {}",
-                                    fmt::join(left.staying, ", ")));
+        notes.push_back(
+            fmt::format("links set aside by an operation that did not finish stay where they are, "
+                        "their places being taken: {}",
+                        fmt::join(left.staying, ", ")));
     }
     return fmt::format("{}", fmt::join(notes, "; "));
 }
 
 }  // namespace
 
-std::string LinksAside::put_back_left_over(git_repository* repo, const fs::path& work, const LinkHolder& holder) {
+std::string LinksAside::put_back_left_over(git_repository* repo, const fs::path& work,
+                                           const LinkHolder& holder) {
     std::vector<std::string> notes;
     const fs::path git_folder{git_repository_path(repo)};
     for (const fs::path& parent : {git_folder, work}) {
@@ -352,16 +356,15 @@ std::string LinksAside::put_back_left_over(git_repository* repo, const fs::path&
     return fmt::format("{}", fmt::join(notes, "; "));
 }
 
-Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work,
-                                              git_commit* target, CheckoutBaseline baseline) {
+Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work, git_commit* target,
+                                              CheckoutBaseline baseline) {
     auto scan = scan_work_tree(repo);
     if (!scan) return fail(scan.error());
     return set_links_aside_for_commit(repo, work, target, *scan, baseline);
 }
 
-Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work,
-                                              git_commit* target, const WorkTreeScan& scan,
-                                              CheckoutBaseline baseline) {
+Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::path& work, git_commit* target,
+                                              const WorkTreeScan& scan, CheckoutBaseline baseline) {
     // A link in the way stands at a path the stat pass lists (a link for a file, an untracked or
     // ignored one, or at a folder whose files read as deleted), or below a listed folder, or
     // where the index has a link: only paths there are looked at, and none in a clean folder.
@@ -381,7 +384,8 @@ Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const fs::pa
     std::erase_if(*written, not_listed);
     std::erase_if(removed, not_listed);
     return LinksAside::set_aside(
-        repo, work, without_baseline_links(repo, index->get(), links_in_the_way(work, *written, removed), baseline));
+        repo, work,
+        without_baseline_links(repo, index->get(), links_in_the_way(work, *written, removed), baseline));
 }
 
 Result<LinksAside> set_links_aside_at(git_repository* repo, const fs::path& work, git_tree* target,
@@ -404,9 +408,10 @@ Result<LinksAside> set_links_aside_at(git_repository* repo, const fs::path& work
             }
     }
     git_error_clear();
-    return LinksAside::set_aside(repo, work,
-                                 without_baseline_links(repo, index->get(), links_in_the_way(work, written, removed),
-                                                        CheckoutBaseline::Index));
+    return LinksAside::set_aside(
+        repo, work,
+        without_baseline_links(repo, index->get(), links_in_the_way(work, written, removed),
+                               CheckoutBaseline::Index));
 }
 
 }  // namespace morvik::git

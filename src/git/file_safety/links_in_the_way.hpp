@@ -42,12 +42,13 @@ Result<std::vector<std::string>> links_blocking_checkout(git_repository* repo,
                                                          const std::filesystem::path& work, git_tree* target);
 
 // The kept reference whose work holds the link at `path` leading to `target`, or an empty text.
-using LinkHolder = std::function<std::string(git_repository* repo, const std::string& path, const std::string& target)>;
+using LinkHolder =
+    std::function<std::string(git_repository* repo, const std::string& path, const std::string& target)>;
 
 // Links moved out of the work tree (into a folder of the git folder, or of the work tree's top
-// when the git folder is on another file system) for the length of a checkout. When it goes, each link whose place is still free (its parent a real folder) goes
-// back, as git leaves an untracked link alone; the rest are deleted, the checkout having put a
-// file or folder there. Callers have kept the work first.
+// when the git folder is on another file system) for the length of a checkout. When it goes, each link whose
+// place is still free (its parent a real folder) goes back, as git leaves an untracked link alone; the rest
+// are deleted, the checkout having put a file or folder there. Callers have kept the work first.
 class LinksAside {
 public:
     // Error: "could not set aside {path}: {cause}" (the links moved before it put back).
@@ -95,8 +96,7 @@ Result<LinksAside> set_links_aside_for_commit(git_repository* repo, const std::f
 // The same for a hard reset that looks only at `paths`, the only ones that differ from the
 // commit in the index or the work tree (see reset_hard_to), measured against the index. Error:
 // libgit2's text.
-Result<LinksAside> set_links_aside_at(git_repository* repo, const std::filesystem::path& work, git_tree* target,
-                                      const std::vector<std::string>& paths);
-
+Result<LinksAside> set_links_aside_at(git_repository* repo, const std::filesystem::path& work,
+                                      git_tree* target, const std::vector<std::string>& paths);
 
 }  // namespace morvik::git

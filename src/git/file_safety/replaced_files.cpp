@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "core/file_descriptor.hpp"
-#include "git/filters/driver_filter.hpp"
 #include "git/base/path_array.hpp"
+#include "git/filters/driver_filter.hpp"
 
 namespace morvik::git {
 namespace {

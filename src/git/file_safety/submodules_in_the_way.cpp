@@ -92,16 +92,19 @@ int look_for_meeting(const char* root, const git_tree_entry* entry, void* payloa
     return is_folder ? 1 : 0;
 }
 
-Result<std::vector<std::string>> meetings_in(git_tree* target, const fs::path& work, const std::string& folder) {
+Result<std::vector<std::string>> meetings_in(git_tree* target, const fs::path& work,
+                                             const std::string& folder) {
     git_tree_entry* raw = nullptr;
-    if (int rc = git_tree_entry_bypath(&raw, target, folder.c_str()); rc < 0) return fail(take_git_error(rc).text());
+    if (int rc = git_tree_entry_bypath(&raw, target, folder.c_str()); rc < 0)
+        return fail(take_git_error(rc).text());
     TreeEntry entry{raw};
     git_object* raw_tree = nullptr;
     if (int rc = git_tree_entry_to_object(&raw_tree, git_tree_owner(target), entry.get()); rc < 0)
         return fail(take_git_error(rc).text());
     Object tree{raw_tree};
     Meetings meetings{work, folder, {}};
-    if (int rc = git_tree_walk(reinterpret_cast<git_tree*>(tree.get()), GIT_TREEWALK_PRE, look_for_meeting, &meetings);
+    if (int rc = git_tree_walk(reinterpret_cast<git_tree*>(tree.get()), GIT_TREEWALK_PRE, look_for_meeting,
+                               &meetings);
         rc < 0)
         return fail(take_git_error(rc).text());
     return meetings.paths;
@@ -109,7 +112,8 @@ Result<std::vector<std::string>> meetings_in(git_tree* target, const fs::path& w
 
 std::string would_delete_text(const std::string& path, const std::string& operation) {
     return fmt::format(
-        "{} is a submodule with work of its own, which {} would delete: commit or stash it there first. Nothing "
+        "{} is a submodule with work of its own, which {} would delete: commit or stash it there first. "
+        "Nothing "
         "was changed.",
         path, operation);
 }
@@ -130,7 +134,8 @@ Result<bool> goes_aside(git_tree* target, const fs::path& work, const std::strin
         if (!meetings) return fail(meetings.error());
         if (!meetings->empty() && writes == CheckoutWrites::Safely)
             return fail(overwritten_text(operation, *meetings));
-        if (!meetings->empty() && has_work_of_its_own(work / path)) return fail(would_delete_text(path, operation));
+        if (!meetings->empty() && has_work_of_its_own(work / path))
+            return fail(would_delete_text(path, operation));
     }
     return true;
 }
@@ -138,8 +143,11 @@ Result<bool> goes_aside(git_tree* target, const fs::path& work, const std::strin
 // Beside the place, so the submodule's ".git" file still finds its repository by the same way up.
 Result<fs::path> move_beside(const fs::path& work, const std::string& path) {
     const fs::path place = work / path;
-    std::string folder = (place.parent_path() / ("." + place.filename().string() + ".morvik-aside-XXXXXX")).string();
-    auto could_not = [&] { return fail(fmt::format("could not set aside {}: {}", path, std::strerror(errno))); };
+    std::string folder =
+        (place.parent_path() / ("." + place.filename().string() + ".morvik-aside-XXXXXX")).string();
+    auto could_not = [&] {
+        return fail(fmt::format("could not set aside {}: {}", path, std::strerror(errno)));
+    };
     if (!::mkdtemp(folder.data())) return could_not();
     if (::rename(place.c_str(), folder.c_str()) != 0) {
         const int cause = errno;
@@ -170,10 +178,10 @@ void move_into(const fs::path& from, const fs::path& to) {
     ::rmdir(from.c_str());
 }
 
-
 // The index's checked-out submodules that go aside, or the first refusal.
-Result<std::vector<std::string>> submodules_going_aside(git_repository* repo, const fs::path& work, git_tree* target,
-                                                        const std::string& operation, CheckoutWrites writes,
+Result<std::vector<std::string>> submodules_going_aside(git_repository* repo, const fs::path& work,
+                                                        git_tree* target, const std::string& operation,
+                                                        CheckoutWrites writes,
                                                         const std::vector<std::string>* only) {
     auto index = repository_index(repo);
     if (!index) return fail(index.error());
@@ -200,8 +208,9 @@ Status SubmodulesAside::check(git_repository* repo, const fs::path& work, git_tr
     return {};
 }
 
-Result<SubmodulesAside> SubmodulesAside::set_aside(git_repository* repo, const fs::path& work, git_tree* target,
-                                                   const std::string& operation, CheckoutWrites writes,
+Result<SubmodulesAside> SubmodulesAside::set_aside(git_repository* repo, const fs::path& work,
+                                                   git_tree* target, const std::string& operation,
+                                                   CheckoutWrites writes,
                                                    const std::vector<std::string>* only) {
     SubmodulesAside aside{work};
     auto going = submodules_going_aside(repo, work, target, operation, writes, only);

@@ -31,7 +31,8 @@ public:
     // or link takes its place or a target's file meets one of its files; "could not set aside
     // {path}: {cause}"; libgit2's text.
     static Result<SubmodulesAside> set_aside(git_repository* repo, const std::filesystem::path& work,
-                                             git_tree* target, const std::string& operation, CheckoutWrites writes,
+                                             git_tree* target, const std::string& operation,
+                                             CheckoutWrites writes,
                                              const std::vector<std::string>* only = nullptr);
 
     // The refusals of set_aside alone, nothing moved: for an operation that writes records

@@ -130,7 +130,8 @@ Result<std::vector<ConfigPair>> environment_config() {
     return pairs;
 }
 
-std::optional<std::optional<std::string>> find_pair(const std::vector<ConfigPair>& pairs, const std::string& key) {
+std::optional<std::optional<std::string>> find_pair(const std::vector<ConfigPair>& pairs,
+                                                    const std::string& key) {
     for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair)
         if (pair->key == key) return pair->value;
     return std::nullopt;

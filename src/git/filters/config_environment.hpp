@@ -22,6 +22,7 @@ struct ConfigPair {
 Result<std::vector<ConfigPair>> environment_config();
 
 // The value of `key` (in the form above) among the pairs, the last one winning.
-std::optional<std::optional<std::string>> find_pair(const std::vector<ConfigPair>& pairs, const std::string& key);
+std::optional<std::optional<std::string>> find_pair(const std::vector<ConfigPair>& pairs,
+                                                    const std::string& key);
 
 }  // namespace morvik::git

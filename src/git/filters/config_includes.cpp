@@ -70,12 +70,14 @@ bool matches_gitdir(const std::string& condition, const fs::path& file, const In
     }
     if (pattern.back() == '/') pattern += "**";
     // As the real path, then (for a home reached through a link) as the path is written.
-    for (const std::string& text : {real_path(context.git_dir), fs::absolute(context.git_dir).lexically_normal().string()}) {
+    for (const std::string& text :
+         {real_path(context.git_dir), fs::absolute(context.git_dir).lexically_normal().string()}) {
         // The folder of a "./" pattern is compared as it is, so that its wildcards stay literal.
         if (text.size() < prefix || !same_letters(std::string_view(pattern).substr(0, prefix),
                                                   std::string_view(text).substr(0, prefix), letters))
             continue;
-        if (wildmatch(std::string_view(pattern).substr(prefix), std::string_view(text).substr(prefix), letters))
+        if (wildmatch(std::string_view(pattern).substr(prefix), std::string_view(text).substr(prefix),
+                      letters))
             return true;
     }
     return false;
@@ -96,7 +98,8 @@ bool matches_remote_url(const std::string& pattern, const IncludeContext& contex
 // An includeIf condition; one git does not know includes nothing, as in git.
 bool holds(const std::string& condition, const fs::path& file, const IncludeContext& context) {
     const auto rest = [&](std::string_view prefix) { return condition.substr(prefix.size()); };
-    if (condition.starts_with("gitdir:")) return matches_gitdir(rest("gitdir:"), file, context, WildCase::Sensitive);
+    if (condition.starts_with("gitdir:"))
+        return matches_gitdir(rest("gitdir:"), file, context, WildCase::Sensitive);
     if (condition.starts_with("gitdir/i:"))
         return matches_gitdir(rest("gitdir/i:"), file, context, WildCase::Folded);
     if (condition.starts_with("onbranch:")) return matches_branch(rest("onbranch:"), context);
@@ -140,8 +143,9 @@ std::vector<fs::path> files_named_by(const fs::path& file, const IncludeContext&
                                         name.size() > std::string("includeif..path").size()))
             continue;
         if (name != "include.path") {
-            const std::string condition = name.substr(std::string("includeif.").size(),
-                                                      name.size() - std::string("includeif.").size() - std::string(".path").size());
+            const std::string condition =
+                name.substr(std::string("includeif.").size(),
+                            name.size() - std::string("includeif.").size() - std::string(".path").size());
             if (!holds(condition, file, context)) continue;
         }
         if (auto path = included_file(entry->value, file)) named.push_back(*path);
@@ -151,13 +155,16 @@ std::vector<fs::path> files_named_by(const fs::path& file, const IncludeContext&
     return named;
 }
 
-void add_at_depth(git_config* config, int& level, const fs::path& file, const IncludeContext& context, int depth) {
+void add_at_depth(git_config* config, int& level, const fs::path& file, const IncludeContext& context,
+                  int depth) {
     if (depth > deepest_include || !fs::is_regular_file(file)) return;
-    if (git_config_add_file_ondisk(config, file.c_str(), static_cast<git_config_level_t>(level++), context.repo, 0) < 0) {
+    if (git_config_add_file_ondisk(config, file.c_str(), static_cast<git_config_level_t>(level++),
+                                   context.repo, 0) < 0) {
         git_error_clear();
         return;
     }
-    for (const auto& named : files_named_by(file, context)) add_at_depth(config, level, named, context, depth + 1);
+    for (const auto& named : files_named_by(file, context))
+        add_at_depth(config, level, named, context, depth + 1);
 }
 
 std::optional<std::string> head_branch(const std::string& git_dir) {
@@ -189,7 +196,8 @@ void add_remote_urls(git_config* config, std::vector<std::string>& urls) {
 
 IncludeContext include_context(git_repository* repo, const std::vector<git_config*>& configs,
                                std::vector<std::string> extra_urls) {
-    IncludeContext context{.repo = repo, .git_dir = git_repository_path(repo), .branch = {}, .remote_urls = {}};
+    IncludeContext context{
+        .repo = repo, .git_dir = git_repository_path(repo), .branch = {}, .remote_urls = {}};
     while (context.git_dir.size() > 1 && context.git_dir.back() == '/') context.git_dir.pop_back();
     context.branch = head_branch(context.git_dir);
     for (git_config* config : configs) add_remote_urls(config, context.remote_urls);

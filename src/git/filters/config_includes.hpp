@@ -16,8 +16,8 @@ namespace morvik::git {
 // What the conditions are tested against.
 struct IncludeContext {
     git_repository* repo = nullptr;
-    std::string git_dir;                 // without a trailing slash
-    std::optional<std::string> branch;   // HEAD's branch, short; none when detached or unborn
+    std::string git_dir;                // without a trailing slash
+    std::optional<std::string> branch;  // HEAD's branch, short; none when detached or unborn
     std::vector<std::string> remote_urls;
 };
 

@@ -10,12 +10,12 @@
 
 #include "core/waiting_calls.hpp"
 #include "equiv/shell_quote.hpp"
-#include "git/filters/filter_hooks.hpp"
-#include "git/filters/filter_child.hpp"
-#include "git/filters/filter_session.hpp"
-#include "git/filters/process_stream.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "git/filters/filter_child.hpp"
+#include "git/filters/filter_hooks.hpp"
+#include "git/filters/filter_session.hpp"
+#include "git/filters/process_stream.hpp"
 
 namespace morvik::git {
 namespace {
@@ -102,7 +102,8 @@ FilterDirection direction_of(const git_filter_source* source) {
 
 // What the attribute names, when it names a driver the configuration defines.
 Result<std::optional<FilterDriver>> driver_named(git_repository* repo, const char* value) {
-    if (git_attr_value(value) != GIT_ATTR_VALUE_STRING || is_ours(value)) return std::optional<FilterDriver>();
+    if (git_attr_value(value) != GIT_ATTR_VALUE_STRING || is_ours(value))
+        return std::optional<FilterDriver>();
     return filter_driver(repo, value);
 }
 
@@ -182,7 +183,8 @@ int check_source(void** payload, const git_filter_source* source, const char** v
     if (!driver) return GIT_PASSTHROUGH;
     // git filters no untracked file to list it: a diff counting its lines reads it as it is, so
     // a required driver that cannot run (or a slow one) has no say in a read of the changes.
-    if (is_read_by_a_diff(source) && is_untracked(git_filter_source_repo(source), git_filter_source_path(source)))
+    if (is_read_by_a_diff(source) &&
+        is_untracked(git_filter_source_repo(source), git_filter_source_path(source)))
         return GIT_PASSTHROUGH;
     // Without a command the content passes as it is, unless the driver is required: then the
     // stream fails it.
@@ -205,7 +207,7 @@ struct DriverStream {
     git_writestream* next;
     const git_filter_source* source;
     const FilterDriver* driver;
-    std::string input;                      // whole, unless streamed and not needed
+    std::string input;                        // whole, unless streamed and not needed
     std::unique_ptr<ProcessStream> streamed;  // a long-running filter's request
     bool keeps_input = true;
 };
@@ -256,7 +258,8 @@ int close_streamed(DriverStream& self) {
             return write_on(self, self.input);  // the empty-output abort, as below
         return passes_on ? self.next->close(self.next) : write_on(self, gathered);
     }
-    if (passed) return failed(self, unfiltered(*self.driver, direction, path, {}, Unfiltered::Refused).error());
+    if (passed)
+        return failed(self, unfiltered(*self.driver, direction, path, {}, Unfiltered::Refused).error());
     if (!self.keeps_input && !self.driver->required && !is_stopping()) {
         auto given = content_before_driver(self.source);
         if (!given) return failed(self, given.error());
@@ -274,7 +277,8 @@ int close_stream(git_writestream* stream) {
     const std::string path = git_filter_source_path(self.source);
     const FilterDirection direction = direction_of(self.source);
     std::optional<std::string> held;
-    if (auto* session = FilterSession::current()) held = session->take(output_key(direction, path, self.input));
+    if (auto* session = FilterSession::current())
+        held = session->take(output_key(direction, path, self.input));
     auto output = held ? Result<std::string>(std::move(*held))
                        : filter_with_driver(repo, *self.driver, direction, path, self.input);
     if (!output) return failed(self, output.error());
@@ -303,8 +307,8 @@ int stream(git_writestream** out, git_filter*, void** payload, const git_filter_
         auto* session = FilterSession::current();
         // A smudge prepared before the first write is taken whole from the session instead.
         if (!driver->process.empty() && !(session && session->holds_any(held_prefix(direction, path)))) {
-            made->streamed = std::make_unique<ProcessStream>(driver->process, top_folder(git_filter_source_repo(source)),
-                                                             direction, path);
+            made->streamed = std::make_unique<ProcessStream>(
+                driver->process, top_folder(git_filter_source_repo(source)), direction, path);
             // A smudge's input is made again from its blob when the driver fails.
             const bool remade = direction == FilterDirection::Smudge && git_filter_source_id(source);
             made->keeps_input = driver->required ? is_read_by_a_diff(source) : !remade;
@@ -364,7 +368,8 @@ Result<std::string> filter_with_driver(git_repository* repo, const FilterDriver&
     return unfiltered(driver, direction, path, input, Unfiltered::Allowed);
 }
 
-Result<std::string> smudged_by_driver(git_repository* repo, const std::string& path, std::string_view content) {
+Result<std::string> smudged_by_driver(git_repository* repo, const std::string& path,
+                                      std::string_view content) {
     const char* value = nullptr;
     if (int rc = git_attr_get(&value, repo, 0, path.c_str(), "filter"); rc < 0)
         return fail(take_git_error(rc).text());

@@ -28,7 +28,8 @@ Result<std::string> filter_with_driver(git_repository* repo, const FilterDriver&
 
 // The content as the path's filter driver writes it into the work tree, as checking the path out
 // would; as it is when no driver applies. Error: a required driver's failure (above).
-Result<std::string> smudged_by_driver(git_repository* repo, const std::string& path, std::string_view content);
+Result<std::string> smudged_by_driver(git_repository* repo, const std::string& path,
+                                      std::string_view content);
 
 // For a checkout's notification of a file it will write: a required driver's smudge is run now,
 // before anything is written, and its output held for the write in the open filter session.

@@ -62,7 +62,8 @@ Config user_config(git_repository* repo, const std::vector<fs::path>& files) {
     if (!config) return config;
     for (std::size_t at = 0; at < files.size(); ++at) {
         const auto level = static_cast<git_config_level_t>((at + 1) * levels_per_file);
-        if (git_config_add_file_ondisk(config.get(), files[at].c_str(), level, repo, 0) < 0) git_error_clear();
+        if (git_config_add_file_ondisk(config.get(), files[at].c_str(), level, repo, 0) < 0)
+            git_error_clear();
     }
     return config;
 }
@@ -116,12 +117,14 @@ Result<DriverConfig> driver_config(git_repository* repo) {
     config.user = user_config(repo, files);
     std::vector<std::string> urls;
     for (const auto& pair : config.environment)
-        if (pair.value && pair.key.starts_with("remote.") && pair.key.ends_with(".url")) urls.push_back(*pair.value);
+        if (pair.value && pair.key.starts_with("remote.") && pair.key.ends_with(".url"))
+            urls.push_back(*pair.value);
     const auto context = include_context(repo, {config.repository.get(), config.user.get()}, std::move(urls));
     if (config.user) add_includes(config.user.get(), files, levels_per_file, context);
     config.included = new_config();
     if (config.included)
-        add_includes(config.included.get(), {fs::path(git_repository_commondir(repo)) / "config"}, 0, context);
+        add_includes(config.included.get(), {fs::path(git_repository_commondir(repo)) / "config"}, 0,
+                     context);
     return config;
 }
 

@@ -10,8 +10,9 @@
 namespace morvik::git {
 
 // Registers a filter once, right after libgit2's initialisation; `filter` must live on.
-inline void register_filter(git_filter& filter, const char* name, const char* attributes, git_filter_check_fn check,
-                            git_filter_stream_fn stream, git_filter_cleanup_fn cleanup, int priority) {
+inline void register_filter(git_filter& filter, const char* name, const char* attributes,
+                            git_filter_check_fn check, git_filter_stream_fn stream,
+                            git_filter_cleanup_fn cleanup, int priority) {
     git_filter_init(&filter, GIT_FILTER_VERSION);
     filter.attributes = attributes;
     filter.check = check;

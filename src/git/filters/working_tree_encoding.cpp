@@ -108,14 +108,14 @@ std::optional<std::string> reencoded(std::string_view input, std::string to, std
 // The attribute's encoding, when it asks for a conversion. Error: git's for true or false.
 Result<std::optional<std::string>> encoding_of(const char* value) {
     switch (git_attr_value(value)) {
-    case GIT_ATTR_VALUE_TRUE:
-    case GIT_ATTR_VALUE_FALSE:
-        return fail("true/false are no valid working-tree-encodings");
-    case GIT_ATTR_VALUE_STRING:
-        if (*value == '\0' || is_utf8(value)) return std::optional<std::string>();
-        return std::optional<std::string>(value);
-    default:
-        return std::optional<std::string>();
+        case GIT_ATTR_VALUE_TRUE:
+        case GIT_ATTR_VALUE_FALSE:
+            return fail("true/false are no valid working-tree-encodings");
+        case GIT_ATTR_VALUE_STRING:
+            if (*value == '\0' || is_utf8(value)) return std::optional<std::string>();
+            return std::optional<std::string>(value);
+        default:
+            return std::optional<std::string>();
     }
 }
 
@@ -202,7 +202,8 @@ void register_encoding_filter() {
                     encoding_priority);
 }
 
-Result<std::string> encoded_for_git(const std::string& path, const std::string& encoding, std::string_view work) {
+Result<std::string> encoded_for_git(const std::string& path, const std::string& encoding,
+                                    std::string_view work) {
     if (has_prohibited_bom(encoding, work))
         return fail(fmt::format("BOM is prohibited in '{}' if encoded as {}", path, encoding));
     if (misses_required_bom(encoding, work))

@@ -17,7 +17,8 @@ void register_encoding_filter();
 // The work file's bytes as the UTF-8 git stores, for `path` in `encoding`. Errors, git's: "BOM is
 // prohibited in '{path}' if encoded as {encoding}", "BOM is required in '{path}' if encoded as
 // {encoding}", "failed to encode '{path}' from {encoding} to UTF-8".
-Result<std::string> encoded_for_git(const std::string& path, const std::string& encoding, std::string_view work);
+Result<std::string> encoded_for_git(const std::string& path, const std::string& encoding,
+                                    std::string_view work);
 
 // The blob's UTF-8 in `encoding`; none when it cannot be written in it (git then writes the blob
 // as it is).

@@ -6,16 +6,16 @@
 #include <optional>
 
 #include "core/unicode_text.hpp"
-#include "git/history/descent_in_order.hpp"
-#include "git/history/log_history.hpp"
-#include "git/history/start_point_cache.hpp"
-#include "git/cache/cached_repository.hpp"
 #include "git/base/commit_texts.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/lookup_commit.hpp"
 #include "git/base/oid_text.hpp"
 #include "git/base/resolve_commit_id.hpp"
+#include "git/cache/cached_repository.hpp"
+#include "git/history/descent_in_order.hpp"
+#include "git/history/log_history.hpp"
+#include "git/history/start_point_cache.hpp"
 
 namespace morvik::git {
 namespace {
@@ -107,7 +107,8 @@ Result<CommitContext> commit_context(const std::string& path, const std::string&
             context.on_line_of.push_back(branch.label);
             continue;
         }
-        if (auto added = add_merge(repo->get(), context, descent.id(end.oldest_descendant), branch.label); !added)
+        if (auto added = add_merge(repo->get(), context, descent.id(end.oldest_descendant), branch.label);
+            !added)
             return std::unexpected(added.error());
     }
     return context;

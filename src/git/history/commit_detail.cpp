@@ -3,8 +3,8 @@
 
 #include "core/unicode_text.hpp"
 #include "git/base/commit_texts.hpp"
-#include "git/diffs/first_parent_diff.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/diffs/first_parent_diff.hpp"
 
 namespace morvik::git {
 

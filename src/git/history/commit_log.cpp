@@ -5,22 +5,22 @@
 #include <limits>
 #include <utility>
 
-#include "git/commits/commit_graph.hpp"
 #include "git/base/commit_texts.hpp"
-#include "git/commits/graph_lanes.hpp"
 #include "git/base/handles.hpp"
-#include "git/cache/cached_repository.hpp"
-#include "git/history/start_point_cache.hpp"
-#include "git/history/log_history.hpp"
 #include "git/base/lookup_commit.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/cache/cached_repository.hpp"
+#include "git/commits/commit_graph.hpp"
+#include "git/commits/graph_lanes.hpp"
+#include "git/history/log_history.hpp"
+#include "git/history/start_point_cache.hpp"
 #include "git/opening/open_repo.hpp"
 
 namespace morvik::git {
 namespace {
 
 LogRow make_row(git_commit* commit, std::span<const git_oid> parents, const LabelMap& labels,
-               LaneRecord lanes) {
+                LaneRecord lanes) {
     LogRow row;
     row.id = oid_text(*git_commit_id(commit));
     row.short_id = short_id_of(row.id);

@@ -9,12 +9,12 @@
 #include <unordered_map>
 
 #include "core/give_back_memory.hpp"
-#include "git/commits/commit_header.hpp"
-#include "git/commits/commit_nodes_merge.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/commits/commit_node_cache.hpp"
 #include "git/base/libgit2_heap.hpp"
+#include "git/commits/commit_header.hpp"
+#include "git/commits/commit_node_cache.hpp"
+#include "git/commits/commit_nodes_merge.hpp"
 #include "git/commits/packed_commits.hpp"
 
 namespace morvik::git {
@@ -96,7 +96,7 @@ public:
         std::size_t count = std::count(from_pack_.begin(), from_pack_.end(), true);
         if (count < least_commits_to_keep || !may_cache_commit_nodes(repo_)) return;
         cache_commit_nodes(repo_, merge_commit_nodes(cached_.get(), ReadFromPacks(*this),
-                                                    git_repository_commondir(repo_), packs_->pack_names()));
+                                                     git_repository_commondir(repo_), packs_->pack_names()));
     }
 
     // Once every commit is expanded, only ids, times and parents are needed: the look-up tables
@@ -244,7 +244,7 @@ private:
     std::shared_ptr<const CommitNodesView> cached_;
     std::vector<std::uint32_t> node_of_cached_;    // by position in the cached nodes, or none
     std::vector<std::uint32_t> cached_positions_;  // of each node, or none
-    std::vector<bool> from_pack_;                // read from the pack files themselves
+    std::vector<bool> from_pack_;                  // read from the pack files themselves
 };
 
 // libgit2's heap with its time comparison: the newest on top.

@@ -2,11 +2,11 @@
 #include "git/history/log_history.hpp"
 
 #include "core/unicode_text.hpp"
-#include "git/commits/commit_graph.hpp"
 #include "git/base/handles.hpp"
+#include "git/commits/commit_graph.hpp"
+#include "git/commits/shallow_commits.hpp"
 #include "git/history/history_order_cache.hpp"
 #include "git/references/reference_iteration.hpp"
-#include "git/commits/shallow_commits.hpp"
 
 namespace morvik::git {
 namespace {

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "git/cache/answer_cache.hpp"
 #include "git/commits/ahead_behind.hpp"
 #include "git/commits/commit_nodes.hpp"
-#include "git/cache/answer_cache.hpp"
 
 namespace morvik::git {
 

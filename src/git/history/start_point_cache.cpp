@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "git/commits/commit_presence.hpp"
 #include "git/cache/recently_used.hpp"
 #include "git/cache/reference_stamps.hpp"
+#include "git/commits/commit_presence.hpp"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +44,7 @@ StampPlan references_plan(git_repository* repo) {
 }  // namespace
 
 Result<std::shared_ptr<const LogStartPoints>> cached_log_start_points(git_repository* repo,
-                                                                    const CommitGraph* graph) {
+                                                                      const CommitGraph* graph) {
     std::string git_folder = git_repository_path(repo);
     // Stamped before reading: a change while the references are read must not be cached as unchanged.
     auto taken = std::chrono::system_clock::now();

@@ -18,7 +18,7 @@ namespace morvik::git {
 // (and cached when their files had settled and no reference named a missing object). Error:
 // log_start_points'.
 Result<std::shared_ptr<const LogStartPoints>> cached_log_start_points(git_repository* repo,
-                                                                    const CommitGraph* graph = nullptr);
+                                                                      const CommitGraph* graph = nullptr);
 
 // Forgets every cached set of start points.
 void forget_cached_start_points();

@@ -3,9 +3,9 @@
 
 #include <fmt/format.h>
 
-#include "git/history/capped_walk.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "git/history/capped_walk.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/references/reference_iteration.hpp"
 

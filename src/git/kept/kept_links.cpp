@@ -16,9 +16,9 @@
 #include "core/write_atomic.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "git/file_safety/links_in_the_way.hpp"
 #include "git/kept/kept_list.hpp"
 #include "git/opening/open_repo.hpp"
-#include "git/file_safety/links_in_the_way.hpp"
 
 namespace morvik::git {
 namespace {
@@ -40,7 +40,6 @@ Result<std::string> blob_text(git_repository* repo, const git_oid& id) {
     return std::string{static_cast<const char*>(git_blob_rawcontent(blob.get())),
                        static_cast<std::size_t>(git_blob_rawsize(blob.get()))};
 }
-
 
 Status old_side_fits(git_repository* repo, const fs::path& work, const git_diff_delta* delta) {
     if (!has_side(delta->old_file)) return {};
@@ -186,7 +185,8 @@ std::string kept_work_holding_link(git_repository* repo, const std::string& path
         if (git_reference_peel(&raw_tree, ref.get(), GIT_OBJECT_TREE) < 0) continue;
         Object tree{raw_tree};
         git_tree_entry* raw_entry = nullptr;
-        if (git_tree_entry_bypath(&raw_entry, reinterpret_cast<git_tree*>(tree.get()), path.c_str()) < 0) continue;
+        if (git_tree_entry_bypath(&raw_entry, reinterpret_cast<git_tree*>(tree.get()), path.c_str()) < 0)
+            continue;
         TreeEntry entry{raw_entry};
         if (git_tree_entry_filemode(entry.get()) != GIT_FILEMODE_LINK) continue;
         git_blob* raw_blob = nullptr;

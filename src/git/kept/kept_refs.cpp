@@ -11,18 +11,18 @@
 #include "core/unicode_text.hpp"
 #include "equiv/git_command_line.hpp"
 #include "git/base/conflict_paths.hpp"
-#include "git/filters/filter_session.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/oid_text.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/program_signature.hpp"
 #include "git/base/read_head.hpp"
+#include "git/base/reference_exists.hpp"
 #include "git/base/repository_index.hpp"
 #include "git/base/tree_entries.hpp"
+#include "git/filters/filter_session.hpp"
+#include "git/opening/open_repo.hpp"
 #include "git/work_tree/work_folder_staging.hpp"
 #include "git/work_tree/work_tree_scan.hpp"
-#include "git/base/reference_exists.hpp"
 
 namespace morvik::git {
 namespace {

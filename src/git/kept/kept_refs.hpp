@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "git/work_tree/work_tree_scan.hpp"
 #include "git/kept/kept_list.hpp"
+#include "git/work_tree/work_tree_scan.hpp"
 
 namespace morvik::git {
 
@@ -45,7 +45,8 @@ Result<std::optional<KeptNote>> keep_agent_backup(const std::string& path,
 // no parent; conflicted paths are kept as their work files hold them. Errors: the open texts,
 // "the uncommitted work could not be kept: {cause}". `scan`: a stat pass of the work tree made
 // just before, with nothing changed since; a clean one keeps nothing without reading further.
-Result<std::optional<KeptNote>> keep_uncommitted_work(const std::string& path, const WorkTreeScan* scan = nullptr);
+Result<std::optional<KeptNote>> keep_uncommitted_work(const std::string& path,
+                                                      const WorkTreeScan* scan = nullptr);
 
 // The text of an answer, then "The uncommitted work is kept as {refname}." as a sentence of its
 // own (a full stop closes the text first when it has none).

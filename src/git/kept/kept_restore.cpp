@@ -13,17 +13,17 @@
 #include "git/base/commit_texts.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/kept/kept_links.hpp"
-#include "git/kept/kept_list.hpp"
-#include "git/kept/kept_refs.hpp"
-#include "git/file_safety/lock_files.hpp"
 #include "git/base/lookup_commit.hpp"
 #include "git/base/oid_text.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/read_head.hpp"
+#include "git/file_safety/lock_files.hpp"
 #include "git/file_safety/replaced_files.hpp"
 #include "git/file_safety/repo_checks.hpp"
 #include "git/file_safety/submodules_in_the_way.hpp"
+#include "git/kept/kept_links.hpp"
+#include "git/kept/kept_list.hpp"
+#include "git/kept/kept_refs.hpp"
+#include "git/opening/open_repo.hpp"
 #include "git/work_tree/worktree_branches.hpp"
 
 namespace morvik::git {
@@ -190,7 +190,8 @@ Status check_out_kept(const Restoring& r, const std::string& ref) {
     Tree tree{raw_tree};
     std::optional<SubmodulesAside> submodules;  // a submodule's folder stays where git leaves it
     if (const char* work = git_repository_workdir(r.repo)) {
-        auto aside = SubmodulesAside::set_aside(r.repo, work, tree.get(), "the restore", CheckoutWrites::Safely);
+        auto aside =
+            SubmodulesAside::set_aside(r.repo, work, tree.get(), "the restore", CheckoutWrites::Safely);
         if (!aside) return fail(aside.error());
         submodules.emplace(std::move(*aside));
     }

@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "git/opening/generated_config.hpp"
 #include "git/base/git_error.hpp"
+#include "git/opening/generated_config.hpp"
 #include "git/opening/libgit2_init.hpp"
 #include "git/opening/plain_git_files.hpp"
 #include "git/opening/read_only_config.hpp"

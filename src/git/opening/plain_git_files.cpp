@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "core/read_bounded_file.hpp"
-
 #include "git/opening/bounded_config_files.hpp"
 #include "git/opening/git_folder_location.hpp"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "git/opening/bounded_config_files.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "git/opening/bounded_config_files.hpp"
 
 namespace morvik::git {
 

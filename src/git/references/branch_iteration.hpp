@@ -43,8 +43,8 @@ Status for_each_branch(git_repository* repo, git_branch_t kind, BranchWalkTexts 
 // The same over references read once where the caller read them (`refs`), else as above; the
 // branch iterator keeps the names under refs/heads/ or refs/remotes/ of that same walk.
 template <class Each>
-Status for_each_branch(git_repository* repo, const ReferenceList* refs, git_branch_t kind, BranchWalkTexts texts,
-                       Each each) {
+Status for_each_branch(git_repository* repo, const ReferenceList* refs, git_branch_t kind,
+                       BranchWalkTexts texts, Each each) {
     if (!refs || kind == GIT_BRANCH_ALL) return for_each_branch(repo, kind, texts, each);
     return refs->for_each_under(kind == GIT_BRANCH_LOCAL ? "refs/heads/" : "refs/remotes/", each);
 }

@@ -63,7 +63,8 @@ std::expected<void, GitError> track_remote_branch(git_reference* branch, const s
     constexpr std::string_view heads = "refs/heads/";
     const std::string_view full = git_reference_name(branch);
     if (!full.starts_with(heads))
-        return std::unexpected(GitError{GIT_ERROR, GIT_ERROR_INVALID, fmt::format("'{}' is not a local branch", full)});
+        return std::unexpected(
+            GitError{GIT_ERROR, GIT_ERROR_INVALID, fmt::format("'{}' is not a local branch", full)});
     git_repository* repo = git_reference_owner(branch);
     auto tracking = tracking_of(repo, "refs/remotes/" + remote_branch);
     if (!tracking) return std::unexpected(tracking.error());

@@ -5,9 +5,8 @@
 
 #include <git2.h>
 
-#include <string>
-
 #include <expected>
+#include <string>
 
 #include "git/base/git_error.hpp"
 

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "core/result.hpp"
-#include "git/commits/commit_graph.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "git/commits/commit_graph.hpp"
 #include "git/commits/commit_node_cache.hpp"
 #include "git/commits/packed_commits.hpp"
 

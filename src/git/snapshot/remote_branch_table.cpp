@@ -17,6 +17,7 @@
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/cache/answer_cache.hpp"
 #include "git/history/capped_walk.hpp"
 #include "git/history/remote_holders.hpp"
 #include "git/history/shared_ahead_behind.hpp"
@@ -26,7 +27,6 @@
 #include "git/references/current_head.hpp"
 #include "git/references/default_branch.hpp"
 #include "git/references/remote_config.hpp"
-#include "git/cache/answer_cache.hpp"
 #include "git/work_tree/worktree_branches.hpp"
 
 namespace morvik::git {

@@ -14,9 +14,9 @@
 
 #include "core/json_record.hpp"
 #include "core/result.hpp"
+#include "git/history/shared_ahead_behind.hpp"
 #include "git/references/configured_upstreams.hpp"
 #include "git/references/remote_check.hpp"
-#include "git/history/shared_ahead_behind.hpp"
 
 namespace morvik::git {
 

@@ -4,21 +4,21 @@
 
 #include <algorithm>
 
-#include "git/references/branch_iteration.hpp"
-#include "git/work_tree/changed_file_count.hpp"
-#include "git/commits/commit_graph.hpp"
-#include "git/references/configured_upstreams.hpp"
-#include "git/references/current_head.hpp"
-#include "git/cache/commit_time_cache.hpp"
 #include "git/cache/cached_index.hpp"
 #include "git/cache/cached_repository.hpp"
-#include "git/work_tree/list_worktrees.hpp"
-#include "git/work_tree/no_submodules.hpp"
-#include "git/opening/open_repo.hpp"
-#include "git/work_tree/read_submodules.hpp"
-#include "git/references/reference_iteration.hpp"
+#include "git/cache/commit_time_cache.hpp"
+#include "git/commits/commit_graph.hpp"
 #include "git/history/shared_ahead_behind.hpp"
 #include "git/history/unpublished_commits.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/references/branch_iteration.hpp"
+#include "git/references/configured_upstreams.hpp"
+#include "git/references/current_head.hpp"
+#include "git/references/reference_iteration.hpp"
+#include "git/work_tree/changed_file_count.hpp"
+#include "git/work_tree/list_worktrees.hpp"
+#include "git/work_tree/no_submodules.hpp"
+#include "git/work_tree/read_submodules.hpp"
 
 namespace morvik::git {
 namespace {

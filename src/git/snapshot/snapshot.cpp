@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <map>
 
+#include "git/base/oid_text.hpp"
+#include "git/cache/answer_cache.hpp"
+#include "git/history/shared_ahead_behind.hpp"
+#include "git/opening/worktree_paths.hpp"
 #include "git/references/branch_iteration.hpp"
 #include "git/references/configured_upstreams.hpp"
 #include "git/references/current_head.hpp"
-#include "git/cache/answer_cache.hpp"
 #include "git/work_tree/list_worktrees.hpp"
-#include "git/base/oid_text.hpp"
-#include "git/history/shared_ahead_behind.hpp"
 #include "git/work_tree/worktree_branches.hpp"
-#include "git/opening/worktree_paths.hpp"
 
 namespace morvik::git {
 namespace {

@@ -11,10 +11,10 @@
 
 #include "core/json_record.hpp"
 #include "core/result.hpp"
-#include "git/snapshot/remote_branch_table.hpp"
-#include "git/references/remote_check.hpp"
-#include "git/snapshot/tag_rows.hpp"
 #include "git/opening/worktree_info.hpp"
+#include "git/references/remote_check.hpp"
+#include "git/snapshot/remote_branch_table.hpp"
+#include "git/snapshot/tag_rows.hpp"
 
 namespace morvik::git {
 

@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <memory>
 
+#include "git/base/file_stamp.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/cache/irregular_reference_files.hpp"
+#include "git/cache/recently_used.hpp"
 #include "git/commits/commit_presence.hpp"
 #include "git/history/start_point_cache.hpp"
 #include "git/opening/generated_config.hpp"
 #include "git/opening/open_repo.hpp"
-#include "git/base/file_stamp.hpp"
-#include "git/cache/irregular_reference_files.hpp"
-#include "git/cache/recently_used.hpp"
 
 namespace morvik::git {
 namespace {
@@ -61,11 +61,11 @@ std::optional<RepoSnapshot> cached_snapshot(const std::string& path, const RepoR
 }
 
 void cache_snapshot(const std::string& path, StampPlan plan, std::vector<FileStamp> stamps,
-                   std::chrono::system_clock::time_point taken, const RepoSnapshot& snapshot) {
+                    std::chrono::system_clock::time_point taken, const RepoSnapshot& snapshot) {
     if (!stamps_are_settled(stamps, taken) || take_stamps(plan) != stamps) return;
     auto generated = generated_files_for(plan.config_folder);
     cache().keep(path, CachedSnapshot{std::move(plan), std::move(stamps), std::move(generated),
-                                   std::make_shared<const RepoSnapshot>(snapshot)});
+                                      std::make_shared<const RepoSnapshot>(snapshot)});
 }
 
 void forget_cached_snapshots() {

@@ -21,7 +21,7 @@ std::optional<RepoSnapshot> cached_snapshot(const std::string& path, const RepoR
 // Keeps `snapshot`, read at `path` after `stamps` of `plan` were taken at `taken`, when the files
 // stand as they did then and had settled before it.
 void cache_snapshot(const std::string& path, StampPlan plan, std::vector<FileStamp> stamps,
-                   std::chrono::system_clock::time_point taken, const RepoSnapshot& snapshot);
+                    std::chrono::system_clock::time_point taken, const RepoSnapshot& snapshot);
 
 // Forgets every cached snapshot.
 void forget_cached_snapshots();

@@ -4,10 +4,10 @@
 #include <map>
 #include <string_view>
 
-#include "git/commits/commit_graph.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/commits/commit_graph.hpp"
 #include "git/references/reference_iteration.hpp"
 
 namespace morvik::git {

@@ -11,8 +11,8 @@
 #include "core/json_record.hpp"
 #include "core/result.hpp"
 #include "git/references/reference_list.hpp"
-#include "git/snapshot/remote_branch_table.hpp"
 #include "git/references/remote_check.hpp"
+#include "git/snapshot/remote_branch_table.hpp"
 
 namespace morvik::git {
 

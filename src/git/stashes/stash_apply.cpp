@@ -5,14 +5,14 @@
 #include <system_error>
 
 #include "equiv/git_command_line.hpp"
-#include "git/filters/filter_session.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "git/base/repository_index.hpp"
 #include "git/file_safety/links_in_the_way.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/file_safety/replaced_files.hpp"
 #include "git/file_safety/repo_checks.hpp"
-#include "git/base/repository_index.hpp"
+#include "git/filters/filter_session.hpp"
+#include "git/opening/open_repo.hpp"
 #include "git/stashes/stash.hpp"
 #include "git/stashes/stash_apply_on_base.hpp"
 #include "git/stashes/stash_list.hpp"

@@ -8,8 +8,8 @@
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/path_array.hpp"
-#include "git/file_safety/replaced_files.hpp"
 #include "git/base/repository_index.hpp"
+#include "git/file_safety/replaced_files.hpp"
 
 namespace morvik::git {
 namespace {
@@ -46,8 +46,8 @@ Result<WorkChanges> work_changes(git_repository* repo, git_tree* base, git_tree*
     WorkChanges changes;
     for (std::size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
         const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
-        const bool was_file = delta->old_file.mode != GIT_FILEMODE_COMMIT &&
-                              delta->old_file.mode != GIT_FILEMODE_UNREADABLE;
+        const bool was_file =
+            delta->old_file.mode != GIT_FILEMODE_COMMIT && delta->old_file.mode != GIT_FILEMODE_UNREADABLE;
         if (delta->new_file.mode == GIT_FILEMODE_COMMIT && was_file)
             changes.given_to_submodules.emplace_back(delta->new_file.path);
         if (delta->old_file.mode == GIT_FILEMODE_COMMIT || delta->new_file.mode == GIT_FILEMODE_COMMIT)

@@ -15,13 +15,13 @@
 #include "git/base/config_flag.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/changes/hard_reset.hpp"
-#include "git/file_safety/links_in_the_way.hpp"
 #include "git/base/oid_text.hpp"
-#include "git/file_safety/repo_checks.hpp"
 #include "git/base/repository_index.hpp"
 #include "git/base/status_paths.hpp"
 #include "git/base/tree_entries.hpp"
+#include "git/changes/hard_reset.hpp"
+#include "git/file_safety/links_in_the_way.hpp"
+#include "git/file_safety/repo_checks.hpp"
 
 namespace morvik::git {
 namespace {
@@ -204,7 +204,8 @@ Result<git_oid> untracked_tree(git_repository* repo, const fs::path& work,
         auto info = work_entry(work, path);
         if (!info) continue;  // gone since the status was read
         if (routes_through(filter, repo, *info, path)) {
-            if (auto staged = stage_through(filter, repo, index.get(), path); !staged) return fail(staged.error());
+            if (auto staged = stage_through(filter, repo, index.get(), path); !staged)
+                return fail(staged.error());
             continue;
         }
         git_index_entry entry{};
@@ -281,7 +282,8 @@ Result<WorkTree> work_tree(git_repository* repo, git_tree* head_tree, git_index*
             // work tree differs from neither side, so its staged content stays in the work's tree.
             if (!is_file_or_link(info) && entry && !tree_has_path(head_tree, path)) continue;
             if (info && routes_through(filter, repo, *info, path)) {
-                if (auto staged = stage_through(filter, repo, index, path); !staged) return fail(staged.error());
+                if (auto staged = stage_through(filter, repo, index, path); !staged)
+                    return fail(staged.error());
                 continue;
             }
             int rc = is_file_or_link(info) ? git_index_add_bypath(index, path.c_str())

@@ -5,8 +5,8 @@
 
 #include "equiv/git_command_line.hpp"
 #include "git/base/git_error.hpp"
-#include "git/kept/kept_refs.hpp"
 #include "git/file_safety/lock_files.hpp"
+#include "git/kept/kept_refs.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/stashes/stash.hpp"
 #include "git/stashes/stash_list.hpp"

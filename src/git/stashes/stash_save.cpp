@@ -2,20 +2,20 @@
 #include <fmt/format.h>
 
 #include "core/unicode_text.hpp"
-#include "equiv/git_command_line.hpp"
 #include "equiv/count_noun.hpp"
-#include "git/filters/driver_filter.hpp"
-#include "git/filters/filter_session.hpp"
+#include "equiv/git_command_line.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/program_signature.hpp"
 #include "git/base/read_head.hpp"
+#include "git/base/status_paths.hpp"
 #include "git/file_safety/repo_checks.hpp"
 #include "git/file_safety/submodules_in_the_way.hpp"
+#include "git/filters/driver_filter.hpp"
+#include "git/filters/filter_session.hpp"
+#include "git/opening/open_repo.hpp"
 #include "git/stashes/stash.hpp"
 #include "git/stashes/stash_commits.hpp"
-#include "git/base/status_paths.hpp"
 
 namespace morvik::git {
 namespace {
@@ -84,8 +84,9 @@ Result<equiv::Outcome> stash(const std::string& path, const std::string& message
     git_object* raw_tree = nullptr;
     if (git_revparse_single(&raw_tree, repo->get(), "HEAD^{tree}") == 0) {
         Object head_tree{raw_tree};
-        if (auto free = SubmodulesAside::check(repo->get(), *work, reinterpret_cast<git_tree*>(head_tree.get()),
-                                               "the stash", CheckoutWrites::Forced);
+        if (auto free =
+                SubmodulesAside::check(repo->get(), *work, reinterpret_cast<git_tree*>(head_tree.get()),
+                                       "the stash", CheckoutWrites::Forced);
             !free)
             return fail(free.error());
     }

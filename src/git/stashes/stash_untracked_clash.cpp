@@ -60,7 +60,8 @@ bool goes_whole(const fs::path& work, const std::string& folder, const std::set<
     for (const auto& entry : fs::directory_iterator(work / folder, error)) {
         const std::string path = folder + "/" + entry.path().filename().string();
         const fs::file_status status = fs::symlink_status(entry.path(), error);
-        if (fs::is_directory(status) ? !goes_whole(work, path, removed) : !removed.contains(path)) return false;
+        if (fs::is_directory(status) ? !goes_whole(work, path, removed) : !removed.contains(path))
+            return false;
     }
     return !error;
 }

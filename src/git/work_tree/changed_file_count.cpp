@@ -10,10 +10,10 @@
 #include <unordered_set>
 
 #include "git/base/handles.hpp"
-#include "git/cache/cached_index.hpp"
-#include "git/work_tree/nothing_staged.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/side_by_side.hpp"
+#include "git/cache/cached_index.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/work_tree/nothing_staged.hpp"
 #include "git/work_tree/work_folder_gitlinks.hpp"
 #include "git/work_tree/work_folder_parts.hpp"
 #include "git/work_tree/working_diff.hpp"
@@ -102,9 +102,10 @@ std::expected<std::uint64_t, GitError> count_in_parts(git_repository* repo, std:
         if (!opened) return std::unexpected(GitError{.message = opened.error()});
         repos = std::move(*opened);
         for (std::size_t i = 0; i < cut.size(); ++i)
-            tasks.emplace_back([part_repo = repos[i].get(), &part = cut[i], index, noting, &found = hashed[i]] {
-                return unstaged_paths(part_repo, part, index, noting, found);
-            });
+            tasks.emplace_back(
+                [part_repo = repos[i].get(), &part = cut[i], index, noting, &found = hashed[i]] {
+                    return unstaged_paths(part_repo, part, index, noting, found);
+                });
     } else if (git_index_caps(cached.get()) & GIT_INDEX_CAPABILITY_IGNORE_CASE) {
         // Only the status list pairs a path of the two diffs whose case differs.
         return whole_count(repo);

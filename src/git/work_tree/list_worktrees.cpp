@@ -7,13 +7,13 @@
 #include <algorithm>
 
 #include "core/unicode_text.hpp"
-#include "git/work_tree/count_changed_files.hpp"
-#include "git/references/current_head.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
 #include "git/opening/libgit2_init.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/opening/worktree_paths.hpp"
+#include "git/references/current_head.hpp"
+#include "git/work_tree/count_changed_files.hpp"
 
 namespace morvik::git {
 namespace {

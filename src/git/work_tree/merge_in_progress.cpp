@@ -5,10 +5,10 @@
 
 #include "core/read_bounded_file.hpp"
 #include "core/unicode_text.hpp"
-#include "git/references/branch_iteration.hpp"
-#include "git/references/current_head.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/references/branch_iteration.hpp"
+#include "git/references/current_head.hpp"
 
 namespace morvik::git {
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "core/unicode_text.hpp"
-#include "git/commits/ahead_behind.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/commits/ahead_behind.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/work_tree/submodule_names.hpp"
 #include "git/work_tree/work_folder_gitlinks.hpp"

@@ -5,8 +5,8 @@
 #include <set>
 #include <string_view>
 
-#include "git/opening/index_cache_tree.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/opening/index_cache_tree.hpp"
 
 namespace morvik::git {
 namespace {
@@ -46,7 +46,8 @@ std::vector<std::string> index_gitlinks(git_index* index) {
 
 int collect_gitlink(const char* root, const git_tree_entry* entry, void* payload) {
     if (git_tree_entry_filemode(entry) == GIT_FILEMODE_COMMIT)
-        static_cast<std::vector<std::string>*>(payload)->push_back(std::string(root) + git_tree_entry_name(entry));
+        static_cast<std::vector<std::string>*>(payload)->push_back(std::string(root) +
+                                                                   git_tree_entry_name(entry));
     return 0;
 }
 

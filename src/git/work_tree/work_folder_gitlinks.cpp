@@ -25,7 +25,8 @@ bool is_listed(std::string_view path, const std::vector<std::string>& paths) {
     if (paths.empty()) return true;
     for (std::string_view listed : paths) {
         if (listed == path) return true;
-        if (listed.ends_with('/') && (path.starts_with(listed) || listed.substr(0, listed.size() - 1) == path))
+        if (listed.ends_with('/') &&
+            (path.starts_with(listed) || listed.substr(0, listed.size() - 1) == path))
             return true;
     }
     return false;
@@ -115,7 +116,8 @@ bool has_own_changes(git_repository* sub, git_submodule_ignore_t ignore, int dep
     if (git_revparse_single(&tree_raw, sub, "HEAD^{tree}") == 0) {
         Object tree{tree_raw};
         git_diff* raw = nullptr;
-        if (git_diff_tree_to_index(&raw, sub, reinterpret_cast<git_tree*>(tree.get()), index.get(), &options) == 0) {
+        if (git_diff_tree_to_index(&raw, sub, reinterpret_cast<git_tree*>(tree.get()), index.get(),
+                                   &options) == 0) {
             Diff staged{raw};
             if (git_diff_num_deltas(staged.get()) > 0) return true;
         }
@@ -145,7 +147,8 @@ std::optional<ChangedGitlink> changed_gitlink(git_repository* repo, const git_in
     gitlink.checked_out = head_target(sub->get());
     if (!gitlink.checked_out || !git_oid_equal(&*gitlink.checked_out, &entry.id)) return gitlink;
     bool looks_inside = ignore == GIT_SUBMODULE_IGNORE_NONE || ignore == GIT_SUBMODULE_IGNORE_UNTRACKED;
-    if (looks_inside && depth < deepest_submodule && has_own_changes(sub->get(), ignore, depth)) return gitlink;
+    if (looks_inside && depth < deepest_submodule && has_own_changes(sub->get(), ignore, depth))
+        return gitlink;
     return std::nullopt;
 }
 

@@ -16,8 +16,8 @@ namespace morvik::git {
 
 struct ChangedGitlink {
     std::string path;
-    git_oid recorded{};                   // the commit the index records
-    std::optional<git_oid> checked_out;   // the commit the submodule's HEAD names, when it has one
+    git_oid recorded{};                  // the commit the index records
+    std::optional<git_oid> checked_out;  // the commit the submodule's HEAD names, when it has one
 };
 
 // The gitlinks of `index` (the repository's own when null) under `paths` (literal paths, a folder

@@ -5,9 +5,9 @@
 
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "git/base/repository_index.hpp"
 #include "git/opening/index_cache_tree.hpp"
 #include "git/opening/open_repo.hpp"
-#include "git/base/repository_index.hpp"
 
 namespace morvik::git {
 namespace {
@@ -32,7 +32,8 @@ bool index_writes_head_tree(git_repository* repo, git_index* index) {
     git_diff_options options;
     git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
     git_diff* diff = nullptr;
-    if (git_diff_tree_to_index(&diff, repo, reinterpret_cast<git_tree*>(head_tree.get()), index, &options) < 0) {
+    if (git_diff_tree_to_index(&diff, repo, reinterpret_cast<git_tree*>(head_tree.get()), index, &options) <
+        0) {
         git_error_clear();
         return false;
     }
@@ -83,7 +84,7 @@ void ScanListing::add(const std::string& path) {
 
 bool ScanListing::covers(const std::string& path) const {
     if (listed_.empty()) return false;
-    for (std::size_t end = path.find('/'); ; end = path.find('/', end + 1)) {
+    for (std::size_t end = path.find('/');; end = path.find('/', end + 1)) {
         const std::string part = end == std::string::npos ? path : path.substr(0, end);
         if (std::binary_search(listed_.begin(), listed_.end(), part)) return true;
         if (end == std::string::npos) return false;

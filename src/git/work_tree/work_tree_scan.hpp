@@ -13,9 +13,9 @@
 namespace morvik::git {
 
 struct WorkTreeScan {
-    bool index_is_head = false;           // the index writes HEAD's tree (false without commits)
-    std::vector<std::string> changed;     // tracked paths that differ, untracked entries
-    std::vector<std::string> ignored;     // ignored entries; a folder once, ending in "/"
+    bool index_is_head = false;        // the index writes HEAD's tree (false without commits)
+    std::vector<std::string> changed;  // tracked paths that differ, untracked entries
+    std::vector<std::string> ignored;  // ignored entries; a folder once, ending in "/"
 };
 
 // Whether the index, as read from its file, writes HEAD's tree, found without writing a tree:

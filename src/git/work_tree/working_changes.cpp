@@ -9,11 +9,11 @@
 #include "git/base/conflict_paths.hpp"
 #include "git/base/git_error.hpp"
 #include "git/base/handles.hpp"
+#include "git/base/side_by_side.hpp"
 #include "git/cache/cached_index.hpp"
 #include "git/cache/cached_repository.hpp"
-#include "git/work_tree/nothing_staged.hpp"
 #include "git/opening/open_repo.hpp"
-#include "git/base/side_by_side.hpp"
+#include "git/work_tree/nothing_staged.hpp"
 #include "git/work_tree/work_folder_gitlinks.hpp"
 #include "git/work_tree/work_folder_parts.hpp"
 #include "git/work_tree/working_diff.hpp"
@@ -43,7 +43,8 @@ Changes unstaged_changes_of(git_repository* repo, const WorkFolderPart& part, gi
     const WorkFolderDiff work_folder = unstaged_work_folder(repo);
     auto changes = diff_file_changes(diff->get(), &work_folder);
     if (!changes) return changes;
-    for (const auto& gitlink : changed_gitlinks(repo, index, part)) changes->push_back(gitlink_change(gitlink));
+    for (const auto& gitlink : changed_gitlinks(repo, index, part))
+        changes->push_back(gitlink_change(gitlink));
     return changes;
 }
 

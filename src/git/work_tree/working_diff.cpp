@@ -69,8 +69,8 @@ Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::strin
     return unstaged_diff_with(repo, paths, index, options);
 }
 
-Result<Diff> unstaged_diff_noting(git_repository* repo, const std::vector<std::string>& paths, git_index* index,
-                                  std::vector<UnchangedFile>& unchanged) {
+Result<Diff> unstaged_diff_noting(git_repository* repo, const std::vector<std::string>& paths,
+                                  git_index* index, std::vector<UnchangedFile>& unchanged) {
     git_diff_options options = working_diff_options(WorkingSide::Unstaged);
     options.flags |= GIT_DIFF_INCLUDE_UNMODIFIED;
     options.notify_cb = note_unchanged;

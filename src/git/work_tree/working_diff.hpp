@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "git/diffs/delta_patch.hpp"
 #include "git/base/handles.hpp"
 #include "git/base/head_tree.hpp"
 #include "git/cache/refreshed_files.hpp"
+#include "git/diffs/delta_patch.hpp"
 
 namespace morvik::git {
 
@@ -39,8 +39,8 @@ Result<Diff> unstaged_diff_of(git_repository* repo, const std::vector<std::strin
 
 // The same, noting the tracked files it hashed and found as `index` holds them (a touched file
 // with its content unchanged), for the stat data to be remembered (refreshed_files.hpp).
-Result<Diff> unstaged_diff_noting(git_repository* repo, const std::vector<std::string>& paths, git_index* index,
-                                  std::vector<UnchangedFile>& unchanged);
+Result<Diff> unstaged_diff_noting(git_repository* repo, const std::vector<std::string>& paths,
+                                  git_index* index, std::vector<UnchangedFile>& unchanged);
 
 // Whether an unstaged diff made without noting hashed files it does not list (files found
 // unchanged), as its count of hashed files tells.

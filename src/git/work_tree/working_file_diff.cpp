@@ -5,8 +5,8 @@
 
 #include "git/diffs/file_diff.hpp"
 #include "git/diffs/submodule_diff_rows.hpp"
-#include "git/work_tree/work_folder_gitlinks.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/work_tree/work_folder_gitlinks.hpp"
 
 namespace morvik::git {
 namespace {

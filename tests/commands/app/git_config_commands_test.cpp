@@ -27,7 +27,8 @@ TEST(GitConfigCommands, PreviewTheFilesOfTheDataFolder) {
     EXPECT_EQ(generated_git_config(state, std::nullopt), "");
     ASSERT_TRUE(gitconfig::apply_git_settings(data.path(), {}).has_value());
     auto file = data.path() / "git-config" / "morvik.gitconfig";
-    EXPECT_EQ(generated_git_config(state, std::nullopt), "# " + file.string() + "\n" + test::read_file(file) + "\n\n");
+    EXPECT_EQ(generated_git_config(state, std::nullopt),
+              "# " + file.string() + "\n" + test::read_file(file) + "\n\n");
     EXPECT_EQ(generated_git_config(state, "../x"), "");
     git::replace_generated_config(std::nullopt);
 }

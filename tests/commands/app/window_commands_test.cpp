@@ -1,7 +1,8 @@
 // toggle_devtools and pick_repository_folder through the command table.
+#include "commands/app/window_commands.hpp"
+
 #include <gtest/gtest.h>
 
-#include "commands/app/window_commands.hpp"
 #include "commands/command_test_app.hpp"
 #include "commands/dispatch/runtime.hpp"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_test_app.hpp"
-#include "commands/table/command_table.hpp"
 #include "commands/dispatch/runtime.hpp"
+#include "commands/table/command_table.hpp"
 #include "conflicts/conflict_fixture.hpp"
 #include "jobs/job_registry.hpp"
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "git/change_fixtures.hpp"
 #include "commands/changing_command_fixture.hpp"
 #include "commands/dispatch/guarded_operation.hpp"
+#include "git/change_fixtures.hpp"
 #include "library/inherited_settings.hpp"
 
 namespace morvik::test {

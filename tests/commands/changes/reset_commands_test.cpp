@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "git/change_fixtures.hpp"
 #include "commands/changing_command_fixture.hpp"
+#include "git/change_fixtures.hpp"
 
 namespace morvik::test {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "git/change_fixtures.hpp"
 #include "commands/changing_command_fixture.hpp"
 #include "commands/dispatch/guarded_operation.hpp"
+#include "git/change_fixtures.hpp"
 
 namespace morvik::test {
 namespace {

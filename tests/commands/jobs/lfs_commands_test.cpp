@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_test_app.hpp"
-#include "commands/table/command_table.hpp"
-#include "commands/dispatch/runtime.hpp"
 #include "commands/changes/staging_commands.hpp"
 #include "commands/changes/stash_commands.hpp"
+#include "commands/command_test_app.hpp"
+#include "commands/dispatch/runtime.hpp"
+#include "commands/table/command_table.hpp"
 #include "jobs/job_registry.hpp"
 #include "lfs/lfs_fixture.hpp"
 #include "support/temp_dir.hpp"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_test_app.hpp"
-#include "commands/table/command_table.hpp"
 #include "commands/dispatch/runtime.hpp"
+#include "commands/table/command_table.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::test {
@@ -44,10 +44,11 @@ TEST_F(HistoryCommands, CommitLogRepliesWithThePageInItsKeyOrder) {
     auto answer = call("commit_log", args(R"(,"skip":1,"limit":5)"));
     ASSERT_EQ(answer.reply.status, ReplyStatus::Success) << answer.reply.json;
     std::string first = rev("HEAD~1");
-    EXPECT_EQ(answer.reply.json,
-              R"({"rows":[{"id":")" + first + R"(","short_id":")" + first.substr(0, 7) +
-                  R"(","summary":"commit 1","author":"Test Author","time":1704164645,"parents":[],"refs":[],)"
-                  R"("lane":0,"incoming":[0],"outgoing":[],"through":[]}],"lane_count":1,"has_more":false,"total":2})");
+    EXPECT_EQ(
+        answer.reply.json,
+        R"({"rows":[{"id":")" + first + R"(","short_id":")" + first.substr(0, 7) +
+            R"(","summary":"commit 1","author":"Test Author","time":1704164645,"parents":[],"refs":[],)"
+            R"("lane":0,"incoming":[0],"outgoing":[],"through":[]}],"lane_count":1,"has_more":false,"total":2})");
     auto with_null = call("commit_log", args(R"(,"skip":1,"limit":5,"filter":null)"));
     EXPECT_EQ(with_null.reply.json, answer.reply.json);
 }
@@ -55,7 +56,8 @@ TEST_F(HistoryCommands, CommitLogRepliesWithThePageInItsKeyOrder) {
 TEST_F(HistoryCommands, CommitLogTakesAFilterAndRefusesABadOne) {
     auto filtered = call("commit_log", args(R"(,"skip":0,"limit":1,"filter":{"author":"TEST"})"));
     ASSERT_EQ(filtered.reply.status, ReplyStatus::Success) << filtered.reply.json;
-    EXPECT_TRUE(filtered.reply.json.ends_with(R"("lane_count":1,"has_more":true,"total":null})")) << filtered.reply.json;
+    EXPECT_TRUE(filtered.reply.json.ends_with(R"("lane_count":1,"has_more":true,"total":null})"))
+        << filtered.reply.json;
     auto refused = call("commit_log", args(R"(,"skip":0,"limit":1,"filter":{"since":1.5})"));
     EXPECT_EQ(refused.reply.status, ReplyStatus::Failure);
     EXPECT_EQ(refused.reply.json, error_json("invalid args `filter` for command `commit_log`: invalid type: "

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "commands/command_test_app.hpp"
-#include "commands/table/command_table.hpp"
 #include "commands/dispatch/runtime.hpp"
+#include "commands/table/command_table.hpp"
 #include "core/locked.hpp"
 #include "jobs/job_registry.hpp"
 #include "support/temp_dir.hpp"

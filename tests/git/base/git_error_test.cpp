@@ -78,9 +78,10 @@ TEST_F(Libgit2, TheProgramsOwnWordsCarryNoClassOrCode) {
     git_error_set_str(GIT_ERROR_INDEX, ("failed to lock file '" + lock.string() + "' for writing: ").c_str());
     auto locked = take_git_error(GIT_ELOCKED);
     EXPECT_EQ(locked.code, GIT_ELOCKED);
-    EXPECT_EQ(locked.text(), "unable to create '" + lock.string() +
-                                 "': File exists: another git program may be running in this repository; when "
-                                 "none is, remove that file and try again");
+    EXPECT_EQ(locked.text(),
+              "unable to create '" + lock.string() +
+                  "': File exists: another git program may be running in this repository; when "
+                  "none is, remove that file and try again");
 }
 
 TEST_F(Libgit2, AFailureWithoutALastErrorStillHasAText) {

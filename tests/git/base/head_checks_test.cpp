@@ -1,11 +1,11 @@
 // read_head and the shared checks on repositories made by git.
 #include <gtest/gtest.h>
 
-#include "git/change_fixtures.hpp"
 #include "git/base/oid_text.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/base/read_head.hpp"
+#include "git/change_fixtures.hpp"
 #include "git/file_safety/repo_checks.hpp"
+#include "git/opening/open_repo.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

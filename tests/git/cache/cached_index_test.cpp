@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <set>
 
-#include "git/work_tree/changed_file_count.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/work_tree/changed_file_count.hpp"
 #include "git/work_tree/working_changes.hpp"
 #include "support/temp_repo.hpp"
 

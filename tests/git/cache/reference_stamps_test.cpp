@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "git/clone_fixture.hpp"
 #include "git/base/handles.hpp"
+#include "git/clone_fixture.hpp"
 #include "git/opening/open_repo.hpp"
 
 namespace morvik::git {

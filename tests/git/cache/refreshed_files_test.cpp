@@ -113,9 +113,7 @@ TEST(RefreshedFiles, ARacyFileIsHashedEveryTime) {
     auto at = fs::last_write_time(r.repo.path() / "a.txt");
     r.repo.git({"add", "a.txt"});
     r.set_time(".git/index", at);
-    {
-        std::ofstream(r.repo.path() / "a.txt", std::ios::in | std::ios::out) << "ONE\n";
-    }
+    { std::ofstream(r.repo.path() / "a.txt", std::ios::in | std::ios::out) << "ONE\n"; }
     r.set_time("a.txt", at);
     r.let_settle();
     r.expect_as_git("racy, b.txt touched");

@@ -5,8 +5,8 @@
 
 #include "git/change_fixtures.hpp"
 #include "git/changes/branch_upstream.hpp"
-#include "git/references/ref_names.hpp"
 #include "git/changes/remove_branches.hpp"
+#include "git/references/ref_names.hpp"
 #include "support/replay.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"

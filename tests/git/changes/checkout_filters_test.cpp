@@ -4,12 +4,12 @@
 
 #include <functional>
 
-#include "git/changes/checkout.hpp"
 #include "git/base/handles.hpp"
+#include "git/change_fixtures.hpp"
+#include "git/changes/checkout.hpp"
+#include "git/changes/reset.hpp"
 #include "git/file_safety/no_filter_applies.hpp"
 #include "git/opening/open_repo.hpp"
-#include "git/changes/reset.hpp"
-#include "git/change_fixtures.hpp"
 #include "support/replay.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
@@ -36,14 +36,14 @@ const std::vector<Case>& cases() {
         {"the target's own attributes in a subfolder",
          [](const TempRepo& r) { r.write("sub/deeper/.gitattributes", "*.txt eol=crlf ident\n"); }, true},
         {"an untracked attribute file in the work tree",
-         [](const TempRepo& r) {
-             r.write("sub/.gitattributes", "*.txt eol=crlf\n");
-         },
-         true},
+         [](const TempRepo& r) { r.write("sub/.gitattributes", "*.txt eol=crlf\n"); }, true},
         {"the git folder's attributes",
          [](const TempRepo& r) { r.write(".git/info/attributes", "*.txt eol=crlf\n"); }, true},
         {"line endings converted by the configuration",
-         [](const TempRepo& r) { r.git({"config", "core.autocrlf", "true"}); }, true},
+         [](const TempRepo& r) {
+             r.git({"config", "core.autocrlf", "true"});
+         },
+         true},
     };
     return all;
 }
@@ -58,7 +58,8 @@ TempRepo repo_for(const Case& c) {
     repo.write("sub/deeper/a.txt", "one\ntwo $Id$\n");
     repo.write("sub/deeper/b.txt", "three\n");
     repo.git({"add", "sub/deeper/a.txt", "sub/deeper/b.txt"});
-    if (c.name == "the target's own attributes in a subfolder") repo.git({"add", "sub/deeper/.gitattributes"});
+    if (c.name == "the target's own attributes in a subfolder")
+        repo.git({"add", "sub/deeper/.gitattributes"});
     repo.git({"commit", "-q", "-m", "lines"});
     repo.git({"switch", "-q", "main"});
     return repo;

@@ -48,8 +48,10 @@ public:
     }
     ~Environment() {
         for (const auto& [name, value] : old_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
     }
     // For git: the same variables, nothing else of the machine's configuration.
@@ -76,7 +78,9 @@ public:
         git_buf_dispose(&old);
         git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, folder_.path().c_str());
     }
-    ~ProgramGlobalFolder() { git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, old_.c_str()); }
+    ~ProgramGlobalFolder() {
+        git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, old_.c_str());
+    }
 
 private:
     TempDir folder_;
@@ -93,13 +97,15 @@ const std::vector<Location>& locations() {
     static const std::vector<Location> all = {
         {"hasconfig in ~/.gitconfig",
          [](const fs::path& home, const fs::path&) {
-             write(home / ".gitconfig", "[includeIf \"hasconfig:remote.*.url:https://example.com/**\"]\n\tpath = filters.inc\n");
+             write(home / ".gitconfig",
+                   "[includeIf \"hasconfig:remote.*.url:https://example.com/**\"]\n\tpath = filters.inc\n");
              write(home / "filters.inc", driver_section);
              return std::map<std::string, std::string>{};
          }},
         {"hasconfig in the repository's file",
          [](const fs::path& home, const fs::path& repo) {
-             write(repo / ".git/config", "[includeIf \"hasconfig:remote.*.url:**/team/*.git\"]\n\tpath = ~/team.inc\n");
+             write(repo / ".git/config",
+                   "[includeIf \"hasconfig:remote.*.url:**/team/*.git\"]\n\tpath = ~/team.inc\n");
              write(home / "team.inc", driver_section);
              return std::map<std::string, std::string>{};
          }},
@@ -133,7 +139,8 @@ const std::vector<Location>& locations() {
         {"GIT_CONFIG_PARAMETERS",
          [](const fs::path&, const fs::path&) {
              return std::map<std::string, std::string>{
-                 {"GIT_CONFIG_PARAMETERS", "'filter.rot.clean'='tr a-zA-Z n-za-mN-ZA-M' 'filter.rot.smudge=cat'"}};
+                 {"GIT_CONFIG_PARAMETERS",
+                  "'filter.rot.clean'='tr a-zA-Z n-za-mN-ZA-M' 'filter.rot.smudge=cat'"}};
          }},
     };
     return all;
@@ -159,7 +166,8 @@ TEST(FilterDriverLocations, EveryDriverGitFindsIsFound) {
                                      environment.options(repo));
         ASSERT_EQ(git.exit_code, 0) << git.err;
         // git found the driver: what it stores is not the plaintext.
-        EXPECT_NE(first_line(git.out), first_line(test::run_git(repo, {"hash-object", "--no-filters", "secret.r13"})));
+        EXPECT_NE(first_line(git.out),
+                  first_line(test::run_git(repo, {"hash-object", "--no-filters", "secret.r13"})));
         auto staged = stage(repo.string(), {".gitattributes", "secret.r13"}, no_clean_filter());
         ASSERT_TRUE(staged.has_value()) << staged.error();
         const std::string index = test::run_git(repo, {"ls-files", "-s", "secret.r13"});
@@ -179,7 +187,8 @@ TEST(FilterDriverLocations, AnEnvironmentGitRefusesStagesNothing) {
     } cases[] = {
         {{{"GIT_CONFIG_COUNT", "1x"}}, "bogus count in GIT_CONFIG_COUNT"},
         {{{"GIT_CONFIG_COUNT", "1"}}, "missing config key GIT_CONFIG_KEY_0"},
-        {{{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "filter.rot.clean"}}, "missing config value GIT_CONFIG_VALUE_0"},
+        {{{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "filter.rot.clean"}},
+         "missing config value GIT_CONFIG_VALUE_0"},
         {{{"GIT_CONFIG_PARAMETERS", "'filter.rot.clean"}}, "bogus format in GIT_CONFIG_PARAMETERS"},
     };
     for (const auto& c : cases) {

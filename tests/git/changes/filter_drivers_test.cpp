@@ -12,17 +12,17 @@
 #include "git/change_fixtures.hpp"
 #include "git/changes/checkout.hpp"
 #include "git/changes/discard.hpp"
-#include "git/opening/generated_config.hpp"
 #include "git/changes/pick_commit.hpp"
 #include "git/changes/reset.hpp"
 #include "git/changes/stage.hpp"
+#include "git/opening/generated_config.hpp"
+#include "git/stash_fixtures.hpp"
 #include "git/stashes/stash.hpp"
 #include "git/work_tree/working_changes.hpp"
-#include "git/stash_fixtures.hpp"
+#include "source_dir.hpp"
 #include "support/replay.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
-#include "source_dir.hpp"
 
 namespace morvik::git {
 namespace {
@@ -259,7 +259,8 @@ std::string driver_case_name(const testing::TestParamInfo<std::size_t>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(FilterDrivers, EachDriver, testing::Range<std::size_t>(0, drivers().size()), driver_case_name);
+INSTANTIATE_TEST_SUITE_P(FilterDrivers, EachDriver, testing::Range<std::size_t>(0, drivers().size()),
+                         driver_case_name);
 
 // A required driver whose smudge fails stops every writer before its first write, and one with
 // no clean command stops staging and stashing, as git fails; nothing changes.

@@ -10,9 +10,9 @@
 #include "git/changes/checkout.hpp"
 #include "git/changes/reset.hpp"
 #include "git/changes/stage.hpp"
+#include "git/stash_fixtures.hpp"
 #include "git/stashes/stash.hpp"
 #include "source_dir.hpp"
-#include "git/stash_fixtures.hpp"
 #include "support/replay.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
@@ -44,7 +44,8 @@ TempRepo three_files(const std::string& death, const std::string& command) {
     for (const char* file : files) repo.write(file, std::string("other ") + file + "\n");
     repo.commit_all("other");
     repo.git({"switch", "-q", "main"});
-    repo.git({"config", "filter.rot.process", rot13_process(" " + death + "=b.r13 --die-command=" + command)});
+    repo.git(
+        {"config", "filter.rot.process", rot13_process(" " + death + "=b.r13 --die-command=" + command)});
     return repo;
 }
 
@@ -98,7 +99,9 @@ const std::vector<Operation>& operations() {
 std::string without_status(const std::string& state) {
     const auto start = state.find("status:\n");
     const auto end = state.find("work files:\n");
-    return start == std::string::npos || end == std::string::npos ? state : state.substr(0, start) + state.substr(end);
+    return start == std::string::npos || end == std::string::npos
+               ? state
+               : state.substr(0, start) + state.substr(end);
 }
 
 Result<std::vector<std::string>> checked_like_git(const Operation& operation, const TempRepo& repo) {

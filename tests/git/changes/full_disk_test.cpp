@@ -64,7 +64,8 @@ TEST(FullDisk, ACheckoutTriedAgainAfterTheDiskFilledUpSwitches) {
     test::run_git(repo, {"commit", "-q", "-m", "small"});
     test::run_git(repo, {"switch", "-q", "-c", "big"});
     for (int i = 0; i < 100; ++i) test::write_file(repo / fmt::format("f{:03}.txt", i), noise(i, 40000));
-    for (int i = 0; i < 20; ++i) test::write_file(repo / fmt::format("new{:02}.txt", i), noise(500 + i, 40000));
+    for (int i = 0; i < 20; ++i)
+        test::write_file(repo / fmt::format("new{:02}.txt", i), noise(500 + i, 40000));
     test::run_git(repo, {"add", "-A"});
     test::run_git(repo, {"commit", "-q", "-m", "big"});
     test::run_git(repo, {"switch", "-q", "main"});

@@ -6,26 +6,25 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <future>
 
-#include <functional>
-
 #include "git/changes/cleanup_plan.hpp"
+#include "git/changes/ignore_pattern.hpp"
 #include "git/changes/reset_preview.hpp"
 #include "git/history/commit_detail.hpp"
+#include "git/history/commit_log.hpp"
 #include "git/kept/kept_list.hpp"
 #include "git/opening/bounded_config_files.hpp"
-#include "git/history/commit_log.hpp"
-#include "git/stashes/stash_list.hpp"
-#include "git/work_tree/read_submodules.hpp"
-#include "git/work_tree/working_changes.hpp"
-#include "git/work_tree/working_file_diff.hpp"
-#include "git/changes/ignore_pattern.hpp"
 #include "git/opening/libgit2_init.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/opening/plain_git_files.hpp"
 #include "git/snapshot/repo_status.hpp"
 #include "git/snapshot/snapshot.hpp"
+#include "git/stashes/stash_list.hpp"
+#include "git/work_tree/read_submodules.hpp"
+#include "git/work_tree/working_changes.hpp"
+#include "git/work_tree/working_file_diff.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 
@@ -140,7 +139,8 @@ TEST(HostileGitFiles, OpeningNamesAFolderAtCommondir) {
     fs::create_directory(commondir);
     auto opened = open_repo_at(linked.string());
     ASSERT_FALSE(opened.has_value());
-    EXPECT_EQ(opened.error(), "could not open " + linked.string() + ": " + commondir.string() + " is not a regular file");
+    EXPECT_EQ(opened.error(),
+              "could not open " + linked.string() + ": " + commondir.string() + " is not a regular file");
 }
 
 // The configuration files libgit2 reads whole on every opening, made huge or endless: the
@@ -215,7 +215,9 @@ std::vector<std::pair<std::string, std::function<std::string(const std::string&)
         {"repo_status", [](const std::string& p) { return error_of(repo_status(p)); }},
         {"working_changes", [](const std::string& p) { return error_of(working_changes(p)); }},
         {"working_file_diff",
-         [](const std::string& p) { return error_of(working_file_diff(p, "file1.txt", WorkingSide::Unstaged)); }},
+         [](const std::string& p) {
+             return error_of(working_file_diff(p, "file1.txt", WorkingSide::Unstaged));
+         }},
         {"log_page", [](const std::string& p) { return error_of(log_page(p, 0, 50, {})); }},
         {"commit_detail", [head](const std::string& p) { return error_of(commit_detail(p, head)); }},
         {"reset_preview", [head](const std::string& p) { return error_of(reset_preview(p, head)); }},
@@ -294,7 +296,8 @@ TEST(HostileGitFiles, EveryReadingRefusesAnEndlessOrHugeBranchFileOfHead) {
         make_fifo(c.branch);
         for (const auto& [name, call] : reading_calls(head)) {
             SCOPED_TRACE(name);
-            EXPECT_EQ(answered_within([&] { return call(c.folder.string()); }), refused + " is not a regular file");
+            EXPECT_EQ(answered_within([&] { return call(c.folder.string()); }),
+                      refused + " is not a regular file");
         }
         fs::remove(c.branch);
         test::write_file(c.branch, "");

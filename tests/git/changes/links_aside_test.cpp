@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "git/changes/discard.hpp"
 #include "git/base/handles.hpp"
-#include "git/kept/kept_refs.hpp"
+#include "git/changes/discard.hpp"
+#include "git/changes/reset.hpp"
 #include "git/file_safety/links_in_the_way.hpp"
 #include "git/kept/kept_links.hpp"
+#include "git/kept/kept_refs.hpp"
 #include "git/opening/open_repo.hpp"
-#include "git/changes/reset.hpp"
 #include "support/folder_listing.hpp"
 #include "support/run_program.hpp"
 #include "support/small_disk.hpp"
@@ -92,7 +92,8 @@ TEST(LinksAside, ALinkWhosePlaceIsTakenStaysAsideAndIsNamedWithWhereItIs) {
 
     EXPECT_EQ(put_back_links_left_aside(f.repo.path_text()),
               "links set aside by an operation that did not finish stay where they are, their places being "
-              "taken: a.txt is " + (folders[0] / "0").string());
+              "taken: a.txt is " +
+                  (folders[0] / "0").string());
     EXPECT_EQ(fs::read_symlink(f.repo.path() / "dir"), "../outside/dir");
     EXPECT_EQ(fs::read_symlink(folders[0] / "0"), "../outside/a.txt");
     EXPECT_EQ(test::read_file(f.repo.path() / "a.txt"), "written since\n");
@@ -111,7 +112,8 @@ TEST(LinksAside, ALinkWhosePlaceIsTakenGoesOnceTheKeptWorkHoldsIt) {
 
     EXPECT_EQ(put_back_links_left_aside(f.repo.path_text()),
               "links set aside by an operation that did not finish could not go back, their places being "
-              "taken: a.txt is kept in " + (*kept)->refname);
+              "taken: a.txt is kept in " +
+                  (*kept)->refname);
     EXPECT_TRUE(aside_folders(f.repo.path() / ".git", f.repo.path()).empty());
     EXPECT_EQ(fs::read_symlink(f.repo.path() / "dir"), "../outside/dir");
     EXPECT_EQ(test::read_file(f.repo.path() / "a.txt"), "written since\n");
@@ -131,7 +133,8 @@ TEST(LinksAside, AGitFolderOnAnotherFileSystemSetsAsideWithinTheWorkTree) {
          [](const std::string& p, const std::string&) { return discard_paths(p, std::nullopt); }},
         {"discard_unstaged",
          [](const std::string& p, const std::string&) { return discard_unstaged_paths(p, std::nullopt); }},
-        {"hard reset", [](const std::string& p, const std::string& head) { return reset_branch(p, head, "hard"); }},
+        {"hard reset",
+         [](const std::string& p, const std::string& head) { return reset_branch(p, head, "hard"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,8 +143,8 @@ TEST(LinksAside, AGitFolderOnAnotherFileSystemSetsAsideWithinTheWorkTree) {
         if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs the right to mount";
         const fs::path work = dir / "work";
         const fs::path git_folder = dir / "disk" / "git";
-        test::run_git(dir.path(), {"init", "-q", "-b", "main", "--separate-git-dir", git_folder.string(),
-                                   work.string()});
+        test::run_git(dir.path(),
+                      {"init", "-q", "-b", "main", "--separate-git-dir", git_folder.string(), work.string()});
         test::write_file(work / "a.txt", "a\n");
         test::run_git(work, {"add", "a.txt"});
         test::run_git(work, {"commit", "-q", "-m", "one"});

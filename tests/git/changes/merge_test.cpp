@@ -12,8 +12,8 @@
 
 #include "git/change_fixtures.hpp"
 #include "git/changes/merge_preview.hpp"
-#include "support/run_program.hpp"
 #include "support/replay.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -301,7 +301,8 @@ TEST(Merge, ARenamedAndEditedFileAmongManyChangesConflictsAsGitMergeDoes) {
     auto done = merge(repo.path_text(), started);
     ASSERT_TRUE(done.has_value()) << done.error();
     EXPECT_EQ(done->message, "Merging feature into main: 1 file with conflicts. Resolve them, then commit.");
-    git_out(copy.path(), {"-c", "user.name=Ada", "-c", "user.email=ada@example.com", "merge", "-q", "feature"});
+    git_out(copy.path(),
+            {"-c", "user.name=Ada", "-c", "user.email=ada@example.com", "merge", "-q", "feature"});
     for (const auto& look : std::vector<std::vector<std::string>>{
              {"diff", "--name-only", "--diff-filter=U"}, {"ls-files", "-s", "tale.txt", "story.txt"}}) {
         SCOPED_TRACE(look.front());

@@ -44,7 +44,8 @@ TEST(PullOverSubmodule, TheFastForwardKeepsTheSubmodulesWorkAsGitDoesOrIsRefused
     const TempRepo sub = TempRepo::with_commits(1);
     for (OtherKind kind : other_kinds)
         for (bool from_submodule : {true, false}) {
-            SCOPED_TRACE(std::string(other_kind_name(kind)) + (from_submodule ? " from submodule" : " to submodule"));
+            SCOPED_TRACE(std::string(other_kind_name(kind)) +
+                         (from_submodule ? " from submodule" : " to submodule"));
             Upstream up = upstream_with(sub, kind, from_submodule);
             TempDir clones;
             const auto local = clones / "local";

@@ -9,8 +9,8 @@
 #include "git/changes/checkout.hpp"
 #include "git/changes/discard.hpp"
 #include "git/changes/reset.hpp"
-#include "git/stashes/stash.hpp"
 #include "git/random_work_trees.hpp"
+#include "git/stashes/stash.hpp"
 #include "support/replay.hpp"
 
 namespace morvik::git {
@@ -29,7 +29,8 @@ struct Operation {
 const Operation operations[] = {
     {"hard reset", [](const std::string& p, const std::string& c) { (void)reset_branch(p, c, "hard"); },
      [](const std::string& c) { return "git reset -q --hard " + c; }},
-    {"checkout", [](const std::string& p, const std::string& c) { (void)checkout_target(p, CommitTarget{c}); },
+    {"checkout",
+     [](const std::string& p, const std::string& c) { (void)checkout_target(p, CommitTarget{c}); },
      [](const std::string& c) { return "git checkout -q --detach " + c; }},
     {"discard of every change",
      [](const std::string& p, const std::string&) { (void)discard_paths(p, std::nullopt); },

@@ -13,8 +13,8 @@
 #include "git/changes/discard.hpp"
 #include "git/changes/reset.hpp"
 #include "git/kept/kept_restore.hpp"
-#include "git/stashes/stash.hpp"
 #include "git/stash_fixtures.hpp"
+#include "git/stashes/stash.hpp"
 #include "git/submodule_kinds.hpp"
 #include "support/replay.hpp"
 #include "support/temp_repo.hpp"
@@ -138,7 +138,8 @@ TEST(SubmoduleWork, ASubmoduleThatStaysKeepsItsWork) {
     }
 }
 
-using Discard = Result<equiv::Outcome> (*)(const std::string&, const std::optional<std::vector<std::string>>&);
+using Discard = Result<equiv::Outcome> (*)(const std::string&,
+                                           const std::optional<std::vector<std::string>>&);
 
 // HEAD has "p" as the kind; a submodule was added over it. Discarding all changes puts HEAD's
 // kind back as git's hard reset does, or refuses where that would delete the submodule's work;

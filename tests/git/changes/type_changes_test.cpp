@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "git/changes/discard.hpp"
-#include "git/kept/kept_refs.hpp"
 #include "git/change_fixtures.hpp"
+#include "git/changes/discard.hpp"
 #include "git/changes/reset.hpp"
+#include "git/kept/kept_refs.hpp"
 #include "support/replay.hpp"
 #include "support/temp_repo.hpp"
 
@@ -25,10 +25,14 @@ enum class Kind { File, Executable, Link, Folder };
 
 const char* kind_name(Kind kind) {
     switch (kind) {
-        case Kind::File: return "file";
-        case Kind::Executable: return "executable";
-        case Kind::Link: return "link";
-        case Kind::Folder: return "folder";
+        case Kind::File:
+            return "file";
+        case Kind::Executable:
+            return "executable";
+        case Kind::Link:
+            return "link";
+        case Kind::Folder:
+            return "folder";
     }
     return "";
 }
@@ -38,13 +42,19 @@ void make_p(const TempRepo& repo, Kind kind) {
     const fs::path p = repo.path() / "p";
     fs::remove_all(p);
     switch (kind) {
-        case Kind::File: repo.write("p", "file\n"); break;
+        case Kind::File:
+            repo.write("p", "file\n");
+            break;
         case Kind::Executable:
             repo.write("p", "executable\n");
             fs::permissions(p, fs::perms::owner_exec, fs::perm_options::add);
             break;
-        case Kind::Link: fs::create_symlink("other.txt", p); break;
-        case Kind::Folder: repo.write("p/inner.txt", "inner\n"); break;
+        case Kind::Link:
+            fs::create_symlink("other.txt", p);
+            break;
+        case Kind::Folder:
+            repo.write("p/inner.txt", "inner\n");
+            break;
     }
 }
 
@@ -117,7 +127,8 @@ TEST(TypeChanges, AHardResetBetweenASubmoduleAndAnotherKindWritesWhatGitWrites) 
     const TempRepo sub = TempRepo::with_commits(1);
     for (Kind other : kinds) {
         for (bool to_submodule : {true, false}) {
-            SCOPED_TRACE(std::string(kind_name(other)) + (to_submodule ? " to submodule" : " from submodule"));
+            SCOPED_TRACE(std::string(kind_name(other)) +
+                         (to_submodule ? " to submodule" : " from submodule"));
             auto repo = repo_with_other();
             std::string target;
             if (to_submodule) {
@@ -137,7 +148,8 @@ TEST(TypeChanges, AHardResetBetweenASubmoduleAndAnotherKindWritesWhatGitWrites) 
     }
 }
 
-using Discard = Result<equiv::Outcome> (*)(const std::string&, const std::optional<std::vector<std::string>>&);
+using Discard = Result<equiv::Outcome> (*)(const std::string&,
+                                           const std::optional<std::vector<std::string>>&);
 
 // Every change discarded (nothing is staged): the repository ends as git's reset and clean leave
 // a twin, the tracked file a link pointed at untouched.

@@ -9,9 +9,9 @@
 #include "git/changes/discard.hpp"
 #include "git/changes/reset.hpp"
 #include "git/changes/stage.hpp"
+#include "git/stash_fixtures.hpp"
 #include "git/stashes/stash.hpp"
 #include "git/work_tree/working_changes.hpp"
-#include "git/stash_fixtures.hpp"
 #include "support/replay.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
@@ -98,7 +98,8 @@ const std::vector<Operation>& operations() {
          }},
         {"discard", change_work,
          [](const TempRepo& r) {
-             return lines_of(discard_paths(r.path_text(), std::vector<std::string>{"a.l1", "b.u16", "new.u16"}));
+             return lines_of(
+                 discard_paths(r.path_text(), std::vector<std::string>{"a.l1", "b.u16", "new.u16"}));
          }},
     };
     return all;

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "git/base/lookup_commit.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/history_fixture.hpp"
+#include "git/opening/open_repo.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

@@ -12,17 +12,17 @@
 #include <sstream>
 
 #include "core/json_writer.hpp"
-#include "git/history/capped_walk.hpp"
+#include "git/cache/answer_cache.hpp"
 #include "git/commits/commit_nodes.hpp"
 #include "git/commits/commit_nodes_merge.hpp"
+#include "git/history/capped_walk.hpp"
 #include "git/history/history_order.hpp"
-#include "git/cache/answer_cache.hpp"
 #include "git/history/log_history.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/history/remote_holders.hpp"
+#include "git/opening/open_repo.hpp"
+#include "git/random_history_fixture.hpp"
 #include "git/snapshot/repo_status.hpp"
 #include "git/snapshot/snapshot.hpp"
-#include "git/random_history_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace morvik::git {
@@ -184,7 +184,8 @@ const struct {
     {"a sound nodes file of another repository", false,
      [](const fs::path& f) {
          auto table = CommitNodesView::of_bytes(test::read_file(f));
-         replace_file(f, encode_commit_nodes(merge_commit_nodes(&*table, NothingRead{}, "/elsewhere/.git/", {})));
+         replace_file(
+             f, encode_commit_nodes(merge_commit_nodes(&*table, NothingRead{}, "/elsewhere/.git/", {})));
      }},
 };
 

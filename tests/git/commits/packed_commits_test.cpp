@@ -4,8 +4,8 @@
 
 #include "git/base/lookup_commit.hpp"
 #include "git/base/oid_text.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/history_fixture.hpp"
+#include "git/opening/open_repo.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

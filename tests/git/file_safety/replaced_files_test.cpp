@@ -4,18 +4,17 @@
 #include "git/file_safety/replaced_files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 
-#include <sys/stat.h>
-
 #include "git/changes/checkout.hpp"
 #include "git/changes/discard.hpp"
-#include "git/kept/kept_refs.hpp"
-#include "git/kept/kept_restore.hpp"
 #include "git/changes/merge.hpp"
 #include "git/changes/reset.hpp"
+#include "git/kept/kept_refs.hpp"
+#include "git/kept/kept_restore.hpp"
 #include "git/stashes/stash.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
@@ -171,7 +170,9 @@ TEST(ReplacedFiles, EveryWriteOfATrackedFileReplacesItAsGitDoes) {
              r.git({"reset", "-q", "--hard"});
              return kept && *kept ? (*kept)->refname : std::string{"nothing kept"};
          },
-         [](const TempRepo& r, const std::string& kept) { return error_of(restore_kept_ref(r.path_text(), kept)); },
+         [](const TempRepo& r, const std::string& kept) {
+             return error_of(restore_kept_ref(r.path_text(), kept));
+         },
          "git diff --binary {kept}^ {kept} | git apply"},
     };
     for (const auto& c : cases) {
@@ -201,7 +202,8 @@ TEST(ReplacedFiles, EveryWriteOfATrackedFileReplacesItAsGitDoes) {
         EXPECT_EQ(permissions_of(work_file), permissions_of(git_file));
         EXPECT_EQ(test::read_file(linked), before);
         EXPECT_FALSE(fs::equivalent(linked, work_file));
-        EXPECT_EQ(repo.git({"status", "--porcelain"}), test::run_git(oracle / "repo", {"status", "--porcelain"}));
+        EXPECT_EQ(repo.git({"status", "--porcelain"}),
+                  test::run_git(oracle / "repo", {"status", "--porcelain"}));
     }
 }
 

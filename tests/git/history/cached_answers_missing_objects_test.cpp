@@ -6,17 +6,17 @@
 #include <filesystem>
 #include <sstream>
 
-#include "git/aged_files.hpp"
-#include "git/clone_fixture.hpp"
 #include "core/json_writer.hpp"
-#include "git/history/commit_log.hpp"
-#include "git/history/history_order_cache.hpp"
+#include "git/aged_files.hpp"
 #include "git/cache/answer_cache.hpp"
 #include "git/cache/commit_time_cache.hpp"
-#include "git/snapshot/snapshot_cache.hpp"
+#include "git/clone_fixture.hpp"
+#include "git/history/commit_log.hpp"
+#include "git/history/history_order_cache.hpp"
 #include "git/history/start_point_cache.hpp"
 #include "git/snapshot/repo_status.hpp"
 #include "git/snapshot/snapshot.hpp"
+#include "git/snapshot/snapshot_cache.hpp"
 
 namespace morvik::git {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "git/opening/open_repo.hpp"
 #include "git/base/resolve_commit_id.hpp"
+#include "git/opening/open_repo.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <sstream>
 
-#include "git/change_fixtures.hpp"
 #include "equiv/count_noun.hpp"
+#include "git/change_fixtures.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

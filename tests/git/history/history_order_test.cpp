@@ -6,11 +6,11 @@
 #include <random>
 
 #include "git/base/handles.hpp"
-#include "git/history/log_history.hpp"
 #include "git/base/lookup_commit.hpp"
 #include "git/base/oid_text.hpp"
-#include "git/opening/open_repo.hpp"
+#include "git/history/log_history.hpp"
 #include "git/history_fixture.hpp"
+#include "git/opening/open_repo.hpp"
 #include "git/random_history_fixture.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_repo.hpp"

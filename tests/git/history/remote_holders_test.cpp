@@ -39,7 +39,8 @@ TEST(RemoteHolders, AnswersAsADescendantQueryPerPairOnRandomHistories) {
             for (std::size_t i = 0; i < ids.size(); ++i)
                 if (every_commit || rng() % 6 == 0) asked.push_back(oid_of(ids[i]));
             asked.push_back(asked.front());  // asked twice
-            for (int r = 0; r < 3 + static_cast<int>(seed); ++r) remotes.push_back(oid_of(ids[rng() % ids.size()]));
+            for (int r = 0; r < 3 + static_cast<int>(seed); ++r)
+                remotes.push_back(oid_of(ids[rng() % ids.size()]));
             remotes.push_back(asked.back());  // a remote tip that is an asked commit
             CommitNodes nodes(opened->get());
             auto holders = RemoteHolders::explore(nodes, asked, remotes);

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <functional>
 
-#include "git/aged_files.hpp"
 #include "core/json_writer.hpp"
+#include "git/aged_files.hpp"
 #include "git/history/commit_log.hpp"
 #include "support/temp_repo.hpp"
 
@@ -45,7 +45,9 @@ struct Fixture {
         age_files(repo.path() / ".git");
     }
     ~Fixture() { fs::remove_all(worktree); }
-    std::string git_folder_file(const std::string& name) const { return (repo.path() / ".git" / name).string(); }
+    std::string git_folder_file(const std::string& name) const {
+        return (repo.path() / ".git" / name).string();
+    }
 };
 
 TEST(CachedStartPoints, SeeEveryChangeToTheReferencesBetweenTwoPages) {
@@ -54,9 +56,15 @@ TEST(CachedStartPoints, SeeEveryChangeToTheReferencesBetweenTwoPages) {
         std::function<void(const Fixture&)> make;
         bool changes_the_answer;
     } cases[] = {
-        {"a loose branch moved", [](const Fixture& f) { f.repo.git({"update-ref", "refs/heads/loose", "main"}); },
+        {"a loose branch moved",
+         [](const Fixture& f) {
+             f.repo.git({"update-ref", "refs/heads/loose", "main"});
+         },
          true},
-        {"a packed branch moved", [](const Fixture& f) { f.repo.git({"update-ref", "refs/heads/packed", "main~4"}); },
+        {"a packed branch moved",
+         [](const Fixture& f) {
+             f.repo.git({"update-ref", "refs/heads/packed", "main~4"});
+         },
          true},
         {"a packed branch moved and packed again",
          [](const Fixture& f) {
@@ -64,20 +72,47 @@ TEST(CachedStartPoints, SeeEveryChangeToTheReferencesBetweenTwoPages) {
              f.repo.git({"pack-refs", "--all"});
          },
          true},
-        {"a loose branch deleted", [](const Fixture& f) { f.repo.git({"branch", "-q", "-D", "loose"}); }, true},
-        {"a packed branch deleted", [](const Fixture& f) { f.repo.git({"branch", "-q", "-D", "packed"}); }, true},
-        {"a packed tag deleted", [](const Fixture& f) { f.repo.git({"tag", "-d", "v1"}); }, true},
-        {"a branch added", [](const Fixture& f) { f.repo.git({"branch", "added", "main~2"}); }, true},
+        {"a loose branch deleted",
+         [](const Fixture& f) {
+             f.repo.git({"branch", "-q", "-D", "loose"});
+         },
+         true},
+        {"a packed branch deleted",
+         [](const Fixture& f) {
+             f.repo.git({"branch", "-q", "-D", "packed"});
+         },
+         true},
+        {"a packed tag deleted",
+         [](const Fixture& f) {
+             f.repo.git({"tag", "-d", "v1"});
+         },
+         true},
+        {"a branch added",
+         [](const Fixture& f) {
+             f.repo.git({"branch", "added", "main~2"});
+         },
+         true},
         {"a tag added straight into packed-refs",
          [](const Fixture& f) {
              f.repo.git({"tag", "v3", "main~3"});
              f.repo.git({"pack-refs", "--all"});
          },
          true},
-        {"a branch renamed", [](const Fixture& f) { f.repo.git({"branch", "-q", "-m", "loose", "renamed"}); }, true},
-        {"the worktree's branch moved", [](const Fixture& f) { f.repo.git({"update-ref", "refs/heads/side", "main"}); },
+        {"a branch renamed",
+         [](const Fixture& f) {
+             f.repo.git({"branch", "-q", "-m", "loose", "renamed"});
+         },
          true},
-        {"every reference packed", [](const Fixture& f) { f.repo.git({"pack-refs", "--all"}); }, false},
+        {"the worktree's branch moved",
+         [](const Fixture& f) {
+             f.repo.git({"update-ref", "refs/heads/side", "main"});
+         },
+         true},
+        {"every reference packed",
+         [](const Fixture& f) {
+             f.repo.git({"pack-refs", "--all"});
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -96,7 +131,8 @@ TEST(CachedStartPoints, SeeEveryChangeToTheReferencesBetweenTwoPages) {
 // time still moves, so the next page reads the references again.
 TEST(CachedStartPoints, SeeABranchRewrittenWithItsOldTimePutBack) {
     using test::TimePutBack;
-    for (TimePutBack how : {TimePutBack::RsyncInPlace, TimePutBack::CopyPreserving, TimePutBack::TouchReference}) {
+    for (TimePutBack how :
+         {TimePutBack::RsyncInPlace, TimePutBack::CopyPreserving, TimePutBack::TouchReference}) {
         SCOPED_TRACE(name_of(how));
         forget_cached_start_points();
         Fixture fixture;

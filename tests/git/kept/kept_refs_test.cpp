@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "git/change_fixtures.hpp"
 #include "core/clock.hpp"
+#include "git/change_fixtures.hpp"
 #include "git/empty_file_fixtures.hpp"
 #include "git/opening/open_repo.hpp"
 #include "support/temp_repo.hpp"

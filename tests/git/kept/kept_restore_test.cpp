@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "git/change_fixtures.hpp"
 #include "core/clock.hpp"
+#include "git/change_fixtures.hpp"
 #include "git/changes/discard.hpp"
 #include "git/kept/kept_drop.hpp"
 #include "git/kept/kept_refs.hpp"

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <functional>
 
-#include "git/change_fixtures.hpp"
-#include "git/cache/cached_index.hpp"
-#include "git/work_tree/nothing_staged.hpp"
 #include "git/base/oid_text.hpp"
+#include "git/cache/cached_index.hpp"
+#include "git/change_fixtures.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/work_tree/nothing_staged.hpp"
 #include "git/work_tree/working_changes.hpp"
 #include "support/temp_repo.hpp"
 

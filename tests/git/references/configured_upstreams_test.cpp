@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "git/references/branch_iteration.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/references/branch_iteration.hpp"
 #include "git/references/reference_list.hpp"
 #include "git/snapshot/tag_rows.hpp"
 #include "support/temp_repo.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "git/references/branch_iteration.hpp"
 #include "git/opening/open_repo.hpp"
+#include "git/references/branch_iteration.hpp"
 #include "git/references/reference_iteration.hpp"
 #include "support/temp_repo.hpp"
 
@@ -30,7 +30,8 @@ TEST(ReferenceList, GivesWhatEachIteratorGives) {
         id.pop_back();
         return id;
     };
-    for (const char* name : {"b", "a/x", "a-b", "z-packed", "shadowed"}) repo.git({"branch", name, commit("HEAD~1")});
+    for (const char* name : {"b", "a/x", "a-b", "z-packed", "shadowed"})
+        repo.git({"branch", name, commit("HEAD~1")});
     for (const char* name : {"origin/main", "origin/a/x", "up/b", "origin/shadowed"})
         repo.git({"update-ref", std::string("refs/remotes/") + name, commit("HEAD~2")});
     repo.git({"tag", "v1", commit("HEAD~2")});
@@ -71,10 +72,11 @@ TEST(ReferenceList, GivesWhatEachIteratorGives) {
                         walked.push_back(seen(ref));
                         return {};
                     }).has_value());
-        ASSERT_TRUE(list->for_each_under(under, [&](git_reference* ref) -> Status {
-                            kept.push_back(seen(ref));
-                            return {};
-                        })
+        ASSERT_TRUE(list->for_each_under(under,
+                                         [&](git_reference* ref) -> Status {
+                                             kept.push_back(seen(ref));
+                                             return {};
+                                         })
                         .has_value());
         std::sort(walked.begin(), walked.end());
         std::sort(kept.begin(), kept.end());

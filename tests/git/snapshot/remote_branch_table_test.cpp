@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "git/clone_fixture.hpp"
 #include "git/base/cache_folder.hpp"
-#include "git/opening/open_repo.hpp"
 #include "git/cache/answer_cache.hpp"
+#include "git/clone_fixture.hpp"
+#include "git/opening/open_repo.hpp"
 #include "git/snapshot/snapshot.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"

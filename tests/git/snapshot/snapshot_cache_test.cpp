@@ -8,10 +8,10 @@
 #include <functional>
 #include <random>
 
-#include "git/aged_files.hpp"
-#include "git/clone_fixture.hpp"
 #include "core/json_writer.hpp"
+#include "git/aged_files.hpp"
 #include "git/cache/answer_cache.hpp"
+#include "git/clone_fixture.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/random_history_fixture.hpp"
 #include "support/temp_repo.hpp"
@@ -60,7 +60,8 @@ struct Fixture {
         clone.git({"pack-refs", "--all"});
         fs::path git_folder = clone.work() / ".git";
         fs::create_directories(git_folder / "extra");
-        clone.git({"config", "-f", (git_folder / "extra/remotes.config").string(), "include.path", "nested.config"});
+        clone.git({"config", "-f", (git_folder / "extra/remotes.config").string(), "include.path",
+                   "nested.config"});
         clone.git({"config", "-f", (git_folder / "extra/conditional.config").string(), "core.abbrev", "12"});
         clone.git({"config", "include.path", "extra/remotes.config"});
         clone.git({"config", fmt::format("includeIf.gitdir:{}/.path", clone.work().string()),
@@ -164,7 +165,8 @@ TEST(CachedSnapshots, SeeEveryChangeToTheFilesTheyWereReadFrom) {
 // time still moves, so the cached snapshot goes.
 TEST(CachedSnapshots, SeeABranchRewrittenWithItsOldTimePutBack) {
     using test::TimePutBack;
-    for (TimePutBack how : {TimePutBack::RsyncInPlace, TimePutBack::CopyPreserving, TimePutBack::TouchReference}) {
+    for (TimePutBack how :
+         {TimePutBack::RsyncInPlace, TimePutBack::CopyPreserving, TimePutBack::TouchReference}) {
         SCOPED_TRACE(name_of(how));
         forget_cached_snapshots();
         Fixture fixture;

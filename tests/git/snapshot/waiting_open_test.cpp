@@ -35,7 +35,8 @@ TEST(WaitingOpen, TheSnapshotNamesAFifoReferenceAtOnce) {
     auto repo = test::TempRepo::with_commits(1);
     const fs::path branch = repo.path() / ".git" / "refs" / "heads" / "waiting";
     ASSERT_EQ(::mkfifo(branch.c_str(), 0600), 0);
-    auto reading = std::async(std::launch::async, [&] { return snapshot_repository(repo.path_text(), nullptr); });
+    auto reading =
+        std::async(std::launch::async, [&] { return snapshot_repository(repo.path_text(), nullptr); });
     ASSERT_EQ(reading.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "still waiting";
     auto snapshot = reading.get();
     ASSERT_FALSE(snapshot.has_value());

@@ -115,7 +115,8 @@ TEST(ListWorktrees, TheCurrentWorktreeWhateverSpellingNamesItsFolder) {
         SCOPED_TRACE(c.asked);
         auto rows = rows_of(c.asked);
         ASSERT_EQ(rows.size(), 3u);
-        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].is_current, i == c.current) << "row " << i;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].is_current, i == c.current) << "row " << i;
         EXPECT_EQ(rows[2].path, linked.side.string());  // shown as libgit2 names it
     }
     // A branch checked out here is not in another worktree, however the folder is named.

@@ -8,11 +8,11 @@
 #include <set>
 #include <thread>
 
-#include "git/work_tree/changed_file_count.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/snapshot/repo_status.hpp"
-#include "git/work_tree/working_changes.hpp"
 #include "git/status_oracle.hpp"
+#include "git/work_tree/changed_file_count.hpp"
+#include "git/work_tree/working_changes.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {

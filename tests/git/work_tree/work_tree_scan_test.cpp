@@ -42,7 +42,9 @@ TEST(WorkTreeScan, TheIndexIsHeadAsGitSaysAndNothingIsWritten) {
              repo.git({"add", "dir/a.txt"});
          }},
         {"a mode staged",
-         [](const test::TempRepo& repo) { repo.git({"update-index", "--chmod=+x", "dir/a.txt"}); }},
+         [](const test::TempRepo& repo) {
+             repo.git({"update-index", "--chmod=+x", "dir/a.txt"});
+         }},
         {"a new file staged",
          [](const test::TempRepo& repo) {
              repo.write("dir/sub/new.txt", "new\n");

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "git/work_tree/changed_file_count.hpp"
 #include "git/kept/kept_refs.hpp"
 #include "git/opening/open_repo.hpp"
 #include "git/snapshot/repo_status.hpp"
+#include "git/status_oracle.hpp"
+#include "git/work_tree/changed_file_count.hpp"
 #include "git/work_tree/working_changes.hpp"
 #include "git/work_tree/working_file_diff.hpp"
-#include "git/status_oracle.hpp"
 #include "support/temp_dir.hpp"
 #include "support/temp_repo.hpp"
 

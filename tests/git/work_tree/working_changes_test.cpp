@@ -9,8 +9,8 @@
 #include "git/change_fixtures.hpp"
 #include "git/empty_file_fixtures.hpp"
 #include "git/opening/open_repo.hpp"
-#include "git/work_tree/changed_file_count.hpp"
 #include "git/status_oracle.hpp"
+#include "git/work_tree/changed_file_count.hpp"
 #include "support/temp_repo.hpp"
 
 namespace morvik::git {
@@ -122,26 +122,42 @@ TEST(WorkingChanges, ASubmoduleIsChangedWhereGitSaysSo) {
         std::string ignore;  // the .gitmodules setting, or "" for none
         std::function<void(const TempRepo&)> change;
     } cases[] = {
-        {"moved", "", [](const TempRepo& r) { r.git({"-C", "sub", "commit", "-q", "--allow-empty", "-m", "on"}); }},
+        {"moved", "",
+         [](const TempRepo& r) {
+             r.git({"-C", "sub", "commit", "-q", "--allow-empty", "-m", "on"});
+         }},
         {"changed file", "", [](const TempRepo& r) { r.write("sub/file1.txt", "changed\n"); }},
-        {"staged file", "", [](const TempRepo& r) {
+        {"staged file", "",
+         [](const TempRepo& r) {
              r.write("sub/file1.txt", "staged\n");
              r.git({"-C", "sub", "add", "file1.txt"});
          }},
         {"untracked file", "", [](const TempRepo& r) { r.write("sub/new.txt", "new\n"); }},
         {"untracked file ignored", "untracked", [](const TempRepo& r) { r.write("sub/new.txt", "new\n"); }},
         {"changed file ignored", "dirty", [](const TempRepo& r) { r.write("sub/file1.txt", "changed\n"); }},
-        {"moved and ignored", "all", [](const TempRepo& r) { r.git({"-C", "sub", "commit", "-q", "--allow-empty", "-m", "on"}); }},
-        {"moved, dirty ignored", "dirty", [](const TempRepo& r) { r.git({"-C", "sub", "commit", "-q", "--allow-empty", "-m", "on"}); }},
-        {"moved, ignored by diff.ignoreSubmodules", "", [](const TempRepo& r) {
+        {"moved and ignored", "all",
+         [](const TempRepo& r) {
+             r.git({"-C", "sub", "commit", "-q", "--allow-empty", "-m", "on"});
+         }},
+        {"moved, dirty ignored", "dirty",
+         [](const TempRepo& r) {
+             r.git({"-C", "sub", "commit", "-q", "--allow-empty", "-m", "on"});
+         }},
+        {"moved, ignored by diff.ignoreSubmodules", "",
+         [](const TempRepo& r) {
              r.git({"config", "diff.ignoreSubmodules", "all"});
              r.git({"-C", "sub", "commit", "-q", "--allow-empty", "-m", "on"});
          }},
-        {"not set up", "", [](const TempRepo& r) { r.git({"submodule", "deinit", "-q", "-f", "sub"}); }},
-        {"HEAD unreadable", "", [](const TempRepo& r) {
+        {"not set up", "",
+         [](const TempRepo& r) {
+             r.git({"submodule", "deinit", "-q", "-f", "sub"});
+         }},
+        {"HEAD unreadable", "",
+         [](const TempRepo& r) {
              r.git({"-C", "sub", "update-ref", "-d", "HEAD"});
          }},
-        {"its own submodule changed", "", [](const TempRepo& r) { r.write("sub/deep/file1.txt", "changed\n"); }},
+        {"its own submodule changed", "",
+         [](const TempRepo& r) { r.write("sub/deep/file1.txt", "changed\n"); }},
         {"nothing", "", [](const TempRepo&) {}},
     };
     for (const auto& c : cases) {

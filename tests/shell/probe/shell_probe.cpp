@@ -20,9 +20,9 @@
 #include <cstdio>
 
 #include "app/app_data_folder.hpp"
-#include "commands/table/invoke_handler.hpp"
 #include "commands/dispatch/reply.hpp"
 #include "commands/dispatch/runtime.hpp"
+#include "commands/table/invoke_handler.hpp"
 #include "core/json_writer.hpp"
 #include "shell/desktop_clipboard.hpp"
 #include "shell/shell.hpp"

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
         gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
     GError* error = nullptr;
     if (!shot || !gdk_pixbuf_save(shot, argv[1], "png", &error, nullptr)) {
-        std::fprintf(stderr, "morvik-x-screenshot: %s\n", error ? error->message : "no picture of the screen");
+        std::fprintf(stderr, "morvik-x-screenshot: %s\n",
+                     error ? error->message : "no picture of the screen");
         return 1;
     }
     g_object_unref(shot);
