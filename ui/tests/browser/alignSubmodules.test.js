@@ -85,6 +85,17 @@ describe('align submodules dialog', { skip }, () => {
     return work;
   }
 
+  // One fixture for the suite, made and added to the library by the first test that needs it.
+  let shared;
+  async function fixtureInLibrary() {
+    if (!shared) {
+      const work = makeFixture();
+      const library = await hostInvoke(host, 'add_repository', { profileId: profile.id, projectId: null, path: work });
+      shared = { work, id: library.repos.find((r) => r.path === work).id };
+    }
+    return shared;
+  }
+
   async function openPage(hash, { width = 1280, height = 860 } = {}) {
     const context = await browser.newContext({ viewport: { width, height } });
     const page = await context.newPage();
@@ -96,9 +107,7 @@ describe('align submodules dialog', { skip }, () => {
   }
 
   test('the header with "Align submodules…" stays on one line at 900 × 600', async () => {
-    const work = makeFixture();
-    const library = await hostInvoke(host, 'add_repository', { profileId: profile.id, projectId: null, path: work });
-    const id = library.repos.find((r) => r.path === work).id;
+    const { id } = await fixtureInLibrary();
     const { page, context, problems } = await openPage(`#/repo/${id}`, { width: 900, height: 600 });
     const header = page.locator('.repo-header');
     await header.getByRole('button', { name: 'Align submodules…' }).waitFor();
@@ -116,12 +125,10 @@ describe('align submodules dialog', { skip }, () => {
   });
 
   test('the message and plan say what the job records, and the job pushes them', async () => {
-    const work = makeFixture();
+    const { work, id } = await fixtureInLibrary();
     const libsRecorded = git(work, 'rev-parse', 'HEAD:libs');
     const docsRecorded = git(work, 'rev-parse', 'HEAD:docs');
     const core2 = git(join(work, 'libs', 'core'), 'rev-parse', 'origin/main');
-    const library = await hostInvoke(host, 'add_repository', { profileId: profile.id, projectId: null, path: work });
-    const id = library.repos.find((r) => r.path === work).id;
     const rows = await hostInvoke(host, 'list_submodules', { path: work });
     assert.deepEqual(
       rows.map((r) => [r.path, r.depth, r.state]),
