@@ -21,7 +21,7 @@ run: build
 
 # The house as it is drawn: includes only run down, only the engine writes a repository, and
 # every C++ file keeps the project's format (.clang-format).
-checks:
+checks: deps
 	@scripts/include-graph --check
 	@scripts/git-writers --check
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run -Werror
